@@ -1,0 +1,1 @@
+#include "model/year_month.h"

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "model/json.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace folvarin {
+
+// An error as the hosted service reports it: its message text is what callers match on.
+struct BackendError {
+    QString message;
+    int status = 0;      // HTTP-like status (400, 401, 404, 409, 429; 0 for network / time-out)
+    QString code;        // service code when there is one (e.g. "PGRST116", "23505", "invalid_credentials")
+};
+
+struct Session {
+    QString userId;
+    QString email;
+    QString accessToken;
+    QString refreshToken;
+    Json userMetadata = Json::object();
+};
+
+template<typename T>
+struct Result {
+    std::optional<BackendError> error;
+    T value{};
+    bool ok() const { return !error.has_value(); }
+    static Result success(T v) { Result r; r.value = std::move(v); return r; }
+    static Result failure(BackendError e) { Result r; r.error = std::move(e); return r; }
+};
+
+struct Unit {};
+
+enum class AuthEvent { InitialSession, SignedIn, SignedOut, TokenRefreshed, UserUpdated, PasswordRecovery };
+
+struct Filter {
+    enum class Op { Eq, Gte };
+    Op op = Op::Eq;
+    QString column;
+    Json value;
+};
+
+// A table read: select(columns).eq(..).gte(..).order(..).limit(..), optionally at most one row.
+struct TableQuery {
+    QString table;
+    QString columns = QStringLiteral("*");
+    std::vector<Filter> filters;
+    QString orderColumn;
+    bool ascending = true;
+    int limit = -1;
+    bool maybeSingle = false; // at most one row: value is the row object or null
+
+    explicit TableQuery(QString t) : table(std::move(t)) {}
+    TableQuery &select(const QString &cols) { columns = cols; return *this; }
+    TableQuery &eq(const QString &col, Json v) { filters.push_back({Filter::Op::Eq, col, std::move(v)}); return *this; }
+    TableQuery &gte(const QString &col, Json v) { filters.push_back({Filter::Op::Gte, col, std::move(v)}); return *this; }
+    TableQuery &order(const QString &col, bool asc = true) { orderColumn = col; ascending = asc; return *this; }
+    TableQuery &limitTo(int n) { limit = n; return *this; }
+    TableQuery &atMostOne() { maybeSingle = true; return *this; }
+};
+
+using SessionCallback = std::function<void(Result<Session>)>;
+using UnitCallback = std::function<void(Result<Unit>)>;
+using JsonCallback = std::function<void(Result<Json>)>;
+
+// The one interface to the backend: authentication, tables and server-side functions.
+// Every call is asynchronous on the UI thread; the callback runs only while `context` lives.
+class Backend : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~Backend() override = default;
+
+    virtual std::optional<Session> currentSession() const = 0;
+
+    virtual void signInWithPassword(const QString &email, const QString &password,
+                                    QObject *context, SessionCallback done) = 0;
+    // A sign-up opens no session; the result carries the new user's id and e-mail.
+    virtual void signUp(const QString &email, const QString &password, const Json &userMetadata,
+                        const QString &emailRedirectTo, QObject *context, SessionCallback done) = 0;
+    virtual void resendSignUpConfirmation(const QString &email, const QString &emailRedirectTo,
+                                          QObject *context, UnitCallback done) = 0;
+    virtual void resetPasswordForEmail(const QString &email, QObject *context, UnitCallback done) = 0;
+    virtual void verifyRecoveryCode(const QString &email, const QString &code,
+                                    QObject *context, SessionCallback done) = 0;
+    virtual void setSessionFromRefreshToken(const QString &refreshToken,
+                                            QObject *context, SessionCallback done) = 0;
+    virtual void updatePassword(const QString &newPassword, QObject *context, UnitCallback done) = 0;
+    virtual void signOut(QObject *context, UnitCallback done) = 0;
+
+    // Rows as a JSON array (or, with atMostOne, an object or null).
+    virtual void select(const TableQuery &query, QObject *context, JsonCallback done) = 0;
+    // `rows` is an object or an array of objects; the result is the stored rows as an array.
+    virtual void insert(const QString &table, const Json &rows, QObject *context, JsonCallback done) = 0;
+    // Empty onConflict means the table's primary key.
+    virtual void upsert(const QString &table, const Json &rows, const QString &onConflict,
+                        QObject *context, JsonCallback done) = 0;
+    virtual void update(const QString &table, const Json &values, const std::vector<Filter> &filters,
+                        QObject *context, JsonCallback done) = 0;
+    virtual void remove(const QString &table, const std::vector<Filter> &filters,
+                        QObject *context, JsonCallback done) = 0;
+
+    virtual void invokeFunction(const QString &name, const Json &body,
+                                const QList<QPair<QString, QString>> &headers, int timeoutMs,
+                                QObject *context, JsonCallback done) = 0;
+
+Q_SIGNALS:
+    void authStateChanged(folvarin::AuthEvent event);
+};
+
+} // namespace folvarin

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace folvarin {
+
+// Requests to the desktop about a file the program wrote, plus mailto and the clipboard.
+// `done` receives false when the request could not be started (or printing failed).
+class FileActions
+{
+public:
+    virtual ~FileActions() = default;
+    virtual void openFile(const QString &path, QObject *context, std::function<void(bool)> done = {}) = 0;
+    virtual void printFile(const QString &path, QObject *context, std::function<void(bool)> done = {}) = 0;
+    virtual void revealFile(const QString &path, QObject *context, std::function<void(bool)> done = {}) = 0;
+    virtual void openUrl(const QString &url, QObject *context, std::function<void(bool)> done = {}) = 0;
+    virtual void setClipboardText(const QString &text) = 0;
+};
+
+} // namespace folvarin

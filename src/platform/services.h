@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/app_config.h"
+
+namespace folvarin {
+
+class Backend;
+class FileActions;
+class SecretStore;
+class UpdateFramework;
+class UiState;
+
+// What the pages receive instead of reaching for globals. The application (or a test) owns them.
+struct Services {
+    Backend *backend = nullptr;
+    FileActions *files = nullptr;
+    SecretStore *secrets = nullptr;
+    UpdateFramework *updates = nullptr;
+    UiState *ui = nullptr;
+    AppConfig config;
+};
+
+} // namespace folvarin
