@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace folvarin {
+
+// 1 234,50 € — two decimals rounded half up from the exact binary value, comma as decimal
+// mark, spaces between thousands; a negative that rounds to zero keeps its sign (-0,00 €).
+QString fmtEur(double x);
+
+// 12,35% — as fmtEur without grouping or suffix; NaN%, Infinity%, -Infinity%.
+QString fmtPct(double x);
+
+// A number typed by the user, independent of the locale: digits with at most one decimal mark,
+// "." or "," (1234.56, 1234,56, -3, ,5), surrounding spaces ignored. Anything else is null,
+// including thousands separators (1.234,56), exponents, inf and nan, so no page misreads a figure.
+std::optional<double> parseUserNumber(const QString &text);
+
+} // namespace folvarin

@@ -1,0 +1,185 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <initializer_list>
+#include <list>
+#include <stdexcept>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace folvarin {
+
+// A map that iterates in the order keys were first added. Documents, payroll sums and the
+// logout flush walk the domain maps and depend on that order. Values live in list nodes, so a
+// reference to a value stays valid while other keys are added or removed.
+template<typename K, typename V, typename Hash = std::hash<K>>
+class OrderedMap
+{
+public:
+    using key_type = K;
+    using mapped_type = V;
+    using value_type = std::pair<const K, V>;
+    using List = std::list<value_type>;
+    using iterator = typename List::iterator;
+    using const_iterator = typename List::const_iterator;
+
+    OrderedMap() = default;
+    OrderedMap(std::initializer_list<value_type> init)
+    {
+        for (const auto &kv : init)
+            insert_or_assign(kv.first, kv.second);
+    }
+    OrderedMap(const OrderedMap &other) { copyFrom(other); }
+    OrderedMap &operator=(const OrderedMap &other)
+    {
+        if (this != &other) {
+            clear();
+            copyFrom(other);
+        }
+        return *this;
+    }
+    // std::list keeps its nodes (and so our stored iterators) when moved.
+    OrderedMap(OrderedMap &&) noexcept = default;
+    OrderedMap &operator=(OrderedMap &&) noexcept = default;
+
+    bool contains(const K &key) const { return m_index.find(key) != m_index.end(); }
+    std::size_t count(const K &key) const { return contains(key) ? 1 : 0; }
+
+    iterator find(const K &key)
+    {
+        auto it = m_index.find(key);
+        return it == m_index.end() ? m_items.end() : it->second;
+    }
+    const_iterator find(const K &key) const
+    {
+        auto it = m_index.find(key);
+        return it == m_index.end() ? m_items.cend() : const_iterator(it->second);
+    }
+
+    // The stored value, or null when the key is absent.
+    V *value(const K &key)
+    {
+        auto it = m_index.find(key);
+        return it == m_index.end() ? nullptr : &it->second->second;
+    }
+    const V *value(const K &key) const
+    {
+        auto it = m_index.find(key);
+        return it == m_index.end() ? nullptr : &it->second->second;
+    }
+    V valueOr(const K &key, const V &fallback) const
+    {
+        const V *v = value(key);
+        return v ? *v : fallback;
+    }
+
+    V &at(const K &key)
+    {
+        V *v = value(key);
+        if (!v)
+            throw std::out_of_range("OrderedMap::at");
+        return *v;
+    }
+    const V &at(const K &key) const
+    {
+        const V *v = value(key);
+        if (!v)
+            throw std::out_of_range("OrderedMap::at");
+        return *v;
+    }
+
+    // Adds a default value at the end when the key is new.
+    V &operator[](const K &key) { return try_emplace(key).first->second; }
+
+    template<typename... Args>
+    std::pair<iterator, bool> try_emplace(const K &key, Args &&...args)
+    {
+        auto it = m_index.find(key);
+        if (it != m_index.end())
+            return {it->second, false};
+        m_items.emplace_back(std::piecewise_construct, std::forward_as_tuple(key),
+                             std::forward_as_tuple(std::forward<Args>(args)...));
+        auto last = std::prev(m_items.end());
+        m_index.emplace(key, last);
+        return {last, true};
+    }
+
+    // Replaces the value in place (keeping the key's position) or appends a new entry.
+    template<typename M>
+    std::pair<iterator, bool> insert_or_assign(const K &key, M &&v)
+    {
+        auto it = m_index.find(key);
+        if (it != m_index.end()) {
+            it->second->second = std::forward<M>(v);
+            return {it->second, false};
+        }
+        return try_emplace(key, std::forward<M>(v));
+    }
+
+    std::size_t erase(const K &key)
+    {
+        auto it = m_index.find(key);
+        if (it == m_index.end())
+            return 0;
+        m_items.erase(it->second);
+        m_index.erase(it);
+        return 1;
+    }
+    iterator erase(const_iterator pos)
+    {
+        m_index.erase(pos->first);
+        return m_items.erase(pos);
+    }
+
+    void clear()
+    {
+        m_index.clear();
+        m_items.clear();
+    }
+
+    std::size_t size() const { return m_items.size(); }
+    bool empty() const { return m_items.empty(); }
+
+    iterator begin() { return m_items.begin(); }
+    iterator end() { return m_items.end(); }
+    const_iterator begin() const { return m_items.begin(); }
+    const_iterator end() const { return m_items.end(); }
+    const_iterator cbegin() const { return m_items.cbegin(); }
+    const_iterator cend() const { return m_items.cend(); }
+
+    std::vector<K> keys() const
+    {
+        std::vector<K> out;
+        out.reserve(m_items.size());
+        for (const auto &kv : m_items)
+            out.push_back(kv.first);
+        return out;
+    }
+
+    // Equal when both hold the same entries in the same order.
+    friend bool operator==(const OrderedMap &a, const OrderedMap &b)
+    {
+        if (a.size() != b.size())
+            return false;
+        auto ia = a.begin();
+        for (auto ib = b.begin(); ib != b.end(); ++ia, ++ib) {
+            if (!(ia->first == ib->first) || !(ia->second == ib->second))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    void copyFrom(const OrderedMap &other)
+    {
+        for (const auto &kv : other.m_items)
+            try_emplace(kv.first, kv.second);
+    }
+
+    List m_items;
+    std::unordered_map<K, iterator, Hash> m_index;
+};
+
+} // namespace folvarin

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/files/file_actions.h"
+
+namespace folvarin {
+
+// The desktop's own handling: open with the default application, print through `lp` (opening the
+// file instead when printing fails), show the containing folder, and the system clipboard.
+class DesktopFileActions : public FileActions
+{
+public:
+    void openFile(const QString &path, QObject *context, std::function<void(bool)> done = {}) override;
+    void printFile(const QString &path, QObject *context, std::function<void(bool)> done = {}) override;
+    void revealFile(const QString &path, QObject *context, std::function<void(bool)> done = {}) override;
+    void openUrl(const QString &url, QObject *context, std::function<void(bool)> done = {}) override;
+    void setClipboardText(const QString &text) override;
+
+    // The print command and its arguments; the file is passed as one argument, never through a shell.
+    QString printProgram = QStringLiteral("lp");
+};
+
+} // namespace folvarin

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace folvarin {
+
+// A one-line snack message at the bottom of the context's window for about 4 s. It replaces the
+// message on screen and any waiting; it does nothing when the context is not visible.
+void showToast(QWidget *context, const QString &text);
+
+// Shows the message after the one on screen (and any already waiting) instead of replacing it.
+void queueToast(QWidget *context, const QString &text);
+
+// The text on screen in `window` (or the window of the widget given); empty when none.
+QString currentToastText(QWidget *window);
+// Messages waiting behind the one on screen.
+int pendingToastCount(QWidget *window);
+
+// How long a message stays.
+inline constexpr int kToastDurationMs = 4000;
+
+} // namespace folvarin
