@@ -1,0 +1,87 @@
+#include "model/export/csv_writer.h"
+
+#include "model/export/atomic_file.h"
+#include "model/export/export_paths.h"
+#include "model/timestamp.h"
+
+#include <QDir>
+#include <QLocale>
+
+#include <cmath>
+
+namespace folvarin {
+
+namespace {
+
+QString cellText(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return QString();
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (std::isnan(d))
+            return QStringLiteral("NaN");
+        if (std::isinf(d))
+            return d < 0 ? QStringLiteral("-Infinity") : QStringLiteral("Infinity");
+        // Plain decimal digits, shortest form that reads back the same value; never an exponent.
+        return QString::number(d, 'f', QLocale::FloatingPointShortest);
+    }
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    default:
+        return value.toString();
+    }
+}
+
+} // namespace
+
+QString _csvEscape(const QVariant &value)
+{
+    QString text = cellText(value);
+    // A carriage return is quoted too: unquoted, a reader would break the record there.
+    const bool quote = text.contains(QLatin1Char(';')) || text.contains(QLatin1Char(','))
+        || text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('"'));
+    text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return quote ? QLatin1Char('"') + text + QLatin1Char('"') : text;
+}
+
+QString _csvContent(const QStringList &header, const QList<QVariantList> &rows)
+{
+    QString out;
+    auto line = [&out](const QVariantList &cells) {
+        QStringList escaped;
+        escaped.reserve(cells.size());
+        for (const QVariant &c : cells)
+            escaped << _csvEscape(c);
+        out += escaped.join(QLatin1Char(';'));
+        out += QLatin1Char('\n');
+    };
+    QVariantList headerCells;
+    for (const QString &h : header)
+        headerCells << h;
+    line(headerCells);
+    for (const QVariantList &row : rows)
+        line(row);
+    return out;
+}
+
+FileResult _writeCsv(const QString &baseName, const QStringList &header, const QList<QVariantList> &rows,
+                     const UserFileContext &ctx, const std::optional<QString> &directory)
+{
+    QString dir;
+    if (directory) {
+        dir = *directory;
+    } else {
+        const FileResult exportDir = _resolveExportDir(ctx);
+        if (!exportDir.ok)
+            return exportDir;
+        dir = exportDir.path;
+    }
+    const QString stamp = Timestamp::now().toLocal().toIsoString().replace(QLatin1Char(':'), QLatin1Char('-'));
+    const QString path = QDir(dir).filePath(_safeBaseName(baseName) + QLatin1Char('_') + stamp + QStringLiteral(".csv"));
+    return writeFileAtomically(path, _csvContent(header, rows).toUtf8());
+}
+
+} // namespace folvarin

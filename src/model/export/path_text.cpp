@@ -1,0 +1,50 @@
+#include "model/export/path_text.h"
+
+namespace folvarin::detail {
+
+QString sanitizeFolderName(const QString &text)
+{
+    QString replaced;
+    replaced.reserve(text.size());
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool bad = u < 32 || u == u'<' || u == u'>' || u == u':' || u == u'"' || u == u'/' || u == u'\\'
+            || u == u'|' || u == u'?' || u == u'*';
+        replaced += bad ? QChar(u'_') : c;
+    }
+    QString out;
+    out.reserve(replaced.size());
+    bool inSpace = false;
+    for (QChar c : replaced) {
+        if (c.isSpace()) {
+            if (!inSpace)
+                out += QLatin1Char('_');
+            inSpace = true;
+            continue;
+        }
+        inSpace = false;
+        out += c;
+    }
+    QString collapsed;
+    collapsed.reserve(out.size());
+    for (QChar c : out) {
+        if (c == QLatin1Char('_') && collapsed.endsWith(QLatin1Char('_')))
+            continue;
+        collapsed += c;
+    }
+    while (collapsed.startsWith(QLatin1Char('_')))
+        collapsed.remove(0, 1);
+    while (collapsed.endsWith(QLatin1Char('_')))
+        collapsed.chop(1);
+    return collapsed;
+}
+
+QString chopSeparators(const QString &text)
+{
+    QString out = text;
+    while (out.endsWith(QLatin1Char('/')) || out.endsWith(QLatin1Char('\\')))
+        out.chop(1);
+    return out;
+}
+
+} // namespace folvarin::detail

@@ -1,0 +1,292 @@
+#include "model/funcionario.h"
+
+#include "model/funcionario_reading.h"
+#include "model/json_text.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <limits>
+
+namespace folvarin {
+
+namespace {
+
+template<typename V>
+V monthValue(const OrderedMap<YearMonth, V> &map, const YearMonth &ym)
+{
+    const V *v = map.value(ym);
+    return v ? *v : V(0);
+}
+
+QString textOr(const Json &map, const char *key)
+{
+    const Json *v = jsonMember(map, key);
+    return jsonAbsentOrNull(v) ? QString() : jsonToText(*v);
+}
+
+int wholeOr(const Json &map, const char *key, int fallback)
+{
+    const Json *v = jsonMember(map, key);
+    if (jsonAbsentOrNull(v))
+        return fallback;
+    if (v->is_number_integer())
+        return jsonInt(*v).value_or(fallback);
+    return parseWholeNumber(jsonToText(*v)).value_or(fallback);
+}
+
+template<typename V>
+Json monthMapToJson(const OrderedMap<YearMonth, V> &map)
+{
+    Json j = Json::object();
+    for (const auto &[ym, v] : map)
+        j[toStd(ym.toString())] = v;
+    return j;
+}
+
+} // namespace
+
+FuncionarioFixosMensais Funcionario::fixosBase() const
+{
+    return FuncionarioFixosMensais{
+        .precoBase = precoBase,
+        .subsidioRefeicaoMensal = subsidioRefeicaoMensal,
+        .temVeiculoEmpresa = temVeiculoEmpresa,
+        .custoVeiculoEmpresaMensal = custoVeiculoEmpresaMensal,
+        .combustivelMensal = combustivelMensal,
+        .portagensMensal = portagensMensal,
+        .seguroAutomovelMensal = seguroAutomovelMensal,
+        .seguroVidaMensal = seguroVidaMensal,
+        .formacaoMensal = formacaoMensal,
+        .medicinaTrabalhoMensal = medicinaTrabalhoMensal,
+        .outrosMensal = outrosMensal,
+    };
+}
+
+FuncionarioFixosMensais Funcionario::fixosParaMes(const YearMonth &ym) const
+{
+    if (const FuncionarioFixosMensais *o = fixosPorMes.value(ym))
+        return *o;
+    return fixosBase();
+}
+
+double Funcionario::comissao(const YearMonth &ym) const { return monthValue(comissoesPorMes, ym); }
+double Funcionario::premio(const YearMonth &ym) const { return monthValue(premiosPorMes, ym); }
+double Funcionario::faturacao(const YearMonth &ym) const { return monthValue(faturacaoAtribuidaPorMes, ym); }
+double Funcionario::horas(const YearMonth &ym) const { return monthValue(horasTrabalhadasPorMes, ym); }
+int Funcionario::projetos(const YearMonth &ym) const { return monthValue(projetosPorMes, ym); }
+
+double Funcionario::duodecimoFerias(const YearMonth &ym) const
+{
+    return fixosParaMes(ym).precoBase / 12;
+}
+
+double Funcionario::remuneracaoBrutaMensal(const YearMonth &ym) const
+{
+    const FuncionarioFixosMensais f = fixosParaMes(ym);
+    const double duodecimo = f.precoBase / 12;
+    return f.precoBase + comissao(ym) + premio(ym) + f.subsidioRefeicaoMensal + duodecimo + duodecimo;
+}
+
+double Funcionario::impostosEmpresaMensal(const YearMonth &ym) const
+{
+    return remuneracaoBrutaMensal(ym) * kTaxaImpostosEmpresa;
+}
+
+double Funcionario::seguroTrabalhoMensal(const YearMonth &ym) const
+{
+    return remuneracaoBrutaMensal(ym) * kTaxaSeguroTrabalho;
+}
+
+double Funcionario::totalFixosMensais(const YearMonth &ym) const
+{
+    const FuncionarioFixosMensais f = fixosParaMes(ym);
+    const double veiculo = f.temVeiculoEmpresa ? f.custoVeiculoEmpresaMensal : 0.0;
+    return veiculo
+        + (f.combustivelMensal + f.portagensMensal + f.seguroAutomovelMensal + f.seguroVidaMensal + f.formacaoMensal
+           + f.medicinaTrabalhoMensal + f.outrosMensal);
+}
+
+double Funcionario::custoTotalMensal(const YearMonth &ym) const
+{
+    const double bruto = remuneracaoBrutaMensal(ym);
+    return bruto + bruto * kTaxaImpostosEmpresa + bruto * kTaxaSeguroTrabalho + totalFixosMensais(ym);
+}
+
+double Funcionario::faturacaoAte(const YearMonth &ym) const
+{
+    double total = 0;
+    for (int m = 1; m <= ym.month; ++m)
+        total += faturacao(YearMonth(ym.year, m));
+    return total;
+}
+
+double Funcionario::custoTotalAnualAte(const YearMonth &ym) const
+{
+    double total = 0;
+    for (int m = 1; m <= ym.month; ++m)
+        total += custoTotalMensal(YearMonth(ym.year, m));
+    return total;
+}
+
+int Funcionario::mesesCasaAte(const YearMonth &ym) const
+{
+    // Month indexes are linear, so out-of-range months roll over as calendar dates do.
+    const qint64 diff = (qint64(ym.year) * 12 + ym.month) - (qint64(entradaAno) * 12 + entradaMes);
+    if (diff <= 0)
+        return 0;
+    return diff > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : int(diff);
+}
+
+void Funcionario::copiarFixosBaseParaMes(const YearMonth &ym)
+{
+    fixosPorMes.insert_or_assign(ym, fixosBase());
+}
+
+void Funcionario::limparFixosDoMes(const YearMonth &ym)
+{
+    fixosPorMes.erase(ym);
+}
+
+Json Funcionario::toJson() const
+{
+    Json j = Json::object();
+    j["id"] = toStd(id);
+    j["nome"] = toStd(nome);
+    j["funcao"] = toStd(funcao);
+    j["entradaAno"] = entradaAno;
+    j["entradaMes"] = entradaMes;
+    j["precoBase"] = precoBase;
+    j["subsidioRefeicaoMensal"] = subsidioRefeicaoMensal;
+    j["temVeiculoEmpresa"] = temVeiculoEmpresa;
+    j["custoVeiculoEmpresaMensal"] = custoVeiculoEmpresaMensal;
+    j["combustivelMensal"] = combustivelMensal;
+    j["portagensMensal"] = portagensMensal;
+    j["seguroAutomovelMensal"] = seguroAutomovelMensal;
+    j["seguroVidaMensal"] = seguroVidaMensal;
+    j["formacaoMensal"] = formacaoMensal;
+    j["medicinaTrabalhoMensal"] = medicinaTrabalhoMensal;
+    j["outrosMensal"] = outrosMensal;
+    Json fixos = Json::object();
+    for (const auto &[ym, f] : fixosPorMes)
+        fixos[toStd(ym.toString())] = f.toJson();
+    j["fixosPorMes"] = std::move(fixos);
+    j["comissoesPorMes"] = monthMapToJson(comissoesPorMes);
+    j["premiosPorMes"] = monthMapToJson(premiosPorMes);
+    j["faturacaoAtribuidaPorMes"] = monthMapToJson(faturacaoAtribuidaPorMes);
+    j["horasTrabalhadasPorMes"] = monthMapToJson(horasTrabalhadasPorMes);
+    j["projetosPorMes"] = monthMapToJson(projetosPorMes);
+    return j;
+}
+
+YearMonth Funcionario::_parseYm(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char('-'));
+    if (parts.size() != 2)
+        return YearMonth(1970, 1);
+    const int year = parseWholeNumber(parts.at(0)).value_or(1970);
+    const int month = std::clamp(parseWholeNumber(parts.at(1)).value_or(1), 1, 12);
+    return YearMonth(year, month);
+}
+
+bool Funcionario::_parseFixosMap(const Json &value, OrderedMap<YearMonth, FuncionarioFixosMensais> &out,
+                                 QString *error)
+{
+    out.clear();
+    if (!value.is_object())
+        return true;
+    for (const auto &[key, v] : value.items()) {
+        if (!v.is_object())
+            continue;
+        QString why;
+        auto f = FuncionarioFixosMensais::fromJson(v, &why);
+        if (!f) {
+            detail::setError(error, QStringLiteral("fixosPorMes.%1.%2").arg(fromStd(key), why));
+            return false;
+        }
+        out.insert_or_assign(_parseYm(fromStd(key)), *f);
+    }
+    return true;
+}
+
+bool Funcionario::_parseDoubleYmMap(const Json &value, OrderedMap<YearMonth, double> &out, QString *error)
+{
+    out.clear();
+    if (!value.is_object())
+        return true;
+    for (const auto &[key, v] : value.items()) {
+        double d = 0;
+        if (!detail::readNumber(&v, d, fromStd(key), error))
+            return false;
+        out.insert_or_assign(_parseYm(fromStd(key)), d);
+    }
+    return true;
+}
+
+void Funcionario::_parseIntYmMap(const Json &value, OrderedMap<YearMonth, int> &out)
+{
+    out.clear();
+    if (!value.is_object())
+        return;
+    for (const auto &[key, v] : value.items()) {
+        int n = 0;
+        if (v.is_number_integer())
+            n = jsonInt(v).value_or(0);
+        else if (!v.is_null()) {
+            n = parseWholeNumber(jsonToText(v)).value_or(0);
+        }
+        out.insert_or_assign(_parseYm(fromStd(key)), n);
+    }
+}
+
+std::optional<Funcionario> Funcionario::fromJson(const Json &map, QString *error)
+{
+    using namespace detail;
+    Funcionario f;
+    f.id = textOr(map, "id");
+    f.nome = textOr(map, "nome");
+    f.funcao = textOr(map, "funcao");
+    f.entradaAno = wholeOr(map, "entradaAno", 2026);
+    f.entradaMes = wholeOr(map, "entradaMes", 1);
+    const bool amountsOk = readAmount(map, "precoBase", f.precoBase, error)
+        && readAmount(map, "subsidioRefeicaoMensal", f.subsidioRefeicaoMensal, error)
+        && readFlag(map, "temVeiculoEmpresa", f.temVeiculoEmpresa, error)
+        && readAmount(map, "custoVeiculoEmpresaMensal", f.custoVeiculoEmpresaMensal, error)
+        && readAmount(map, "combustivelMensal", f.combustivelMensal, error)
+        && readAmount(map, "portagensMensal", f.portagensMensal, error)
+        && readAmount(map, "seguroAutomovelMensal", f.seguroAutomovelMensal, error)
+        && readAmount(map, "seguroVidaMensal", f.seguroVidaMensal, error)
+        && readAmount(map, "formacaoMensal", f.formacaoMensal, error)
+        && readAmount(map, "medicinaTrabalhoMensal", f.medicinaTrabalhoMensal, error)
+        && readAmount(map, "outrosMensal", f.outrosMensal, error);
+    if (!amountsOk)
+        return std::nullopt;
+
+    static const Json kNull;
+    auto member = [&map](const char *key) -> const Json & {
+        const Json *v = jsonMember(map, key);
+        return v ? *v : kNull;
+    };
+    auto prefixed = [error](const char *name) {
+        if (error && !error->isEmpty())
+            *error = QString::fromLatin1(name) + QLatin1Char('.') + *error;
+    };
+    if (!_parseFixosMap(member("fixosPorMes"), f.fixosPorMes, error))
+        return std::nullopt;
+    const std::pair<const char *, OrderedMap<YearMonth, double> *> doubleMaps[] = {
+        {"comissoesPorMes", &f.comissoesPorMes},
+        {"premiosPorMes", &f.premiosPorMes},
+        {"faturacaoAtribuidaPorMes", &f.faturacaoAtribuidaPorMes},
+        {"horasTrabalhadasPorMes", &f.horasTrabalhadasPorMes},
+    };
+    for (const auto &[key, target] : doubleMaps) {
+        if (!_parseDoubleYmMap(member(key), *target, error)) {
+            prefixed(key);
+            return std::nullopt;
+        }
+    }
+    _parseIntYmMap(member("projetosPorMes"), f.projetosPorMes);
+    return f;
+}
+
+} // namespace folvarin

@@ -1,0 +1,80 @@
+#include "model/json_text.h"
+
+#include <QLocale>
+
+#include <cmath>
+#include <limits>
+
+namespace folvarin {
+
+QString jsonToText(const Json &value)
+{
+    switch (value.type()) {
+    case Json::value_t::null:
+        return QString();
+    case Json::value_t::string:
+        return fromStd(value.get<std::string>());
+    case Json::value_t::boolean:
+        return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+    case Json::value_t::number_integer:
+        return QString::number(value.get<qint64>());
+    case Json::value_t::number_unsigned:
+        return QString::number(value.get<quint64>());
+    case Json::value_t::number_float: {
+        const double d = value.get<double>();
+        if (std::isnan(d))
+            return QStringLiteral("NaN");
+        if (std::isinf(d))
+            return d < 0 ? QStringLiteral("-Infinity") : QStringLiteral("Infinity");
+        // A real keeps a decimal part in its text form, so 2025.0 does not read as a whole number.
+        if (d == std::floor(d) && std::fabs(d) < 1e21)
+            return QString::number(d, 'f', 0) + QStringLiteral(".0");
+        return QString::number(d, 'g', QLocale::FloatingPointShortest);
+    }
+    default:
+        return fromStd(value.dump());
+    }
+}
+
+std::optional<int> parseWholeNumber(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    for (int i = 0; i < t.size(); ++i) {
+        const QChar c = t.at(i);
+        const bool sign = i == 0 && (c == QLatin1Char('+') || c == QLatin1Char('-'));
+        if (!sign && !(c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+            return std::nullopt;
+    }
+    bool ok = false;
+    const qlonglong v = t.toLongLong(&ok);
+    if (!ok || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(v);
+}
+
+std::optional<int> jsonInt(const Json &value)
+{
+    if (value.is_number_unsigned()) {
+        const auto u = value.get<quint64>();
+        return u <= quint64(std::numeric_limits<int>::max()) ? std::optional<int>(int(u)) : std::nullopt;
+    }
+    if (value.is_number_integer()) {
+        const auto s = value.get<qint64>();
+        if (s < std::numeric_limits<int>::min() || s > std::numeric_limits<int>::max())
+            return std::nullopt;
+        return int(s);
+    }
+    return std::nullopt;
+}
+
+const Json *jsonMember(const Json &object, const char *key)
+{
+    if (!object.is_object())
+        return nullptr;
+    auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+} // namespace folvarin

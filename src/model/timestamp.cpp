@@ -1,0 +1,212 @@
+#include "model/timestamp.h"
+
+#include <QRegularExpression>
+#include <QTime>
+
+#include <chrono>
+
+namespace folvarin {
+
+namespace {
+
+constexpr qint64 kMicrosPerDay = 86400LL * 1000 * 1000;
+
+Timestamp::Clock &clockSlot()
+{
+    static Timestamp::Clock clock;
+    return clock;
+}
+
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    qint64 q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+
+QString pad(qint64 v, int width)
+{
+    return QStringLiteral("%1").arg(v, width, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+Timestamp Timestamp::fromParts(int year, int month, int day, int hour, int minute, int second, int millisecond,
+                               int microsecond, bool utc)
+{
+    // Out-of-range parts roll over as on a calendar (month 13 is January of the next year).
+    const qint64 monthIndex = qint64(year) * 12 + (month - 1);
+    const int y = int(floorDiv(monthIndex, 12));
+    const int m = int(monthIndex - qint64(y) * 12) + 1;
+    QDate date = QDate(y, m, 1);
+    qint64 micros = ((qint64(hour) * 60 + minute) * 60 + second) * 1000000LL + qint64(millisecond) * 1000 + microsecond;
+    micros += qint64(day - 1) * kMicrosPerDay;
+    const qint64 days = floorDiv(micros, kMicrosPerDay);
+    Timestamp t;
+    t.m_date = date.addDays(days);
+    t.m_microsOfDay = micros - days * kMicrosPerDay;
+    t.m_utc = utc;
+    return t;
+}
+
+Timestamp Timestamp::fromMicrosSinceEpoch(qint64 micros, bool utc)
+{
+    const qint64 ms = floorDiv(micros, 1000);
+    const qint64 rest = micros - ms * 1000;
+    const QDateTime dt = QDateTime::fromMSecsSinceEpoch(ms, utc ? Qt::UTC : Qt::LocalTime);
+    Timestamp t;
+    t.m_date = dt.date();
+    t.m_microsOfDay = qint64(dt.time().msecsSinceStartOfDay()) * 1000 + rest;
+    t.m_utc = utc;
+    return t;
+}
+
+Timestamp Timestamp::fromQDateTime(const QDateTime &dt)
+{
+    if (!dt.isValid())
+        return Timestamp();
+    if (dt.timeSpec() == Qt::UTC)
+        return fromParts(dt.date().year(), dt.date().month(), dt.date().day(), 0, 0, 0,
+                         dt.time().msecsSinceStartOfDay(), 0, true);
+    const QDateTime local = dt.timeSpec() == Qt::LocalTime ? dt : dt.toLocalTime();
+    return fromParts(local.date().year(), local.date().month(), local.date().day(), 0, 0, 0,
+                     local.time().msecsSinceStartOfDay(), 0, false);
+}
+
+std::optional<Timestamp> Timestamp::parseIso(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral(
+        "^([+-]?\\d{4,6})-?(\\d\\d)-?(\\d\\d)"
+        "(?:[ T](\\d\\d)(?::?(\\d\\d)(?::?(\\d\\d)(?:[.,](\\d+))?)?)?"
+        "( ?[zZ]| ?([-+])(\\d\\d)(?::?(\\d\\d))?)?)?$"));
+    const QRegularExpressionMatch m = re.match(text.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    const int year = m.captured(1).toInt();
+    const int month = m.captured(2).toInt();
+    const int day = m.captured(3).toInt();
+    const int hour = m.captured(4).isEmpty() ? 0 : m.captured(4).toInt();
+    const int minute = m.captured(5).isEmpty() ? 0 : m.captured(5).toInt();
+    const int second = m.captured(6).isEmpty() ? 0 : m.captured(6).toInt();
+    int micros = 0;
+    if (!m.captured(7).isEmpty()) {
+        // Digits past the microsecond are dropped.
+        const QString frac = (m.captured(7) + QStringLiteral("000000")).left(6);
+        micros = frac.toInt();
+    }
+    const bool zoned = !m.captured(8).isEmpty();
+    Timestamp t = fromParts(year, month, day, hour, minute, second, 0, micros, zoned);
+    if (!t.m_date.isValid())
+        return std::nullopt;
+    if (!m.captured(9).isEmpty()) {
+        const int sign = m.captured(9) == QLatin1String("-") ? -1 : 1;
+        const qint64 offsetMinutes = qint64(m.captured(10).toInt()) * 60
+            + (m.captured(11).isEmpty() ? 0 : m.captured(11).toInt());
+        t = t.addMicros(-sign * offsetMinutes * 60 * 1000000LL);
+    }
+    return t;
+}
+
+QString Timestamp::toIsoString() const
+{
+    const int y = m_date.year();
+    QString out;
+    if (y >= 0 && y <= 9999)
+        out = pad(y, 4);
+    else
+        out = (y < 0 ? QStringLiteral("-") : QStringLiteral("+")) + pad(qAbs(y), 6);
+    out += QLatin1Char('-') + pad(m_date.month(), 2) + QLatin1Char('-') + pad(m_date.day(), 2) + QLatin1Char('T')
+        + pad(hour(), 2) + QLatin1Char(':') + pad(minute(), 2) + QLatin1Char(':') + pad(second(), 2)
+        + QLatin1Char('.') + pad(millisecond(), 3);
+    if (microsecond() != 0)
+        out += pad(microsecond(), 3);
+    if (m_utc)
+        out += QLatin1Char('Z');
+    return out;
+}
+
+QDateTime Timestamp::toQDateTime() const
+{
+    return QDateTime(m_date, QTime::fromMSecsSinceStartOfDay(int(m_microsOfDay / 1000)),
+                     m_utc ? Qt::UTC : Qt::LocalTime);
+}
+
+qint64 Timestamp::toMicrosSinceEpoch() const
+{
+    return toQDateTime().toMSecsSinceEpoch() * 1000 + m_microsOfDay % 1000;
+}
+
+qint64 Timestamp::toMSecsSinceEpoch() const
+{
+    return floorDiv(toMicrosSinceEpoch(), 1000);
+}
+
+Timestamp Timestamp::toLocal() const
+{
+    return m_utc ? fromMicrosSinceEpoch(toMicrosSinceEpoch(), false) : *this;
+}
+
+Timestamp Timestamp::toUtc() const
+{
+    return m_utc ? *this : fromMicrosSinceEpoch(toMicrosSinceEpoch(), true);
+}
+
+int Timestamp::hour() const { return int(m_microsOfDay / 3600000000LL); }
+int Timestamp::minute() const { return int(m_microsOfDay / 60000000LL % 60); }
+int Timestamp::second() const { return int(m_microsOfDay / 1000000LL % 60); }
+int Timestamp::millisecond() const { return int(m_microsOfDay / 1000 % 1000); }
+int Timestamp::microsecond() const { return int(m_microsOfDay % 1000); }
+
+Timestamp Timestamp::addMicros(qint64 micros) const
+{
+    if (m_utc) {
+        // UTC has no gaps: plain calendar arithmetic keeps the microseconds exact.
+        const qint64 total = m_microsOfDay + micros;
+        const qint64 days = floorDiv(total, kMicrosPerDay);
+        Timestamp t = *this;
+        t.m_date = m_date.addDays(days);
+        t.m_microsOfDay = total - days * kMicrosPerDay;
+        return t;
+    }
+    return fromMicrosSinceEpoch(toMicrosSinceEpoch() + micros, false);
+}
+
+Timestamp Timestamp::addDays(qint64 days) const
+{
+    Timestamp t = *this;
+    t.m_date = m_date.addDays(days);
+    return t;
+}
+
+bool operator==(const Timestamp &a, const Timestamp &b)
+{
+    if (a.m_utc == b.m_utc)
+        return a.m_date == b.m_date && a.m_microsOfDay == b.m_microsOfDay;
+    return a.toMicrosSinceEpoch() == b.toMicrosSinceEpoch();
+}
+
+std::strong_ordering operator<=>(const Timestamp &a, const Timestamp &b)
+{
+    if (a.m_utc == b.m_utc) {
+        if (auto c = a.m_date.toJulianDay() <=> b.m_date.toJulianDay(); c != 0)
+            return c;
+        return a.m_microsOfDay <=> b.m_microsOfDay;
+    }
+    return a.toMicrosSinceEpoch() <=> b.toMicrosSinceEpoch();
+}
+
+Timestamp Timestamp::now()
+{
+    if (const Clock &clock = clockSlot())
+        return clock();
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    return fromMicrosSinceEpoch(std::chrono::duration_cast<std::chrono::microseconds>(since).count(), false);
+}
+
+void Timestamp::setClock(Clock clock)
+{
+    clockSlot() = std::move(clock);
+}
+
+} // namespace folvarin
