@@ -1,0 +1,846 @@
+#include "planning/pressupostos_page.h"
+
+#include "planning/pressupostos_carteira_auto_item.h"
+#include "planning/pressupostos_figures.h"
+#include "planning/pressupostos_item_dialog.h"
+#include "planning/pressupostos_mes.h"
+#include "planning/pressupostos_sync.h"
+
+#include "model/aggregations.h"
+#include "model/formats.h"
+#include "platform/backend/backend.h"
+#if __has_include("platform/security_actions.h")
+#include "platform/security_actions.h"
+#define FOLVARIN_HAS_SECURITY 1
+#endif
+#include "platform/ui/page_stack.h"
+#include "platform/ui/toast.h"
+#include "platform/ui/ui_state.h"
+
+#if __has_include("planning/demonstracoes_financeiras_page.h")
+#include "planning/demonstracoes_financeiras_page.h"
+#define FOLVARIN_HAS_STATEMENTS 1
+#endif
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDate>
+#include <QDialog>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace folvarin {
+
+namespace {
+
+using Section = PressupostosMes::_PressSection;
+
+QString sectionIcon(Section s)
+{
+    switch (s) {
+    case Section::resultados:
+        return QStringLiteral("↗");
+    case Section::caixaOperacional:
+        return QStringLiteral("⇄");
+    case Section::investimento:
+        return QStringLiteral("▣");
+    case Section::financiamento:
+        return QStringLiteral("◈");
+    case Section::passivos:
+        return QStringLiteral("☰");
+    case Section::outros:
+        return QStringLiteral("⋯");
+    }
+    return {};
+}
+
+QLabel *boldLabel(const QString &text, QWidget *parent, double scale = 1.0)
+{
+    auto *l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setBold(true);
+    if (scale != 1.0)
+        f.setPointSizeF(f.pointSizeF() * scale);
+    l->setFont(f);
+    return l;
+}
+
+QFrame *card(const QString &objectName, QWidget *parent)
+{
+    auto *f = new QFrame(parent);
+    f->setObjectName(objectName);
+    f->setProperty("budgetCard", true);
+    return f;
+}
+
+// Drops a rebuilt part at once, so lookups by name see only its replacement.
+void discard(QWidget *w)
+{
+    if (!w)
+        return;
+    w->hide();
+    w->setParent(nullptr);
+    w->deleteLater();
+}
+
+// Puts `fresh` where `slot` stands in its layout and drops the old part.
+void replacePart(QWidget *&slot, QWidget *fresh)
+{
+    slot->parentWidget()->layout()->replaceWidget(slot, fresh);
+    discard(slot);
+    slot = fresh;
+}
+
+// A question with up to three answers; `answer` gets the chosen key, or an empty text when cancelled.
+void askChoice(QWidget *parent, const QString &title, const QString &text,
+               const QList<QPair<QString, QString>> &buttons, std::function<void(const QString &)> answer)
+{
+    auto *dlg = new QDialog(parent);
+    dlg->setObjectName(QStringLiteral("pressupostosChoiceDialog"));
+    dlg->setWindowTitle(title);
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    auto *layout = new QVBoxLayout(dlg);
+    layout->addWidget(boldLabel(title, dlg, 1.2));
+    auto *body = new QLabel(text, dlg);
+    body->setObjectName(QStringLiteral("choiceText"));
+    body->setWordWrap(true);
+    layout->addWidget(body);
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    auto chosen = std::make_shared<QString>();
+    for (const auto &[key, label] : buttons) {
+        auto *b = new QPushButton(label, dlg);
+        b->setObjectName(QStringLiteral("choice_") + key);
+        row->addWidget(b);
+        const QString k = key;
+        QObject::connect(b, &QPushButton::clicked, dlg, [dlg, chosen, k] {
+            *chosen = k;
+            dlg->accept();
+        });
+    }
+    layout->addLayout(row);
+    QObject::connect(dlg, &QDialog::finished, parent, [chosen, answer](int) { answer(*chosen); });
+    dlg->open();
+}
+
+} // namespace
+
+PressupostosPage::PressupostosPage(const Services &services, ClientePtr cliente, int ano, AppLang lang,
+                                   QWidget *parent)
+    : QWidget(parent), m_services(services), m_cliente(std::move(cliente)), m_ano(ano), m_lang(lang),
+      _selectedMonth(QDate::currentDate().month())
+{
+    setObjectName(QStringLiteral("pressupostosPage"));
+    // Not our child: a save started when the page closes must outlive it.
+    m_sync = new PressupostosSync(m_services.backend, m_cliente, m_ano);
+    connect(m_sync, &PressupostosSync::loaded, this, &PressupostosPage::redraw);
+    connect(m_sync, &PressupostosSync::stateChanged, this, [this] {
+        updateSyncBanner();
+        if (m_sync && m_sync->loadState() != PressupostosSync::LoadState::Loading)
+            redraw();
+    });
+    if (m_services.ui) {
+        connect(m_services.ui, &UiState::langChanged, this, [this](AppLang l) {
+            m_lang = l;
+            redraw();
+        });
+        connect(m_services.ui, &UiState::themeChanged, this, [this](bool) { applyStyle(); });
+    }
+    buildStatic();
+    applyStyle();
+    redraw();
+}
+
+PressupostosPage::~PressupostosPage()
+{
+    if (m_sync)
+        m_sync->release();
+}
+
+QString PressupostosPage::t(const char *pt, const char *en) const
+{
+    return QString::fromUtf8(m_lang == AppLang::pt ? pt : en);
+}
+
+bool PressupostosPage::editsAllowed() const
+{
+    return m_sync && m_sync->acceptsEdits();
+}
+
+void PressupostosPage::buildStatic()
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    // Title bar.
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("pressupostosTitleBar"));
+    auto *barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(16, 10, 16, 10);
+    m_title = boldLabel(QString(), bar, 1.25);
+    m_title->setObjectName(QStringLiteral("pressupostosTitle"));
+    barLayout->addWidget(m_title, 1);
+    m_monthCombo = new QComboBox(bar);
+    m_monthCombo->setObjectName(QStringLiteral("monthCombo"));
+    for (int m = 1; m <= 12; ++m)
+        m_monthCombo->addItem(QString(), m);
+    connect(m_monthCombo, &QComboBox::activated, this, [this](int index) { setSelectedMonth(index + 1); });
+    barLayout->addWidget(m_monthCombo);
+    m_monthSheetButton = new QToolButton(bar);
+    m_monthSheetButton->setObjectName(QStringLiteral("monthSheetButton"));
+    m_monthSheetButton->setText(QStringLiteral("📅"));
+    m_monthSheetButton->setAutoRaise(true);
+    connect(m_monthSheetButton, &QToolButton::clicked, this, &PressupostosPage::_openMonthPickerSheet);
+    barLayout->addWidget(m_monthSheetButton);
+    m_actionsButton = new QToolButton(bar);
+    m_actionsButton->setObjectName(QStringLiteral("actionsButton"));
+    m_actionsButton->setText(QStringLiteral("⋮"));
+    m_actionsButton->setAutoRaise(true);
+    m_actionsButton->setPopupMode(QToolButton::InstantPopup);
+    auto *menu = new QMenu(m_actionsButton);
+    menu->setObjectName(QStringLiteral("actionsMenu"));
+    m_actStatements = menu->addAction(QString(), this, &PressupostosPage::openStatements);
+    m_actStatements->setObjectName(QStringLiteral("actStatements"));
+    menu->addSeparator();
+    m_actCopy = menu->addAction(QString(), this, &PressupostosPage::_copyFromPreviousMonth);
+    m_actCopy->setObjectName(QStringLiteral("actCopyPrevious"));
+    m_actClear = menu->addAction(QString(), this, &PressupostosPage::_clearMonth);
+    m_actClear->setObjectName(QStringLiteral("actClearMonth"));
+    m_actionsButton->setMenu(menu);
+    barLayout->addWidget(m_actionsButton);
+    m_saveButton = new QToolButton(bar);
+    m_saveButton->setObjectName(QStringLiteral("saveNowButton"));
+    m_saveButton->setText(QStringLiteral("💾"));
+    m_saveButton->setAutoRaise(true);
+    connect(m_saveButton, &QToolButton::clicked, this, &PressupostosPage::saveNow);
+    barLayout->addWidget(m_saveButton);
+    outer->addWidget(bar);
+
+    // Status of the cloud saving, shown while it matters.
+    m_banner = new QLabel(this);
+    m_banner->setObjectName(QStringLiteral("syncBanner"));
+    m_banner->setWordWrap(true);
+    m_banner->setContentsMargins(16, 8, 16, 8);
+    m_banner->hide();
+    outer->addWidget(m_banner);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("pressupostosScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget(m_scroll);
+    content->setObjectName(QStringLiteral("pressupostosContent"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 12, 16, 12);
+    column->setSpacing(12);
+
+    // Summary.
+    auto *summary = card(QStringLiteral("summaryCard"), content);
+    auto *sl = new QVBoxLayout(summary);
+    m_summaryHeading = boldLabel(QString(), summary, 1.1);
+    m_summaryText = new QLabel(summary);
+    m_summaryText->setWordWrap(true);
+    m_summaryText->setProperty("muted", true);
+    sl->addWidget(m_summaryHeading);
+    sl->addWidget(m_summaryText);
+    m_summaryKpis = new QWidget(summary);
+    sl->addWidget(m_summaryKpis);
+    auto *sb = new QHBoxLayout;
+    m_statementsButton = new QPushButton(summary);
+    m_statementsButton->setObjectName(QStringLiteral("statementsButton"));
+    connect(m_statementsButton, &QPushButton::clicked, this, &PressupostosPage::openStatements);
+    m_copyButton = new QPushButton(summary);
+    m_copyButton->setObjectName(QStringLiteral("copyPreviousButton"));
+    connect(m_copyButton, &QPushButton::clicked, this, &PressupostosPage::_copyFromPreviousMonth);
+    m_clearButton = new QPushButton(summary);
+    m_clearButton->setObjectName(QStringLiteral("clearMonthButton"));
+    connect(m_clearButton, &QPushButton::clicked, this, &PressupostosPage::_clearMonth);
+    sb->addWidget(m_statementsButton);
+    sb->addWidget(m_copyButton);
+    sb->addWidget(m_clearButton);
+    sb->addStretch();
+    sl->addLayout(sb);
+    column->addWidget(summary);
+
+    // Month chips.
+    auto *monthCard = card(QStringLiteral("monthCard"), content);
+    auto *ml = new QVBoxLayout(monthCard);
+    m_monthHeading = boldLabel(QString(), monthCard);
+    ml->addWidget(m_monthHeading);
+    m_monthChips = new QWidget(monthCard);
+    ml->addWidget(m_monthChips);
+    column->addWidget(monthCard);
+
+    // Cash preview.
+    auto *preview = card(QStringLiteral("previewCard"), content);
+    auto *pl = new QVBoxLayout(preview);
+    m_previewHeading = boldLabel(QString(), preview);
+    pl->addWidget(m_previewHeading);
+    m_previewKpis = new QWidget(preview);
+    pl->addWidget(m_previewKpis);
+    column->addWidget(preview);
+
+    m_sections = new QWidget(content);
+    column->addWidget(m_sections);
+    column->addSpacing(80);
+    column->addStretch();
+    m_scroll->setWidget(content);
+    outer->addWidget(m_scroll, 1);
+
+    m_fab = new QPushButton(this);
+    m_fab->setObjectName(QStringLiteral("addFab"));
+    m_fab->setProperty("fab", true);
+    connect(m_fab, &QPushButton::clicked, this, [this] { _addOrEdit(); });
+    m_fab->raise();
+}
+
+void PressupostosPage::applyStyle()
+{
+    const bool dark = m_services.ui ? m_services.ui->isDark() : palette().window().color().lightness() < 128;
+    const QString border = dark ? QStringLiteral("rgba(255,255,255,0.10)") : QStringLiteral("rgba(0,0,0,0.12)");
+    const QString block = dark ? QStringLiteral("rgba(255,255,255,0.03)") : QStringLiteral("rgba(0,0,0,0.02)");
+    setStyleSheet(QStringLiteral(
+        "QFrame[budgetCard=\"true\"] { background: palette(base); border: 1px solid %1; border-radius: 14px; }"
+        "QFrame[budgetBlock=\"true\"] { background: %2; border: 1px solid %1; border-radius: 10px; }"
+        "QFrame[budgetCard=\"true\"] QLabel, QFrame[budgetBlock=\"true\"] QLabel { background: transparent; border: none; }"
+        "QLabel[muted=\"true\"] { color: palette(placeholder-text); }"
+        "QLabel[kpiValue=\"true\"] { font-weight: bold; }"
+        "QPushButton[chip=\"true\"] { border: 1px solid %1; border-radius: 14px; padding: 4px 12px; background: transparent; }"
+        "QPushButton[chip=\"true\"]:checked { background: palette(highlight); color: palette(highlighted-text); border-color: palette(highlight); }"
+        "QPushButton[fab=\"true\"] { background: palette(highlight); color: palette(highlighted-text); border: none;"
+        " border-radius: 18px; padding: 10px 20px; font-weight: bold; }"
+        "QPushButton[fab=\"true\"]:disabled { background: palette(mid); }"
+        "QLabel#syncBanner[level=\"error\"] { background: rgba(229,72,77,0.16); color: %3; }"
+        "QLabel#syncBanner[level=\"info\"] { background: rgba(0,229,255,0.10); }")
+                      .arg(border, block, dark ? QStringLiteral("#ff9592") : QStringLiteral("#b4232a")));
+}
+
+void PressupostosPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_loadStarted) {
+        m_loadStarted = true;
+        // After the first frame, as the page promises.
+        QTimer::singleShot(0, this, [this] {
+            if (m_sync)
+                m_sync->_loadPressupostosAnoFromDb();
+        });
+    }
+}
+
+void PressupostosPage::closeEvent(QCloseEvent *event)
+{
+    if (m_sync) {
+        m_sync->disconnect(this);
+        m_sync->release();
+        m_sync = nullptr;
+    }
+    QWidget::closeEvent(event);
+}
+
+void PressupostosPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_fab) {
+        m_fab->adjustSize();
+        m_fab->move(width() - m_fab->width() - 24, height() - m_fab->height() - 24);
+        m_fab->raise();
+    }
+}
+
+void PressupostosPage::setSelectedMonth(int mes)
+{
+    if (mes < 1 || mes > 12)
+        return;
+    _selectedMonth = mes;
+    redraw();
+}
+
+void PressupostosPage::updateSyncBanner()
+{
+    if (!m_banner)
+        return;
+    QString text;
+    QString level;
+    if (m_sync) {
+        const QString err = m_sync->lastError().message;
+        if (m_sync->loadState() == PressupostosSync::LoadState::Loading) {
+            text = t("A carregar os pressupostos guardados…", "Loading the saved assumptions…");
+            level = QStringLiteral("info");
+        } else if (m_sync->failure() == PressupostosSync::Failure::Load) {
+            text = t("Não foi possível carregar os pressupostos guardados (%1). As alterações ficam só neste "
+                     "computador e não são guardadas na cloud. Usa “Guardar agora” para tentar de novo.",
+                     "Could not load the saved assumptions (%1). Changes stay on this computer only and are not "
+                     "saved to the cloud. Use “Save now” to try again.")
+                       .arg(err);
+            level = QStringLiteral("error");
+        } else if (m_sync->failure() == PressupostosSync::Failure::Save) {
+            text = t("Não foi possível guardar na cloud (%1). As alterações ficam só neste computador até uma "
+                     "gravação ter êxito. Usa “Guardar agora” para tentar de novo.",
+                     "Could not save to the cloud (%1). Changes stay on this computer only until a save "
+                     "succeeds. Use “Save now” to try again.")
+                       .arg(err);
+            level = QStringLiteral("error");
+        }
+    }
+    m_banner->setText(text);
+    m_banner->setProperty("level", level);
+    m_banner->style()->unpolish(m_banner);
+    m_banner->style()->polish(m_banner);
+    m_banner->setVisible(!text.isEmpty());
+}
+
+QWidget *PressupostosPage::_kpi(const QString &key, const QString &label, const QString &value)
+{
+    auto *w = new QWidget;
+    w->setObjectName(key);
+    auto *l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 12, 0);
+    l->setSpacing(2);
+    auto *lab = new QLabel(label, w);
+    lab->setProperty("muted", true);
+    auto *val = new QLabel(value, w);
+    val->setObjectName(key + QStringLiteral("Value"));
+    val->setProperty("kpiValue", true);
+    val->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    l->addWidget(lab);
+    l->addWidget(val);
+    return w;
+}
+
+QWidget *PressupostosPage::monthChips(const QString &prefix, std::function<void(int)> chosen)
+{
+    auto *w = new QWidget;
+    auto *grid = new QGridLayout(w);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(6);
+    for (int m = 1; m <= 12; ++m) {
+        auto *chip = new QPushButton(PressupostosMes::monthName(m, m_lang), w);
+        chip->setObjectName(prefix + QString::number(m));
+        chip->setProperty("chip", true);
+        chip->setCheckable(true);
+        chip->setChecked(m == _selectedMonth);
+        connect(chip, &QPushButton::clicked, this, [chosen, m, chip] {
+            chip->setChecked(true);
+            chosen(m);
+        });
+        grid->addWidget(chip, (m - 1) / 6, (m - 1) % 6);
+    }
+    return w;
+}
+
+QWidget *PressupostosPage::_tipoBlock(PressupostoTipo tipo, const std::vector<PressupostoItem> &items)
+{
+    const QString name = pressupostoTipoName(tipo);
+    const QString foldKey = QString::number(_selectedMonth) + QLatin1Char(':') + name;
+    const bool open = m_blockOpen.value(foldKey, false);
+    const bool editable = editsAllowed();
+
+    auto *box = new QFrame;
+    box->setObjectName(QStringLiteral("tipoBlock_") + name);
+    box->setProperty("budgetBlock", true);
+    auto *l = new QVBoxLayout(box);
+    l->setContentsMargins(10, 8, 10, 8);
+    l->setSpacing(4);
+
+    auto *head = new QHBoxLayout;
+    auto *toggle = new QToolButton(box);
+    toggle->setObjectName(QStringLiteral("tipoToggle_") + name);
+    toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+    toggle->setAutoRaise(true);
+    head->addWidget(toggle);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    texts->addWidget(boldLabel(_tipoLabel(tipo, m_lang), box));
+    auto *count = new QLabel(QString::number(items.size()) + t(" movimentos", " items"), box);
+    count->setObjectName(QStringLiteral("tipoCount_") + name);
+    count->setProperty("muted", true);
+    texts->addWidget(count);
+    head->addLayout(texts, 1);
+    auto *sum = new QLabel(fmtEur(PressupostosMes::_sum(items)), box);
+    sum->setObjectName(QStringLiteral("tipoSum_") + name);
+    sum->setProperty("kpiValue", true);
+    head->addWidget(sum);
+    auto *add = new QToolButton(box);
+    add->setObjectName(QStringLiteral("tipoAdd_") + name);
+    add->setText(QStringLiteral("+"));
+    add->setToolTip(t("Adicionar neste tipo", "Add to this type"));
+    add->setEnabled(editable);
+    connect(add, &QToolButton::clicked, this, [this, tipo] { _addOrEdit(std::nullopt, tipo); });
+    head->addWidget(add);
+    l->addLayout(head);
+
+    auto *body = new QWidget(box);
+    body->setObjectName(QStringLiteral("tipoBody_") + name);
+    auto *bl = new QVBoxLayout(body);
+    bl->setContentsMargins(28, 0, 0, 0);
+    bl->setSpacing(2);
+    if (items.empty()) {
+        auto *none = new QLabel(t("Sem movimentos.", "No items."), body);
+        none->setProperty("muted", true);
+        bl->addWidget(none);
+    }
+    for (const PressupostoItem &item : items) {
+        const bool isAuto = PressupostosCarteiraAutoItem::isAutoItem(item);
+        auto *row = new QWidget(body);
+        row->setObjectName(QStringLiteral("itemRow_") + item.id());
+        auto *rl = new QHBoxLayout(row);
+        rl->setContentsMargins(0, 0, 0, 0);
+        auto *desc = new QLabel(item.descricao(), row);
+        desc->setObjectName(QStringLiteral("itemDescricao_") + item.id());
+        rl->addWidget(desc, 1);
+        auto *valor = new QLabel(fmtEur(item.valor()), row);
+        valor->setObjectName(QStringLiteral("itemValor_") + item.id());
+        rl->addWidget(valor);
+        auto *edit = new QToolButton(row);
+        edit->setObjectName(QStringLiteral("itemEdit_") + item.id());
+        edit->setText(QStringLiteral("✎"));
+        edit->setToolTip(t("Editar", "Edit"));
+        edit->setAutoRaise(true);
+        edit->setEnabled(editable && !isAuto);
+        auto *del = new QToolButton(row);
+        del->setObjectName(QStringLiteral("itemDelete_") + item.id());
+        del->setText(QStringLiteral("✕"));
+        del->setToolTip(t("Eliminar", "Delete"));
+        del->setAutoRaise(true);
+        del->setEnabled(editable && !isAuto);
+        connect(edit, &QToolButton::clicked, this, [this, item] { _addOrEdit(item); });
+        connect(del, &QToolButton::clicked, this, [this, item] { _delete(item); });
+        rl->addWidget(edit);
+        rl->addWidget(del);
+        bl->addWidget(row);
+    }
+    body->setVisible(open);
+    l->addWidget(body);
+    connect(toggle, &QToolButton::clicked, this, [this, foldKey, toggle, body] {
+        const bool nowOpen = !body->isVisible();
+        m_blockOpen.insert(foldKey, nowOpen);
+        body->setVisible(nowOpen);
+        toggle->setArrowType(nowOpen ? Qt::DownArrow : Qt::RightArrow);
+    });
+    return box;
+}
+
+QWidget *PressupostosPage::_sectionCard(int sectionIndex, const std::vector<PressupostoItem> &monthItems)
+{
+    const Section section = PressupostosMes::sections().at(sectionIndex);
+    const QString key = PressupostosMes::sectionKey(section);
+    const std::vector<PressupostoTipo> tipos = PressupostosMes::_typesForSection(section);
+
+    std::vector<PressupostoItem> cardItems;
+    for (PressupostoTipo tipo : tipos) {
+        for (const PressupostoItem &item : PressupostosMes::itemsOfTipo(monthItems, tipo))
+            cardItems.push_back(item);
+    }
+    const double total = PressupostosMes::_sum(cardItems);
+    const QString foldKey = QString::number(_selectedMonth) + QLatin1Char(':') + key;
+    if (!m_sectionOpen.contains(foldKey))
+        m_sectionOpen.insert(foldKey, total > 0);
+    const bool open = m_sectionOpen.value(foldKey);
+
+    auto *c = card(QStringLiteral("section_") + key, nullptr);
+    auto *l = new QVBoxLayout(c);
+    auto *head = new QHBoxLayout;
+    auto *toggle = new QToolButton(c);
+    toggle->setObjectName(QStringLiteral("sectionToggle_") + key);
+    toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+    toggle->setAutoRaise(true);
+    head->addWidget(toggle);
+    auto *icon = new QLabel(sectionIcon(section), c);
+    QFont f = icon->font();
+    f.setPointSizeF(f.pointSizeF() * 1.3);
+    icon->setFont(f);
+    head->addWidget(icon);
+    head->addWidget(boldLabel(PressupostosMes::sectionLabel(section, m_lang), c, 1.05), 1);
+    auto *sum = new QLabel(fmtEur(total), c);
+    sum->setObjectName(QStringLiteral("sectionSum_") + key);
+    sum->setProperty("kpiValue", true);
+    head->addWidget(sum);
+    auto *add = new QToolButton(c);
+    add->setObjectName(QStringLiteral("sectionAdd_") + key);
+    add->setText(QStringLiteral("+"));
+    add->setToolTip(t("Adicionar", "Add"));
+    add->setEnabled(editsAllowed());
+    const PressupostoTipo first = tipos.front();
+    connect(add, &QToolButton::clicked, this, [this, first] { _addOrEdit(std::nullopt, first); });
+    head->addWidget(add);
+    l->addLayout(head);
+
+    auto *body = new QWidget(c);
+    body->setObjectName(QStringLiteral("sectionBody_") + key);
+    auto *bl = new QVBoxLayout(body);
+    bl->setContentsMargins(0, 4, 0, 0);
+    bl->setSpacing(8);
+    for (PressupostoTipo tipo : tipos) {
+        QWidget *block = _tipoBlock(tipo, PressupostosMes::itemsOfTipo(monthItems, tipo));
+        block->setParent(body);
+        bl->addWidget(block);
+    }
+    body->setVisible(open);
+    l->addWidget(body);
+    connect(toggle, &QToolButton::clicked, this, [this, foldKey, toggle, body] {
+        const bool nowOpen = !body->isVisible();
+        m_sectionOpen.insert(foldKey, nowOpen);
+        body->setVisible(nowOpen);
+        toggle->setArrowType(nowOpen ? Qt::DownArrow : Qt::RightArrow);
+    });
+    return c;
+}
+
+void PressupostosPage::redraw()
+{
+    if (!m_title)
+        return;
+    Cliente &cliente = *m_cliente;
+    const int mes = _selectedMonth;
+    std::vector<PressupostoItem> &items = _pressupostosMes(cliente, m_ano, mes);
+    PressupostosCarteiraAutoItem::applyToMonth(cliente, m_ano, mes, m_lang);
+    const PressupostosFigures fig = PressupostosFigures::compute(cliente, m_ano, mes);
+    const std::vector<PressupostoItem> monthItems = items; // the lists may move while we build
+    const bool editable = editsAllowed();
+
+    m_title->setText(cliente.nome() + QStringLiteral(" • ") + QString::number(m_ano) + QStringLiteral(" • ")
+                     + t("Pressupostos", "Assumptions"));
+    for (int m = 1; m <= 12; ++m)
+        m_monthCombo->setItemText(m - 1, PressupostosMes::monthName(m, m_lang));
+    m_monthCombo->setCurrentIndex(mes - 1);
+    m_monthSheetButton->setToolTip(t("Selecionar mês", "Select month"));
+    m_actionsButton->setToolTip(t("Ações", "Actions"));
+    m_saveButton->setToolTip(t("Guardar agora", "Save now"));
+    m_saveButton->setEnabled(m_sync && m_sync->loadState() != PressupostosSync::LoadState::Loading);
+    m_actStatements->setText(t("Ver Demonstrações", "Open Statements"));
+    m_actCopy->setText(t("Copiar mês anterior", "Copy previous month"));
+    m_actCopy->setEnabled(mes >= 2 && editable);
+    m_actClear->setText(t("Limpar mês", "Clear month"));
+    m_actClear->setEnabled(editable);
+
+    m_summaryHeading->setText(t("Fonte única de verdade", "Single source of truth"));
+    m_summaryText->setText(
+        t("As Demonstrações Financeiras (Balanço, DR e Fluxo de Caixa) são sempre calculadas a partir destes inputs "
+          "mensais. Não existe edição manual nesses mapas. Ordenados/custos de pessoal são importados do módulo "
+          "“Pessoal”.",
+          "Financial Statements (Balance Sheet, P&L and Cash Flow) are always calculated from these monthly inputs. "
+          "Those statements are read-only. Payroll/personnel costs are imported from “People”."));
+    m_statementsButton->setText(t("Demonstrações", "Statements"));
+    m_copyButton->setText(t("Copiar mês anterior", "Copy previous"));
+    m_copyButton->setEnabled(mes >= 2 && editable);
+    m_clearButton->setText(t("Limpar mês", "Clear month"));
+    m_clearButton->setEnabled(!monthItems.empty() && editable);
+
+    // Summary figures.
+    {
+        auto *fresh = new QWidget;
+        auto *row = new QHBoxLayout(fresh);
+        row->setContentsMargins(0, 4, 0, 4);
+        row->addWidget(_kpi(QStringLiteral("kpiMes"), t("Mês", "Month"), PressupostosMes::monthName(mes, m_lang)));
+        row->addWidget(_kpi(QStringLiteral("kpiInputsMes"), t("Inputs do mês", "Month inputs"), fmtEur(fig.inputsMes)));
+        row->addWidget(_kpi(QStringLiteral("kpiPessoalMes"), t("Pessoal (mês)", "Payroll (month)"), fmtEur(fig.pessoalMes)));
+        row->addWidget(_kpi(QStringLiteral("kpiCaixaFimMes"), t("Caixa (fim do mês)", "Cash (end of month)"),
+                            fmtEur(fig.caixaFimMes)));
+        row->addStretch();
+        replacePart(m_summaryKpis, fresh);
+    }
+
+    m_monthHeading->setText(t("Selecionar mês", "Select month"));
+    {
+        QWidget *fresh = monthChips(QStringLiteral("monthChip_"), [this](int m) { setSelectedMonth(m); });
+        replacePart(m_monthChips, fresh);
+    }
+
+    m_previewHeading->setText(t("Pré‑visualização (Fluxo de Caixa)", "Preview (Cash Flow)"));
+    {
+        auto *fresh = new QWidget;
+        auto *grid = new QGridLayout(fresh);
+        grid->setContentsMargins(0, 4, 0, 4);
+        grid->addWidget(_kpi(QStringLiteral("kpiEntradasMes"), t("Entradas (mês)", "Inflows (month)"),
+                             fmtEur(fig.entradasMes)), 0, 0);
+        grid->addWidget(_kpi(QStringLiteral("kpiSaidasMes"), t("Saídas (mês)", "Outflows (month)"),
+                             fmtEur(fig.saidasMes)), 0, 1);
+        grid->addWidget(_kpi(QStringLiteral("kpiPessoalYtd"), t("Pessoal (YTD)", "Payroll (YTD)"),
+                             fmtEur(fig.pessoalYtd)), 0, 2);
+        grid->addWidget(_kpi(QStringLiteral("kpiEntradasYtd"), t("Entradas (YTD)", "Inflows (YTD)"),
+                             fmtEur(fig.entradasYtd)), 1, 0);
+        grid->addWidget(_kpi(QStringLiteral("kpiSaidasYtd"), t("Saídas (YTD)", "Outflows (YTD)"),
+                             fmtEur(fig.saidasYtd)), 1, 1);
+        grid->addWidget(_kpi(QStringLiteral("kpiPeriodo"), t("Período", "Period"),
+                             QStringLiteral("Jan–") + PressupostosMes::monthName(mes, m_lang)), 1, 2);
+        replacePart(m_previewKpis, fresh);
+    }
+
+    {
+        auto *fresh = new QWidget;
+        fresh->setObjectName(QStringLiteral("sectionsColumn"));
+        auto *col = new QVBoxLayout(fresh);
+        col->setContentsMargins(0, 0, 0, 0);
+        col->setSpacing(12);
+        for (int s = 0; s < int(PressupostosMes::sections().size()); ++s) {
+            QWidget *c = _sectionCard(s, monthItems);
+            c->setParent(fresh);
+            col->addWidget(c);
+        }
+        replacePart(m_sections, fresh);
+    }
+
+    m_fab->setText(QStringLiteral("+  ") + t("Adicionar", "Add"));
+    m_fab->setEnabled(editable);
+    m_fab->adjustSize();
+    m_fab->move(width() - m_fab->width() - 24, height() - m_fab->height() - 24);
+    m_fab->raise();
+    updateSyncBanner();
+}
+
+void PressupostosPage::changed()
+{
+    redraw();
+    if (m_sync)
+        m_sync->_scheduleSave();
+}
+
+void PressupostosPage::_addOrEdit(std::optional<PressupostoItem> editing, std::optional<PressupostoTipo> initialTipo)
+{
+    if (editing && PressupostosCarteiraAutoItem::isAutoItem(*editing))
+        return;
+    if (!editsAllowed())
+        return;
+    const int mes = _selectedMonth;
+    auto *dlg = new PressupostosItemDialog(m_lang, editing, initialTipo, this);
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    const bool isEdit = editing.has_value();
+    connect(dlg, &QDialog::accepted, this, [this, dlg, mes, isEdit] {
+        if (!dlg->item())
+            return;
+        std::vector<PressupostoItem> &items = _pressupostosMes(*m_cliente, m_ano, mes);
+        if (isEdit) {
+            if (!PressupostosMes::replace(items, *dlg->item()))
+                return;
+        } else {
+            PressupostosMes::add(items, *dlg->item());
+        }
+        changed();
+    });
+    dlg->open();
+}
+
+void PressupostosPage::_delete(const PressupostoItem &item)
+{
+    if (PressupostosCarteiraAutoItem::isAutoItem(item) || !editsAllowed())
+        return;
+    PressupostosMes::remove(_pressupostosMes(*m_cliente, m_ano, _selectedMonth), item.id());
+    changed();
+}
+
+void PressupostosPage::_clearMonth()
+{
+    if (!editsAllowed())
+        return;
+    const int mes = _selectedMonth;
+    askChoice(this, t("Limpar mês", "Clear month"),
+              t("Tens a certeza que queres apagar todos os inputs deste mês?", "Delete all inputs for this month?"),
+              {{QStringLiteral("cancel"), t("Cancelar", "Cancel")}, {QStringLiteral("delete"), t("Apagar", "Delete")}},
+              [this, mes](const QString &answer) {
+                  if (answer != QLatin1String("delete"))
+                      return;
+#ifdef FOLVARIN_HAS_SECURITY
+                  const auto session = m_services.backend ? m_services.backend->currentSession() : std::nullopt;
+                  const QString email = session ? session->email.trimmed() : QString();
+                  requirePasswordConfirmation(
+                      this, m_services.backend, m_lang == AppLang::pt,
+                      QStringLiteral("To clear this month, confirm the password for: ") + email,
+                      QStringLiteral("Para limpar este mês, confirma a password da conta: ") + email,
+                      [this, mes](bool ok) {
+                          if (!ok)
+                              return;
+                          _pressupostosMes(*m_cliente, m_ano, mes).clear();
+                          changed();
+                          showToast(this, t("Mês limpo.", "Month cleared."));
+                      });
+#endif
+              });
+}
+
+void PressupostosPage::_copyFromPreviousMonth()
+{
+    const int mes = _selectedMonth;
+    if (mes <= 1 || !editsAllowed())
+        return;
+    const std::vector<PressupostoItem> source =
+        PressupostosMes::copySource(_pressupostosMes(*m_cliente, m_ano, mes - 1));
+    if (source.empty()) {
+        showToast(this, t("O mês anterior não tem inputs.", "Previous month has no inputs."));
+        return;
+    }
+    const bool hasInputs = !_pressupostosMes(*m_cliente, m_ano, mes).empty();
+    QList<QPair<QString, QString>> buttons{{QStringLiteral("cancel"), t("Cancelar", "Cancel")}};
+    if (hasInputs) {
+        buttons.append({QStringLiteral("add"), t("Adicionar", "Add")});
+        buttons.append({QStringLiteral("replace"), t("Substituir", "Replace")});
+    } else {
+        buttons.append({QStringLiteral("replace"), t("Copiar", "Copy")});
+    }
+    askChoice(this, t("Copiar mês anterior", "Copy previous month"),
+              hasInputs ? t("Este mês já tem inputs. Queres substituir ou adicionar?",
+                            "This month already has inputs. Replace or add?")
+                        : t("Queres copiar os inputs do mês anterior?", "Copy inputs from previous month?"),
+              buttons, [this, mes, source](const QString &answer) {
+                  if (answer != QLatin1String("add") && answer != QLatin1String("replace"))
+                      return;
+                  PressupostosMes::paste(_pressupostosMes(*m_cliente, m_ano, mes), source,
+                                         answer == QLatin1String("replace"));
+                  changed();
+                  showToast(this, t("Inputs copiados com sucesso.", "Inputs copied successfully."));
+              });
+}
+
+void PressupostosPage::_openMonthPickerSheet()
+{
+    auto *sheet = new QDialog(this, Qt::FramelessWindowHint | Qt::Dialog);
+    sheet->setObjectName(QStringLiteral("monthSheet"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    auto *l = new QVBoxLayout(sheet);
+    l->setContentsMargins(16, 8, 16, 16);
+    auto *handle = new QFrame(sheet);
+    handle->setFixedSize(40, 4);
+    handle->setStyleSheet(QStringLiteral("background: palette(mid); border-radius: 2px;"));
+    l->addWidget(handle, 0, Qt::AlignHCenter);
+    l->addWidget(boldLabel(t("Selecionar mês", "Select month"), sheet, 1.1));
+    l->addWidget(monthChips(QStringLiteral("sheetChip_"), [this, sheet](int m) {
+        setSelectedMonth(m);
+        sheet->accept();
+    }));
+    QWidget *win = window();
+    sheet->setFixedWidth(win->width());
+    sheet->adjustSize();
+    sheet->move(win->mapToGlobal(QPoint(0, win->height() - sheet->height())));
+    sheet->open();
+}
+
+void PressupostosPage::saveNow()
+{
+    if (!m_sync) {
+        showToast(this, t("Não foi possível guardar agora.", "Could not save now."));
+        return;
+    }
+    m_sync->saveNow(this, [this](bool ok) {
+        showToast(this, ok ? t("Guardado.", "Saved.") : t("Não foi possível guardar agora.", "Could not save now."));
+    });
+}
+
+void PressupostosPage::openStatements()
+{
+#ifdef FOLVARIN_HAS_STATEMENTS
+    if (PageStack *stack = PageStack::of(this))
+        stack->push(new DemonstracoesFinanceirasPage(m_services, m_cliente, m_ano, m_lang));
+#endif
+}
+
+} // namespace folvarin
