@@ -26,6 +26,7 @@ struct Session {
     QString accessToken;
     QString refreshToken;
     Json userMetadata = Json::object();
+    qint64 expiresAt = 0; // access token expiry, seconds since the epoch; 0 when unknown
 };
 
 template<typename T>
@@ -81,6 +82,8 @@ public:
     ~Backend() override = default;
 
     virtual std::optional<Session> currentSession() const = 0;
+    // True while a stored session is being restored at start-up; InitialSession is emitted at its end.
+    virtual bool isRestoringSession() const { return false; }
 
     virtual void signInWithPassword(const QString &email, const QString &password,
                                     QObject *context, SessionCallback done) = 0;
@@ -92,6 +95,15 @@ public:
     virtual void resetPasswordForEmail(const QString &email, QObject *context, UnitCallback done) = 0;
     virtual void verifyRecoveryCode(const QString &email, const QString &code,
                                     QObject *context, SessionCallback done) = 0;
+    // The same check when the recovery link also carried the code's hash; a store that does not use
+    // hashes verifies the code alone.
+    virtual void verifyRecoveryCodeWithHash(const QString &email, const QString &code,
+                                            const QString &tokenHash, QObject *context,
+                                            SessionCallback done)
+    {
+        Q_UNUSED(tokenHash);
+        verifyRecoveryCode(email, code, context, std::move(done));
+    }
     virtual void setSessionFromRefreshToken(const QString &refreshToken,
                                             QObject *context, SessionCallback done) = 0;
     virtual void updatePassword(const QString &newPassword, QObject *context, UnitCallback done) = 0;

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "platform/backend/backend.h"
+#include "platform/backend/embedded_store.h"
+
+#include <QHash>
+#include <QPointer>
+
+#include <memory>
+
+namespace folvarin {
+
+class SecretStore;
+
+// The default backend: the embedded store on this machine, behind the asynchronous interface.
+// The session's refresh token is kept in `secrets` and the session is restored from it at start.
+class EmbeddedBackend : public Backend
+{
+    Q_OBJECT
+public:
+    struct Options {
+        QString dataDir;
+        int passwordIterations = AuthCrypto::kDefaultIterations;
+        qint64 accessTokenLifetimeSecs = 3600;
+        QString contactRecipient;
+        QString secretKey = QStringLiteral("session/embedded");
+    };
+
+    EmbeddedBackend(Options options, SecretStore *secrets, QObject *parent = nullptr);
+    ~EmbeddedBackend() override;
+
+    // The folder of the database and of the outbox, resolved from the settings.
+    static QString defaultDataDir(const QString &configured);
+
+    QString databasePath() const { return m_store.databasePath(); }
+    QString outboxPath() const { return m_store.outboxPath(); }
+    // Set when the database could not be opened: every call then fails with it.
+    std::optional<BackendError> openError() const { return m_openError; }
+    bool isRestoringSession() const override { return m_restoring; }
+
+    std::optional<Session> currentSession() const override { return m_session; }
+
+    void signInWithPassword(const QString &email, const QString &password, QObject *context,
+                            SessionCallback done) override;
+    void signUp(const QString &email, const QString &password, const Json &userMetadata,
+                const QString &emailRedirectTo, QObject *context, SessionCallback done) override;
+    void resendSignUpConfirmation(const QString &email, const QString &emailRedirectTo, QObject *context,
+                                  UnitCallback done) override;
+    void resetPasswordForEmail(const QString &email, QObject *context, UnitCallback done) override;
+    void verifyRecoveryCode(const QString &email, const QString &code, QObject *context,
+                            SessionCallback done) override;
+    void setSessionFromRefreshToken(const QString &refreshToken, QObject *context, SessionCallback done) override;
+    void updatePassword(const QString &newPassword, QObject *context, UnitCallback done) override;
+    void signOut(QObject *context, UnitCallback done) override;
+
+    void select(const TableQuery &query, QObject *context, JsonCallback done) override;
+    void insert(const QString &table, const Json &rows, QObject *context, JsonCallback done) override;
+    void upsert(const QString &table, const Json &rows, const QString &onConflict, QObject *context,
+                JsonCallback done) override;
+    void update(const QString &table, const Json &values, const std::vector<Filter> &filters, QObject *context,
+                JsonCallback done) override;
+    void remove(const QString &table, const std::vector<Filter> &filters, QObject *context,
+                JsonCallback done) override;
+
+    void invokeFunction(const QString &name, const Json &body, const QList<QPair<QString, QString>> &headers,
+                        int timeoutMs, QObject *context, JsonCallback done) override;
+
+private:
+    template<typename R>
+    void reply(QObject *context, std::function<void(R)> done, R result);
+    void emitLater(AuthEvent event);
+    void adoptSession(const Session &session, AuthEvent event);
+    void clearSession();
+    void restore();
+    // The signed-in user behind the current access token, refreshing an expired one.
+    Result<Session> liveUser();
+    // Runs `work` on a worker thread and `then` back on this thread, if this object still lives.
+    void offThread(std::function<QString()> work, std::function<void(QString)> then);
+    void onWorkDone(quint64 id, const QString &result);
+
+    Options m_options;
+    EmbeddedStore m_store;
+    QPointer<SecretStore> m_secrets;
+    std::optional<BackendError> m_openError;
+    std::optional<Session> m_session;
+    bool m_restoring = false;
+    quint64 m_nextJob = 0;
+    QHash<quint64, std::function<void(QString)>> m_jobs;
+};
+
+} // namespace folvarin

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "platform/backend/backend.h"
+
+#include <QPointer>
+#include <QUrl>
+
+#include <vector>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace folvarin {
+
+class SecretStore;
+
+// The hosted service's own protocol: the auth API under /auth/v1, the table API under /rest/v1 and
+// functions under /functions/v1, each call with the "apikey" and "Authorization: Bearer" headers.
+class RestBackend : public Backend
+{
+    Q_OBJECT
+public:
+    struct Options {
+        QString baseUrl;           // the project address, e.g. https://<project>.example
+        QString anonKey;           // the public client key
+        int timeoutMs = 30000;     // per request, unless a call names its own
+        QString secretKey;         // empty: derived from the project address
+    };
+
+    RestBackend(Options options, SecretStore *secrets, QObject *parent = nullptr);
+    ~RestBackend() override;
+
+    // The error the service's answer describes: message / msg / error_description, code, status.
+    static BackendError errorFromResponse(int status, const QByteArray &body);
+    // Table, column and function names must be plain identifiers before they go into a URL.
+    static bool isIdentifier(const QString &name);
+
+    bool isRestoringSession() const override { return m_restoring; }
+    std::optional<Session> currentSession() const override { return m_session; }
+
+    void signInWithPassword(const QString &email, const QString &password, QObject *context,
+                            SessionCallback done) override;
+    void signUp(const QString &email, const QString &password, const Json &userMetadata,
+                const QString &emailRedirectTo, QObject *context, SessionCallback done) override;
+    void resendSignUpConfirmation(const QString &email, const QString &emailRedirectTo, QObject *context,
+                                  UnitCallback done) override;
+    void resetPasswordForEmail(const QString &email, QObject *context, UnitCallback done) override;
+    void verifyRecoveryCode(const QString &email, const QString &code, QObject *context,
+                            SessionCallback done) override;
+    void setSessionFromRefreshToken(const QString &refreshToken, QObject *context, SessionCallback done) override;
+    void updatePassword(const QString &newPassword, QObject *context, UnitCallback done) override;
+    void signOut(QObject *context, UnitCallback done) override;
+
+    void select(const TableQuery &query, QObject *context, JsonCallback done) override;
+    void insert(const QString &table, const Json &rows, QObject *context, JsonCallback done) override;
+    void upsert(const QString &table, const Json &rows, const QString &onConflict, QObject *context,
+                JsonCallback done) override;
+    void update(const QString &table, const Json &values, const std::vector<Filter> &filters, QObject *context,
+                JsonCallback done) override;
+    void remove(const QString &table, const std::vector<Filter> &filters, QObject *context,
+                JsonCallback done) override;
+
+    void invokeFunction(const QString &name, const Json &body, const QList<QPair<QString, QString>> &headers,
+                        int timeoutMs, QObject *context, JsonCallback done) override;
+
+private:
+    struct Answer {
+        int status = 0;
+        QByteArray body;
+        QByteArray contentType;
+        std::optional<BackendError> transportError;
+    };
+    using Query = std::vector<std::pair<QString, QString>>;
+    using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+    void send(const QByteArray &verb, const QString &path, const Query &query, const Headers &headers,
+              const QByteArray &body, int timeoutMs, std::function<void(const Answer &)> then);
+    QByteArray bearer() const;
+    void withFreshToken(std::function<void()> proceed);
+    void refresh(const QString &refreshToken, std::function<void(Result<Session>)> then);
+    void sessionCall(const QString &path, const Query &query, const Json &body, AuthEvent event,
+                     QObject *context, SessionCallback done);
+    void unitCall(const QString &path, const Query &query, const Json &body, QObject *context, UnitCallback done);
+    void tableCall(const QByteArray &verb, const QString &table, const Query &query, const Headers &extra,
+                   const QByteArray &body, bool single, QObject *context, JsonCallback done);
+    static std::optional<BackendError> filtersToQuery(const std::vector<Filter> &filters, Query *query);
+
+    template<typename R>
+    void reply(const QPointer<QObject> &context, const std::function<void(R)> &done, R result);
+    void adoptSession(const Session &session, AuthEvent event);
+    void clearSession();
+    void restore();
+
+    Options m_options;
+    QNetworkAccessManager *m_nam = nullptr;
+    QPointer<SecretStore> m_secrets;
+    std::optional<Session> m_session;
+    bool m_restoring = false;
+    bool m_refreshing = false;
+    std::vector<std::function<void()>> m_waitingForRefresh;
+};
+
+} // namespace folvarin
