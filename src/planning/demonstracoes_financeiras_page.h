@@ -1,0 +1,30 @@
+#pragma once
+
+#include "planning/demonstracoes_page.h"
+
+class QLabel;
+
+namespace folvarin {
+
+// The statements menu of a client-year: balance sheet, income statement by nature, cash flow.
+class DemonstracoesFinanceirasPage : public DemonstracoesPage
+{
+    Q_OBJECT
+public:
+    DemonstracoesFinanceirasPage(const Services &services, ClientePtr cliente, int ano, AppLang lang,
+                                 QWidget *parent = nullptr);
+
+protected:
+    void redraw() override;
+
+private:
+    QWidget *addNavTile(const QString &objectName, const QString &icon, QLabel **title,
+                        std::function<QWidget *()> open);
+
+    QLabel *m_info = nullptr;
+    QLabel *m_balanco = nullptr;
+    QLabel *m_dr = nullptr;
+    QLabel *m_fluxo = nullptr;
+};
+
+} // namespace folvarin

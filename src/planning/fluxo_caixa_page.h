@@ -1,0 +1,33 @@
+#pragma once
+
+#include "planning/demonstracoes_page.h"
+
+class QLabel;
+
+namespace folvarin {
+
+class DemonstracoesMonthSelector;
+class DemonstracoesTable;
+
+// The cash-flow statement of a client-year: the selected month, January to it, and the cash at
+// the start and end of the month. Opens on the current calendar month, whatever the year.
+class FluxoCaixaPage : public DemonstracoesPage
+{
+    Q_OBJECT
+public:
+    FluxoCaixaPage(const Services &services, ClientePtr cliente, int ano, AppLang lang, QWidget *parent = nullptr);
+
+    int selectedMonth() const { return m_selectedMonth; }
+    void selectMonth(int month);
+
+protected:
+    void redraw() override;
+
+private:
+    int m_selectedMonth = 1;
+    DemonstracoesMonthSelector *m_month = nullptr;
+    QLabel *m_info = nullptr;
+    DemonstracoesTable *m_table = nullptr;
+};
+
+} // namespace folvarin

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "model/cliente.h"
+
+namespace folvarin::test {
+
+// The client-year the overview and statement tests compute by hand (2026, with a little of 2025
+// for the growth ratio). Every figure the tests expect is derived in the comments of
+// statements_fixture.cpp.
+ClientePtr statementsFixture();
+
+// A client with year 2026 listed but no items and no staff.
+ClientePtr statementsEmpty();
+
+// Applies the Fusion style with a dark or light palette close to the application's, so the
+// pages can be looked at in both themes without the application layer.
+void applyStatementsTheme(bool dark);
+
+} // namespace folvarin::test
