@@ -1,0 +1,109 @@
+#include "model/export/csv_writer.h"
+#include "model/timestamp.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace folvarin;
+
+class TestCsvWriter : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void escape_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("cell");
+        QTest::newRow("plain") << QVariant(QStringLiteral("abc")) << QStringLiteral("abc");
+        QTest::newRow("semicolon") << QVariant(QStringLiteral("a;b")) << QStringLiteral("\"a;b\"");
+        QTest::newRow("comma") << QVariant(QStringLiteral("1,5")) << QStringLiteral("\"1,5\"");
+        QTest::newRow("line feed") << QVariant(QStringLiteral("a\nb")) << QStringLiteral("\"a\nb\"");
+        QTest::newRow("carriage return") << QVariant(QStringLiteral("a\rb")) << QStringLiteral("\"a\rb\"");
+        QTest::newRow("quote") << QVariant(QStringLiteral("diz \"ola\"")) << QStringLiteral("\"diz \"\"ola\"\"\"");
+        QTest::newRow("double") << QVariant(1234.5) << QStringLiteral("1234.5");
+        QTest::newRow("integral double") << QVariant(1000000.0) << QStringLiteral("1000000");
+        QTest::newRow("small double") << QVariant(0.1) << QStringLiteral("0.1");
+        QTest::newRow("integer") << QVariant(42) << QStringLiteral("42");
+        QTest::newRow("negative") << QVariant(-3.25) << QStringLiteral("-3.25");
+        QTest::newRow("bool") << QVariant(true) << QStringLiteral("true");
+        QTest::newRow("no value") << QVariant() << QString();
+        QTest::newRow("null string") << QVariant(QString()) << QString();
+        QTest::newRow("nan") << QVariant(std::numeric_limits<double>::quiet_NaN()) << QStringLiteral("NaN");
+    }
+    void escape()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, cell);
+        QCOMPARE(_csvEscape(value), cell);
+    }
+
+    void content()
+    {
+        QCOMPARE(_csvContent({QStringLiteral("a"), QStringLiteral("b")}, {}), QStringLiteral("a;b\n"));
+        const QList<QVariantList> rows = {{QStringLiteral("x;y"), 1.5}, {QVariant(), 2}};
+        QCOMPARE(_csvContent({QStringLiteral("Mês"), QStringLiteral("Valor")}, rows),
+                 QStringLiteral("Mês;Valor\n\"x;y\";1.5\n;2\n"));
+    }
+
+    void writesFileInGivenFolder()
+    {
+        QTemporaryDir dir;
+        ScopedClock clock(Timestamp::fromParts(2026, 12, 14, 9, 5, 7, 123));
+        const FileResult r = _writeCsv(QStringLiteral("Plano futuro/2026"), {QStringLiteral("Mês"), QStringLiteral("€")},
+                                       {{1, 10.5}}, UserFileContext{}, dir.path());
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(QFileInfo(r.path).fileName(), QStringLiteral("Plano_futuro_2026_2026-12-14T09-05-07.123.csv"));
+        QFile f(r.path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
+        QCOMPARE(QString::fromUtf8(bytes), QStringLiteral("Mês;€\n1;10.5\n"));
+    }
+
+    void microsecondsInName()
+    {
+        QTemporaryDir dir;
+        ScopedClock clock(Timestamp::fromParts(2026, 1, 2, 3, 4, 5, 6, 7));
+        const FileResult r = _writeCsv(QStringLiteral("x"), {QStringLiteral("a")}, {}, UserFileContext{}, dir.path());
+        QVERIFY(r.ok);
+        QCOMPARE(QFileInfo(r.path).fileName(), QStringLiteral("x_2026-01-02T03-04-05.006007.csv"));
+    }
+
+    void replacesFileOfSameName()
+    {
+        QTemporaryDir dir;
+        ScopedClock clock(Timestamp::fromParts(2026, 1, 1));
+        const FileResult first = _writeCsv(QStringLiteral("x"), {QStringLiteral("old")}, {}, UserFileContext{}, dir.path());
+        const FileResult second = _writeCsv(QStringLiteral("x"), {QStringLiteral("new")}, {}, UserFileContext{}, dir.path());
+        QVERIFY(first.ok && second.ok);
+        QCOMPARE(first.path, second.path);
+        QFile f(second.path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("new\n"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1); // no temporary left behind
+    }
+
+    void defaultsToExportFolder()
+    {
+        QTemporaryDir home;
+        UserFileContext ctx;
+        ctx.email = QStringLiteral("joe@x.com");
+        ctx.homeDir = home.path();
+        const FileResult r = _writeCsv(QStringLiteral("veiculos"), {QStringLiteral("a")}, {}, ctx);
+        QVERIFY(r.ok);
+        QCOMPARE(QFileInfo(r.path).absolutePath(), home.path() + QStringLiteral("/Documents/Folvarin/Exports/joe@x.com"));
+    }
+
+    void failureReachesCaller()
+    {
+        QTemporaryDir dir;
+        const FileResult r = _writeCsv(QStringLiteral("x"), {QStringLiteral("a")}, {}, UserFileContext{},
+                                       dir.filePath(QStringLiteral("missing/folder")));
+        QVERIFY(!r.ok);
+        QVERIFY(!r.error.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCsvWriter)
+#include "tst_csv_writer.moc"

@@ -1,0 +1,114 @@
+#include "model/formats.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+
+using namespace folvarin;
+
+class TestFormats : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void euros_data()
+    {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << 0.0 << QStringLiteral("0,00 €");
+        QTest::newRow("negative zero") << -0.0 << QStringLiteral("0,00 €");
+        QTest::newRow("tiny negative keeps sign") << -0.001 << QStringLiteral("-0,00 €");
+        QTest::newRow("just above half") << 999.995 << QStringLiteral("1 000,00 €");
+        QTest::newRow("exact half rounds up") << 0.125 << QStringLiteral("0,13 €");
+        QTest::newRow("just below half") << 1.005 << QStringLiteral("1,00 €");
+        QTest::newRow("million") << 1000000.0 << QStringLiteral("1 000 000,00 €");
+        QTest::newRow("hundred") << 100.0 << QStringLiteral("100,00 €");
+        QTest::newRow("grouping") << 1234567.0 << QStringLiteral("1 234 567,00 €");
+        QTest::newRow("thousands") << 1234.5 << QStringLiteral("1 234,50 €");
+        QTest::newRow("negative thousands") << -1234.5 << QStringLiteral("-1 234,50 €");
+        QTest::newRow("three digits") << 123.0 << QStringLiteral("123,00 €");
+        QTest::newRow("cost model figure") << 1933.625 << QStringLiteral("1 933,63 €");
+        QTest::newRow("large") << 123456789012.34 << QStringLiteral("123 456 789 012,34 €");
+    }
+    void euros()
+    {
+        QFETCH(double, x);
+        QFETCH(QString, text);
+        QCOMPARE(fmtEur(x), text);
+    }
+
+    void percentages_data()
+    {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << 0.0 << QStringLiteral("0,00%");
+        QTest::newRow("negative zero") << -0.0 << QStringLiteral("0,00%");
+        QTest::newRow("above half") << 12.345 << QStringLiteral("12,35%");
+        QTest::newRow("negative above half") << -12.345 << QStringLiteral("-12,35%");
+        QTest::newRow("below half") << 2.675 << QStringLiteral("2,67%");
+        QTest::newRow("negative half") << -0.5 << QStringLiteral("-0,50%");
+        QTest::newRow("no grouping") << 12345.678 << QStringLiteral("12345,68%");
+        QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << QStringLiteral("NaN%");
+        QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << QStringLiteral("Infinity%");
+        QTest::newRow("-infinity") << -std::numeric_limits<double>::infinity() << QStringLiteral("-Infinity%");
+    }
+    void percentages()
+    {
+        QFETCH(double, x);
+        QFETCH(QString, text);
+        QCOMPARE(fmtPct(x), text);
+    }
+
+    void userNumbers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<double>("value");
+        QTest::newRow("point") << QStringLiteral("1234.56") << true << 1234.56;
+        QTest::newRow("comma") << QStringLiteral("1234,56") << true << 1234.56;
+        QTest::newRow("integer") << QStringLiteral("42") << true << 42.0;
+        QTest::newRow("negative") << QStringLiteral("-3,5") << true << -3.5;
+        QTest::newRow("plus") << QStringLiteral("+7") << true << 7.0;
+        QTest::newRow("leading mark") << QStringLiteral(",5") << true << 0.5;
+        QTest::newRow("trailing mark") << QStringLiteral("5.") << true << 5.0;
+        QTest::newRow("spaces around") << QStringLiteral("  12,5 ") << true << 12.5;
+        QTest::newRow("thousands and comma") << QStringLiteral("1.234,56") << false << 0.0;
+        QTest::newRow("thousands and point") << QStringLiteral("1,234.56") << false << 0.0;
+        QTest::newRow("two points") << QStringLiteral("1.234.567") << false << 0.0;
+        QTest::newRow("space grouping") << QStringLiteral("1 234") << false << 0.0;
+        QTest::newRow("inf") << QStringLiteral("inf") << false << 0.0;
+        QTest::newRow("nan") << QStringLiteral("nan") << false << 0.0;
+        QTest::newRow("Infinity") << QStringLiteral("Infinity") << false << 0.0;
+        QTest::newRow("exponent") << QStringLiteral("1e5") << false << 0.0;
+        QTest::newRow("hex") << QStringLiteral("0x10") << false << 0.0;
+        QTest::newRow("empty") << QString() << false << 0.0;
+        QTest::newRow("sign only") << QStringLiteral("-") << false << 0.0;
+        QTest::newRow("mark only") << QStringLiteral(",") << false << 0.0;
+        QTest::newRow("euro suffix") << QStringLiteral("12 €") << false << 0.0;
+        QTest::newRow("overflow") << QString(400, QLatin1Char('9')) << false << 0.0;
+    }
+    void userNumbers()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(double, value);
+        const std::optional<double> parsed = parseUserNumber(text);
+        QCOMPARE(parsed.has_value(), ok);
+        if (ok)
+            QCOMPARE(*parsed, value);
+    }
+
+    void independentOfLocale()
+    {
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Portugal));
+        QCOMPARE(parseUserNumber(QStringLiteral("1234.5")), std::optional<double>(1234.5));
+        QCOMPARE(fmtEur(1234.5), QStringLiteral("1 234,50 €"));
+        QLocale::setDefault(QLocale(QLocale::German));
+        QCOMPARE(fmtPct(2.5), QStringLiteral("2,50%"));
+        QLocale::setDefault(before);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFormats)
+#include "tst_formats.moc"
