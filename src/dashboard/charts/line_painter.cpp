@@ -53,15 +53,23 @@ _LinePainter::Scale _LinePainter::scaleOf(const QList<double> &values)
     return s;
 }
 
-std::optional<QPointF> _LinePainter::pointAt(const QList<double> &values, int i, double plotWidth, double plotHeight)
+namespace {
+
+QPointF pointFor(const QList<double> &values, int i, double plotWidth, double plotHeight, const _LinePainter::Scale &s)
 {
     const auto n = values.size();
-    if (i < 0 || i >= n || !std::isfinite(values.at(i)))
+    const double x = _LinePainter::kPadding + (n > 1 ? plotWidth * i / double(n - 1) : 0.0);
+    const double y = _LinePainter::kPadding + plotHeight * (1 - (values.at(i) - s.min) / s.range);
+    return {x, y};
+}
+
+} // namespace
+
+std::optional<QPointF> _LinePainter::pointAt(const QList<double> &values, int i, double plotWidth, double plotHeight)
+{
+    if (i < 0 || i >= values.size() || !std::isfinite(values.at(i)))
         return std::nullopt;
-    const Scale s = scaleOf(values);
-    const double x = kPadding + (n > 1 ? plotWidth * i / double(n - 1) : 0.0);
-    const double y = kPadding + plotHeight * (1 - (values.at(i) - s.min) / s.range);
-    return QPointF(x, y);
+    return pointFor(values, i, plotWidth, plotHeight, scaleOf(values));
 }
 
 QList<_LinePainter::Point> _LinePainter::points(const QList<double> &values, const QSizeF &size)
@@ -69,9 +77,10 @@ QList<_LinePainter::Point> _LinePainter::points(const QList<double> &values, con
     QList<Point> out;
     const double w = size.width() - 2 * kPadding;
     const double h = size.height() - 2 * kPadding;
+    const Scale s = scaleOf(values);
     for (int i = 0; i < values.size(); ++i) {
-        if (auto pt = pointAt(values, i, w, h))
-            out.append({i, *pt});
+        if (std::isfinite(values.at(i)))
+            out.append({i, pointFor(values, i, w, h, s)});
     }
     return out;
 }

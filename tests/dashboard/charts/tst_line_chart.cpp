@@ -142,6 +142,9 @@ private Q_SLOTS:
         QCOMPARE(chart._labelFor(1), QStringLiteral("Feb 2025"));
         QCOMPARE(chart._deltaLine(1, {100, 110}), QStringLiteral("Δ prev: +10 (+10.0%)"));
         QCOMPARE(chart._valueFor(1234.5), QStringLiteral("1235"));
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        QCOMPARE(_LineChart::_signedPct(1, 3), QStringLiteral("−66.7%"));
+        QCOMPARE(chart._valueFor(-1234567.5), QStringLiteral("-1234568"));
         QLocale::setDefault(before);
     }
 
