@@ -1,14 +1,13 @@
+#include "app/app_start_up.h"
+
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("Folvarin"));
-    w.setCentralWidget(new QLabel(QStringLiteral("Folvarin")));
-    w.resize(1200, 800);
-    w.show();
-    return app.exec();
+    QApplication::setApplicationName(QStringLiteral("Folvarin"));
+    QApplication::setApplicationVersion(QStringLiteral(FOLVARIN_VERSION));
+
+    folvarin::AppStartUp startUp;
+    return startUp.run(QApplication::arguments());
 }

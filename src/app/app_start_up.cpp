@@ -1,0 +1,114 @@
+#include "app/app_start_up.h"
+
+#include "app/build_info.h"
+#include "app/folvarin_app.h"
+#include "app/remote_build_info_cache.h"
+#include "app/update_gate.h"
+#include "platform/backend/backend.h"
+#include "platform/backend/backend_factory.h"
+#include "platform/files/desktop_file_actions.h"
+#include "platform/secrets/file_secret_store.h"
+#include "platform/secrets/keychain_secret_store.h"
+#include "platform/services.h"
+#include "platform/ui/ui_state.h"
+#include "platform/updates/no_update_framework.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QStandardPaths>
+#include <QTimer>
+
+namespace folvarin {
+
+AppStartUp::AppStartUp() = default;
+
+AppStartUp::~AppStartUp()
+{
+    // Widgets first: they hold the services.
+    m_window.reset();
+    m_backend.reset();
+    m_secrets.reset();
+    m_secretFallback.reset();
+}
+
+QString AppStartUp::_normalizeUpdateBaseUrl(const QString &configured)
+{
+    QString t = configured.trimmed();
+    if (!t.isEmpty() && !t.endsWith(QLatin1Char('/')))
+        t += QLatin1Char('/');
+    return t;
+}
+
+QString AppStartUp::_platformUpdateFeedUrl(const QString &configured)
+{
+    return _normalizeUpdateBaseUrl(configured) + QStringLiteral("releases.osx.json");
+}
+
+void AppStartUp::initialiseUpdateFramework()
+{
+    m_updates = std::make_unique<NoUpdateFramework>();
+    QString ignored;
+    m_updates->initialise(&ignored);
+}
+
+void AppStartUp::refreshBuildInfo(bool force)
+{
+    BuildInfoCache::syncOnAppStart(force);
+}
+
+void AppStartUp::initialiseBackend()
+{
+    m_config = AppConfig::load();
+
+    const QString dataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(dataDir);
+    m_secretFallback = std::make_unique<FileSecretStore>(QDir(dataDir).filePath(QStringLiteral("secrets.json")));
+    m_secrets = std::make_unique<KeychainSecretStore>(QStringLiteral("Folvarin"), m_secretFallback.get());
+    m_backend = createBackend(m_config, m_secrets.get());
+    m_files = std::make_unique<DesktopFileActions>();
+
+    // A session stored by an earlier run is restored before the first window is shown.
+    if (m_backend->isRestoringSession()) {
+        QEventLoop loop;
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QObject::connect(m_backend.get(), &Backend::authStateChanged, &loop, [&loop, this](AuthEvent) {
+            if (!m_backend->isRestoringSession())
+                loop.quit();
+        });
+        limit.start(restoreWaitMs);
+        if (m_backend->isRestoringSession())
+            loop.exec();
+    }
+}
+
+void AppStartUp::startReleaseFeedFetch()
+{
+    RemoteBuildInfoCache::notifier()->sync(_platformUpdateFeedUrl(m_config.updateBaseUrl));
+}
+
+int AppStartUp::startInterface()
+{
+    m_ui = std::make_unique<UiState>();
+    Services services;
+    services.backend = m_backend.get();
+    services.files = m_files.get();
+    services.secrets = m_secrets.get();
+    services.updates = m_updates.get();
+    services.ui = m_ui.get();
+    services.config = m_config;
+
+    m_window = std::make_unique<UpdateGate>(_normalizeUpdateBaseUrl(m_config.updateBaseUrl), m_updates.get(),
+                                            [services](QWidget *parent) -> QWidget * {
+                                                return new FolvarinApp(services, parent);
+                                            });
+    m_window->setWindowTitle(QStringLiteral("Folvarin"));
+    m_window->resize(1280, 840);
+    m_window->show();
+    return QApplication::exec();
+}
+
+} // namespace folvarin

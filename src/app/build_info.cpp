@@ -1,0 +1,89 @@
+#include "app/build_info.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSettings>
+
+namespace folvarin {
+
+BuildInfoCache *BuildInfoCache::notifier()
+{
+    static QPointer<BuildInfoCache> instance;
+    if (!instance)
+        instance = new BuildInfoCache(QCoreApplication::instance());
+    return instance;
+}
+
+void BuildInfoCache::publish(const BuildInfo &info)
+{
+    m_value = info;
+    Q_EMIT changed();
+}
+
+QString BuildInfoCache::currentVersion()
+{
+    const QString v = QCoreApplication::applicationVersion();
+    return v.isEmpty() ? QStringLiteral(FOLVARIN_VERSION) : v;
+}
+
+BuildInfo BuildInfoCache::syncOnAppStart(bool force)
+{
+    QSettings prefs(preferencesOrganisation(), preferencesApplication());
+    return syncOnAppStart(force, prefs, currentVersion(), QCoreApplication::applicationFilePath());
+}
+
+BuildInfo BuildInfoCache::syncOnAppStart(bool force, QSettings &prefs, const QString &version,
+                                         const QString &executablePath)
+{
+    const QVariant storedVersion = prefs.value(QString::fromLatin1(versionKey));
+    const QVariant storedIso = prefs.value(QString::fromLatin1(updatedAtKey));
+    const std::optional<QDateTime> storedTime =
+        storedIso.isValid() ? fromIsoText(storedIso.toString()) : std::nullopt;
+
+    QDateTime exeTime;
+    const QFileInfo exe(executablePath);
+    if (!executablePath.isEmpty() && exe.exists())
+        exeTime = exe.lastModified().toLocalTime();
+    if (!exeTime.isValid())
+        exeTime = QDateTime::currentDateTime();
+
+    QDateTime time;
+    const bool versionDiffers = !storedVersion.isValid() || storedVersion.toString() != version;
+    if (force || versionDiffers || !storedTime) {
+        prefs.setValue(QString::fromLatin1(versionKey), version);
+        prefs.setValue(QString::fromLatin1(updatedAtKey), toIsoText(exeTime));
+        prefs.sync();
+        time = exeTime;
+    } else {
+        time = *storedTime;
+    }
+
+    BuildInfo info{version, time};
+    notifier()->publish(info);
+    return info;
+}
+
+QString BuildInfoCache::toIsoText(const QDateTime &local)
+{
+    // QDateTime keeps milliseconds only, so the microsecond digits are always zero and left out.
+    return local.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+std::optional<QDateTime> BuildInfoCache::fromIsoText(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+    if (!dt.isValid())
+        return std::nullopt;
+    return dt.toLocalTime();
+}
+
+QString BuildInfoCache::footerTime(const QDateTime &local)
+{
+    return local.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+}
+
+} // namespace folvarin

@@ -1,0 +1,41 @@
+#include "app/folvarin_app.h"
+
+#include "app/app_theme.h"
+#include "app/auth_gate.h"
+#include "platform/ui/ui_state.h"
+
+#include <QLocale>
+#include <QVBoxLayout>
+
+namespace folvarin {
+
+FolvarinApp::FolvarinApp(const Services &services, QWidget *parent)
+    : QWidget(parent)
+    , m_services(services)
+{
+    setObjectName(QStringLiteral("folvarinApp"));
+    if (!m_services.ui)
+        m_services.ui = new UiState(this);
+
+    // The toolkit's own texts (standard dialogs, pickers) stay English whatever the page language.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    AppTheme::apply(m_services.ui->isDark());
+    connect(m_services.ui, &UiState::themeChanged, this, [](bool dark) { AppTheme::apply(dark); });
+
+    m_gate = new AuthGate(m_services, this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_gate);
+}
+
+void FolvarinApp::toggleTheme()
+{
+    m_services.ui->setDark(!m_services.ui->isDark());
+}
+
+void FolvarinApp::setLang(AppLang lang)
+{
+    m_services.ui->setLang(lang);
+}
+
+} // namespace folvarin

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "model/json.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace folvarin {
+
+// What the release feed last said.
+struct RemoteBuildInfo {
+    QString version = QStringLiteral("?");
+    std::optional<QDateTime> lastModified; // local time
+};
+
+// Program-wide holder of the release feed's newest version; views follow changed().
+class RemoteBuildInfoCache : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int defaultTimeoutMs = 10000;
+
+    static RemoteBuildInfoCache *notifier();
+
+    RemoteBuildInfo value() const { return m_value; }
+    void publish(const RemoteBuildInfo &info);
+
+    // Fetches the feed in the background; publishes only when it answers in time with a 2xx status.
+    // `finished` (optional) is told whether something was published.
+    void sync(const QString &url, int timeoutMs = defaultTimeoutMs,
+              std::function<void(bool published)> finished = {});
+
+    static std::optional<QString> _extractLatestVersion(const QByteArray &body);
+    static std::optional<QString> _maxVersionFromReleases(const Json &value);
+    static int _compareSemverLike(const QString &a, const QString &b);
+    // The three date forms of HTTP/1.1, as local time; none when the text is none of them.
+    static std::optional<QDateTime> parseHttpDate(const QString &text);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    using QObject::QObject;
+    QNetworkAccessManager *network();
+
+    RemoteBuildInfo m_value;
+    QNetworkAccessManager *m_network = nullptr;
+};
+
+} // namespace folvarin
