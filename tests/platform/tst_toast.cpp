@@ -1,0 +1,97 @@
+#include "platform/ui/toast.h"
+#include "screenshot.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace folvarin;
+
+class TestToast : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void showsAtBottomOfWindow()
+    {
+        QWidget window;
+        window.resize(640, 420);
+        auto *layout = new QVBoxLayout(&window);
+        auto *page = new QLabel(QStringLiteral("Página"), &window);
+        layout->addWidget(page);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        showToast(page, QStringLiteral("Cliente guardado"));
+        QCOMPARE(currentToastText(&window), QStringLiteral("Cliente guardado"));
+        QCOMPARE(currentToastText(page), QStringLiteral("Cliente guardado")); // any widget of the window
+        auto *overlay = window.findChild<QWidget *>(QStringLiteral("toast"));
+        QVERIFY(overlay);
+        QVERIFY(overlay->isVisible());
+        QVERIFY(overlay->geometry().bottom() < window.height());
+        QVERIFY(overlay->geometry().top() > window.height() / 2);
+        test::grabToPng(&window, QStringLiteral("toast"));
+    }
+
+    void newerReplacesOlder()
+    {
+        QWidget window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        showToast(&window, QStringLiteral("primeira"));
+        queueToast(&window, QStringLiteral("em espera"));
+        QCOMPARE(pendingToastCount(&window), 1);
+        showToast(&window, QStringLiteral("segunda"));
+        QCOMPARE(currentToastText(&window), QStringLiteral("segunda"));
+        QCOMPARE(pendingToastCount(&window), 0);
+        QCOMPARE(window.findChildren<QWidget *>(QStringLiteral("toast")).size(), 1);
+    }
+
+    void hiddenOrGoneContextShowsNothing()
+    {
+        QWidget window;
+        auto *page = new QWidget(&window);
+        // Never shown.
+        showToast(page, QStringLiteral("x"));
+        QCOMPARE(currentToastText(&window), QString());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        page->hide(); // closed page inside a live window
+        showToast(page, QStringLiteral("y"));
+        queueToast(page, QStringLiteral("z"));
+        QCOMPARE(currentToastText(&window), QString());
+        QPointer<QWidget> gone(page);
+        delete page;
+        showToast(gone, QStringLiteral("w"));
+        QCOMPARE(currentToastText(&window), QString());
+        QCOMPARE(currentToastText(nullptr), QString());
+    }
+
+    void queuedWaitsAndEverythingExpires()
+    {
+        QWidget window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        queueToast(&window, QStringLiteral("um"));
+        QCOMPARE(currentToastText(&window), QStringLiteral("um")); // nothing on screen: shown at once
+        queueToast(&window, QStringLiteral("dois"));
+        QCOMPARE(currentToastText(&window), QStringLiteral("um"));
+        QTRY_COMPARE_WITH_TIMEOUT(currentToastText(&window), QStringLiteral("dois"), kToastDurationMs + 1500);
+        QCOMPARE(pendingToastCount(&window), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(currentToastText(&window), QString(), kToastDurationMs + 1500);
+    }
+
+    void followsWindowResize()
+    {
+        QWidget window;
+        window.resize(400, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        showToast(&window, QStringLiteral("redimensionar"));
+        window.resize(800, 600);
+        QTRY_VERIFY(window.findChild<QWidget *>(QStringLiteral("toast"))->geometry().top() > 300);
+    }
+};
+
+QTEST_MAIN(TestToast)
+#include "tst_toast.moc"
