@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace folvarin {
+
+class Backend;
+
+// Before a destructive action: asks for the account password again and answers true only when a
+// fresh sign-in with it succeeds. Without a signed-in e-mail it answers false at once, showing
+// nothing. `done` runs only while `context` lives.
+void requirePasswordConfirmation(QWidget *context, Backend &backend, bool isPt, const QString &messageEn,
+                                 const QString &messagePt, std::function<void(bool)> done);
+
+// The warning before an account-deletion request; true only when the user chose to continue.
+void showActionWarningDialog(QWidget *context, bool isPt, std::function<void(bool)> done);
+
+} // namespace folvarin
