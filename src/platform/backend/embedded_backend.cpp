@@ -138,7 +138,7 @@ Result<Session> EmbeddedBackend::liveUser()
         if (!refreshed.ok())
             return Result<Session>::failure(errs::jwtExpired());
         adoptSession(refreshed.value, AuthEvent::TokenRefreshed);
-        user = m_store.userForAccessToken(m_session->accessToken);
+        return Result<Session>::success(refreshed.value);
     }
     return user;
 }

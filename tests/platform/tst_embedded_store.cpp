@@ -1,0 +1,285 @@
+// What the embedded store guarantees beyond the shared behaviour: how it keeps passwords, tokens
+// and files, how it treats hostile names and values, and its error texts.
+#include "fake_secret_store.h"
+
+#include "platform/backend/auth_crypto.h"
+#include "platform/backend/backend_factory.h"
+#include "platform/backend/embedded_backend.h"
+#include "platform/backend/embedded_store.h"
+#include "platform/backend/rest_backend.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace folvarin;
+
+Q_DECLARE_METATYPE(folvarin::AuthEvent)
+
+namespace {
+
+constexpr auto kUserOnly = QFile::ReadOwner | QFile::WriteOwner;
+
+EmbeddedStore::Options options(const QString &dir, qint64 lifetime = 3600)
+{
+    EmbeddedStore::Options o;
+    o.dataDir = dir;
+    o.passwordIterations = 1000;
+    o.accessTokenLifetimeSecs = lifetime;
+    return o;
+}
+
+QFileDevice::Permissions ownerBits(const QString &path)
+{
+    return QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+}
+
+// Every text value stored in the auth tables, to look for secrets kept in clear.
+QString dumpAuthTables(const QString &dbPath)
+{
+    QString all;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("inspect"));
+        db.setDatabaseName(dbPath);
+        if (db.open()) {
+            for (const char *t : {"auth_users", "auth_sessions", "auth_recovery"}) {
+                QSqlQuery q(db);
+                q.exec(QStringLiteral("SELECT * FROM %1").arg(QLatin1String(t)));
+                while (q.next()) {
+                    for (int i = 0; i < q.record().count(); ++i)
+                        all += q.value(i).toString() + u'\n';
+                }
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("inspect"));
+    return all;
+}
+
+} // namespace
+
+class TestEmbeddedStore : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        qRegisterMetaType<folvarin::AuthEvent>();
+    }
+
+    void passwordHashing()
+    {
+        QVERIFY(AuthCrypto::kDefaultIterations >= 600000);
+        const QString h = AuthCrypto::hashPassword(QStringLiteral("segredo1"), 1000);
+        QVERIFY(h.startsWith(QStringLiteral("pbkdf2_sha256$1000$")));
+        QVERIFY(!h.contains(QStringLiteral("segredo1")));
+        QVERIFY(AuthCrypto::verifyPassword(QStringLiteral("segredo1"), h));
+        QVERIFY(!AuthCrypto::verifyPassword(QStringLiteral("segredo2"), h));
+        QVERIFY(!AuthCrypto::verifyPassword(QStringLiteral("segredo1 "), h));
+        // Salted: the same password gives another hash.
+        QVERIFY(AuthCrypto::hashPassword(QStringLiteral("segredo1"), 1000) != h);
+        QVERIFY(!AuthCrypto::verifyPassword(QStringLiteral("x"), QStringLiteral("plain")));
+        QVERIFY(!AuthCrypto::verifyPassword(QStringLiteral("x"), QStringLiteral("pbkdf2_sha256$0$AAAA$AAAA")));
+        QCOMPARE(AuthCrypto::randomDigits(6).size(), 6);
+        QVERIFY(AuthCrypto::randomToken() != AuthCrypto::randomToken());
+    }
+
+    void secretsAreNotKeptInClear()
+    {
+        QTemporaryDir dir;
+        EmbeddedStore store(options(dir.path()));
+        QVERIFY(!store.open());
+        QVERIFY(store.signUp(QStringLiteral("ana@example.pt"), QStringLiteral("segredo1"), Json::object(), QString()).ok());
+        auto s = store.signInWithPassword(QStringLiteral("ana@example.pt"), QStringLiteral("segredo1"));
+        QVERIFY(s.ok());
+        QVERIFY(store.sendRecovery(QStringLiteral("ana@example.pt")).ok());
+        const QString dump = dumpAuthTables(store.databasePath());
+        QVERIFY(dump.contains(QStringLiteral("pbkdf2_sha256$")));
+        QVERIFY(!dump.contains(QStringLiteral("segredo1")));
+        QVERIFY(!dump.contains(s.value.accessToken));
+        QVERIFY(!dump.contains(s.value.refreshToken));
+
+        QCOMPARE(ownerBits(store.databasePath()), QFileDevice::Permissions(kUserOnly));
+        const QStringList mails = QDir(store.outboxPath()).entryList(QDir::Files);
+        QCOMPARE(mails.size(), 2);
+        for (const QString &m : mails)
+            QCOMPARE(ownerBits(QDir(store.outboxPath()).filePath(m)), QFileDevice::Permissions(kUserOnly));
+        QCOMPARE(ownerBits(store.outboxPath()), QFileDevice::Permissions(kUserOnly | QFile::ExeOwner));
+    }
+
+    void hostileNamesAndValues()
+    {
+        QTemporaryDir dir;
+        EmbeddedStore store(options(dir.path()));
+        QVERIFY(!store.open());
+        const QString uid = QStringLiteral("u1");
+        const QString evil = QStringLiteral("x'); DROP TABLE clientes; --");
+        auto ins = store.insert(uid, QStringLiteral("clientes"), Json{{"id", toStd(evil)}, {"nome", toStd(evil)}});
+        QVERIFY(ins.ok());
+        QCOMPARE(fromStd(ins.value[0]["nome"].get<std::string>()), evil);
+        auto back = store.select(uid, TableQuery(QStringLiteral("clientes")).eq(QStringLiteral("id"), toStd(evil)));
+        QVERIFY(back.ok());
+        QCOMPARE(back.value.size(), size_t(1));
+
+        auto badTable = store.select(uid, TableQuery(QStringLiteral("clientes; DROP TABLE clientes")));
+        QVERIFY(!badTable.ok());
+        QCOMPARE(badTable.error->message, QStringLiteral("relation \"public.clientes; DROP TABLE clientes\" does not exist"));
+        auto badColumn = store.select(uid, TableQuery(QStringLiteral("clientes")).select(QStringLiteral("nome, \"x\" FROM auth_users --")));
+        QVERIFY(!badColumn.ok());
+        QCOMPARE(badColumn.error->code, QStringLiteral("42703"));
+        auto badOrder = store.select(uid, TableQuery(QStringLiteral("clientes")).order(QStringLiteral("nome; DROP")));
+        QVERIFY(!badOrder.ok());
+        auto badPayload = store.insert(uid, QStringLiteral("clientes"), Json{{"id", "2"}, {"nome) VALUES ('a'); --", "x"}});
+        QVERIFY(!badPayload.ok());
+        QCOMPARE(badPayload.error->code, QStringLiteral("PGRST204"));
+        QCOMPARE(store.select(uid, TableQuery(QStringLiteral("clientes"))).value.size(), size_t(1));
+    }
+
+    void databaseErrorTexts()
+    {
+        QTemporaryDir dir;
+        EmbeddedStore store(options(dir.path()));
+        QVERIFY(!store.open());
+        const QString uid = QStringLiteral("u1");
+        QVERIFY(store.insert(uid, QStringLiteral("clientes"), Json{{"id", "1"}, {"nome", "A"}}).ok());
+        auto dup = store.insert(uid, QStringLiteral("clientes"), Json{{"id", "1"}, {"nome", "B"}});
+        QVERIFY(!dup.ok());
+        QCOMPARE(dup.error->status, 409);
+        QCOMPARE(dup.error->message, QStringLiteral("duplicate key value violates unique constraint \"clientes_pkey\""));
+
+        auto notInt = store.insert(uid, QStringLiteral("pessoal_por_ano"), Json{{"cliente_id", "1"}, {"ano", "dois mil"}});
+        QVERIFY(!notInt.ok());
+        QCOMPARE(notInt.error->message, QStringLiteral("invalid input syntax for type integer: \"dois mil\""));
+        auto textYear = store.insert(uid, QStringLiteral("pessoal_por_ano"), Json{{"cliente_id", "1"}, {"ano", "2026"}});
+        QVERIFY(textYear.ok());
+        QVERIFY(textYear.value[0]["ano"].is_number_integer());
+        QVERIFY(textYear.value[0]["data"].is_null());
+
+        auto missing = store.insert(uid, QStringLiteral("pessoal_por_ano"), Json{{"ano", 2026}});
+        QVERIFY(!missing.ok());
+        QCOMPARE(missing.error->message,
+                 QStringLiteral("null value in column \"cliente_id\" of relation \"pessoal_por_ano\" violates not-null constraint"));
+
+        auto noSession = store.select(QString(), TableQuery(QStringLiteral("clientes")));
+        QVERIFY(!noSession.ok());
+        QCOMPARE(noSession.error->status, 401);
+
+        // A failed row leaves none of the batch behind.
+        auto batch = store.insert(uid, QStringLiteral("clientes"), Json::array({Json{{"id", "2"}}, Json{{"id", "1"}}}));
+        QVERIFY(!batch.ok());
+        QCOMPARE(store.select(uid, TableQuery(QStringLiteral("clientes"))).value.size(), size_t(1));
+    }
+
+    void expiredAccessTokenIsRefreshed()
+    {
+        QTemporaryDir dir;
+        {
+            EmbeddedStore store(options(dir.path(), 0));
+            QVERIFY(!store.open());
+            QVERIFY(store.signUp(QStringLiteral("ana@example.pt"), QStringLiteral("segredo1"), Json::object(), QString()).ok());
+            auto s = store.signInWithPassword(QStringLiteral("ana@example.pt"), QStringLiteral("segredo1"));
+            QVERIFY(s.ok());
+            auto user = store.userForAccessToken(s.value.accessToken);
+            QVERIFY(!user.ok());
+            QCOMPARE(user.error->message, QStringLiteral("JWT expired"));
+            QCOMPARE(store.userForAccessToken(QStringLiteral("forged")).error->status, 401);
+            // Refresh tokens rotate: the old one stops working.
+            auto r = store.refreshSession(s.value.refreshToken);
+            QVERIFY(r.ok());
+            auto again = store.refreshSession(s.value.refreshToken);
+            QVERIFY(!again.ok());
+            QCOMPARE(again.error->message, QStringLiteral("Invalid Refresh Token: Refresh Token Not Found"));
+        }
+
+        EmbeddedBackend::Options o;
+        o.dataDir = dir.path();
+        o.passwordIterations = 1000;
+        o.accessTokenLifetimeSecs = 0;
+        test::FakeSecretStore secrets;
+        EmbeddedBackend b(o, &secrets);
+        std::optional<Result<Session>> in;
+        b.signInWithPassword(QStringLiteral("ana@example.pt"), QStringLiteral("segredo1"), this, [&](Result<Session> r) { in = r; });
+        QTRY_VERIFY(in.has_value());
+        QVERIFY(in->ok());
+        const QString firstRefresh = b.currentSession()->refreshToken;
+        QSignalSpy events(&b, &Backend::authStateChanged);
+        std::optional<Result<Json>> rows;
+        b.select(TableQuery(QStringLiteral("clientes")), this, [&](Result<Json> r) { rows = r; });
+        QTRY_VERIFY(rows.has_value());
+        QVERIFY(rows->ok());
+        QVERIFY(b.currentSession()->refreshToken != firstRefresh);
+        QTRY_VERIFY(!events.isEmpty());
+        QVERIFY(events.last().at(0).value<AuthEvent>() == AuthEvent::TokenRefreshed);
+        QCOMPARE(secrets.values.value(o.secretKey), b.currentSession()->refreshToken);
+    }
+
+    void recoveryCodeAttemptsAreLimited()
+    {
+        QTemporaryDir dir;
+        EmbeddedStore store(options(dir.path()));
+        QVERIFY(!store.open());
+        QVERIFY(store.signUp(QStringLiteral("ana@example.pt"), QStringLiteral("segredo1"), Json::object(), QString()).ok());
+        QVERIFY(store.sendRecovery(QStringLiteral("ana@example.pt")).ok());
+        QFile f(QDir(store.outboxPath()).filePath(QDir(store.outboxPath()).entryList({QStringLiteral("*recovery*")}).first()));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString mail = QString::fromUtf8(f.readAll());
+        const QString code = mail.mid(mail.indexOf(QStringLiteral("code: ")) + 6, 6);
+        const QString wrong = code == QLatin1String("999999") ? QStringLiteral("999998") : QStringLiteral("999999");
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(!store.verifyRecovery(QStringLiteral("ana@example.pt"), wrong).ok());
+        QVERIFY(!store.verifyRecovery(QStringLiteral("ana@example.pt"), code).ok());
+        // Unknown addresses are answered the same as known ones.
+        QVERIFY(store.sendRecovery(QStringLiteral("ninguem@example.pt")).ok());
+        QVERIFY(store.resendConfirmation(QStringLiteral("ninguem@example.pt"), QString()).ok());
+    }
+
+    void unusableFolderFailsEveryCall()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("not-a-folder"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        EmbeddedBackend::Options o;
+        o.dataDir = file;
+        EmbeddedBackend b(o, nullptr);
+        QVERIFY(b.openError().has_value());
+        std::optional<Result<Session>> r;
+        b.signInWithPassword(QStringLiteral("a@b.pt"), QStringLiteral("x"), this, [&](Result<Session> s) { r = s; });
+        QTRY_VERIFY(r.has_value());
+        QVERIFY(!r->ok());
+        QVERIFY(r->error->message.contains(QStringLiteral("embedded store")));
+    }
+
+    void dataFolderAndFactory()
+    {
+        QCOMPARE(EmbeddedBackend::defaultDataDir(QStringLiteral(" /tmp/x/ ")), QStringLiteral("/tmp/x"));
+        QCOMPARE(EmbeddedBackend::defaultDataDir(QString()),
+                 QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+
+        QTemporaryDir dir;
+        AppConfig local;
+        local.dataDir = dir.path();
+        auto embedded = createBackend(local, nullptr);
+        QVERIFY(dynamic_cast<EmbeddedBackend *>(embedded.get()));
+        QCOMPARE(static_cast<EmbeddedBackend *>(embedded.get())->databasePath(),
+                 QDir(dir.path()).filePath(QStringLiteral("folvarin.sqlite")));
+
+        AppConfig hosted;
+        hosted.backendUrl = QStringLiteral("https://project.example.test");
+        hosted.backendAnonKey = QStringLiteral("anon");
+        auto rest = createBackend(hosted, nullptr);
+        QVERIFY(dynamic_cast<RestBackend *>(rest.get()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEmbeddedStore)
+#include "tst_embedded_store.moc"
