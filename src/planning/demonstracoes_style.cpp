@@ -77,6 +77,11 @@ QColor DemonstracoesStyle::onContainer(const QWidget *w, const QColor &role)
     return isDark(w) ? role.lighter(125) : role.darker(130);
 }
 
+QColor DemonstracoesStyle::tint(const QWidget *w, const QColor &role, double amount)
+{
+    return mix(card(w), role, amount);
+}
+
 QString DemonstracoesStyle::css(const QColor &c, double alpha)
 {
     return QStringLiteral("rgba(%1, %2, %3, %4)")

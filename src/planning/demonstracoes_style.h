@@ -25,6 +25,9 @@ public:
     static QColor container(const QWidget *w, const QColor &role);
     static QColor onContainer(const QWidget *w, const QColor &role);
 
+    // The card colour with `amount` (0 to 1) of `role` over it, opaque.
+    static QColor tint(const QWidget *w, const QColor &role, double amount);
+
     // rgba(...) for style sheets.
     static QString css(const QColor &c, double alpha = 1.0);
 

@@ -438,6 +438,12 @@ void VisaoGeralPage::redrawAcumulado()
         hl->addStretch(1);
         m_acumuladoTable->setCellWidget(r, 5, holder);
     }
+    // A soft tint for the selected month, so its chip stays readable.
+    QPalette pal = m_acumuladoTable->palette();
+    pal.setColor(QPalette::Highlight, DemonstracoesStyle::tint(this, DemonstracoesStyle::primary(this), 0.10));
+    pal.setColor(QPalette::HighlightedText, DemonstracoesStyle::text(this));
+    pal.setColor(QPalette::Base, DemonstracoesStyle::card(this));
+    m_acumuladoTable->setPalette(pal);
     if (!rows.empty())
         m_acumuladoTable->selectRow(m_selectedMonth - 1);
     const int height = m_acumuladoTable->horizontalHeader()->height() + 42 * static_cast<int>(rows.size())
