@@ -6,6 +6,7 @@ namespace folvarin {
 
 class Backend;
 class FileActions;
+class PessoalLoadRegistry;
 class SecretStore;
 class UpdateFramework;
 class UiState;
@@ -17,6 +18,8 @@ struct Services {
     SecretStore *secrets = nullptr;
     UpdateFramework *updates = nullptr;
     UiState *ui = nullptr;
+    // The session's loaded staff years and their writes; the shell owns it.
+    PessoalLoadRegistry *pessoal = nullptr;
     AppConfig config;
 };
 

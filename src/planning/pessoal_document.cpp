@@ -1,0 +1,246 @@
+#include "planning/pessoal_document.h"
+
+#include <QObject>
+#include <QRegularExpression>
+
+namespace folvarin {
+
+namespace {
+
+QString tr2(AppLang lang, const QString &pt, const QString &en)
+{
+    return lang == AppLang::pt ? pt : en;
+}
+
+BackendError plainError(const QString &message)
+{
+    BackendError e;
+    e.message = message;
+    return e;
+}
+
+} // namespace
+
+Json PessoalDocument::buildData(const std::vector<FuncionarioPtr> &lista)
+{
+    Json data = Json::array();
+    for (const FuncionarioPtr &f : lista) {
+        if (f)
+            data.push_back(f->toJson());
+    }
+    return data;
+}
+
+Json PessoalDocument::buildRow(const QString &ownerId, const QString &clienteId, int ano, const Json &data,
+                               const Timestamp &updatedAt)
+{
+    Json row = Json::object();
+    row["owner_id"] = toStd(ownerId);
+    row["cliente_id"] = toStd(clienteId);
+    row["ano"] = ano;
+    row["data"] = data;
+    row["updated_at"] = toStd(updatedAt.toIsoString());
+    return row;
+}
+
+PessoalDocument::LoadResult PessoalDocument::readAnswer(const Json &answer)
+{
+    LoadResult result;
+    const Json *row = nullptr;
+    if (answer.is_object()) {
+        row = &answer;
+    } else if (answer.is_array()) {
+        // Some stores answer a one-row select with an array; more than one row is an error.
+        if (answer.size() > 1) {
+            result.error = plainError(QStringLiteral("more than one pessoal_por_ano row for this client and year"));
+            return result;
+        }
+        if (answer.size() == 1 && answer.front().is_object())
+            row = &answer.front();
+    }
+    if (!row)
+        return result;
+    auto it = row->find("data");
+    if (it == row->end() || !it->is_array())
+        return result;
+
+    std::vector<FuncionarioPtr> lista;
+    for (const Json &element : *it) {
+        if (!element.is_object())
+            continue;
+        QString why;
+        std::optional<Funcionario> f = Funcionario::fromJson(element, &why);
+        if (!f) {
+            result.error = plainError(why.isEmpty() ? QStringLiteral("invalid employee in pessoal_por_ano") : why);
+            return result;
+        }
+        lista.push_back(std::make_shared<Funcionario>(std::move(*f)));
+    }
+    result.hasList = true;
+    result.lista = std::move(lista);
+    return result;
+}
+
+bool PessoalDocument::needsDeleteInsertFallback(const QString &errorText)
+{
+    const QString low = errorText.toLower();
+    return low.contains(QLatin1String("on conflict")) || low.contains(QLatin1String("no unique"))
+        || low.contains(QLatin1String("unique constraint"));
+}
+
+QString PessoalDocument::_humanizePessoalSyncError(const QString &errorText, AppLang lang)
+{
+    const QString low = errorText.toLower();
+    const QString quoted = QLatin1Char('"') + table() + QLatin1Char('"');
+    if (low.contains(QLatin1String("jwt")) || low.contains(QLatin1String("unauthorized"))) {
+        return tr2(lang, QStringLiteral("Sessão expirada/ inválida. Faz logout e login e tenta novamente."),
+                   QStringLiteral("Session expired/invalid. Sign out and sign in again, then try again."));
+    }
+    if (low.contains(QLatin1String("relation")) && low.contains(table())) {
+        return tr2(lang,
+                   QStringLiteral("A tabela ") + quoted + QStringLiteral(" não existe no Supabase (ou não tens permissões)."),
+                   QStringLiteral("The table ") + quoted + QStringLiteral(" does not exist in Supabase (or you lack permissions)."));
+    }
+    if (needsDeleteInsertFallback(errorText)) {
+        return tr2(lang,
+                   QStringLiteral("A tabela ") + quoted
+                       + QStringLiteral(" precisa de uma UNIQUE em (owner_id, cliente_id, ano) para o upsert funcionar."),
+                   QStringLiteral("Table ") + quoted
+                       + QStringLiteral(" needs a UNIQUE constraint on (owner_id, cliente_id, ano) for upsert to work."));
+    }
+    return redactSecrets(errorText);
+}
+
+QString PessoalDocument::redactSecrets(const QString &text, const QStringList &secrets)
+{
+    static const QString mask = QStringLiteral("***");
+    QString out = text;
+    for (const QString &s : secrets) {
+        // Very short values would mask ordinary words.
+        if (s.size() >= 8)
+            out.replace(s, mask);
+    }
+    static const QRegularExpression bearer(QStringLiteral("(bearer\\s+)[^\\s\"',;]+"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    out.replace(bearer, QStringLiteral("\\1") + mask);
+    static const QRegularExpression jwt(QStringLiteral("eyJ[A-Za-z0-9_\\-]+\\.[A-Za-z0-9_\\-]+(\\.[A-Za-z0-9_\\-]*)?"));
+    out.replace(jwt, mask);
+    static const QRegularExpression supabaseKey(QStringLiteral("sb_(publishable|secret)_[A-Za-z0-9_\\-]+"));
+    out.replace(supabaseKey, mask);
+    static const QRegularExpression keyValue(
+        QStringLiteral("\\b(apikey|api[_-]?key|anon[_-]?key|service[_-]?role[_-]?key|access[_-]?token|refresh[_-]?token|"
+                       "token|secret|password|authorization)(\\s*[\"']?\\s*[:=]\\s*[\"']?)(?!\\*\\*\\*)([^\\s\"'&,;}]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    out.replace(keyValue, QStringLiteral("\\1\\2") + mask);
+    return out;
+}
+
+QString PessoalDocument::errorText(const BackendError &error, const Backend *backend)
+{
+    QStringList secrets;
+    if (backend) {
+        if (std::optional<Session> s = backend->currentSession()) {
+            secrets << s->accessToken << s->refreshToken;
+        }
+    }
+    return redactSecrets(error.message, secrets);
+}
+
+std::vector<Filter> PessoalDocument::rowFilters(const QString &ownerId, const QString &clienteId, int ano)
+{
+    return {
+        Filter{Filter::Op::Eq, QStringLiteral("owner_id"), Json(toStd(ownerId))},
+        Filter{Filter::Op::Eq, QStringLiteral("cliente_id"), Json(toStd(clienteId))},
+        Filter{Filter::Op::Eq, QStringLiteral("ano"), Json(ano)},
+    };
+}
+
+bool PessoalDocument::load(Backend &backend, const QString &clienteId, int ano, QObject *context, LoadCallback done)
+{
+    const std::optional<Session> session = backend.currentSession();
+    if (!session || session->userId.isEmpty())
+        return false;
+    TableQuery q(table());
+    q.select(QStringLiteral("data"))
+        .eq(QStringLiteral("owner_id"), Json(toStd(session->userId)))
+        .eq(QStringLiteral("cliente_id"), Json(toStd(clienteId)))
+        .eq(QStringLiteral("ano"), Json(ano))
+        .atMostOne();
+    backend.select(q, context, [done = std::move(done)](Result<Json> r) {
+        if (!r.ok()) {
+            LoadResult failed;
+            failed.error = r.error;
+            done(std::move(failed));
+            return;
+        }
+        done(readAnswer(r.value));
+    });
+    return true;
+}
+
+void PessoalDocument::write(Backend &backend, const QString &clienteId, int ano, const Json &data,
+                            EmptyYear emptyYear, QObject *context, WriteCallback done)
+{
+    const std::optional<Session> session = backend.currentSession();
+    if (!session || session->userId.isEmpty()) {
+        WriteOutcome o;
+        o.status = WriteOutcome::Status::NoUser;
+        done(o);
+        return;
+    }
+    const QString ownerId = session->userId;
+    auto finish = [done](const Result<Json> &r) {
+        WriteOutcome o;
+        if (!r.ok()) {
+            o.status = WriteOutcome::Status::Failed;
+            o.error = *r.error;
+        }
+        done(o);
+    };
+
+    if (emptyYear == EmptyYear::DeleteRow && data.is_array() && data.empty()) {
+        backend.remove(table(), rowFilters(ownerId, clienteId, ano), context, finish);
+        return;
+    }
+
+    Backend *b = &backend;
+    const Json row = buildRow(ownerId, clienteId, ano, data, Timestamp::now());
+    QPointer<QObject> ctx(context);
+    backend.upsert(table(), row, onConflict(), context,
+                   [b, ctx, ownerId, clienteId, ano, data, done, finish](Result<Json> r) {
+                       if (!r.ok() && needsDeleteInsertFallback(r.error->message)) {
+                           doDeleteInsertFallback(*b, ownerId, clienteId, ano, data, ctx, done);
+                           return;
+                       }
+                       finish(r);
+                   });
+}
+
+void PessoalDocument::doDeleteInsertFallback(Backend &backend, const QString &ownerId, const QString &clienteId,
+                                             int ano, const Json &data, QObject *context, WriteCallback done)
+{
+    Backend *b = &backend;
+    QPointer<QObject> ctx(context);
+    backend.remove(table(), rowFilters(ownerId, clienteId, ano), context,
+                   [b, ctx, ownerId, clienteId, ano, data, done](Result<Json> removed) {
+                       if (!removed.ok()) {
+                           WriteOutcome o;
+                           o.status = WriteOutcome::Status::Failed;
+                           o.error = *removed.error;
+                           done(o);
+                           return;
+                       }
+                       // A fresh time: the insert is a write of its own.
+                       const Json row = buildRow(ownerId, clienteId, ano, data, Timestamp::now());
+                       b->insert(table(), row, ctx, [done](Result<Json> inserted) {
+                           WriteOutcome o;
+                           if (!inserted.ok()) {
+                               o.status = WriteOutcome::Status::Failed;
+                               o.error = *inserted.error;
+                           }
+                           done(o);
+                       });
+                   });
+}
+
+} // namespace folvarin

@@ -1,0 +1,95 @@
+#include "planning/pessoal_logout_flow.h"
+
+#include "planning/pessoal_dialogs.h"
+#include "planning/pessoal_flush.h"
+#include "planning/pessoal_load_registry.h"
+#include "platform/backend/backend.h"
+
+#include <QWidget>
+
+
+namespace folvarin {
+
+PessoalLogoutFlow::PessoalLogoutFlow(Backend *backend, PessoalLoadRegistry *registry, QObject *parent)
+    : QObject(parent)
+    , m_backend(backend)
+    , m_registry(registry)
+{
+    setObjectName(QStringLiteral("pessoalLogoutFlow"));
+}
+
+bool PessoalLogoutFlow::_handleLogout(QWidget *dialogParent, AppLang lang, ClientesFn clientes,
+                                      std::function<void(bool)> done)
+{
+    if (_logoutInProgress)
+        return false;
+    _logoutInProgress = true;
+    m_done = std::move(done);
+    const bool pt = lang == AppLang::pt;
+    auto t = [pt](const char *p, const char *e) { return pt ? QString::fromUtf8(p) : QString::fromUtf8(e); };
+    QPointer<QWidget> parent(dialogParent);
+
+    QPointer<PessoalLogoutFlow> self(this);
+
+    auto signOut = [self]() {
+        if (!self)
+            return;
+        if (!self->m_backend) {
+            self->end(false);
+            return;
+        }
+        // The gate may close the shell, and this object with it, as the session ends.
+        self->m_backend->signOut(self, [self](Result<Unit> r) {
+            if (self)
+                self->end(r.ok());
+        });
+    };
+
+    auto afterFlush = [self, parent, t, signOut](std::optional<QString> summary) {
+        if (!self)
+            return;
+        if (!summary) {
+            signOut();
+            return;
+        }
+        PessoalDialogs::ask(parent, QStringLiteral("pessoalLogoutWarning"), t("Aviso", "Warning"),
+            t("Não foi possível guardar o Pessoal no Supabase. Se saíres agora, podes perder alterações.",
+              "Could not save Staff to Supabase. If you sign out now, you may lose changes.")
+                + QStringLiteral("\n\n") + *summary,
+            t("Cancelar", "Cancel"), t("Sair na mesma", "Sign out anyway"), [self, signOut](bool anyway) {
+                if (!self)
+                    return;
+                if (anyway)
+                    signOut();
+                else
+                    self->end(false);
+            });
+    };
+
+    PessoalDialogs::ask(dialogParent, QStringLiteral("pessoalLogoutConfirm"), t("Terminar sessão", "Sign out"),
+        t("Queres mesmo terminar sessão?", "Do you really want to sign out?"), t("Cancelar", "Cancel"),
+        t("Sair", "Sign out"), [self, clientes, afterFlush](bool yes) {
+            if (!self)
+                return;
+            if (!yes || !self->m_registry) {
+                self->end(false);
+                return;
+            }
+            std::vector<ClientePtr> list = clientes ? clientes() : std::vector<ClientePtr>{};
+            PessoalFlush::_flushPessoalAllToDbCollectErrors(self->m_backend, *self->m_registry, std::move(list),
+                                                            self, afterFlush);
+        });
+    return true;
+}
+
+void PessoalLogoutFlow::end(bool signedOut)
+{
+    _logoutInProgress = false;
+    std::function<void(bool)> done = std::move(m_done);
+    m_done = {};
+    Q_EMIT finished(signedOut);
+    if (done)
+        done(signedOut);
+}
+
+} // namespace folvarin

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "model/app_lang.h"
+#include "model/cliente.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+namespace folvarin {
+
+class Backend;
+class PessoalLoadRegistry;
+
+// Signing out from the top bar: a confirmation, the staff flush, a warning that lets the user stay
+// when a write failed, then the sign-out. A second press while the flow runs does nothing.
+// The shell owns one and calls _handleLogout from its logout button.
+class PessoalLogoutFlow : public QObject
+{
+    Q_OBJECT
+public:
+    using ClientesFn = std::function<std::vector<ClientePtr>()>;
+
+    PessoalLogoutFlow(Backend *backend, PessoalLoadRegistry *registry, QObject *parent = nullptr);
+
+    // `clientes` is read when the flush starts, so a client list reloaded meanwhile is the one
+    // flushed. `done(signedOut)` runs once when the flow ends, unless the flow object died first
+    // (the shell closing after the sign-out). Returns false when a flow is already running.
+    bool _handleLogout(QWidget *dialogParent, AppLang lang, ClientesFn clientes,
+                       std::function<void(bool signedOut)> done = {});
+
+    bool logoutInProgress() const { return _logoutInProgress; }
+
+    // The dialogs are named "pessoalLogoutConfirm" and "pessoalLogoutWarning" (see PessoalDialogs).
+
+Q_SIGNALS:
+    void finished(bool signedOut);
+
+private:
+    void end(bool signedOut);
+
+    Backend *m_backend;
+    QPointer<PessoalLoadRegistry> m_registry;
+    bool _logoutInProgress = false;
+    std::function<void(bool)> m_done;
+};
+
+} // namespace folvarin
