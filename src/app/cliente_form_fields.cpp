@@ -1,0 +1,158 @@
+#include "app/cliente_form_fields.h"
+
+#include "app/cliente_form_rules.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace folvarin {
+
+namespace {
+
+void installFilter(QLineEdit *edit, std::function<QString(const QString &)> filter)
+{
+    // Filters what the user types or pastes; text set by the program stays as it is.
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, filter](const QString &text) {
+        const QString filtered = filter(text);
+        if (filtered == text)
+            return;
+        const int cursor = edit->cursorPosition();
+        const int removedBeforeCursor = int(text.left(cursor).size() - filter(text.left(cursor)).size());
+        edit->setText(filtered);
+        edit->setCursorPosition(qBound(0, cursor - removedBeforeCursor, int(filtered.size())));
+    });
+}
+
+} // namespace
+
+ClienteFormFields::ClienteFormFields(bool allRequired, AppLang lang, QWidget *parent)
+    : QWidget(parent)
+    , m_allRequired(allRequired)
+    , m_lang(lang)
+{
+    setObjectName(QStringLiteral("clienteFormFields"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+
+    static const char *const names[FieldCount] = {"nif", "nome", "responsavel", "email", "telemovel"};
+    for (int i = 0; i < FieldCount; ++i) {
+        auto *box = new QVBoxLayout;
+        box->setSpacing(4);
+        Row &row = m_rows[i];
+        row.label = new QLabel(this);
+        row.edit = new QLineEdit(this);
+        row.edit->setObjectName(QStringLiteral("%1Field").arg(QLatin1String(names[i])));
+        row.edit->setMinimumHeight(36);
+        row.error = new QLabel(this);
+        row.error->setObjectName(QStringLiteral("%1Error").arg(QLatin1String(names[i])));
+        row.error->setStyleSheet(QStringLiteral("color: #e5484d;"));
+        row.error->hide();
+        row.label->setBuddy(row.edit);
+        box->addWidget(row.label);
+        box->addWidget(row.edit);
+        box->addWidget(row.error);
+        layout->addLayout(box);
+    }
+
+    m_rows[Nif].edit->setInputMethodHints(Qt::ImhDigitsOnly);
+    installFilter(m_rows[Nif].edit, [](const QString &s) {
+        return ClienteFormRules::filterDigits(s, ClienteFormRules::nifLength);
+    });
+    installFilter(m_rows[Nome].edit, &ClienteFormRules::filterLetters);
+    installFilter(m_rows[Responsavel].edit, &ClienteFormRules::filterLetters);
+    m_rows[Email].edit->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+    m_rows[Telemovel].edit->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    installFilter(m_rows[Telemovel].edit, [](const QString &s) {
+        return ClienteFormRules::filterDigits(s, ClienteFormRules::telemovelMaxLength);
+    });
+
+    retranslate();
+}
+
+void ClienteFormFields::setLang(AppLang lang)
+{
+    if (lang == m_lang)
+        return;
+    m_lang = lang;
+    retranslate();
+}
+
+void ClienteFormFields::setValues(const Cliente &cliente)
+{
+    m_rows[Nif].edit->setText(cliente.nif());
+    m_rows[Nome].edit->setText(cliente.nome());
+    m_rows[Responsavel].edit->setText(cliente.responsavel());
+    m_rows[Email].edit->setText(cliente.email());
+    m_rows[Telemovel].edit->setText(cliente.telemovel());
+}
+
+QString ClienteFormFields::errorText(Field field) const
+{
+    return m_rows[field].error->text();
+}
+
+QString ClienteFormFields::check(Field field, AppLang lang) const
+{
+    const QString text = m_rows[field].edit->text();
+    switch (field) {
+    case Nif: return ClienteFormRules::nifError(text, lang);
+    case Nome: return ClienteFormRules::nomeError(text, lang);
+    case Responsavel: return ClienteFormRules::responsavelError(text, m_allRequired, lang);
+    case Email: return ClienteFormRules::emailError(text, m_allRequired, lang);
+    case Telemovel: return ClienteFormRules::telemovelError(text, m_allRequired, lang);
+    case FieldCount: break;
+    }
+    return {};
+}
+
+bool ClienteFormFields::validate()
+{
+    m_validated = true;
+    bool ok = true;
+    for (int i = 0; i < FieldCount; ++i) {
+        Row &row = m_rows[i];
+        row.errorPt = check(Field(i), AppLang::pt);
+        row.errorEn = check(Field(i), AppLang::en);
+        if (!row.errorPt.isEmpty())
+            ok = false;
+    }
+    showErrors();
+    return ok;
+}
+
+void ClienteFormFields::showErrors()
+{
+    // The messages of the last press of the save button, worded in the current language.
+    for (Row &row : m_rows) {
+        const QString text = m_lang == AppLang::pt ? row.errorPt : row.errorEn;
+        row.error->setText(text);
+        row.error->setVisible(!text.isEmpty());
+    }
+}
+
+ClienteFields ClienteFormFields::values() const
+{
+    ClienteFields f;
+    f.nif = m_rows[Nif].edit->text().trimmed();
+    f.nome = m_rows[Nome].edit->text().trimmed();
+    f.responsavel = m_rows[Responsavel].edit->text().trimmed();
+    f.email = m_rows[Email].edit->text().trimmed();
+    f.telemovel = m_rows[Telemovel].edit->text().trimmed();
+    return f;
+}
+
+void ClienteFormFields::retranslate()
+{
+    const bool pt = m_lang == AppLang::pt;
+    m_rows[Nif].label->setText(pt ? QStringLiteral("NIF (9 dígitos)") : QStringLiteral("Tax ID (9 digits)"));
+    m_rows[Nome].label->setText(pt ? QStringLiteral("Nome do Cliente") : QStringLiteral("Client Name"));
+    m_rows[Responsavel].label->setText(pt ? QStringLiteral("Pessoa Responsável") : QStringLiteral("Contact Person"));
+    m_rows[Email].label->setText(QStringLiteral("Email"));
+    m_rows[Telemovel].label->setText(pt ? QStringLiteral("Telemóvel") : QStringLiteral("Mobile"));
+    if (m_validated)
+        showErrors();
+}
+
+} // namespace folvarin

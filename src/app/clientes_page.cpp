@@ -1,0 +1,233 @@
+#include "app/clientes_page.h"
+
+#include "app/client_repository.h"
+#include "app/confirm_dialog.h"
+#include "app/criar_cliente_page.h"
+#include "app/editar_cliente_page.h"
+#include "app/filled_button.h"
+#include "app/shell_icons.h"
+#include "app/tinted_card.h"
+#include "platform/backend/backend.h"
+#include "platform/security_actions.h"
+#include "platform/ui/page_stack.h"
+#include "platform/ui/ui_state.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QScrollArea>
+#include <QStringList>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace folvarin {
+
+ClientesPage::ClientesPage(const Services &services, ClientRepository *repository, AppLang lang,
+                           QWidget *parent)
+    : QWidget(parent)
+    , m_services(services)
+    , m_repository(repository)
+    , m_lang(lang)
+{
+    setObjectName(QStringLiteral("clientesPage"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 18, 20, 12);
+    layout->setSpacing(14);
+
+    auto *header = new QHBoxLayout;
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("clientesTitle"));
+    QFont tf = m_title->font();
+    tf.setPointSizeF(tf.pointSizeF() * 1.8);
+    tf.setWeight(QFont::Black);
+    m_title->setFont(tf);
+    header->addWidget(m_title);
+    header->addStretch(1);
+    m_create = new FilledButton(QString(), this);
+    m_create->setObjectName(QStringLiteral("criarClienteButton"));
+    m_create->setLeadingIcon(ShellIcons::Add);
+    header->addWidget(m_create);
+    layout->addLayout(header);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_listHost = new QWidget(m_scroll);
+    m_list = new QVBoxLayout(m_listHost);
+    m_list->setContentsMargins(0, 0, 0, 0);
+    m_list->setSpacing(10);
+    m_scroll->setWidget(m_listHost);
+    layout->addWidget(m_scroll, 1);
+
+    m_empty = new QLabel(this);
+    m_empty->setObjectName(QStringLiteral("clientesEmpty"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_empty, 1);
+
+    connect(m_create, &QPushButton::clicked, this, &ClientesPage::openCreate);
+    if (m_repository)
+        connect(m_repository, &ClientRepository::clientesChanged, this, &ClientesPage::rebuild);
+    if (m_services.ui)
+        connect(m_services.ui, &UiState::langChanged, this, &ClientesPage::setLang);
+    rebuild();
+}
+
+QString ClientesPage::t(const char *pt, const char *en) const
+{
+    return QString::fromUtf8(m_lang == AppLang::pt ? pt : en);
+}
+
+QString ClientesPage::tileSubtitle(const Cliente &cliente, AppLang lang)
+{
+    QStringList anos;
+    for (int ano : cliente.anos())
+        anos << QString::number(ano);
+    const QString years = anos.isEmpty() ? QStringLiteral("-") : anos.join(QStringLiteral(", "));
+    return QStringLiteral("NIF: ") + cliente.nif() + QStringLiteral(" • ") + cliente.responsavel()
+        + QLatin1Char('\n') + (lang == AppLang::pt ? QStringLiteral("Anos: ") : QStringLiteral("Years: "))
+        + years;
+}
+
+void ClientesPage::setLang(AppLang lang)
+{
+    m_lang = lang;
+    rebuild();
+}
+
+void ClientesPage::showEvent(QShowEvent *event)
+{
+    // Coming back from a client's pages: show the years they changed.
+    rebuild();
+    QWidget::showEvent(event);
+}
+
+void ClientesPage::rebuild()
+{
+    m_title->setText(t("Clientes", "Clients"));
+    m_create->setText(t("Criar cliente", "New client"));
+    m_empty->setText(t("Ainda não tens clientes.", "No clients yet."));
+
+    while (QLayoutItem *item = m_list->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    const ClienteList empty;
+    const ClienteList &clientes = m_repository ? m_repository->clientes() : empty;
+    for (const ClientePtr &c : clientes)
+        m_list->addWidget(makeTile(c));
+    m_list->addStretch(1);
+    m_scroll->setVisible(!clientes.empty());
+    m_empty->setVisible(clientes.empty());
+}
+
+QWidget *ClientesPage::makeTile(const ClientePtr &cliente)
+{
+    auto *tile = new TintedCard(m_listHost);
+    tile->setObjectName(QStringLiteral("clienteTile_") + cliente->id());
+    tile->setClickable(true);
+    auto *row = new QHBoxLayout(tile);
+    row->setContentsMargins(16, 12, 8, 12);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    auto *name = new QLabel(cliente->nome(), tile);
+    name->setObjectName(QStringLiteral("clienteNome"));
+    name->setTextFormat(Qt::PlainText);
+    QFont nf = name->font();
+    nf.setBold(true);
+    nf.setPointSizeF(nf.pointSizeF() * 1.1);
+    name->setFont(nf);
+    auto *sub = new QLabel(tileSubtitle(*cliente, m_lang), tile);
+    sub->setObjectName(QStringLiteral("clienteSubtitle"));
+    sub->setTextFormat(Qt::PlainText);
+    sub->setForegroundRole(QPalette::PlaceholderText);
+    texts->addWidget(name);
+    texts->addWidget(sub);
+    row->addLayout(texts, 1);
+
+    auto *more = new QToolButton(tile);
+    more->setObjectName(QStringLiteral("clienteMenuButton"));
+    more->setAutoRaise(true);
+    more->setPopupMode(QToolButton::InstantPopup);
+    more->setIcon(ShellIcons::icon(ShellIcons::More, palette().color(QPalette::WindowText)));
+    more->setIconSize(QSize(20, 20));
+    more->setFixedSize(36, 36);
+    more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    auto *menu = new QMenu(more);
+    QAction *edit = menu->addAction(t("Editar", "Edit"));
+    edit->setObjectName(QStringLiteral("editAction"));
+    edit->setData(QStringLiteral("edit"));
+    QAction *del = menu->addAction(t("Apagar", "Delete"));
+    del->setObjectName(QStringLiteral("deleteAction"));
+    del->setData(QStringLiteral("delete"));
+    more->setMenu(menu);
+    row->addWidget(more, 0, Qt::AlignVCenter);
+
+    connect(edit, &QAction::triggered, this, [this, cliente] { openEdit(cliente); });
+    connect(del, &QAction::triggered, this, [this, cliente] { askDelete(cliente); });
+    connect(tile, &TintedCard::clicked, this, [this, cliente] { Q_EMIT openRequested(cliente); });
+    return tile;
+}
+
+void ClientesPage::openCreate()
+{
+    PageStack *stack = PageStack::of(this);
+    if (!stack)
+        return;
+    auto *page = new CriarClientePage(m_services, m_lang);
+    QPointer<ClientRepository> repo(m_repository);
+    connect(page, &CriarClientePage::saved, this, [stack, repo](const ClientePtr &cliente) {
+        stack->pop();
+        if (repo)
+            repo->addCliente(cliente);
+    });
+    stack->push(page);
+}
+
+void ClientesPage::openEdit(const ClientePtr &cliente)
+{
+    PageStack *stack = PageStack::of(this);
+    if (!stack || !cliente)
+        return;
+    auto *page = new EditarClientePage(m_services, cliente, m_lang);
+    QPointer<ClientRepository> repo(m_repository);
+    connect(page, &EditarClientePage::saved, this, [stack, repo, cliente](const ClientePtr &result) {
+        stack->pop();
+        // The edited object takes the five texts; its id, years, type, language and per-year
+        // data stay, so the pages already holding it keep working on the same client.
+        ClientRepository::applyEdit(*cliente, result->fields());
+        if (repo)
+            repo->updateCliente(cliente);
+    });
+    stack->push(page);
+}
+
+void ClientesPage::askDelete(const ClientePtr &cliente)
+{
+    if (!cliente)
+        return;
+    const QString nome = cliente->nome();
+    const QString text = m_lang == AppLang::pt
+        ? QStringLiteral("Queres mesmo apagar \"%1\"?\n(Isto remove o cliente e os anos associados.)").arg(nome)
+        : QStringLiteral("Do you really want to delete \"%1\"?\n(This removes the client and its years.)").arg(nome);
+    const bool isPt = m_lang == AppLang::pt;
+    ConfirmDialog::ask(this, t("Apagar cliente", "Delete client"), text, t("Cancelar", "Cancel"),
+                       t("Apagar", "Delete"), [this, cliente, isPt](bool yes) {
+        if (!yes)
+            return;
+        if (!m_services.backend)
+            return;
+        const auto session = m_services.backend->currentSession();
+        const QString email = session ? session->email.trimmed() : QString();
+        requirePasswordConfirmation(this, *m_services.backend, isPt,
+                                    QStringLiteral("To delete this client, confirm the password for: ") + email,
+                                    QStringLiteral("Para apagar este cliente, confirma a password da conta: ") + email,
+                                    [this, id = cliente->id()](bool confirmed) {
+            if (confirmed && m_repository)
+                m_repository->deleteClienteById(id);
+        });
+    });
+}
+
+} // namespace folvarin

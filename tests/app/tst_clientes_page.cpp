@@ -1,0 +1,306 @@
+#include "app/client_repository.h"
+#include "app/clientes_page.h"
+#include "app/criar_cliente_page.h"
+#include "app/editar_cliente_page.h"
+#include "platform/backend/embedded_backend.h"
+#include "platform/ui/page_stack.h"
+#include "platform/ui/toast.h"
+#include "platform/ui/ui_state.h"
+#include "shell_password_step.h"
+#include "shell_store_backend.h"
+#include "shell_ui_helpers.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace folvarin;
+using namespace folvarin::test;
+
+namespace {
+
+const QString kEmail = QStringLiteral("ana@example.com");
+const QString kPassword = QStringLiteral("segredo123");
+
+Json storedRow(ShellStoreBackend &backend, const QString &id)
+{
+    auto r = backend.selectNow(TableQuery(QStringLiteral("clientes")).eq(QStringLiteral("id"), toStd(id)));
+    return r.ok() && r.value.is_array() && !r.value.empty() ? r.value.at(0) : Json(nullptr);
+}
+
+} // namespace
+
+class TestClientesPage : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    int m_round = 0;
+    std::unique_ptr<ShellStoreBackend> m_backend;
+    std::unique_ptr<UiState> m_ui;
+    std::unique_ptr<QWidget> m_window;
+    ClientRepository *m_repo = nullptr;
+    PageStack *m_stack = nullptr;
+    ClientesPage *m_page = nullptr;
+
+    Services services() const
+    {
+        Services s;
+        s.backend = m_backend.get();
+        s.ui = m_ui.get();
+        return s;
+    }
+
+    QWidget *tile(const QString &id) const
+    {
+        return m_page->findChild<QWidget *>(QStringLiteral("clienteTile_") + id);
+    }
+    QStringList tileNames() const
+    {
+        QStringList out;
+        for (QLabel *l : m_page->findChildren<QLabel *>(QStringLiteral("clienteNome"))) {
+            if (!l->isHidden() && l->parentWidget() && !l->parentWidget()->isHidden())
+                out << l->text();
+        }
+        return out;
+    }
+    QAction *menuAction(const QString &id, const char *name) const
+    {
+        QWidget *t = tile(id);
+        return t ? t->findChild<QAction *>(QString::fromLatin1(name)) : nullptr;
+    }
+    void waitWrites() { QTRY_COMPARE_WITH_TIMEOUT(m_repo->pendingWriteCount(), 0, 10000); }
+
+    ClientePtr createThroughPage(const QString &nif, const QString &nome)
+    {
+        QTest::mouseClick(m_page->findChild<QPushButton *>(QStringLiteral("criarClienteButton")), Qt::LeftButton);
+        auto *form = qobject_cast<CriarClientePage *>(m_stack->top());
+        if (!form)
+            return {};
+        form->findChild<QLineEdit *>(QStringLiteral("nifField"))->setText(nif);
+        form->findChild<QLineEdit *>(QStringLiteral("nomeField"))->setText(nome);
+        form->findChild<QPushButton *>(QStringLiteral("saveButton"))->click();
+        return m_repo->clientes().empty() ? ClientePtr() : m_repo->clientes().back();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void init()
+    {
+        QString error;
+        m_backend = ShellStoreBackend::signedIn(m_dir.filePath(QString::number(++m_round)), kEmail, kPassword, &error);
+        QVERIFY2(m_backend, qPrintable(error));
+        m_ui = std::make_unique<UiState>();
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(900, 640);
+        auto *layout = new QVBoxLayout(m_window.get());
+        m_repo = new ClientRepository(m_backend.get(), m_window.get());
+        QWidget *window = m_window.get();
+        connect(m_repo, &ClientRepository::message, window, [window](const QString &text) { queueToast(window, text); });
+        m_stack = new PageStack(m_window.get());
+        m_page = new ClientesPage(services(), m_repo, AppLang::pt);
+        m_stack->push(m_page);
+        layout->addWidget(m_stack);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_ui.reset();
+        m_backend.reset();
+    }
+
+    void emptyListShowsHint()
+    {
+        auto *empty = m_page->findChild<QLabel *>(QStringLiteral("clientesEmpty"));
+        QVERIFY(empty->isVisible());
+        QCOMPARE(empty->text(), QStringLiteral("Ainda não tens clientes."));
+        m_ui->setLang(AppLang::en);
+        QCOMPARE(empty->text(), QStringLiteral("No clients yet."));
+        QCOMPARE(m_page->findChild<QPushButton *>(QStringLiteral("criarClienteButton"))->text(),
+                 QStringLiteral("New client"));
+    }
+
+    void tileSubtitle_data()
+    {
+        QTest::addColumn<QString>("responsavel");
+        QTest::addColumn<QList<int>>("anos");
+        QTest::addColumn<int>("lang");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("pt") << "Rita" << QList<int>{2027, 2025} << int(AppLang::pt)
+                            << QStringLiteral("NIF: 123456789 • Rita\nAnos: 2027, 2025");
+        QTest::newRow("en no years") << "Rita" << QList<int>{} << int(AppLang::en)
+                                     << QStringLiteral("NIF: 123456789 • Rita\nYears: -");
+        QTest::newRow("no contact") << "" << QList<int>{2026} << int(AppLang::pt)
+                                    << QStringLiteral("NIF: 123456789 • \nAnos: 2026");
+    }
+    void tileSubtitle()
+    {
+        QFETCH(QString, responsavel);
+        QFETCH(QList<int>, anos);
+        QFETCH(int, lang);
+        ClienteFields f;
+        f.id = QStringLiteral("1");
+        f.nif = QStringLiteral("123456789");
+        f.responsavel = responsavel;
+        f.anos = std::vector<int>(anos.begin(), anos.end());
+        Cliente c(std::move(f));
+        QTEST(ClientesPage::tileSubtitle(c, AppLang(lang)), "expected");
+    }
+
+    void createShowsTileAndSurvivesReload()
+    {
+        QTest::mouseClick(m_page->findChild<QPushButton *>(QStringLiteral("criarClienteButton")), Qt::LeftButton);
+        auto *form = qobject_cast<CriarClientePage *>(m_stack->top());
+        QVERIFY(form);
+        // An invalid form stays open and adds nothing.
+        form->findChild<QLineEdit *>(QStringLiteral("nifField"))->setText(QStringLiteral("12345"));
+        form->findChild<QPushButton *>(QStringLiteral("saveButton"))->click();
+        QCOMPARE(m_stack->top(), form);
+        QVERIFY(m_repo->clientes().empty());
+        QCOMPARE(form->findChild<QLabel *>(QStringLiteral("nifError"))->text(), QStringLiteral("O NIF deve ter 9 dígitos"));
+        QCOMPARE(form->findChild<QLabel *>(QStringLiteral("nomeError"))->text(), QStringLiteral("Campo obrigatório"));
+
+        form->findChild<QLineEdit *>(QStringLiteral("nifField"))->setText(QStringLiteral("501234567"));
+        form->findChild<QLineEdit *>(QStringLiteral("nomeField"))->setText(QStringLiteral("Padaria Sá"));
+        form->findChild<QLineEdit *>(QStringLiteral("responsavelField"))->setText(QStringLiteral("Rita"));
+        form->findChild<QPushButton *>(QStringLiteral("saveButton"))->click();
+        QCOMPARE(m_stack->depth(), 1);
+        QCOMPARE(m_repo->clientes().size(), size_t(1));
+        const ClientePtr c = m_repo->clientes().front();
+        QTRY_VERIFY(tile(c->id()));
+        QCOMPARE(tileNames(), QStringList{QStringLiteral("Padaria Sá")});
+        waitWrites();
+
+        const Json row = storedRow(*m_backend, c->id());
+        QVERIFY(row.is_object());
+        QCOMPARE(fromStd(row.at("nome").get<std::string>()), QStringLiteral("Padaria Sá"));
+        QVERIFY(row.at("email").is_null());
+
+        // A reload (as at the next sign-in) shows it again.
+        bool loaded = false;
+        m_repo->_loadClientesFromDb([&] { loaded = true; });
+        QTRY_VERIFY(loaded);
+        QCOMPARE(m_repo->clientes().size(), size_t(1));
+        QVERIFY(m_repo->clientes().front() != c);
+        QCOMPARE(m_repo->clientes().front()->nome(), QStringLiteral("Padaria Sá"));
+        QTRY_COMPARE(tileNames(), QStringList{QStringLiteral("Padaria Sá")});
+        QCOMPARE(m_page->findChild<QLabel *>(QStringLiteral("clienteSubtitle"))->text(),
+                 QStringLiteral("NIF: 501234567 • Rita\nAnos: %1").arg(QDate::currentDate().year()));
+    }
+
+    void editKeepsIdentityAndData()
+    {
+        const ClientePtr c = createThroughPage(QStringLiteral("501234567"), QStringLiteral("Loja Velha"));
+        QVERIFY(c);
+        waitWrites();
+        c->pessoalPorAno()[2026];
+        QTRY_VERIFY(menuAction(c->id(), "editAction"));
+        menuAction(c->id(), "editAction")->trigger();
+        auto *form = qobject_cast<EditarClientePage *>(m_stack->top());
+        QVERIFY(form);
+        QCOMPARE(form->findChild<QLineEdit *>(QStringLiteral("nomeField"))->text(), QStringLiteral("Loja Velha"));
+        form->findChild<QLineEdit *>(QStringLiteral("nomeField"))->setText(QStringLiteral("Loja Nova"));
+        form->findChild<QPushButton *>(QStringLiteral("saveButton"))->click();
+        // The edit page asks for every contact field.
+        QCOMPARE(m_stack->top(), form);
+        form->findChild<QLineEdit *>(QStringLiteral("responsavelField"))->setText(QStringLiteral("Rui"));
+        form->findChild<QLineEdit *>(QStringLiteral("emailField"))->setText(QStringLiteral("rui@loja.pt"));
+        form->findChild<QLineEdit *>(QStringLiteral("telemovelField"))->setText(QStringLiteral("912345678"));
+        form->findChild<QPushButton *>(QStringLiteral("saveButton"))->click();
+        QCOMPARE(m_stack->depth(), 1);
+
+        QCOMPARE(m_repo->clientes().size(), size_t(1));
+        QCOMPARE(m_repo->clientes().front(), c);
+        QCOMPARE(c->nome(), QStringLiteral("Loja Nova"));
+        QVERIFY(c->pessoalPorAno().contains(2026));
+        QCOMPARE(c->anos(), std::vector<int>{QDate::currentDate().year()});
+        QTRY_COMPARE(tileNames(), QStringList{QStringLiteral("Loja Nova")});
+        waitWrites();
+        const Json row = storedRow(*m_backend, c->id());
+        QCOMPARE(fromStd(row.at("nome").get<std::string>()), QStringLiteral("Loja Nova"));
+        QCOMPARE(fromStd(row.at("email").get<std::string>()), QStringLiteral("rui@loja.pt"));
+    }
+
+    void deleteAsksConfirmationThenPassword()
+    {
+        const ClientePtr c = createThroughPage(QStringLiteral("501234567"), QStringLiteral("Apagável"));
+        QVERIFY(c);
+        waitWrites();
+        const QString id = c->id();
+
+        // Cancelled: nothing happens, no password asked.
+        QTRY_VERIFY(menuAction(id, "deleteAction"));
+        menuAction(id, "deleteAction")->trigger();
+        QDialog *confirm = visibleDialog(QStringLiteral("confirmDialog"));
+        QVERIFY(confirm);
+        QCOMPARE(confirm->findChild<QLabel *>(QStringLiteral("confirmText"))->text(),
+                 QStringLiteral("Queres mesmo apagar \"Apagável\"?\n(Isto remove o cliente e os anos associados.)"));
+        QVERIFY(answerDialog(QStringLiteral("confirmDialog"), QStringLiteral("confirmNo")));
+        QVERIFY(!passwordDialogShown(200));
+        QCOMPARE(m_repo->clientes().size(), size_t(1));
+
+        // Wrong password: the client stays, "Password inválida." is shown.
+        const int signInsBefore = m_backend->signInCount();
+        menuAction(id, "deleteAction")->trigger();
+        QVERIFY(answerDialog(QStringLiteral("confirmDialog"), QStringLiteral("confirmYes")));
+        QVERIFY(passwordDialogShown());
+        QCOMPARE(passwordDialogMessage(),
+                 QStringLiteral("Para apagar este cliente, confirma a password da conta: ") + kEmail);
+        QVERIFY(answerPassword(QStringLiteral("errada")));
+        QTRY_COMPARE(m_backend->signInCount(), signInsBefore + 1);
+        QTRY_COMPARE(currentToastText(m_window.get()), QStringLiteral("Password inválida."));
+        QCOMPARE(m_repo->clientes().size(), size_t(1));
+        QVERIFY(storedRow(*m_backend, id).is_object());
+
+        // The right password: gone from the list and from the store.
+        menuAction(id, "deleteAction")->trigger();
+        QVERIFY(answerDialog(QStringLiteral("confirmDialog"), QStringLiteral("confirmYes")));
+        QVERIFY(passwordDialogShown());
+        QVERIFY(answerPassword(kPassword));
+        QTRY_VERIFY(m_repo->clientes().empty());
+        waitWrites();
+        QVERIFY(storedRow(*m_backend, id).is_null());
+        QTRY_VERIFY(m_page->findChild<QLabel *>(QStringLiteral("clientesEmpty"))->isVisible());
+        QVERIFY(m_backend->currentSession()); // still signed in
+    }
+
+    void refusedAddVanishesWithMessage()
+    {
+        m_backend->setFailure(QStringLiteral("upsert"), QStringLiteral("clientes"), QStringLiteral("sem ligação"));
+        const ClientePtr c = createThroughPage(QStringLiteral("501234567"), QStringLiteral("Efémero"));
+        QVERIFY(c); // shown at once
+        QTRY_VERIFY(m_repo->clientes().empty());
+        QTRY_COMPARE(currentToastText(m_window.get()),
+                     QStringLiteral("Erro a guardar cliente (Supabase): sem ligação"));
+        QTRY_VERIFY(m_page->findChild<QLabel *>(QStringLiteral("clientesEmpty"))->isVisible());
+    }
+
+    void refusedDeleteIsReported()
+    {
+        const ClientePtr c = createThroughPage(QStringLiteral("501234567"), QStringLiteral("Teimoso"));
+        QVERIFY(c);
+        waitWrites();
+        m_backend->setFailure(QStringLiteral("remove"), QStringLiteral("clientes"), QStringLiteral("recusado"));
+        QTRY_VERIFY(menuAction(c->id(), "deleteAction"));
+        menuAction(c->id(), "deleteAction")->trigger();
+        QVERIFY(answerDialog(QStringLiteral("confirmDialog"), QStringLiteral("confirmYes")));
+        QVERIFY(passwordDialogShown());
+        QVERIFY(answerPassword(kPassword));
+        QTRY_VERIFY(m_repo->clientes().empty());
+        QTRY_COMPARE(currentToastText(m_window.get()), QStringLiteral("Erro a apagar cliente (Supabase): recusado"));
+    }
+};
+
+QTEST_MAIN(TestClientesPage)
+#include "tst_clientes_page.moc"
