@@ -9,10 +9,7 @@
 #include "model/aggregations.h"
 #include "model/formats.h"
 #include "platform/backend/backend.h"
-#if __has_include("platform/security_actions.h")
 #include "platform/security_actions.h"
-#define FOLVARIN_HAS_SECURITY 1
-#endif
 #include "platform/ui/page_stack.h"
 #include "platform/ui/toast.h"
 #include "platform/ui/ui_state.h"
@@ -32,6 +29,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -80,6 +78,36 @@ QFrame *card(const QString &objectName, QWidget *parent)
     f->setObjectName(objectName);
     f->setProperty("budgetCard", true);
     return f;
+}
+
+// Small line icons drawn here, so they need no icon font or theme.
+QIcon lineIcon(const QString &kind, const QColor &colour)
+{
+    QPixmap pm(48, 48);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(colour, 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    if (kind == QLatin1String("calendar")) {
+        p.drawRoundedRect(QRectF(8, 11, 32, 29), 4, 4);
+        p.drawLine(QPointF(8, 19), QPointF(40, 19));
+        p.drawLine(QPointF(16, 6), QPointF(16, 14));
+        p.drawLine(QPointF(32, 6), QPointF(32, 14));
+        p.setBrush(colour);
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 3; ++c)
+                p.drawEllipse(QPointF(16 + c * 8, 26 + r * 7), 1.2, 1.2);
+    } else if (kind == QLatin1String("save")) {
+        p.drawRoundedRect(QRectF(9, 9, 30, 30), 4, 4);
+        p.drawRect(QRectF(16, 9, 15, 9));
+        p.drawRoundedRect(QRectF(15, 26, 18, 13), 2, 2);
+    } else if (kind == QLatin1String("more")) {
+        p.setBrush(colour);
+        for (int i = 0; i < 3; ++i)
+            p.drawEllipse(QPointF(24, 12 + i * 12), 2.2, 2.2);
+    }
+    p.end();
+    return QIcon(pm);
 }
 
 // Drops a rebuilt part at once, so lookups by name see only its replacement.
@@ -162,8 +190,11 @@ PressupostosPage::PressupostosPage(const Services &services, ClientePtr cliente,
 
 PressupostosPage::~PressupostosPage()
 {
-    if (m_sync)
+    // Deleted without a close (the whole stack going away): still hand the sync its last save.
+    if (m_sync) {
+        m_sync->disconnect(this);
         m_sync->release();
+    }
 }
 
 QString PressupostosPage::t(const char *pt, const char *en) const
@@ -198,13 +229,11 @@ void PressupostosPage::buildStatic()
     barLayout->addWidget(m_monthCombo);
     m_monthSheetButton = new QToolButton(bar);
     m_monthSheetButton->setObjectName(QStringLiteral("monthSheetButton"));
-    m_monthSheetButton->setText(QStringLiteral("📅"));
     m_monthSheetButton->setAutoRaise(true);
     connect(m_monthSheetButton, &QToolButton::clicked, this, &PressupostosPage::_openMonthPickerSheet);
     barLayout->addWidget(m_monthSheetButton);
     m_actionsButton = new QToolButton(bar);
     m_actionsButton->setObjectName(QStringLiteral("actionsButton"));
-    m_actionsButton->setText(QStringLiteral("⋮"));
     m_actionsButton->setAutoRaise(true);
     m_actionsButton->setPopupMode(QToolButton::InstantPopup);
     auto *menu = new QMenu(m_actionsButton);
@@ -220,7 +249,6 @@ void PressupostosPage::buildStatic()
     barLayout->addWidget(m_actionsButton);
     m_saveButton = new QToolButton(bar);
     m_saveButton->setObjectName(QStringLiteral("saveNowButton"));
-    m_saveButton->setText(QStringLiteral("💾"));
     m_saveButton->setAutoRaise(true);
     connect(m_saveButton, &QToolButton::clicked, this, &PressupostosPage::saveNow);
     barLayout->addWidget(m_saveButton);
@@ -307,6 +335,12 @@ void PressupostosPage::buildStatic()
 void PressupostosPage::applyStyle()
 {
     const bool dark = m_services.ui ? m_services.ui->isDark() : palette().window().color().lightness() < 128;
+    const QColor iconColour = palette().color(QPalette::WindowText);
+    for (auto [button, kind] : {std::pair{m_monthSheetButton, "calendar"}, std::pair{m_actionsButton, "more"},
+                                std::pair{m_saveButton, "save"}}) {
+        button->setIcon(lineIcon(QLatin1String(kind), iconColour));
+        button->setIconSize(QSize(22, 22));
+    }
     const QString border = dark ? QStringLiteral("rgba(255,255,255,0.10)") : QStringLiteral("rgba(0,0,0,0.12)");
     const QString block = dark ? QStringLiteral("rgba(255,255,255,0.03)") : QStringLiteral("rgba(0,0,0,0.02)");
     setStyleSheet(QStringLiteral(
@@ -314,11 +348,14 @@ void PressupostosPage::applyStyle()
         "QFrame[budgetBlock=\"true\"] { background: %2; border: 1px solid %1; border-radius: 10px; }"
         "QFrame[budgetCard=\"true\"] QLabel, QFrame[budgetBlock=\"true\"] QLabel { background: transparent; border: none; }"
         "QLabel[muted=\"true\"] { color: palette(placeholder-text); }"
+        "QFrame[budgetCard=\"true\"] QPushButton { padding: 6px 14px; border: 1px solid %1; border-radius: 8px; }"
+        "QFrame[budgetCard=\"true\"] QPushButton:disabled { color: palette(placeholder-text); }"
+        "QToolButton::menu-indicator { image: none; width: 0; }"
         "QLabel[kpiValue=\"true\"] { font-weight: bold; }"
-        "QPushButton[chip=\"true\"] { border: 1px solid %1; border-radius: 14px; padding: 4px 12px; background: transparent; }"
-        "QPushButton[chip=\"true\"]:checked { background: palette(highlight); color: palette(highlighted-text); border-color: palette(highlight); }"
+        "QWidget QPushButton[chip=\"true\"], QFrame[budgetCard=\"true\"] QPushButton[chip=\"true\"] { border: 1px solid %1; border-radius: 9px; padding: 4px 12px; background: transparent; }"
+        "QFrame[budgetCard=\"true\"] QPushButton[chip=\"true\"]:checked, QDialog QPushButton[chip=\"true\"]:checked { background: palette(highlight); color: palette(highlighted-text); border-color: palette(highlight); }"
         "QPushButton[fab=\"true\"] { background: palette(highlight); color: palette(highlighted-text); border: none;"
-        " border-radius: 18px; padding: 10px 20px; font-weight: bold; }"
+        " border-radius: 14px; padding: 10px 20px; font-weight: bold; }"
         "QPushButton[fab=\"true\"]:disabled { background: palette(mid); }"
         "QLabel#syncBanner[level=\"error\"] { background: rgba(229,72,77,0.16); color: %3; }"
         "QLabel#syncBanner[level=\"info\"] { background: rgba(0,229,255,0.10); }")
@@ -750,11 +787,12 @@ void PressupostosPage::_clearMonth()
               [this, mes](const QString &answer) {
                   if (answer != QLatin1String("delete"))
                       return;
-#ifdef FOLVARIN_HAS_SECURITY
+                  if (!m_services.backend)
+                      return;
                   const auto session = m_services.backend ? m_services.backend->currentSession() : std::nullopt;
                   const QString email = session ? session->email.trimmed() : QString();
                   requirePasswordConfirmation(
-                      this, m_services.backend, m_lang == AppLang::pt,
+                      this, *m_services.backend, m_lang == AppLang::pt,
                       QStringLiteral("To clear this month, confirm the password for: ") + email,
                       QStringLiteral("Para limpar este mês, confirma a password da conta: ") + email,
                       [this, mes](bool ok) {
@@ -764,7 +802,6 @@ void PressupostosPage::_clearMonth()
                           changed();
                           showToast(this, t("Mês limpo.", "Month cleared."));
                       });
-#endif
               });
 }
 
