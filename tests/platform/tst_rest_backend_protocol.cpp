@@ -268,6 +268,13 @@ private Q_SLOTS:
         QVERIFY(bodyOf(r) == row);
 
         m_server->enqueue(FakeHttpResponse::json(201, "[]"));
+        const Json batch = Json::array({Json{{"id", "1"}, {"nome", "A"}}, Json{{"id", "2"}, {"anos", Json::array({2026})}}});
+        auto many = await<Result<Json>>([&](QObject *c, auto cb) { m_backend->insert(QStringLiteral("clientes"), batch, c, cb); });
+        QVERIFY(many && many->ok());
+        QCOMPARE(m_server->lastRequest().queryValue(QStringLiteral("columns")), QStringLiteral("\"id\",\"nome\",\"anos\""));
+        QVERIFY(bodyOf(m_server->lastRequest()) == batch);
+
+        m_server->enqueue(FakeHttpResponse::json(201, "[]"));
         auto up = await<Result<Json>>([&](QObject *c, auto cb) {
             m_backend->upsert(QStringLiteral("pessoal_por_ano"), row, QStringLiteral("owner_id, cliente_id, ano"), c, cb);
         });

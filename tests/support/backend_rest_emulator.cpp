@@ -140,6 +140,8 @@ FakeHttpResponse BackendRestEmulator::table(const FakeHttpRequest &r, const QStr
             q.limitTo(value.toInt());
         } else if (key == QLatin1String("on_conflict")) {
             onConflict = value;
+        } else if (key == QLatin1String("columns")) {
+            continue; // the store takes each row's own keys
         } else if (value == QLatin1String("is.null")) {
             q.eq(key, nullptr);
         } else if (value.startsWith(QLatin1String("eq."))) {

@@ -85,6 +85,30 @@ std::optional<BackendError> checkColumns(const QString &columns)
     return std::nullopt;
 }
 
+// For a batch the service is told every column the rows use, as the hosted client libraries do, so
+// rows that leave a column out get its default instead of failing the whole batch.
+std::optional<BackendError> batchColumns(const Json &rows, std::vector<std::pair<QString, QString>> *query)
+{
+    if (!rows.is_array() || rows.empty())
+        return std::nullopt;
+    QStringList cols;
+    for (const Json &row : rows) {
+        if (!row.is_object())
+            continue;
+        for (auto it = row.begin(); it != row.end(); ++it) {
+            const QString name = fromStd(it.key());
+            if (!RestBackend::isIdentifier(name))
+                return invalidName(QStringLiteral("column"), name);
+            if (!cols.contains(name))
+                cols << name;
+        }
+    }
+    if (cols.isEmpty())
+        return std::nullopt;
+    query->emplace_back(QStringLiteral("columns"), u'"' + cols.join(QStringLiteral("\",\"")) + u'"');
+    return std::nullopt;
+}
+
 QString compactColumns(const QString &columns)
 {
     QStringList parts;
@@ -492,7 +516,10 @@ void RestBackend::select(const TableQuery &query, QObject *context, JsonCallback
 
 void RestBackend::insert(const QString &table, const Json &rows, QObject *context, JsonCallback done)
 {
-    tableCall("POST", table, {}, {{"Prefer", "return=representation"}}, jsonBytes(rows), false, context, done);
+    Query q;
+    if (auto e = batchColumns(rows, &q))
+        return reply(QPointer<QObject>(context ? context : this), done, Result<Json>::failure(*e));
+    tableCall("POST", table, q, {{"Prefer", "return=representation"}}, jsonBytes(rows), false, context, done);
 }
 
 void RestBackend::upsert(const QString &table, const Json &rows, const QString &onConflict, QObject *context,
@@ -509,6 +536,8 @@ void RestBackend::upsert(const QString &table, const Json &rows, const QString &
         }
         q.emplace_back(QStringLiteral("on_conflict"), cols.join(u','));
     }
+    if (auto e = batchColumns(rows, &q))
+        return reply(QPointer<QObject>(context ? context : this), done, Result<Json>::failure(*e));
     tableCall("POST", table, q, {{"Prefer", "resolution=merge-duplicates,return=representation"}}, jsonBytes(rows),
               false, context, done);
 }
