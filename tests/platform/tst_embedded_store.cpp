@@ -107,6 +107,13 @@ private Q_SLOTS:
         QVERIFY(!dump.contains(s.value.accessToken));
         QVERIFY(!dump.contains(s.value.refreshToken));
 
+        // An unknown address costs the same check as a known one and never passes.
+        const auto unknown = store.credentialFor(QStringLiteral("ninguem@example.pt"));
+        QVERIFY(unknown.userId.isEmpty());
+        QVERIFY(unknown.storedHash.startsWith(QStringLiteral("pbkdf2_sha256$1000$")));
+        QVERIFY(!AuthCrypto::verifyPassword(QString(), unknown.storedHash));
+        QVERIFY(!AuthCrypto::verifyPassword(QStringLiteral("segredo1"), unknown.storedHash));
+
         QCOMPARE(ownerBits(store.databasePath()), QFileDevice::Permissions(kUserOnly));
         const QStringList mails = QDir(store.outboxPath()).entryList(QDir::Files);
         QCOMPARE(mails.size(), 2);

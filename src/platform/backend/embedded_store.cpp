@@ -331,8 +331,12 @@ EmbeddedStore::Credential EmbeddedStore::credentialFor(const QString &email)
         c.storedHash = q.value(1).toString();
         return c;
     }
+    // Same cost as a real check, and it can never match: the "hash" is random bytes.
     if (m_decoyHash.isEmpty())
-        m_decoyHash = AuthCrypto::hashPassword(AuthCrypto::randomToken(16), m_options.passwordIterations);
+        m_decoyHash = QStringLiteral("pbkdf2_sha256$%1$%2$%3")
+                          .arg(m_options.passwordIterations)
+                          .arg(QString::fromLatin1(AuthCrypto::randomBytes(16).toBase64()),
+                               QString::fromLatin1(AuthCrypto::randomBytes(32).toBase64()));
     c.storedHash = m_decoyHash;
     return c;
 }
