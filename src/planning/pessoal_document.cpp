@@ -129,7 +129,7 @@ QString PessoalDocument::redactSecrets(const QString &text, const QStringList &s
     out.replace(supabaseKey, mask);
     static const QRegularExpression keyValue(
         QStringLiteral("\\b(apikey|api[_-]?key|anon[_-]?key|service[_-]?role[_-]?key|access[_-]?token|refresh[_-]?token|"
-                       "token|secret|password|authorization)(\\s*[\"']?\\s*[:=]\\s*[\"']?)(?!\\*\\*\\*)([^\\s\"'&,;}]+)"),
+                       "token|secret|password|authorization)(\\s*[\"']?\\s*[:=]\\s*[\"']?)(?!\\*\\*\\*|bearer\\b)([^\\s\"'&,;}]+)"),
         QRegularExpression::CaseInsensitiveOption);
     out.replace(keyValue, QStringLiteral("\\1\\2") + mask);
     return out;
