@@ -88,8 +88,8 @@ AuthScreen::AuthScreen(const Services &services, QWidget *parent)
 
     auto *card = new Card(content);
     card->setObjectName(QStringLiteral("authCard"));
-    card->setMaximumWidth(420);
-    card->setMinimumWidth(300);
+    m_card = card;
+    card->setFixedWidth(420);
     auto *col = new QVBoxLayout(card);
     col->setContentsMargins(20, 20, 20, 20);
     col->setSpacing(16);
@@ -219,6 +219,8 @@ void AuthScreen::updateLogo()
 void AuthScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // As wide as 420 units allow, narrower only in a narrower window.
+    m_card->setFixedWidth(qBound(260, width() - 24, 420));
     updateLogo();
 }
 

@@ -48,6 +48,7 @@ private:
     Services m_services;
     bool m_loginMode = true;
 
+    QWidget *m_card;
     _LangPill *m_pill;
     QLabel *m_logo;
     QLabel *m_product;

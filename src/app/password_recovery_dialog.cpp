@@ -56,9 +56,11 @@ _PasswordRecoveryDialog::_PasswordRecoveryDialog(const Services &services, AppLa
     panelLayout->addWidget(title);
 
     auto *scroll = new QScrollArea(m_panel);
+    m_scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget(scroll);
+    m_content = content;
     auto *col = new QVBoxLayout(content);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(10);
@@ -198,8 +200,8 @@ void _PasswordRecoveryDialog::redraw()
     m_messageLabel->setVisible(!m_message.isEmpty());
 
     // Centred, at most the window's height less a margin; the content scrolls inside.
-    const QSize want = m_panel->sizeHint();
-    const int h = qMin(want.height(), qMax(200, height() - 48));
+    const int want = m_panel->sizeHint().height() - m_scroll->sizeHint().height() + m_content->sizeHint().height() + 4;
+    const int h = qMin(want, qMax(200, height() - 48));
     m_panel->setFixedHeight(h);
     m_panel->move((width() - m_panel->width()) / 2, (height() - h) / 2);
 }

@@ -64,6 +64,8 @@ private:
     QString m_message;
 
     QFrame *m_panel;
+    QWidget *m_scroll;
+    QWidget *m_content;
     AuthField *m_email;
     QPushButton *m_send;
     QWidget *m_codeBox;
