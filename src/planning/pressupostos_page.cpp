@@ -172,9 +172,11 @@ PressupostosPage::PressupostosPage(const Services &services, ClientePtr cliente,
     m_sync = new PressupostosSync(m_services.backend, m_cliente, m_ano);
     connect(m_sync, &PressupostosSync::loaded, this, &PressupostosPage::redraw);
     connect(m_sync, &PressupostosSync::stateChanged, this, [this] {
-        updateSyncBanner();
-        if (m_sync && m_sync->loadState() != PressupostosSync::LoadState::Loading)
+        // Saves come and go often; rebuild only when what may be edited changes.
+        if (editsAllowed() != m_editsShown)
             redraw();
+        else
+            updateSyncBanner();
     });
     if (m_services.ui) {
         connect(m_services.ui, &UiState::langChanged, this, [this](AppLang l) {
@@ -332,15 +334,27 @@ void PressupostosPage::buildStatic()
     m_fab->raise();
 }
 
-void PressupostosPage::applyStyle()
+void PressupostosPage::updateIcons()
 {
-    const bool dark = m_services.ui ? m_services.ui->isDark() : palette().window().color().lightness() < 128;
     const QColor iconColour = palette().color(QPalette::WindowText);
     for (auto [button, kind] : {std::pair{m_monthSheetButton, "calendar"}, std::pair{m_actionsButton, "more"},
                                 std::pair{m_saveButton, "save"}}) {
         button->setIcon(lineIcon(QLatin1String(kind), iconColour));
         button->setIconSize(QSize(22, 22));
     }
+}
+
+void PressupostosPage::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_saveButton)
+        updateIcons();
+}
+
+void PressupostosPage::applyStyle()
+{
+    const bool dark = m_services.ui ? m_services.ui->isDark() : palette().window().color().lightness() < 128;
+    updateIcons();
     const QString border = dark ? QStringLiteral("rgba(255,255,255,0.10)") : QStringLiteral("rgba(0,0,0,0.12)");
     const QString block = dark ? QStringLiteral("rgba(255,255,255,0.03)") : QStringLiteral("rgba(0,0,0,0.02)");
     setStyleSheet(QStringLiteral(
@@ -645,6 +659,7 @@ void PressupostosPage::redraw()
     const PressupostosFigures fig = PressupostosFigures::compute(cliente, m_ano, mes);
     const std::vector<PressupostoItem> monthItems = items; // the lists may move while we build
     const bool editable = editsAllowed();
+    m_editsShown = editable;
 
     m_title->setText(cliente.nome() + QStringLiteral(" • ") + QString::number(m_ano) + QStringLiteral(" • ")
                      + t("Pressupostos", "Assumptions"));

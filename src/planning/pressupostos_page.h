@@ -55,12 +55,14 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     QString t(const char *pt, const char *en) const;
     void buildStatic();
     void redraw();
     void applyStyle();
+    void updateIcons();
     void updateSyncBanner();
     void changed();
     bool editsAllowed() const;
@@ -76,6 +78,7 @@ private:
     int _selectedMonth;
     QPointer<PressupostosSync> m_sync;
     bool m_loadStarted = false;
+    bool m_editsShown = false;
     // Fold state per month, so a redraw keeps what the user opened or closed.
     QHash<QString, bool> m_sectionOpen;
     QHash<QString, bool> m_blockOpen;

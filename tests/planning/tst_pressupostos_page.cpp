@@ -12,6 +12,10 @@
 #include "platform/ui/ui_state.h"
 #include "screenshot.h"
 
+#if __has_include("planning/demonstracoes_financeiras_page.h")
+#include "planning/demonstracoes_financeiras_page.h"
+#endif
+
 #include <QAction>
 #include <QMenu>
 #include <QRegularExpression>
@@ -626,6 +630,22 @@ private Q_SLOTS:
         h.backend.releaseAll();
         QTRY_VERIFY(sync.isNull());
         QCOMPARE(int(h.backend.callsOf(QStringLiteral("upsert"))[0].rows["data"].size()), 1);
+    }
+
+    void statementsOpenAboveThePage()
+    {
+#if __has_include("planning/demonstracoes_financeiras_page.h")
+        Harness h;
+        budgetClick(budgetWidget<QPushButton>(h.page, QStringLiteral("statementsButton")));
+        QCOMPARE(h.stack.depth(), 3);
+        QVERIFY(qobject_cast<DemonstracoesFinanceirasPage *>(h.stack.top()));
+        h.stack.pop();
+        QCOMPARE(h.stack.top(), h.page.data());
+        h.page->findChild<QAction *>(QStringLiteral("actStatements"))->trigger();
+        QVERIFY(qobject_cast<DemonstracoesFinanceirasPage *>(h.stack.top()));
+#else
+        QSKIP("no statements page in this build");
+#endif
     }
 
     void closeWithoutChangesSavesNothing()
