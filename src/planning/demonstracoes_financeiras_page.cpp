@@ -2,6 +2,7 @@
 
 #include "planning/balanco_page.h"
 #include "planning/demonstracoes_card.h"
+#include "planning/demonstracoes_icon.h"
 #include "planning/demonstracoes_style.h"
 #include "planning/demonstracoes_title_bar.h"
 #include "planning/dr_natureza_page.h"
@@ -20,43 +21,36 @@ DemonstracoesFinanceirasPage::DemonstracoesFinanceirasPage(const Services &servi
 {
     setObjectName(QStringLiteral("demonstracoesFinanceirasPage"));
     m_info = addInfoCard(QStringLiteral("info"));
-    addNavTile(QStringLiteral("tileBalanco"), QString::fromUtf8("⌂"), &m_balanco, [this] {
+    addNavTile(QStringLiteral("tileBalanco"), DemonstracoesIcon::bank, &m_balanco, [this] {
         return new BalancoPage(m_services, m_cliente, m_ano, m_lang);
     });
-    addNavTile(QStringLiteral("tileDRNatureza"), QString::fromUtf8("▥"), &m_dr, [this] {
+    addNavTile(QStringLiteral("tileDRNatureza"), DemonstracoesIcon::barChart, &m_dr, [this] {
         return new DRNaturezaPage(m_services, m_cliente, m_ano, m_lang);
     });
-    addNavTile(QStringLiteral("tileFluxoCaixa"), QString::fromUtf8("⇄"), &m_fluxo, [this] {
+    addNavTile(QStringLiteral("tileFluxoCaixa"), DemonstracoesIcon::exchange, &m_fluxo, [this] {
         return new FluxoCaixaPage(m_services, m_cliente, m_ano, m_lang);
     });
     column()->addStretch(1);
     refresh();
 }
 
-QWidget *DemonstracoesFinanceirasPage::addNavTile(const QString &objectName, const QString &icon, QLabel **title,
+QWidget *DemonstracoesFinanceirasPage::addNavTile(const QString &objectName, int icon, QLabel **title,
                                                   std::function<QWidget *()> open)
 {
     auto *tile = new DemonstracoesCard;
     tile->setObjectName(objectName);
     tile->setClickable(true);
     auto *row = new QHBoxLayout(tile);
-    row->setContentsMargins(16, 14, 16, 14);
+    row->setContentsMargins(12, 6, 16, 6);
     row->setSpacing(14);
-    auto *iconLabel = new QLabel(icon);
-    iconLabel->setObjectName(QStringLiteral("icon"));
-    QFont f = DemonstracoesStyle::titleMedium(this);
-    f.setPointSizeF(f.pointSizeF() + 3);
-    iconLabel->setFont(f);
-    iconLabel->setFixedWidth(28);
-    iconLabel->setAlignment(Qt::AlignCenter);
-    row->addWidget(iconLabel);
+    row->addWidget(new DemonstracoesIcon(static_cast<DemonstracoesIcon::Kind>(icon), false));
     *title = new QLabel;
     (*title)->setObjectName(QStringLiteral("title"));
     (*title)->setFont(DemonstracoesStyle::bodyMedium(this));
     row->addWidget(*title, 1);
     auto *chevron = new QLabel(QString::fromUtf8("›"));
     QFont cf = DemonstracoesStyle::titleMedium(this);
-    cf.setPointSizeF(cf.pointSizeF() + 4);
+    cf.setPointSizeF(cf.pointSizeF() + 8);
     chevron->setFont(cf);
     row->addWidget(chevron);
     connect(tile, &DemonstracoesCard::clicked, this, [this, open] {
@@ -75,9 +69,6 @@ void DemonstracoesFinanceirasPage::redraw()
     m_balanco->setText(t("Balanço", "Balance Sheet"));
     m_dr->setText(t("Demonstração de Resultados (Natureza)", "P&L (by Nature)"));
     m_fluxo->setText(t("Fluxo de Caixa", "Cash Flow"));
-    const QString iconCss = QStringLiteral("color: %1;").arg(DemonstracoesStyle::css(DemonstracoesStyle::primary(this)));
-    for (QLabel *l : findChildren<QLabel *>(QStringLiteral("icon")))
-        l->setStyleSheet(iconCss);
 }
 
 } // namespace folvarin

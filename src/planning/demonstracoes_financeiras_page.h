@@ -18,7 +18,7 @@ protected:
     void redraw() override;
 
 private:
-    QWidget *addNavTile(const QString &objectName, const QString &icon, QLabel **title,
+    QWidget *addNavTile(const QString &objectName, int icon, QLabel **title,
                         std::function<QWidget *()> open);
 
     QLabel *m_info = nullptr;

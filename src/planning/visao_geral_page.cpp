@@ -3,6 +3,7 @@
 #include "model/formats.h"
 #include "planning/demonstracoes_card.h"
 #include "planning/demonstracoes_chip.h"
+#include "planning/demonstracoes_icon.h"
 #include "planning/demonstracoes_month_selector.h"
 #include "planning/demonstracoes_style.h"
 #include "planning/demonstracoes_title_bar.h"
@@ -15,8 +16,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -27,80 +26,6 @@
 namespace folvarin {
 
 namespace {
-
-enum KpiIcon { trendUp, bolt, percent, drop, scale, bank };
-
-// The square tile of a KPI card: the primary colour at 12% behind a small drawn icon.
-class KpiIconTile : public QWidget
-{
-public:
-    explicit KpiIconTile(int icon, QWidget *parent = nullptr) : QWidget(parent), m_icon(icon) { setFixedSize(40, 40); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QColor primary = DemonstracoesStyle::primary(this);
-        QColor tile = primary;
-        tile.setAlphaF(0.12);
-        QPainterPath bg;
-        bg.addRoundedRect(QRectF(0, 0, 40, 40), 12, 12);
-        p.fillPath(bg, tile);
-        p.setPen(QPen(primary, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.setBrush(Qt::NoBrush);
-        switch (m_icon) {
-        case trendUp:
-            p.drawPolyline(QPolygonF({QPointF(10, 27), QPointF(17, 20), QPointF(22, 24), QPointF(30, 15)}));
-            p.drawPolyline(QPolygonF({QPointF(24, 15), QPointF(30, 15), QPointF(30, 21)}));
-            break;
-        case bolt:
-            p.setBrush(primary);
-            p.setPen(Qt::NoPen);
-            p.drawPolygon(QPolygonF({QPointF(22, 9), QPointF(12, 23), QPointF(19, 23), QPointF(17, 31),
-                                     QPointF(28, 17), QPointF(21, 17)}));
-            break;
-        case percent: {
-            QFont f = font();
-            f.setPixelSize(20);
-            f.setWeight(QFont::Bold);
-            p.setFont(f);
-            p.drawText(QRect(0, 0, 40, 40), Qt::AlignCenter, QStringLiteral("%"));
-            break;
-        }
-        case drop: {
-            QPainterPath d;
-            d.moveTo(20, 9);
-            d.cubicTo(20, 9, 12, 19, 12, 24);
-            d.cubicTo(12, 28.5, 15.5, 32, 20, 32);
-            d.cubicTo(24.5, 32, 28, 28.5, 28, 24);
-            d.cubicTo(28, 19, 20, 9, 20, 9);
-            p.setBrush(primary);
-            p.setPen(Qt::NoPen);
-            p.drawPath(d);
-            break;
-        }
-        case scale:
-            p.drawLine(QPointF(20, 10), QPointF(20, 30));
-            p.drawLine(QPointF(14, 30), QPointF(26, 30));
-            p.drawLine(QPointF(11, 14), QPointF(29, 14));
-            p.drawPolyline(QPolygonF({QPointF(11, 14), QPointF(8, 22), QPointF(14, 22), QPointF(11, 14)}));
-            p.drawPolyline(QPolygonF({QPointF(29, 14), QPointF(26, 22), QPointF(32, 22), QPointF(29, 14)}));
-            break;
-        case bank:
-        default:
-            p.setBrush(Qt::NoBrush);
-            p.drawPolygon(QPolygonF({QPointF(10, 16), QPointF(20, 10), QPointF(30, 16)}));
-            for (double x : {13.0, 20.0, 27.0})
-                p.drawLine(QPointF(x, 18), QPointF(x, 27));
-            p.drawLine(QPointF(10, 30), QPointF(30, 30));
-            break;
-        }
-    }
-
-private:
-    int m_icon;
-};
 
 const QString kDash = QString::fromUtf8("—");
 
@@ -167,12 +92,12 @@ VisaoGeralPage::VisaoGeralPage(const Services &services, ClientePtr cliente, int
     m_acumuladoCard->hide();
 
     // KPI cards, one under another.
-    kpiCard(QStringLiteral("receita"), trendUp);
-    kpiCard(QStringLiteral("ebitda"), bolt);
-    kpiCard(QStringLiteral("margemLiquida"), percent);
-    kpiCard(QStringLiteral("liquidezCorrente"), drop);
-    kpiCard(QStringLiteral("breakEven"), scale);
-    kpiCard(QStringLiteral("debtEquity"), bank);
+    kpiCard(QStringLiteral("receita"), DemonstracoesIcon::trendUp);
+    kpiCard(QStringLiteral("ebitda"), DemonstracoesIcon::bolt);
+    kpiCard(QStringLiteral("margemLiquida"), DemonstracoesIcon::percent);
+    kpiCard(QStringLiteral("liquidezCorrente"), DemonstracoesIcon::drop);
+    kpiCard(QStringLiteral("breakEven"), DemonstracoesIcon::scale);
+    kpiCard(QStringLiteral("debtEquity"), DemonstracoesIcon::bank);
 
     auto section = [this](const QString &key) {
         m_texts.insert(key, addSectionTitle(key));
@@ -268,7 +193,7 @@ QWidget *VisaoGeralPage::kpiCard(const QString &key, int icon)
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(14);
-    row->addWidget(new KpiIconTile(icon), 0, Qt::AlignTop);
+    row->addWidget(new DemonstracoesIcon(static_cast<DemonstracoesIcon::Kind>(icon), true), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *label = new QLabel;

@@ -280,6 +280,24 @@ private Q_SLOTS:
         QCOMPARE(text(page, "semaforoLabel"), QStringLiteral("Traffic light (approx.)"));
     }
 
+    // A theme switch redraws the colours that are set per line.
+    void trocaDeTema()
+    {
+        applyStatementsTheme(true);
+        Services s;
+        ClientePtr c = statementsFixture();
+        BalancoPage page(s, c, 2026, AppLang::pt);
+        page.show();
+        page.selectMonth(3);
+        page.setShowChange(true);
+        auto *d = page.findChild<QLabel *>(QStringLiteral("emprestimos_delta"));
+        const QColor escuro = d->palette().color(QPalette::WindowText);
+        QCOMPARE(escuro, DemonstracoesStyle::error(&page));
+        applyStatementsTheme(false);
+        QTRY_VERIFY(d->palette().color(QPalette::WindowText) != escuro);
+        QCOMPARE(d->palette().color(QPalette::WindowText), DemonstracoesStyle::error(&page));
+    }
+
     void capturas()
     {
         for (bool dark : {true, false}) {
