@@ -1,0 +1,208 @@
+#include "dashboard/home_figures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace folvarin {
+
+namespace {
+
+const std::vector<FuncionarioPtr> *staffOf(const Cliente &c, int ano)
+{
+    return c.pessoalPorAno().value(ano);
+}
+
+bool anyBudgetItem(const PressupostosDoAno &year)
+{
+    for (const auto &month : year) {
+        if (!month.second.empty())
+            return true;
+    }
+    return false;
+}
+
+int budgetItems(const Cliente &c, int ano)
+{
+    const PressupostosDoAno *year = c.pressupostosPorAnoMes().value(ano);
+    if (!year)
+        return 0;
+    int n = 0;
+    for (const auto &month : *year)
+        n += int(month.second.size());
+    return n;
+}
+
+QString twoDigits(int v)
+{
+    return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+int HomeFigures::_latestYearAvailable(const std::vector<ClientePtr> &clientes, int currentYear)
+{
+    std::optional<int> best;
+    auto see = [&best](int y) { best = best ? std::max(*best, y) : y; };
+    for (const ClientePtr &c : clientes) {
+        for (int y : c->anos())
+            see(y);
+        for (const auto &kv : c->pessoalPorAno())
+            see(kv.first);
+        for (const auto &kv : c->pressupostosPorAnoMes())
+            see(kv.first);
+        for (const auto &kv : c->carteiraPorAno())
+            see(kv.first);
+    }
+    return best.value_or(currentYear);
+}
+
+int HomeFigures::_clientesComAno(const std::vector<ClientePtr> &clientes)
+{
+    return int(std::count_if(clientes.begin(), clientes.end(), [](const ClientePtr &c) { return !c->anos().empty(); }));
+}
+
+int HomeFigures::_clientesComPessoalAno(const std::vector<ClientePtr> &clientes, int ano)
+{
+    return int(std::count_if(clientes.begin(), clientes.end(), [ano](const ClientePtr &c) {
+        const auto *staff = staffOf(*c, ano);
+        return staff && !staff->empty();
+    }));
+}
+
+int HomeFigures::_clientesComPressupostosAno(const std::vector<ClientePtr> &clientes, int ano)
+{
+    return int(std::count_if(clientes.begin(), clientes.end(), [ano](const ClientePtr &c) {
+        const PressupostosDoAno *year = c->pressupostosPorAnoMes().value(ano);
+        return year && anyBudgetItem(*year);
+    }));
+}
+
+int HomeFigures::_totalFuncionariosAno(const std::vector<ClientePtr> &clientes, int ano)
+{
+    int n = 0;
+    for (const ClientePtr &c : clientes) {
+        if (const auto *staff = staffOf(*c, ano))
+            n += int(staff->size());
+    }
+    return n;
+}
+
+int HomeFigures::_totalPressupostosItensAno(const std::vector<ClientePtr> &clientes, int ano)
+{
+    int n = 0;
+    for (const ClientePtr &c : clientes)
+        n += budgetItems(*c, ano);
+    return n;
+}
+
+HomeFigures::Stage HomeFigures::stageOf(const Cliente &c)
+{
+    if (c.anos().empty() && c.pessoalPorAno().empty() && c.pressupostosPorAnoMes().empty())
+        return SemAno;
+    for (const auto &year : c.pressupostosPorAnoMes()) {
+        if (anyBudgetItem(year.second))
+            return Completo;
+    }
+    for (const auto &year : c.pessoalPorAno()) {
+        if (!year.second.empty())
+            return ComPessoal;
+    }
+    return AnoCriado;
+}
+
+HomeFigures::Totais HomeFigures::_totaisMes(const std::vector<ClientePtr> &clientes, int ano, int mes)
+{
+    Totais t;
+    const YearMonth ym(ano, mes);
+    for (const ClientePtr &c : clientes) {
+        const auto *staff = staffOf(*c, ano);
+        if (!staff)
+            continue;
+        for (const FuncionarioPtr &f : *staff) {
+            t.receita += f->faturacao(ym);
+            t.custo += f->custoTotalMensal(ym);
+        }
+    }
+    t.resultado = t.receita - t.custo;
+    return t;
+}
+
+QList<double> HomeFigures::_serieResultadoAno(const std::vector<ClientePtr> &clientes, int ano)
+{
+    QList<double> out;
+    for (int m = 1; m <= 12; ++m)
+        out.append(_totaisMes(clientes, ano, m).resultado);
+    return out;
+}
+
+HomeFigures::Snapshot HomeFigures::compute(const std::vector<ClientePtr> &clientes, int mes, int currentYear)
+{
+    Snapshot s;
+    s.ano = _latestYearAvailable(clientes, currentYear);
+    s.mes = mes;
+    s.clientes = int(clientes.size());
+    std::array<Totais, 12> months{};
+    for (const ClientePtr &cp : clientes) {
+        const Cliente &c = *cp;
+        if (!c.anos().empty())
+            ++s.clientesComAno;
+        if (const auto *staff = staffOf(c, s.ano)) {
+            if (!staff->empty())
+                ++s.clientesComPessoal;
+            s.funcionarios += int(staff->size());
+        }
+        if (const PressupostosDoAno *year = c.pressupostosPorAnoMes().value(s.ano)) {
+            if (anyBudgetItem(*year))
+                ++s.clientesComPressupostos;
+        }
+        s.pressupostosItens += budgetItems(c, s.ano);
+        ++s.stages[std::size_t(stageOf(c))];
+    }
+    // Clients in list order, employees in list order, each month its own sums: the same
+    // order as one month's rule, with every employee's month evaluated once.
+    for (const ClientePtr &cp : clientes) {
+        const auto *staff = staffOf(*cp, s.ano);
+        if (!staff)
+            continue;
+        for (const FuncionarioPtr &f : *staff) {
+            for (int m = 1; m <= 12; ++m) {
+                const YearMonth ym(s.ano, m);
+                months[std::size_t(m - 1)].receita += f->faturacao(ym);
+                months[std::size_t(m - 1)].custo += f->custoTotalMensal(ym);
+            }
+        }
+    }
+    for (int m = 1; m <= 12; ++m) {
+        Totais &t = months[std::size_t(m - 1)];
+        t.resultado = t.receita - t.custo;
+        s.serieResultado.append(t.resultado);
+    }
+    if (mes >= 1 && mes <= 12)
+        s.mesTotais = months[std::size_t(mes - 1)];
+    else
+        s.mesTotais = _totaisMes(clientes, s.ano, mes);
+    return s;
+}
+
+QString HomeFigures::_fmtMoney(double x)
+{
+    const bool negative = x < 0;
+    QString digits = QString::number(std::abs(x), 'f', 2);
+    digits.replace(QLatin1Char('.'), QLatin1Char(','));
+    return (negative ? QStringLiteral("-") : QString()) + digits + QStringLiteral(" €");
+}
+
+QString HomeFigures::clockDate(const Timestamp &t)
+{
+    const Timestamp l = t.toLocal();
+    return QString::number(l.year()) + QLatin1Char('-') + twoDigits(l.month()) + QLatin1Char('-') + twoDigits(l.day());
+}
+
+QString HomeFigures::clockTime(const Timestamp &t)
+{
+    const Timestamp l = t.toLocal();
+    return twoDigits(l.hour()) + QLatin1Char(':') + twoDigits(l.minute()) + QLatin1Char(':') + twoDigits(l.second());
+}
+
+} // namespace folvarin
