@@ -2,6 +2,9 @@
 
 #include "planning/demonstracoes_meses.h"
 
+#include "planning/demonstracoes_style.h"
+
+#include <QAbstractItemView>
 #include <QSignalBlocker>
 
 namespace folvarin {
@@ -46,6 +49,19 @@ void DemonstracoesMonthSelector::showMonth(int month)
     const int i = findData(month);
     if (i >= 0)
         setCurrentIndex(i);
+}
+
+} // namespace folvarin
+
+namespace folvarin {
+
+void DemonstracoesMonthSelector::showPopup()
+{
+    // The menu takes the card colour of the current theme.
+    QPalette p = view()->palette();
+    p.setColor(QPalette::Base, DemonstracoesStyle::card(this));
+    view()->setPalette(p);
+    QComboBox::showPopup();
 }
 
 } // namespace folvarin

@@ -19,6 +19,9 @@ public:
     // Shows `month` without emitting monthChosen.
     void showMonth(int month);
 
+protected:
+    void showPopup() override;
+
 Q_SIGNALS:
     // The user picked a month.
     void monthChosen(int month);
