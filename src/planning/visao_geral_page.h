@@ -13,8 +13,8 @@ class QVBoxLayout;
 namespace folvarin {
 
 class DemonstracoesCard;
+class DemonstracoesChip;
 class DemonstracoesMonthSelector;
-struct VisaoGeralFigures;
 
 // The ratios of a client-year at a glance, January to the selected month, with an optional
 // month-by-month table and a contribution-margin calculator. Reads the client object only.
@@ -47,7 +47,7 @@ private:
     QLineEdit *pctField(const QString &objectName, QLabel **label, double *target);
     void pctEdited(QLineEdit *field, double *target, const QString &text);
     void redrawAcumulado();
-    void styleChip(class DemonstracoesChip *chip, int score);
+    void styleChip(DemonstracoesChip *chip, int score);
 
     int m_selectedMonth = 1;
     bool m_showCumulative = false;
