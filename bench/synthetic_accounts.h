@@ -1,0 +1,14 @@
+#pragma once
+
+#include "model/cliente.h"
+
+#include <vector>
+
+namespace folvarin::bench {
+
+// n clients with a full year each: 40 budget items a month spread over all fifteen types,
+// 8 employees (commissions, attributed revenue and a salary override in some months) and a
+// valued wallet with a few positions.
+std::vector<ClientePtr> syntheticAccounts(int n, int ano = 2026);
+
+} // namespace folvarin::bench

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the figure benchmarks optimised in build-bench/ and prints one line per figure.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$root/build-bench"
+mkdir -p "$build"
+log="$build/bench-build.log"
+if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DFOLVARIN_BENCH=ON -DFOLVARIN_TESTS=OFF \
+       && cmake --build "$build" -j "$(nproc)" --target folvarin_bench; } >"$log" 2>&1; then
+  cat "$log" >&2
+  exit 1
+fi
+run=("$build/bench/folvarin_bench" --benchmark_format=csv "$@")
+# One core, as the figures are computed on the user-interface thread.
+if command -v taskset >/dev/null; then
+  run=(taskset -c 0 "${run[@]}")
+fi
+"${run[@]}" 2>/dev/null | awk -F, '
+  /^name,/ { next }
+  NF >= 5 && $1 ~ /^"/ {
+    gsub(/"/, "", $1)
+    printf "%-28s %10.3f %s (cpu %.3f, %s runs)\n", $1, $3, $5, $4, $2
+  }'
