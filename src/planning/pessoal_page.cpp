@@ -178,10 +178,9 @@ PessoalLoadRegistry *PessoalPage::loadRegistry() const
     if (m_services.pessoal)
         return m_services.pessoal;
     // Without the shell's registry the page keeps its own; its writes then end with the page.
-    auto *self = const_cast<PessoalPage *>(this);
-    if (!self->m_ownRegistry)
-        self->m_ownRegistry = std::make_unique<PessoalLoadRegistry>();
-    return self->m_ownRegistry.get();
+    if (!m_ownRegistry)
+        m_ownRegistry = std::make_unique<PessoalLoadRegistry>();
+    return m_ownRegistry.get();
 }
 
 std::vector<FuncionarioPtr> &PessoalPage::_lista()
@@ -823,6 +822,7 @@ QWidget *PessoalPage::funcionarioTile(const FuncionarioPtr &f, int index)
     more->setIcon(PessoalIcons::icon(PessoalIcons::MoreVert, pal.color(QPalette::WindowText)));
     more->setToolTip(t("Opções", "Options"));
     more->setPopupMode(QToolButton::InstantPopup);
+    more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     more->setEnabled(editable());
     auto *menu = new QMenu(more);
     QAction *edit = menu->addAction(t("Editar", "Edit"));

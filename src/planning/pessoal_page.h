@@ -124,7 +124,7 @@ private:
     bool m_closed = false;
     int m_writesOnTheirWay = 0;
     std::vector<std::function<void(bool)>> m_afterLoad;
-    std::unique_ptr<PessoalLoadRegistry> m_ownRegistry;
+    mutable std::unique_ptr<PessoalLoadRegistry> m_ownRegistry;
 
     QToolButton *m_back = nullptr;
     QLabel *m_title = nullptr;

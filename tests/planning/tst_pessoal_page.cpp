@@ -5,7 +5,9 @@
 #include "planning/pessoal_piramide_widget.h"
 #include "platform/ui/toast.h"
 
+#include "screenshot.h"
 #include "staff_page_fixture.h"
+#include "staff_theme.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -488,6 +490,40 @@ private Q_SLOTS:
         QVERIFY(staffWaitFor([&] { return currentToastText(m_fx->window.get()) == QStringLiteral("Guardado."); }));
     }
 
+    void detailsNeverShowATokenOrKey()
+    {
+        const QString token = backend().currentSession()->accessToken;
+        backend().failAlways(Op::Select, QStringLiteral("gateway said: Authorization: Bearer ") + token
+                                             + QStringLiteral(" apikey=sb_publishable_0123456789abcdef rejected"));
+        PessoalPage *page = m_fx->open(cliente(), 2025);
+        QVERIFY(page->syncError());
+        page->findChild<QToolButton *>(QStringLiteral("pessoalStatusDetails"))->click();
+        QDialog *details = staffWaitDialog(QStringLiteral("pessoalSyncDetailsDialog"));
+        QVERIFY(details);
+        const QString shown = details->findChild<QPlainTextEdit *>()->toPlainText();
+        QVERIFY(shown.startsWith(QStringLiteral("gateway said: Authorization: Bearer ***")));
+        QVERIFY(!shown.contains(token));
+        QVERIFY(!shown.contains(QStringLiteral("sb_publishable_0123456789abcdef")));
+        details->findChild<QPushButton *>(QStringLiteral("pessoalSyncDetailsCopy"))->click();
+        QCOMPARE(m_fx->files.clipboard, shown);
+        QVERIFY(staffWaitFor([details] { return !staffDialog(QStringLiteral("pessoalSyncDetailsDialog")); }));
+    }
+
+    void tileTapAndOptions()
+    {
+        QVERIFY(m_fx->store->putRow(QStringLiteral("cli-1"), 2025, PessoalDocument::buildData({emp("A")})));
+        PessoalPage *page = m_fx->open(cliente(), 2025);
+        auto *options = page->findChild<QToolButton *>(QStringLiteral("pessoalOptions"));
+        QCOMPARE(options->toolTip(), QStringLiteral("Opções"));
+        QStringList entries;
+        for (QAction *a : options->menu()->actions())
+            entries << a->text();
+        QCOMPARE(entries, QStringList({"Editar", "Eliminar"}));
+        auto *tile = page->findChild<QWidget *>(QStringLiteral("pessoalTile_0"));
+        QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(20, 10));
+        QVERIFY(staffWaitFor([&] { return qobject_cast<FuncionarioDetailPage *>(m_fx->stack->top()) != nullptr; }));
+    }
+
     void rejectedElementFailsTheLoad()
     {
         Json data = PessoalDocument::buildData({emp("A")});
@@ -624,6 +660,52 @@ private Q_SLOTS:
     }
 };
 
+
+// Shots of the page in both themes.
+class TestPessoalPageShots : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void shots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void shots()
+    {
+        QFETCH(bool, dark);
+        applyStaffTestTheme(dark);
+        StaffPageFixture fx;
+        QVERIFY(fx.store->ok());
+        std::vector<FuncionarioPtr> lista{emp("F-101", 1500, 4200), emp("F-102", 1200, 1800), emp("F-103", 1000, 1100),
+                                          emp("F-104", 900)};
+        lista[0]->nome = QStringLiteral("Ana Silva");
+        lista[0]->funcao = QStringLiteral("Consultora sénior");
+        lista[1]->nome = QStringLiteral("Rui Costa");
+        lista[1]->funcao = QStringLiteral("Contabilista");
+        lista[2]->nome = QStringLiteral("Marta Dias");
+        lista[2]->funcao = QStringLiteral("Analista");
+        lista[3]->nome = QStringLiteral("João Pires");
+        lista[3]->funcao = QStringLiteral("Estagiário");
+        lista[0]->projetosPorMes.insert_or_assign(YearMonth(2025, 12), 4);
+        QVERIFY(fx.store->putRow(QStringLiteral("cli-1"), 2025, PessoalDocument::buildData(lista)));
+        fx.window->resize(1000, 1500);
+        PessoalPage *page = fx.open(cliente(), 2025);
+        page->saveNow();
+        QVERIFY(staffWaitFor([&] { return page->savedAt().has_value() && !page->saving(); }));
+        QTest::qWait(50);
+        const QString path = grabToPng(fx.window.get(), dark ? QStringLiteral("pessoal_page_dark") : QStringLiteral("pessoal_page_light"));
+        QVERIFY(QFileInfo::exists(path));
+        fx.store->backend().failNext(Op::Upsert, QStringLiteral("connection refused"));
+        page->saveNow();
+        QVERIFY(staffWaitFor([&] { return page->syncError().has_value() && !page->saving(); }));
+        QTest::qWait(50);
+        grabToPng(fx.window.get(), dark ? QStringLiteral("pessoal_page_error_dark") : QStringLiteral("pessoal_page_error_light"));
+    }
+};
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -634,6 +716,10 @@ int main(int argc, char **argv)
     }
     {
         TestPessoalPage t;
+        status |= QTest::qExec(&t, argc, argv);
+    }
+    {
+        TestPessoalPageShots t;
         status |= QTest::qExec(&t, argc, argv);
     }
     return status;
