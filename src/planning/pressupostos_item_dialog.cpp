@@ -91,6 +91,7 @@ void PressupostosItemDialog::confirm()
                                 "Invalid amount. Use digits and one decimal mark, without thousands "
                                 "separators (e.g. 1234.56 or 1 234,56 €)."));
         m_valorError->show();
+        adjustSize();
         m_valor->setFocus();
         m_valor->selectAll();
         return;

@@ -183,7 +183,9 @@ PressupostosPage::PressupostosPage(const Services &services, ClientePtr cliente,
             m_lang = l;
             redraw();
         });
-        connect(m_services.ui, &UiState::themeChanged, this, [this](bool) { applyStyle(); });
+        connect(m_services.ui, &UiState::themeChanged, this, [this](bool) {
+            QTimer::singleShot(0, this, &PressupostosPage::applyStyle); // after the new palette is in place
+        });
     }
     buildStatic();
     applyStyle();
@@ -222,6 +224,7 @@ void PressupostosPage::buildStatic()
     barLayout->setContentsMargins(16, 10, 16, 10);
     m_title = boldLabel(QString(), bar, 1.25);
     m_title->setObjectName(QStringLiteral("pressupostosTitle"));
+    m_title->setTextFormat(Qt::PlainText);
     barLayout->addWidget(m_title, 1);
     m_monthCombo = new QComboBox(bar);
     m_monthCombo->setObjectName(QStringLiteral("monthCombo"));
@@ -260,6 +263,7 @@ void PressupostosPage::buildStatic()
     m_banner = new QLabel(this);
     m_banner->setObjectName(QStringLiteral("syncBanner"));
     m_banner->setWordWrap(true);
+    m_banner->setTextFormat(Qt::PlainText);
     m_banner->setContentsMargins(16, 8, 16, 8);
     m_banner->hide();
     outer->addWidget(m_banner);
@@ -353,7 +357,8 @@ void PressupostosPage::changeEvent(QEvent *event)
 
 void PressupostosPage::applyStyle()
 {
-    const bool dark = m_services.ui ? m_services.ui->isDark() : palette().window().color().lightness() < 128;
+    // The palette is what is on screen; the theme flag may change a moment before it.
+    const bool dark = palette().color(QPalette::Window).lightness() < 128;
     updateIcons();
     const QString border = dark ? QStringLiteral("rgba(255,255,255,0.10)") : QStringLiteral("rgba(0,0,0,0.12)");
     const QString block = dark ? QStringLiteral("rgba(255,255,255,0.03)") : QStringLiteral("rgba(0,0,0,0.02)");
@@ -548,6 +553,7 @@ QWidget *PressupostosPage::_tipoBlock(PressupostoTipo tipo, const std::vector<Pr
         auto *rl = new QHBoxLayout(row);
         rl->setContentsMargins(0, 0, 0, 0);
         auto *desc = new QLabel(item.descricao(), row);
+        desc->setTextFormat(Qt::PlainText); // typed by the user: never read as markup
         desc->setObjectName(QStringLiteral("itemDescricao_") + item.id());
         rl->addWidget(desc, 1);
         auto *valor = new QLabel(fmtEur(item.valor()), row);

@@ -130,6 +130,19 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(h.backend.countOf(QStringLiteral("upsert")), 1, 2000);
     }
 
+    void typedTextIsShownAsTyped()
+    {
+        Harness h;
+        h.selectMonth(4);
+        h.addVia(budgetWidget<QPushButton>(h.page, QStringLiteral("addFab")), QString(),
+                 QStringLiteral("<b>Luz</b> & gás"), QStringLiteral("3"));
+        budgetUnfold(h.page, QStringLiteral("tipoToggle_fse"), QStringLiteral("tipoBody_fse"));
+        auto *label = budgetWidget<QLabel>(h.page, QStringLiteral("itemDescricao_") + h.month(4)[0].id());
+        QVERIFY(label);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QCOMPARE(label->text(), QStringLiteral("<b>Luz</b> & gás"));
+    }
+
     void amounts_data()
     {
         QTest::addColumn<QString>("typed");
@@ -163,6 +176,8 @@ private Q_SLOTS:
             QVERIFY(err->isVisible());
             QVERIFY(err->text().startsWith(QStringLiteral("Valor inválido.")));
             QVERIFY(h.month(2).empty());
+            if (QTest::currentDataTag() == QLatin1String("point thousands refused"))
+                grabToPng(d, QStringLiteral("pressupostos_dialog_invalid_amount"));
             // Corrected, it goes through.
             budgetFillItem(d, QString(), QStringLiteral("x"), QStringLiteral("1234,56"));
             QVERIFY(!err->isVisible());
@@ -578,6 +593,7 @@ private Q_SLOTS:
         auto *banner = budgetWidget<QLabel>(h.page, QStringLiteral("syncBanner"));
         QTRY_VERIFY(banner->isVisible());
         QVERIFY(banner->text().startsWith(QStringLiteral("Não foi possível guardar na cloud (sem ligação).")));
+        grabToPng(&h.stack, QStringLiteral("pressupostos_save_failed"));
         h.ui.setLang(AppLang::en);
         QVERIFY(banner->text().startsWith(QStringLiteral("Could not save to the cloud (sem ligação).")));
         h.ui.setLang(AppLang::pt);
