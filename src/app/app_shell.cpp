@@ -171,7 +171,9 @@ AppShell::AppShell(const Services &services, QWidget *parent)
 {
     setObjectName(QStringLiteral("appShell"));
 #ifdef FOLVARIN_HAS_PESSOAL_LOGOUT
+    // The session's staff years: every page opened inside the shell shares this one.
     m_pessoalRegistry = new PessoalLoadRegistry(this);
+    m_services.pessoal = m_pessoalRegistry;
     m_logoutFlow = new PessoalLogoutFlow(services.backend, m_pessoalRegistry, this);
 #endif
 

@@ -1,6 +1,9 @@
 #include "app/cliente_form_fields.h"
 
+#include "app/app_theme.h"
 #include "app/cliente_form_rules.h"
+
+#include <QEvent>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -47,7 +50,6 @@ ClienteFormFields::ClienteFormFields(bool allRequired, AppLang lang, QWidget *pa
         row.edit->setMinimumHeight(36);
         row.error = new QLabel(this);
         row.error->setObjectName(QStringLiteral("%1Error").arg(QLatin1String(names[i])));
-        row.error->setStyleSheet(QStringLiteral("color: #e5484d;"));
         row.error->hide();
         row.label->setBuddy(row.edit);
         box->addWidget(row.label);
@@ -68,7 +70,32 @@ ClienteFormFields::ClienteFormFields(bool allRequired, AppLang lang, QWidget *pa
         return ClienteFormRules::filterDigits(s, ClienteFormRules::telemovelMaxLength);
     });
 
+    applyStyle();
     retranslate();
+}
+
+void ClienteFormFields::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        applyStyle();
+    QWidget::changeEvent(event);
+}
+
+void ClienteFormFields::applyStyle()
+{
+    // Outlined fields in the colours of the current theme (set again when the theme changes).
+    const QPalette pal = palette();
+    const bool dark = pal.color(QPalette::Window).lightness() < 128;
+    const QString sheet = QStringLiteral(
+        "QLineEdit { border: 1px solid %1; border-radius: 6px; padding: 6px 10px; background: %2; color: %3; }"
+        "QLineEdit:focus { border: 2px solid %4; padding: 5px 9px; }")
+        .arg(pal.color(QPalette::Mid).name(), pal.color(QPalette::Base).name(),
+             pal.color(QPalette::Text).name(), pal.color(QPalette::Highlight).name());
+    const QString errorSheet = QStringLiteral("color: %1;").arg(AppTheme::errorColour(dark).name());
+    for (Row &row : m_rows) {
+        row.edit->setStyleSheet(sheet);
+        row.error->setStyleSheet(errorSheet);
+    }
 }
 
 void ClienteFormFields::setLang(AppLang lang)

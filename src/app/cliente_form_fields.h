@@ -32,7 +32,11 @@ public:
     // The five texts, trimmed, in a fresh set of fields.
     ClienteFields values() const;
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void applyStyle();
     struct Row {
         QLabel *label = nullptr;
         QLineEdit *edit = nullptr;

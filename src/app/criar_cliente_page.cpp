@@ -2,6 +2,7 @@
 
 #include "app/app_bar.h"
 #include "app/cliente_form_fields.h"
+#include "app/filled_button.h"
 #include "platform/ui/ui_state.h"
 
 #include <QComboBox>
@@ -9,6 +10,7 @@
 #include <QDateTime>
 #include <QGridLayout>
 #include <QLabel>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -34,8 +36,14 @@ CriarClientePage::CriarClientePage(const Services &services, AppLang lang, QWidg
     outer->addWidget(scroll, 1);
     auto *body = new QWidget(scroll);
     scroll->setWidget(body);
-    auto *layout = new QVBoxLayout(body);
-    layout->setContentsMargins(16, 16, 16, 16);
+    auto *bodyRow = new QHBoxLayout(body);
+    bodyRow->setContentsMargins(0, 0, 0, 0);
+    auto *form = new QWidget(body);
+    form->setMaximumWidth(720);
+    bodyRow->addWidget(form, 1);
+    bodyRow->addStretch(0);
+    auto *layout = new QVBoxLayout(form);
+    layout->setContentsMargins(20, 18, 20, 18);
     layout->setSpacing(12);
 
     m_fields = new ClienteFormFields(false, lang, body);
@@ -43,6 +51,7 @@ CriarClientePage::CriarClientePage(const Services &services, AppLang lang, QWidg
 
     m_anoLabel = new QLabel(body);
     m_anoCombo = new QComboBox(body);
+    m_anoCombo->setMinimumHeight(34);
     m_anoCombo->setObjectName(QStringLiteral("anoCombo"));
     for (int ano : _anosOpcoes())
         m_anoCombo->addItem(QString::number(ano), ano);
@@ -66,11 +75,13 @@ CriarClientePage::CriarClientePage(const Services &services, AppLang lang, QWidg
     grid->setVerticalSpacing(4);
     m_tipoLabel = new QLabel(body);
     m_tipoCombo = new QComboBox(body);
+    m_tipoCombo->setMinimumHeight(34);
     m_tipoCombo->setObjectName(QStringLiteral("tipoCombo"));
     m_tipoCombo->addItem(QString(), QStringLiteral("consultoria"));
     m_tipoCombo->addItem(QString(), QStringLiteral("software"));
     m_idiomaLabel = new QLabel(body);
     m_idiomaCombo = new QComboBox(body);
+    m_idiomaCombo->setMinimumHeight(34);
     m_idiomaCombo->setObjectName(QStringLiteral("idiomaCombo"));
     m_idiomaCombo->addItem(QStringLiteral("PT"), int(AppLang::pt));
     m_idiomaCombo->addItem(QStringLiteral("EN"), int(AppLang::en));
@@ -83,12 +94,10 @@ CriarClientePage::CriarClientePage(const Services &services, AppLang lang, QWidg
     layout->addLayout(grid);
 
     layout->addSpacing(6);
-    m_save = new QPushButton(body);
+    m_save = new FilledButton(QString(), body);
     m_save->setObjectName(QStringLiteral("saveButton"));
     m_save->setDefault(true);
-    m_save->setMinimumHeight(40);
-    m_save->setCursor(Qt::PointingHandCursor);
-    layout->addWidget(m_save);
+    layout->addWidget(m_save, 0, Qt::AlignLeft);
     m_idNote = new QLabel(body);
     m_idNote->setObjectName(QStringLiteral("idNote"));
     QFont small = m_idNote->font();

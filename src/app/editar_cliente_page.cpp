@@ -2,8 +2,10 @@
 
 #include "app/app_bar.h"
 #include "app/cliente_form_fields.h"
+#include "app/filled_button.h"
 #include "platform/ui/ui_state.h"
 
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -30,8 +32,14 @@ EditarClientePage::EditarClientePage(const Services &services, ClientePtr client
     outer->addWidget(scroll, 1);
     auto *body = new QWidget(scroll);
     scroll->setWidget(body);
-    auto *layout = new QVBoxLayout(body);
-    layout->setContentsMargins(16, 16, 16, 16);
+    auto *bodyRow = new QHBoxLayout(body);
+    bodyRow->setContentsMargins(0, 0, 0, 0);
+    auto *form = new QWidget(body);
+    form->setMaximumWidth(720);
+    bodyRow->addWidget(form, 1);
+    bodyRow->addStretch(0);
+    auto *layout = new QVBoxLayout(form);
+    layout->setContentsMargins(20, 18, 20, 18);
     layout->setSpacing(12);
 
     m_fields = new ClienteFormFields(true, lang, body);
@@ -40,12 +48,10 @@ EditarClientePage::EditarClientePage(const Services &services, ClientePtr client
     layout->addWidget(m_fields);
 
     layout->addSpacing(6);
-    m_save = new QPushButton(body);
+    m_save = new FilledButton(QString(), body);
     m_save->setObjectName(QStringLiteral("saveButton"));
     m_save->setDefault(true);
-    m_save->setMinimumHeight(40);
-    m_save->setCursor(Qt::PointingHandCursor);
-    layout->addWidget(m_save);
+    layout->addWidget(m_save, 0, Qt::AlignLeft);
     layout->addStretch(1);
 
     connect(m_save, &QPushButton::clicked, this, &EditarClientePage::save);

@@ -35,7 +35,9 @@ void FilledButton::updateIcon()
 
 QSize FilledButton::sizeHint() const
 {
-    const QFontMetrics fm(font());
+    QFont f = font();
+    f.setWeight(QFont::DemiBold);
+    const QFontMetrics fm(f);
     int w = fm.horizontalAdvance(text()) + 40;
     if (!icon().isNull())
         w += iconSize().width() + 8;
@@ -66,7 +68,9 @@ void FilledButton::paintEvent(QPaintEvent *)
     }
 
     const QColor fg = pal.color(QPalette::HighlightedText);
-    const QFontMetrics fm(font());
+    QFont f = font();
+    f.setWeight(QFont::DemiBold);
+    const QFontMetrics fm(f);
     const int textW = fm.horizontalAdvance(text());
     const bool hasIcon = !icon().isNull();
     const int total = textW + (hasIcon ? iconSize().width() + 8 : 0);
@@ -77,8 +81,6 @@ void FilledButton::paintEvent(QPaintEvent *)
         x += iconSize().width() + 8;
     }
     p.setPen(fg);
-    QFont f = font();
-    f.setWeight(QFont::DemiBold);
     p.setFont(f);
     p.drawText(QRect(x, 0, textW + 4, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
 }

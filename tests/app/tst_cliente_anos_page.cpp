@@ -1,0 +1,354 @@
+#include "app/cliente_anos_page.h"
+#include "app/cliente_hub_page.h"
+#include "app/placeholder_page.h"
+#include "platform/backend/embedded_backend.h"
+#include "platform/ui/page_stack.h"
+#include "platform/ui/toast.h"
+#include "platform/ui/ui_state.h"
+#include "shell_password_step.h"
+#include "shell_store_backend.h"
+#include "shell_ui_helpers.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace folvarin;
+using namespace folvarin::test;
+
+namespace {
+
+#if __has_include("planning/pessoal_page.h")
+constexpr bool kHasPessoal = true;
+#else
+constexpr bool kHasPessoal = false;
+#endif
+#if __has_include("planning/pressupostos_page.h")
+constexpr bool kHasPressupostos = true;
+#else
+constexpr bool kHasPressupostos = false;
+#endif
+#if __has_include("planning/visao_geral_page.h")
+constexpr bool kHasVisaoGeral = true;
+#else
+constexpr bool kHasVisaoGeral = false;
+#endif
+#if __has_include("planning/demonstracoes_financeiras_page.h")
+constexpr bool kHasDemonstracoes = true;
+#else
+constexpr bool kHasDemonstracoes = false;
+#endif
+
+const QString kEmail = QStringLiteral("rui@example.com");
+const QString kPassword = QStringLiteral("chave-forte-1");
+
+ClientePtr makeCliente(std::vector<int> anos)
+{
+    ClienteFields f;
+    f.id = QStringLiteral("c1");
+    f.nome = QStringLiteral("Oficina Lopes");
+    f.responsavel = QStringLiteral("Rui Lopes");
+    f.email = QStringLiteral("rui@oficina.pt");
+    f.anos = std::move(anos);
+    return std::make_shared<Cliente>(std::move(f));
+}
+
+QStringList yearLabels(QWidget *page)
+{
+    QStringList out;
+    for (QLabel *l : page->findChildren<QLabel *>(QStringLiteral("anoLabel"))) {
+        if (l->parentWidget() && !l->parentWidget()->isHidden() && !l->parentWidget()->property("dead").toBool())
+            out << l->text();
+    }
+    return out;
+}
+
+} // namespace
+
+class TestClienteAnosPage : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    int m_round = 0;
+    std::unique_ptr<ShellStoreBackend> m_backend;
+    std::unique_ptr<UiState> m_ui;
+    std::unique_ptr<QWidget> m_window;
+    PageStack *m_stack = nullptr;
+
+    Services services() const
+    {
+        Services s;
+        s.backend = m_backend.get();
+        s.ui = m_ui.get();
+        return s;
+    }
+
+    ClienteAnosPage *openYears(const ClientePtr &c)
+    {
+        auto *page = new ClienteAnosPage(services(), c, m_ui->lang());
+        m_stack->push(page);
+        QCoreApplication::processEvents();
+        return page;
+    }
+
+    QStringList years(ClienteAnosPage *page)
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return yearLabels(page);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void init()
+    {
+        QString error;
+        m_backend = ShellStoreBackend::signedIn(m_dir.filePath(QString::number(++m_round)), kEmail, kPassword, &error);
+        QVERIFY2(m_backend, qPrintable(error));
+        m_ui = std::make_unique<UiState>();
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(1100, 720);
+        auto *layout = new QVBoxLayout(m_window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_stack = new PageStack(m_window.get());
+        m_stack->push(new QWidget);
+        layout->addWidget(m_stack);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_ui.reset();
+        m_backend.reset();
+    }
+
+    void candidatesSkipExistingYears()
+    {
+        const ClientePtr c = makeCliente({2026, 2030});
+        const std::vector<int> cands = ClienteAnosPage::candidateYears(*c, 2026);
+        QCOMPARE(cands.front(), 2025);
+        QCOMPARE(cands.back(), 2046);
+        QCOMPARE(int(cands.size()), 22 - 2);
+        QVERIFY(std::find(cands.begin(), cands.end(), 2030) == cands.end());
+    }
+
+    void addYearAppendsUnsorted()
+    {
+        const ClientePtr c = makeCliente({2027});
+        ClienteAnosPage *page = openYears(c);
+        QSignalSpy changed(page, &ClienteAnosPage::changed);
+        QCOMPARE(years(page), QStringList{QStringLiteral("Ano 2027")});
+
+        // Cancelling gives no year.
+        page->findChild<QPushButton *>(QStringLiteral("criarAnoButton"))->click();
+        QVERIFY(visibleDialog(QStringLiteral("anoDialog")));
+        QVERIFY(answerDialog(QStringLiteral("anoDialog"), QStringLiteral("anoDialogCancel")));
+        QCOMPARE(changed.count(), 0);
+
+        page->findChild<QPushButton *>(QStringLiteral("criarAnoButton"))->click();
+        QDialog *dialog = visibleDialog(QStringLiteral("anoDialog"));
+        QVERIFY(dialog);
+        auto *combo = dialog->findChild<QComboBox *>(QStringLiteral("anoDialogCombo"));
+        QCOMPARE(combo->currentText(), QStringLiteral("2025")); // the first candidate is shown
+        QCOMPARE(combo->findText(QStringLiteral("2027")), -1);
+        QVERIFY(answerDialog(QStringLiteral("anoDialog"), QStringLiteral("anoDialogCreate")));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(c->anos(), (std::vector<int>{2027, 2025}));
+        QCOMPARE(years(page), (QStringList{QStringLiteral("Ano 2027"), QStringLiteral("Ano 2025")}));
+    }
+
+    void addYearWithNoCandidateDoesNothing()
+    {
+        std::vector<int> all;
+        for (int y = 2025; y <= QDate::currentDate().year() + 20; ++y)
+            all.push_back(y);
+        ClienteAnosPage *page = openYears(makeCliente(all));
+        QSignalSpy changed(page, &ClienteAnosPage::changed);
+        page->findChild<QPushButton *>(QStringLiteral("criarAnoButton"))->click();
+        QTest::qWait(50);
+        QVERIFY(!visibleDialog(QStringLiteral("anoDialog")));
+        QCOMPARE(changed.count(), 0);
+    }
+
+    void deleteYearAsksConfirmationThenPassword()
+    {
+        const ClientePtr c = makeCliente({2026, 2027});
+        c->pessoalPorAno()[2026];
+        c->pressupostosPorAnoMes()[2026][1];
+        ClienteAnosPage *page = openYears(c);
+        QSignalSpy changed(page, &ClienteAnosPage::changed);
+        auto deleteButton = [&](int ano) {
+            QWidget *tile = page->findChild<QWidget *>(QStringLiteral("anoTile_%1").arg(ano));
+            return tile ? tile->findChild<QToolButton *>(QStringLiteral("deleteAnoButton")) : nullptr;
+        };
+        QCOMPARE(deleteButton(2026)->toolTip(), QStringLiteral("Eliminar"));
+
+        // No at the question: nothing, and no password asked.
+        deleteButton(2026)->click();
+        QDialog *confirm = visibleDialog(QStringLiteral("confirmDialog"));
+        QVERIFY(confirm);
+        QCOMPARE(confirm->findChild<QLabel *>(QStringLiteral("confirmText"))->text(),
+                 QStringLiteral("Tem a certeza que quer eliminar o ano 2026? Isto remove também os dados associados (ex.: Pessoal)."));
+        QVERIFY(answerDialog(QStringLiteral("confirmDialog"), QStringLiteral("confirmNo")));
+        QVERIFY(!passwordDialogShown(200));
+
+        // Cancelling the password prompt changes nothing.
+        deleteButton(2026)->click();
+        QVERIFY(answerDialog(QStringLiteral("confirmDialog"), QStringLiteral("confirmYes")));
+        QVERIFY(passwordDialogShown());
+        QCOMPARE(passwordDialogMessage(),
+                 QStringLiteral("Para eliminar o ano 2026, confirma a password da conta: ") + kEmail);
+        QVERIFY(answerPassword(QString()));
+        QTest::qWait(50);
+
+        // A wrong password changes nothing and says so.
+        deleteButton(2026)->click();
+        QVERIFY(answerDialog(QStringLiteral("confirmDialog"), QStringLiteral("confirmYes")));
+        QVERIFY(answerPassword(QStringLiteral("nao-e-esta")));
+        QTRY_COMPARE(currentToastText(m_window.get()), QStringLiteral("Password inválida."));
+        QCOMPARE(c->anos(), (std::vector<int>{2026, 2027}));
+        QCOMPARE(changed.count(), 0);
+
+        deleteButton(2026)->click();
+        QVERIFY(answerDialog(QStringLiteral("confirmDialog"), QStringLiteral("confirmYes")));
+        QVERIFY(answerPassword(kPassword));
+        QTRY_COMPARE(changed.count(), 1);
+        QCOMPARE(c->anos(), std::vector<int>{2027});
+        QVERIFY(!c->pessoalPorAno().contains(2026));
+        QVERIFY(c->pressupostosPorAnoMes().contains(2026)); // only the staff entry goes
+        QCOMPARE(years(page), QStringList{QStringLiteral("Ano 2027")});
+
+        // The only year gone: the empty hint.
+        deleteButton(2027)->click();
+        QVERIFY(answerDialog(QStringLiteral("confirmDialog"), QStringLiteral("confirmYes")));
+        QVERIFY(answerPassword(kPassword));
+        QTRY_COMPARE(changed.count(), 2);
+        auto *empty = page->findChild<QLabel *>(QStringLiteral("anosEmpty"));
+        QVERIFY(empty->isVisible());
+        QCOMPARE(empty->text(), QStringLiteral("Ainda não existem anos criados."));
+    }
+
+    void englishTexts()
+    {
+        m_ui->setLang(AppLang::en);
+        const ClientePtr c = makeCliente({2026});
+        ClienteAnosPage *page = openYears(c);
+        QCOMPARE(years(page), QStringList{QStringLiteral("Year 2026")});
+        QCOMPARE(page->findChild<QPushButton *>(QStringLiteral("criarAnoButton"))->text(), QStringLiteral("New Year"));
+        m_ui->setLang(AppLang::pt);
+        QCOMPARE(years(page), QStringList{QStringLiteral("Ano 2026")});
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("anosTitle"))->text(), QStringLiteral("Anos"));
+    }
+
+    void tileOpensHubWithSameClient()
+    {
+        const ClientePtr c = makeCliente({2026});
+        ClienteAnosPage *page = openYears(c);
+        auto *tile = page->findChild<QWidget *>(QStringLiteral("anoTile_2026"));
+        QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(40, 20));
+        auto *hub = qobject_cast<ClienteHubPage *>(m_stack->top());
+        QVERIFY(hub);
+        QCOMPARE(hub->cliente(), c);
+        QCOMPARE(hub->ano(), 2026);
+    }
+
+    void hubCards_data()
+    {
+        QTest::addColumn<int>("lang");
+        QTest::addColumn<QStringList>("titles");
+        QTest::newRow("pt") << int(AppLang::pt)
+                            << QStringList{"1. Pessoal", "2. Pressupostos", "3. Visão Geral", "4. Demonstrações Financeiras",
+                                           "5. Carteira Digital", "6. Simuladores Veículos", "7. Projetar o Futuro",
+                                           "8. ENI vs LDA", "9. Relatório", "10. Anexos", "11. Diagnóstico"};
+        QTest::newRow("en") << int(AppLang::en)
+                            << QStringList{"1. Staff", "2. Assumptions", "3. Overview", "4. Financial Statements",
+                                           "5. Wallet", "6. Vehicle Simulators", "7. Future Planner",
+                                           "8. Sole Trader vs Ltd", "9. Report", "10. Attachments", "11. Diagnostics"};
+    }
+    void hubCards()
+    {
+        QFETCH(int, lang);
+        QFETCH(QStringList, titles);
+        m_ui->setLang(AppLang(lang));
+        auto *hub = new ClienteHubPage(services(), makeCliente({2026}), 2026, AppLang(lang));
+        m_stack->push(hub);
+        QStringList shown;
+        for (int i = 1; i <= 11; ++i) {
+            QWidget *card = hub->findChild<QWidget *>(QStringLiteral("hubCard_%1").arg(i));
+            QVERIFY(card);
+            QCOMPARE(card->size(), QSize(340, 120));
+            shown << card->findChild<QLabel *>(QStringLiteral("hubCardTitle"))->text();
+        }
+        QCOMPARE(shown, titles);
+        const auto items = ClienteHubPage::items(AppLang::en);
+        QVERIFY(items.front().description.contains(QStringLiteral("14\u2011month")));
+        QCOMPARE(hub->findChild<QLabel *>(QStringLiteral("preReqLine"))->text(),
+                 lang == int(AppLang::pt) ? QStringLiteral("1) Pessoal    2) Pressupostos")
+                                          : QStringLiteral("1) Staff    2) Assumptions"));
+        QCOMPARE(ClienteHubPage::langCode(AppLang(lang)), lang == int(AppLang::en) ? QStringLiteral("en") : QStringLiteral("pt"));
+    }
+
+    void hubOpensPlaceholderForToolsNotBuilt()
+    {
+        const ClientePtr c = makeCliente({2026});
+        auto *hub = new ClienteHubPage(services(), c, 2026, AppLang::pt);
+        m_stack->push(hub);
+        QWidget *card = hub->findChild<QWidget *>(QStringLiteral("hubCard_5"));
+        QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(60, 60));
+        auto *placeholder = qobject_cast<PlaceholderPage *>(m_stack->top());
+        QVERIFY(placeholder);
+        QCOMPARE(placeholder->title(), QStringLiteral("Oficina Lopes • 2026 • Carteira Digital"));
+        QCOMPARE(placeholder->findChild<QLabel *>(QStringLiteral("placeholderText"))->text(),
+                 QStringLiteral("Aqui vamos construir este ecrã."));
+        m_stack->pop();
+        QCOMPARE(m_stack->top(), hub);
+
+        hub->_open(QStringLiteral("Nada disto"));
+        placeholder = qobject_cast<PlaceholderPage *>(m_stack->top());
+        QVERIFY(placeholder);
+        QCOMPARE(placeholder->title(), QStringLiteral("Oficina Lopes • 2026 • Nada disto"));
+    }
+
+    void hubOpensBuiltToolsWithSameClient()
+    {
+        const ClientePtr c = makeCliente({2026});
+        auto *hub = new ClienteHubPage(services(), c, 2026, AppLang::pt);
+        m_stack->push(hub);
+        struct Tool {
+            const char *className;
+            bool built;
+        };
+        // A tool whose page exists opens it; one still to come opens the placeholder.
+        const Tool tools[] = {
+            {"PessoalPage", kHasPessoal},
+            {"PressupostosPage", kHasPressupostos},
+            {"VisaoGeralPage", kHasVisaoGeral},
+            {"DemonstracoesFinanceirasPage", kHasDemonstracoes},
+        };
+        for (int i = 0; i < 4; ++i) {
+            hub->_open(ClienteHubPage::items(AppLang::pt).at(size_t(i)).title);
+            QWidget *top = m_stack->top();
+            QVERIFY(top != hub);
+            const QString cls = QString::fromLatin1(top->metaObject()->className());
+            QCOMPARE(cls, tools[i].built ? QStringLiteral("folvarin::") + QLatin1String(tools[i].className)
+                                         : QStringLiteral("folvarin::PlaceholderPage"));
+            m_stack->pop();
+            QCOMPARE(m_stack->top(), hub);
+        }
+    }
+};
+
+QTEST_MAIN(TestClienteAnosPage)
+#include "tst_cliente_anos_page.moc"
