@@ -149,19 +149,25 @@ QWidget *ClientesPage::makeTile(const ClientePtr &cliente)
     auto *more = new QToolButton(tile);
     more->setObjectName(QStringLiteral("clienteMenuButton"));
     more->setAutoRaise(true);
-    more->setPopupMode(QToolButton::InstantPopup);
     more->setIcon(ShellIcons::icon(ShellIcons::More, palette().color(QPalette::WindowText)));
     more->setIconSize(QSize(20, 20));
     more->setFixedSize(36, 36);
-    more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
-    auto *menu = new QMenu(more);
-    QAction *edit = menu->addAction(t("Editar", "Edit"));
+    more->setCursor(Qt::PointingHandCursor);
+    auto *edit = new QAction(t("Editar", "Edit"), tile);
     edit->setObjectName(QStringLiteral("editAction"));
     edit->setData(QStringLiteral("edit"));
-    QAction *del = menu->addAction(t("Apagar", "Delete"));
+    auto *del = new QAction(t("Apagar", "Delete"), tile);
     del->setObjectName(QStringLiteral("deleteAction"));
     del->setData(QStringLiteral("delete"));
-    more->setMenu(menu);
+    // The menu belongs to the page, not the tile: a list redraw while it is open removes the
+    // tile's entries from it instead of deleting the menu under the user.
+    connect(more, &QToolButton::clicked, this, [this, more, edit, del] {
+        auto *menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addAction(edit);
+        menu->addAction(del);
+        menu->popup(more->mapToGlobal(QPoint(0, more->height())));
+    });
     row->addWidget(more, 0, Qt::AlignVCenter);
 
     connect(edit, &QAction::triggered, this, [this, cliente] { openEdit(cliente); });

@@ -15,7 +15,10 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDir>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -371,6 +374,23 @@ private Q_SLOTS:
             shell->sectionStack()->popToRoot();
             shell->selectSection(AppShell::Home);
         }
+        // Every rail destination in its selected (filled) form, side by side.
+        for (bool dark : {true, false}) {
+            applyTheme(dark);
+            QWidget *rail = shell->findChild<QWidget *>(QStringLiteral("navigationRail"));
+            QImage strip(rail->width() * AppShell::SectionCount, rail->height(), QImage::Format_ARGB32);
+            QPainter painter(&strip);
+            for (int i = 0; i < AppShell::SectionCount; ++i) {
+                shell->selectSection(i);
+                QCoreApplication::processEvents();
+                painter.drawPixmap(i * rail->width(), 0, rail->grab());
+            }
+            painter.end();
+            const QString dir = qEnvironmentVariable("FOLVARIN_SHOTS", QDir::temp().filePath(QStringLiteral("folvarin-shots")));
+            QDir().mkpath(dir);
+            strip.save(QDir(dir).filePath(dark ? QStringLiteral("shell_rail_dark.png") : QStringLiteral("shell_rail_light.png")));
+        }
+
         // A page already open follows a theme switch.
         applyTheme(true);
         shell->selectSection(AppShell::Clients);

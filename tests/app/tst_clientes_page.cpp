@@ -10,7 +10,9 @@
 #include "shell_store_backend.h"
 #include "shell_ui_helpers.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -273,6 +275,29 @@ private Q_SLOTS:
         QVERIFY(storedRow(*m_backend, id).is_null());
         QTRY_VERIFY(m_page->findChild<QLabel *>(QStringLiteral("clientesEmpty"))->isVisible());
         QVERIFY(m_backend->currentSession()); // still signed in
+    }
+
+    void tileMenuOffersEditAndDelete()
+    {
+        const ClientePtr c = createThroughPage(QStringLiteral("501234567"), QStringLiteral("Menu Lda"));
+        QVERIFY(c);
+        QTRY_VERIFY(tile(c->id()));
+        QCoreApplication::processEvents();
+        tile(c->id())->findChild<QToolButton *>(QStringLiteral("clienteMenuButton"))->click();
+        QMenu *menu = nullptr;
+        QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())));
+        QCOMPARE(menu->actions().size(), 2);
+        QCOMPARE(menu->actions().at(0)->text(), QStringLiteral("Editar"));
+        QCOMPARE(menu->actions().at(0)->data().toString(), QStringLiteral("edit"));
+        QCOMPARE(menu->actions().at(1)->text(), QStringLiteral("Apagar"));
+        QCOMPARE(menu->actions().at(1)->data().toString(), QStringLiteral("delete"));
+        // The list redraws while the menu is open: the menu survives without the old entries.
+        QPointer<QMenu> guard(menu);
+        Q_EMIT m_repo->clientesChanged();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(guard);
+        QCOMPARE(menu->actions().size(), 0);
+        menu->close();
     }
 
     void refusedAddVanishesWithMessage()
