@@ -1,10 +1,13 @@
 #include "app/app_shell.h"
 
+#include "app/account_export_flow.h"
 #include "app/app_theme.h"
 #include "app/build_info_footer.h"
+#include "app/client_area_page.h"
 #include "app/cliente_anos_page.h"
 #include "app/clientes_page.h"
 #include "app/confirm_dialog.h"
+#include "app/contactos_page.h"
 #include "app/lang_pill.h"
 #include "app/placeholder_page.h"
 #include "app/shell_icons.h"
@@ -352,6 +355,17 @@ QWidget *AppShell::buildSectionPage(int index)
         auto *page = new ClientesPage(m_services, m_repository, lang);
         connect(page, &ClientesPage::openRequested, this, &AppShell::openCliente);
         return page;
+    }
+    if (index == Contacts)
+        return new ContactosPage(m_services, lang);
+    if (index == Account) {
+        ClientAreaPage::Callbacks cb;
+        cb.onGoContacts = [this] { selectSection(Contacts); };
+        cb.onExportAccountData = [this](std::function<void()> done) {
+            AccountExportFlow::run(this, m_services, std::move(done));
+        };
+        cb.onOpenBackups = [this] { selectSection(Backups); };
+        return new ClientAreaPage(m_services, lang == AppLang::pt, std::move(cb));
     }
     // Sections whose pages are not built yet.
     auto *page = new PlaceholderPage(sectionTitle(index), false);

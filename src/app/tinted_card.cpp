@@ -1,5 +1,6 @@
 #include "app/tinted_card.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -16,6 +17,7 @@ void TintedCard::setClickable(bool on)
 {
     m_clickable = on;
     setCursor(on ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
 }
 
 void TintedCard::paintEvent(QPaintEvent *)
@@ -31,8 +33,34 @@ void TintedCard::paintEvent(QPaintEvent *)
     path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     p.fillPath(path, pal.color(QPalette::Base));
     p.fillPath(path, tint);
-    p.setPen(QPen(border, 1));
+    if (m_clickable && hasFocus())
+        p.setPen(QPen(pal.color(QPalette::Highlight), 2));
+    else
+        p.setPen(QPen(border, 1));
     p.drawPath(path);
+}
+
+void TintedCard::keyPressEvent(QKeyEvent *event)
+{
+    if (m_clickable && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
+                        || event->key() == Qt::Key_Space)) {
+        Q_EMIT clicked();
+        event->accept();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+void TintedCard::focusInEvent(QFocusEvent *event)
+{
+    update();
+    QFrame::focusInEvent(event);
+}
+
+void TintedCard::focusOutEvent(QFocusEvent *event)
+{
+    update();
+    QFrame::focusOutEvent(event);
 }
 
 void TintedCard::mousePressEvent(QMouseEvent *event)

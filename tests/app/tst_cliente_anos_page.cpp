@@ -17,6 +17,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QToolTip>
+#include <QEnterEvent>
+#include <QApplication>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -262,6 +265,14 @@ private Q_SLOTS:
         QVERIFY(hub);
         QCOMPARE(hub->cliente(), c);
         QCOMPARE(hub->ano(), 2026);
+
+        // The keyboard reaches the same: a focused card opens on Enter.
+        QWidget *card = hub->findChild<QWidget *>(QStringLiteral("hubCard_10"));
+        QCOMPARE(card->focusPolicy(), Qt::StrongFocus);
+        QTest::keyClick(card, Qt::Key_Return);
+        auto *placeholder = qobject_cast<PlaceholderPage *>(m_stack->top());
+        QVERIFY(placeholder);
+        QCOMPARE(placeholder->title(), QStringLiteral("Oficina Lopes • 2026 • Anexos"));
     }
 
     void hubCards_data()
@@ -298,6 +309,27 @@ private Q_SLOTS:
                  lang == int(AppLang::pt) ? QStringLiteral("1) Pessoal    2) Pressupostos")
                                           : QStringLiteral("1) Staff    2) Assumptions"));
         QCOMPARE(ClienteHubPage::langCode(AppLang(lang)), lang == int(AppLang::en) ? QStringLiteral("en") : QStringLiteral("pt"));
+    }
+
+    void hubBadgeShowsDescriptionAfterRest()
+    {
+        auto *hub = new ClienteHubPage(services(), makeCliente({2026}), 2026, AppLang::pt);
+        m_stack->push(hub);
+        QCoreApplication::processEvents();
+        QWidget *card = hub->findChild<QWidget *>(QStringLiteral("hubCard_2"));
+        QWidget *badge = card->findChild<QWidget *>(QStringLiteral("hubInfoBadge"));
+        QVERIFY(badge);
+        QCOMPARE(badge->size(), QSize(36, 36));
+        QCOMPARE(badge->cursor().shape(), Qt::WhatsThisCursor);
+        QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), badge->mapToGlobal(QPointF(10, 10)));
+        QApplication::sendEvent(badge, &enter);
+        QTest::qWait(100);
+        QVERIFY(!QToolTip::isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 1000);
+        QCOMPARE(QToolTip::text(), ClienteHubPage::items(AppLang::pt).at(1).description);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(badge, &leave);
+        QTRY_VERIFY(!QToolTip::isVisible());
     }
 
     void hubOpensPlaceholderForToolsNotBuilt()
