@@ -41,6 +41,9 @@ public:
     // Replaces the list with the user's stored clients; `done` runs when that has ended.
     void _loadClientesFromDb(std::function<void()> done = {});
 
+    // Any page may ask for a redraw after changing a client object in place.
+    void redraw() { m_repository->notifyChanged(); }
+
     int selectedIndex() const { return m_selectedIndex; }
     // Shows section `index` afresh (the page that was shown closes); the same index does nothing.
     void selectSection(int index);

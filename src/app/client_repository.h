@@ -38,6 +38,9 @@ public:
     void updateCliente(const ClientePtr &cliente);
     void deleteClienteById(const QString &id);
 
+    // Tells the pages showing the list to redraw (a client object was changed in place).
+    void notifyChanged() { Q_EMIT clientesChanged(); }
+
     // Gives `target` the five contact texts of `edited`, keeping its id, years, type, language
     // and per-year data: the object itself stays, so every page holding it sees the edit.
     static void applyEdit(Cliente &target, const ClienteFields &edited);
