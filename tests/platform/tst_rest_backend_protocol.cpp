@@ -159,13 +159,24 @@ private Q_SLOTS:
         QTRY_VERIFY(!events.isEmpty());
         QVERIFY(events.first().at(0).value<AuthEvent>() == AuthEvent::PasswordRecovery);
 
+        m_server->enqueue(FakeHttpResponse::json(200, sessionBody("access-h", QDateTime::currentSecsSinceEpoch() + 3600)));
+        auto byHash = await<Result<Session>>([&](QObject *c, auto cb) {
+            m_backend->verifyRecoveryCodeWithHash(QStringLiteral("rui@example.pt"), QString(), QStringLiteral(" pkce_abc "), c, cb);
+        });
+        QVERIFY(byHash && byHash->ok());
+        r = m_server->lastRequest();
+        QCOMPARE(r.path, QStringLiteral("/auth/v1/verify"));
+        QCOMPARE(bodyOf(r)["type"].get<std::string>(), std::string("recovery"));
+        QCOMPARE(bodyOf(r)["token_hash"].get<std::string>(), std::string("pkce_abc"));
+        QVERIFY(!bodyOf(r).contains("email"));
+
         m_server->enqueue(FakeHttpResponse::json(200, R"({"id":"user-1","email":"ana@example.pt"})"));
         auto pw = await<Result<Unit>>([&](QObject *c, auto cb) { m_backend->updatePassword(QStringLiteral("nova-senha"), c, cb); });
         QVERIFY(pw && pw->ok());
         r = m_server->lastRequest();
         QCOMPARE(r.method, QByteArrayLiteral("PUT"));
         QCOMPARE(r.path, QStringLiteral("/auth/v1/user"));
-        QCOMPARE(r.header("Authorization"), QByteArrayLiteral("Bearer access-v"));
+        QCOMPARE(r.header("Authorization"), QByteArrayLiteral("Bearer access-h"));
         QCOMPARE(bodyOf(r)["password"].get<std::string>(), std::string("nova-senha"));
 
         m_server->enqueue(FakeHttpResponse::json(200, sessionBody("access-r", QDateTime::currentSecsSinceEpoch() + 3600)));

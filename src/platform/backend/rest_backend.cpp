@@ -389,6 +389,19 @@ void RestBackend::verifyRecoveryCode(const QString &email, const QString &code, 
                 AuthEvent::PasswordRecovery, context, done);
 }
 
+void RestBackend::verifyRecoveryCodeWithHash(const QString &email, const QString &code, const QString &tokenHash,
+                                             QObject *context, SessionCallback done)
+{
+    // A link's hash identifies the user on its own; without one the code goes with the e-mail.
+    if (tokenHash.trimmed().isEmpty()) {
+        verifyRecoveryCode(email, code, context, std::move(done));
+        return;
+    }
+    sessionCall(QStringLiteral("/auth/v1/verify"), {},
+                {{"type", "recovery"}, {"token_hash", toStd(tokenHash.trimmed())}},
+                AuthEvent::PasswordRecovery, context, done);
+}
+
 void RestBackend::setSessionFromRefreshToken(const QString &refreshToken, QObject *context, SessionCallback done)
 {
     QPointer<QObject> ctx(context ? context : this);

@@ -47,6 +47,8 @@ public:
     void resetPasswordForEmail(const QString &email, QObject *context, UnitCallback done) override;
     void verifyRecoveryCode(const QString &email, const QString &code, QObject *context,
                             SessionCallback done) override;
+    void verifyRecoveryCodeWithHash(const QString &email, const QString &code, const QString &tokenHash,
+                                    QObject *context, SessionCallback done) override;
     void setSessionFromRefreshToken(const QString &refreshToken, QObject *context, SessionCallback done) override;
     void updatePassword(const QString &newPassword, QObject *context, UnitCallback done) override;
     void signOut(QObject *context, UnitCallback done) override;
