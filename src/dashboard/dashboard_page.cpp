@@ -716,8 +716,19 @@ void DashboardPage::tick()
 void DashboardPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // The clock runs only while the page is on screen.
+    if (!_clockTimer.isActive()) {
+        tick();
+        _clockTimer.start();
+    }
     if (DashboardDataStamp::of(clientes()) != m_stamp)
         refresh();
+}
+
+void DashboardPage::hideEvent(QHideEvent *event)
+{
+    _clockTimer.stop();
+    QWidget::hideEvent(event);
 }
 
 void DashboardPage::changeEvent(QEvent *event)

@@ -306,9 +306,20 @@ void HomePage::tick()
 void HomePage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // The clock runs only while the page is on screen.
+    if (!_clockTimer.isActive()) {
+        tick();
+        _clockTimer.start();
+    }
     static const std::vector<ClientePtr> kNone;
     if (DashboardDataStamp::of(m_clientes ? m_clientes() : kNone) != m_stamp)
         refresh();
+}
+
+void HomePage::hideEvent(QHideEvent *event)
+{
+    _clockTimer.stop();
+    QWidget::hideEvent(event);
 }
 
 void HomePage::changeEvent(QEvent *event)

@@ -175,6 +175,36 @@ private Q_SLOTS:
         QVERIFY(!pyramid->isAnimating());
     }
 
+    void themeSwitch()
+    {
+        HomeHarness h;
+        h.page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(h.page.get()));
+        _PipelinePyramid *pyramid = h.page->pipeline();
+        QTest::mouseClick(pyramid, Qt::LeftButton, {}, pyramid->rowRect(0).center().toPoint());
+        const QColor before = h.page->donut()->segments().at(1).color;
+        test::applyBudgetTestTheme(false);
+        QCoreApplication::processEvents();
+        const QColor after = h.page->donut()->segments().at(1).color;
+        QVERIFY(before != after);
+        QCOMPARE(after, ChartTheme::fromPalette(h.page->palette()).primary);
+        QCOMPARE(pyramid->selectedRow(), std::optional<int>(0));
+        test::applyBudgetTestTheme(true);
+    }
+
+    void clockStopsWhenHidden()
+    {
+        HomeHarness h;
+        h.page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(h.page.get()));
+        QVERIFY(h.page->clockTimer().isActive());
+        QCOMPARE(h.page->clockTimer().interval(), 1000);
+        h.page->hide();
+        QVERIFY(!h.page->clockTimer().isActive());
+        h.page->show();
+        QVERIFY(h.page->clockTimer().isActive());
+    }
+
     void refreshAndLanguage()
     {
         HomeHarness h;
