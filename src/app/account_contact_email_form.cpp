@@ -106,6 +106,7 @@ ContactEmailForm::ContactEmailForm(const Services &services, AppLang lang, QWidg
     connect(m_send, &QPushButton::clicked, this, &ContactEmailForm::_send);
 
     m_deadline.setSingleShot(true);
+    applyFieldStyle();
     m_spin.setInterval(80);
     connect(&m_spin, &QTimer::timeout, this, [this] {
         m_spinAngle = (m_spinAngle + 30) % 360;
@@ -155,6 +156,7 @@ QWidget *ContactEmailForm::makeField(const QString &key, QWidget *parent)
     f.error->setPalette(ep);
     f.error->hide();
     col->addWidget(f.error);
+    col->addStretch(1);
     m_fields.insert(key, f);
     return box;
 }
@@ -190,17 +192,44 @@ void ContactEmailForm::retranslate()
 
 void ContactEmailForm::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::PaletteChange && m_send)
+    if (event->type() == QEvent::PaletteChange && m_send) {
+        applyFieldStyle();
         updateButton();
+    }
     QWidget::changeEvent(event);
+}
+
+void ContactEmailForm::applyFieldStyle()
+{
+    // Explicit colours on the inputs only, set again on every theme change: a sheet on the form
+    // would pin its palette and stop it following the theme.
+    const QPalette pal = palette();
+    const QString sheet = QStringLiteral(
+        "%1 { border: 1px solid %2; border-radius: 6px; padding: 5px 8px; background: %3; color: %4; }"
+        "%1:focus { border: 1px solid %5; }");
+    auto styled = [&](const char *type) {
+        return sheet.arg(QLatin1String(type), pal.color(QPalette::Mid).name(), pal.color(QPalette::Base).name(),
+                         pal.color(QPalette::Text).name(), pal.color(QPalette::Highlight).name());
+    };
+    for (const Field &f : std::as_const(m_fields)) {
+        if (f.line)
+            f.line->setStyleSheet(styled("QLineEdit"));
+        if (f.text)
+            f.text->setStyleSheet(styled("QPlainTextEdit"));
+    }
 }
 
 void ContactEmailForm::updateButton()
 {
-    const QColor fg = m_send->palette().color(QPalette::HighlightedText);
+    // The busy label must stay legible on the faded, disabled button.
+    QPalette pal = palette();
+    const QColor busy = pal.color(QPalette::Active, QPalette::WindowText);
+    pal.setColor(QPalette::Disabled, QPalette::HighlightedText, busy);
+    m_send->setPalette(pal);
+    const QColor fg = pal.color(QPalette::Active, QPalette::HighlightedText);
     if (_sending) {
         m_send->setText(t("A enviar...", "Sending..."));
-        m_send->setIcon(AccountIcons::spinner(fg, m_spinAngle));
+        m_send->setIcon(AccountIcons::spinner(busy, m_spinAngle));
     } else {
         m_send->setText(t("Enviar", "Send"));
         m_send->setIcon(AccountIcons::icon(AccountIcons::Send, fg, 18));

@@ -77,6 +77,7 @@ private:
     void showErrors();
     void retranslate();
     void updateButton();
+    void applyFieldStyle();
     void finishSend(bool sent, const QString &snackText);
     void reset();
     void snack(const QString &text);

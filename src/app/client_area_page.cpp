@@ -13,6 +13,7 @@
 #include "platform/ui/toast.h"
 #include "platform/ui/ui_state.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,6 +57,25 @@ AccountButton::IconPainter shellIcon(ShellIcons::Kind kind)
 }
 
 } // namespace
+
+void ClientAreaPage::fadeSubtitle(QLabel *label) const
+{
+    QPalette faded = palette();
+    QColor c = faded.color(QPalette::WindowText);
+    c.setAlphaF(0.7);
+    faded.setColor(QPalette::WindowText, c);
+    label->setPalette(faded);
+}
+
+void ClientAreaPage::changeEvent(QEvent *event)
+{
+    // The faded subtitles hold a palette of their own: give them the new theme's.
+    if (event->type() == QEvent::PaletteChange) {
+        for (QLabel *l : findChildren<QLabel *>(QStringLiteral("legalSubtitle")))
+            fadeSubtitle(l);
+    }
+    QWidget::changeEvent(event);
+}
 
 ClientAreaPage::ClientAreaPage(const Services &services, bool isPt, Callbacks callbacks, QWidget *parent)
     : QWidget(parent)
@@ -156,11 +176,7 @@ QWidget *ClientAreaPage::makeLegalTile(int docIndex, QWidget *parent)
     tf.setWeight(QFont::DemiBold);
     title->setFont(tf);
     auto *subtitle = smallLabel(AccountLegalDocs::subtitle(doc, m_isPt), QStringLiteral("legalSubtitle"), tile, 0.85);
-    QPalette faded = subtitle->palette();
-    QColor fc = faded.color(QPalette::WindowText);
-    fc.setAlphaF(0.7);
-    faded.setColor(QPalette::WindowText, fc);
-    subtitle->setPalette(faded);
+    fadeSubtitle(subtitle);
     texts->addWidget(title);
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QLabel;
 class QScrollArea;
 
 namespace folvarin {
@@ -59,7 +60,11 @@ Q_SIGNALS:
     void exportFinished();
     void deletionRequestFinished(bool sent);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void fadeSubtitle(QLabel *label) const;
     void rebuild();
     QWidget *buildContent();
     QWidget *makeCard(const QString &name, const QString &title, QWidget *parent);
