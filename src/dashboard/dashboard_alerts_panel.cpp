@@ -29,7 +29,7 @@ public:
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto *title = new DashboardLabel(alert.title, this);
-        title->setFontSpec(0, QFont::Bold);
+        title->setFontStyle(0, QFont::Bold);
         auto *detail = new DashboardLabel(alert.detail, this);
         detail->setMaxLines(3);
         detail->setColorRole(QPalette::PlaceholderText);

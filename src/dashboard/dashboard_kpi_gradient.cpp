@@ -112,7 +112,7 @@ _KpiGradient::_KpiGradient(DashboardIcons::Icon icon, const QColor &from, const 
     top->setSpacing(8);
     m_title = new DashboardLabel(this);
     m_title->setObjectName(QStringLiteral("kpiTitle"));
-    m_title->setFontSpec(0, QFont::DemiBold);
+    m_title->setFontStyle(0, QFont::DemiBold);
     m_title->setColor(withOpacity(white, 0.92));
     m_chip = new Chip(this);
     top->addWidget(m_title, 1);
@@ -121,13 +121,13 @@ _KpiGradient::_KpiGradient(DashboardIcons::Icon icon, const QColor &from, const 
     col->addLayout(top);
     m_value = new DashboardLabel(this);
     m_value->setObjectName(QStringLiteral("kpiValue"));
-    m_value->setFontSpec(font().pointSizeF() * 1.9, QFont::Black);
+    m_value->setFontStyle(font().pointSizeF() * 1.9, QFont::Black);
     m_value->setShrinkToFit(true);
     m_value->setColor(white);
     col->addWidget(m_value);
     m_subtitle = new DashboardLabel(this);
     m_subtitle->setObjectName(QStringLiteral("kpiSubtitle"));
-    m_subtitle->setFontSpec(font().pointSizeF() * 0.9);
+    m_subtitle->setFontStyle(font().pointSizeF() * 0.9);
     m_subtitle->setColor(withOpacity(white, 0.88));
     col->addWidget(m_subtitle);
     col->addStretch(1);

@@ -43,7 +43,7 @@ void DashboardLabel::setMaxLines(int lines)
     update();
 }
 
-void DashboardLabel::setFontSpec(double pointSize, QFont::Weight weight)
+void DashboardLabel::setFontStyle(double pointSize, QFont::Weight weight)
 {
     m_pointSize = pointSize;
     m_weight = weight;

@@ -23,7 +23,7 @@ public:
     void setMaxLines(int lines);
     int maxLines() const { return m_maxLines; }
     // Font relative to the widget's: size in points (0 keeps it) and weight.
-    void setFontSpec(double pointSize, QFont::Weight weight = QFont::Normal);
+    void setFontStyle(double pointSize, QFont::Weight weight = QFont::Normal);
     void setColorRole(QPalette::ColorRole role);
     void setColor(const QColor &color);
     QColor shownColor() const;

@@ -137,7 +137,7 @@ private:
     QString m_text;
 };
 
-struct CardSpec {
+struct CardLook {
     DashboardIcons::Icon icon;
     QColor from;
     QColor to;
@@ -145,7 +145,7 @@ struct CardSpec {
     const char *name;
 };
 
-const std::array<CardSpec, 8> kCards = {{
+const std::array<CardLook, 8> kCards = {{
     {DashboardIcons::Building, QColor(0x00, 0xC6, 0xFF), QColor(0x00, 0x72, 0xFF), false, "kpiClientes"},
     {DashboardIcons::People, QColor(0x7F, 0x00, 0xFF), QColor(0xE1, 0x00, 0xFF), false, "kpiFuncionarios"},
     {DashboardIcons::TrendingUp, QColor(0x00, 0xB0, 0x9B), QColor(0x96, 0xC9, 0x3D), true, "kpiReceita"},
@@ -218,7 +218,7 @@ QWidget *DashboardPage::field(DashboardLabel **label, QComboBox *box)
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(4);
     *label = new DashboardLabel(w);
-    (*label)->setFontSpec(font().pointSizeF() * 0.85, QFont::DemiBold);
+    (*label)->setFontStyle(font().pointSizeF() * 0.85, QFont::DemiBold);
     (*label)->setColorRole(QPalette::PlaceholderText);
     col->addWidget(*label);
     box->setParent(w);
@@ -250,7 +250,7 @@ void DashboardPage::build()
     titles->setSpacing(2);
     m_title = new DashboardLabel(content);
     m_title->setObjectName(QStringLiteral("dashboardTitle"));
-    m_title->setFontSpec(font().pointSizeF() * 1.8, QFont::Black);
+    m_title->setFontStyle(font().pointSizeF() * 1.8, QFont::Black);
     m_subtitle = new DashboardLabel(content);
     m_subtitle->setColorRole(QPalette::PlaceholderText);
     titles->addWidget(m_title);
@@ -305,13 +305,13 @@ void DashboardPage::build()
 
     // KPI grid.
     m_kpiHeading = new DashboardLabel(content);
-    m_kpiHeading->setFontSpec(font().pointSizeF() * 1.25, QFont::Bold);
+    m_kpiHeading->setFontStyle(font().pointSizeF() * 1.25, QFont::Bold);
     col->addWidget(m_kpiHeading);
     m_kpiHost = new QWidget(content);
     m_kpiHost->setObjectName(QStringLiteral("dashboardKpiGrid"));
     m_kpiGrid = new DashboardRowsLayout(kpiColumnsFor, kpiRatioFor, 12, m_kpiHost);
     for (std::size_t i = 0; i < kCards.size(); ++i) {
-        const CardSpec &c = kCards[i];
+        const CardLook &c = kCards[i];
         m_cards[i] = new _KpiGradient(c.icon, c.from, c.to, c.sparkline, m_kpiHost);
         m_cards[i]->setObjectName(QString::fromLatin1(c.name));
         m_kpiGrid->addWidget(m_cards[i]);
@@ -322,7 +322,7 @@ void DashboardPage::build()
 
     // Visuals.
     m_visualsHeading = new DashboardLabel(content);
-    m_visualsHeading->setFontSpec(font().pointSizeF() * 1.25, QFont::Bold);
+    m_visualsHeading->setFontStyle(font().pointSizeF() * 1.25, QFont::Bold);
     col->addWidget(m_visualsHeading);
 
     m_costDonut = new _DonutChart;

@@ -16,7 +16,7 @@ _DashPanel::_DashPanel(QWidget *content, QWidget *parent) : DashboardCard(parent
     col->setSpacing(0);
     m_title = new DashboardLabel(this);
     m_title->setObjectName(QStringLiteral("panelTitle"));
-    m_title->setFontSpec(font().pointSizeF() * 1.1, QFont::Bold);
+    m_title->setFontStyle(font().pointSizeF() * 1.1, QFont::Bold);
     m_subtitle = new DashboardLabel(this);
     m_subtitle->setObjectName(QStringLiteral("panelSubtitle"));
     m_subtitle->setColorRole(QPalette::PlaceholderText);

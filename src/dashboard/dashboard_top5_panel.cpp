@@ -103,7 +103,7 @@ _Top5Panel::_Top5Panel(QWidget *parent) : QWidget(parent)
     col->addLayout(chips);
     m_heading = new DashboardLabel(this);
     m_heading->setObjectName(QStringLiteral("top5Heading"));
-    m_heading->setFontSpec(0, QFont::DemiBold);
+    m_heading->setFontStyle(0, QFont::DemiBold);
     col->addWidget(m_heading);
     m_rows = new Rows(this);
     col->addWidget(m_rows);

@@ -57,7 +57,7 @@ _HeroHeader::_HeroHeader(QWidget *parent) : DashboardCard(parent)
     texts->setSpacing(4);
     m_title = new DashboardLabel(this);
     m_title->setObjectName(QStringLiteral("heroTitle"));
-    m_title->setFontSpec(font().pointSizeF() * 2.0, QFont::Black);
+    m_title->setFontStyle(font().pointSizeF() * 2.0, QFont::Black);
     m_subtitle = new DashboardLabel(this);
     m_subtitle->setObjectName(QStringLiteral("heroSubtitle"));
     m_subtitle->setMaxLines(2);
@@ -78,7 +78,7 @@ _HeroHeader::_HeroHeader(QWidget *parent) : DashboardCard(parent)
     m_time = new DashboardLabel(pill);
     m_time->setObjectName(QStringLiteral("clockTime"));
     m_time->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_time->setFontSpec(font().pointSizeF() * 1.25, QFont::Bold);
+    m_time->setFontStyle(font().pointSizeF() * 1.25, QFont::Bold);
     // The clock texts are never cut, and the pill keeps its width as the seconds run.
     QFont timeFont = font();
     timeFont.setPointSizeF(font().pointSizeF() * 1.25);

@@ -14,7 +14,7 @@ _InsightCard::_InsightCard(QWidget *chart, QWidget *parent) : DashboardCard(pare
     col->setSpacing(0);
     m_title = new DashboardLabel(this);
     m_title->setObjectName(QStringLiteral("insightTitle"));
-    m_title->setFontSpec(font().pointSizeF() * 1.15, QFont::Bold);
+    m_title->setFontStyle(font().pointSizeF() * 1.15, QFont::Bold);
     m_subtitle = new DashboardLabel(this);
     m_subtitle->setObjectName(QStringLiteral("insightSubtitle"));
     m_subtitle->setColorRole(QPalette::PlaceholderText);

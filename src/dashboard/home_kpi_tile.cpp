@@ -67,10 +67,10 @@ _KpiTile::_KpiTile(DashboardIcons::Icon icon, Colors colors, bool markNegative, 
     col->setSpacing(6);
     m_title = new DashboardLabel(this);
     m_title->setObjectName(QStringLiteral("kpiTitle"));
-    m_title->setFontSpec(0, QFont::DemiBold);
+    m_title->setFontStyle(0, QFont::DemiBold);
     m_value = new DashboardLabel(this);
     m_value->setObjectName(QStringLiteral("kpiValue"));
-    m_value->setFontSpec(font().pointSizeF() * 1.6, QFont::Black);
+    m_value->setFontStyle(font().pointSizeF() * 1.6, QFont::Black);
     m_subtitle = new DashboardLabel(this);
     m_subtitle->setObjectName(QStringLiteral("kpiSubtitle"));
     m_subtitle->setMaxLines(2);

@@ -148,7 +148,7 @@ void HomePage::build()
     auto *sTexts = new QVBoxLayout;
     sTexts->setSpacing(2);
     m_shortcutsTitle = new DashboardLabel(shortcuts);
-    m_shortcutsTitle->setFontSpec(font().pointSizeF() * 1.5, QFont::Black);
+    m_shortcutsTitle->setFontStyle(font().pointSizeF() * 1.5, QFont::Black);
     m_shortcutsSubtitle = new DashboardLabel(shortcuts);
     m_shortcutsSubtitle->setMaxLines(2);
     m_shortcutsSubtitle->setColorRole(QPalette::PlaceholderText);
@@ -180,7 +180,7 @@ void HomePage::build()
     m_tip = new DashboardLabel(content);
     m_tip->setObjectName(QStringLiteral("homeTip"));
     m_tip->setMaxLines(3);
-    m_tip->setFontSpec(font().pointSizeF() * 0.9);
+    m_tip->setFontStyle(font().pointSizeF() * 0.9);
     m_tip->setColorRole(QPalette::PlaceholderText);
     col->addWidget(m_tip);
     col->addSpacing(12);
