@@ -20,13 +20,13 @@ namespace folvarin {
 
 namespace {
 
-struct FieldSpec {
+struct FieldLabels {
     const char *key;
     const char *pt;
     const char *en;
 };
 
-const FieldSpec kSpecs[] = {
+const FieldLabels kFieldLabels[] = {
     {"company", "Empresa", "Company"},
     {"nif", "NIF (opcional)", "Tax ID (optional)"},
     {"name", "Nome", "Name"},
@@ -37,13 +37,13 @@ const FieldSpec kSpecs[] = {
     {"message", "Mensagem", "Message"},
 };
 
-const FieldSpec &specOf(const QString &key)
+const FieldLabels &labelsOf(const QString &key)
 {
-    for (const FieldSpec &s : kSpecs) {
+    for (const FieldLabels &s : kFieldLabels) {
         if (key == QLatin1String(s.key))
             return s;
     }
-    return kSpecs[0];
+    return kFieldLabels[0];
 }
 
 } // namespace
@@ -181,7 +181,7 @@ void ContactEmailForm::retranslate()
         m_categoriaBox->setItemText(i, ContactEmailMessage::_categoriaLabel(m_categoriaBox->itemData(i).toString(), isPt()));
     m_categoriaBox->setCurrentIndex(m_categoria == QLatin1String("help") ? 1 : 0);
     for (auto it = m_fields.begin(); it != m_fields.end(); ++it) {
-        const FieldSpec &s = specOf(it.key());
+        const FieldLabels &s = labelsOf(it.key());
         it->label->setText(t(s.pt, s.en));
     }
     showErrors();
