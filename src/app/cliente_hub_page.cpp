@@ -8,23 +8,11 @@
 #include "platform/ui/page_stack.h"
 #include "platform/ui/ui_state.h"
 
-#if __has_include("planning/pessoal_page.h")
-#include "planning/pessoal_page.h"
-#define FOLVARIN_HAS_PESSOAL_PAGE 1
-#endif
-#if __has_include("planning/pressupostos_page.h")
-#include "planning/pressupostos_sync.h" // its header's inline accessor needs the complete type
-#include "planning/pressupostos_page.h"
-#define FOLVARIN_HAS_PRESSUPOSTOS_PAGE 1
-#endif
-#if __has_include("planning/visao_geral_page.h")
-#include "planning/visao_geral_page.h"
-#define FOLVARIN_HAS_VISAO_GERAL_PAGE 1
-#endif
-#if __has_include("planning/demonstracoes_financeiras_page.h")
 #include "planning/demonstracoes_financeiras_page.h"
-#define FOLVARIN_HAS_DEMONSTRACOES_PAGE 1
-#endif
+#include "planning/pessoal_page.h"
+#include "planning/pressupostos_sync.h" // the page header's inline accessor needs the complete type
+#include "planning/pressupostos_page.h"
+#include "planning/visao_geral_page.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -295,18 +283,10 @@ void ClienteHubPage::_open(const QString &title)
     }
     QWidget *page = nullptr;
     switch (number) {
-#ifdef FOLVARIN_HAS_PESSOAL_PAGE
     case 1: page = new PessoalPage(m_services, m_cliente, m_ano, m_lang); break;
-#endif
-#ifdef FOLVARIN_HAS_PRESSUPOSTOS_PAGE
     case 2: page = new PressupostosPage(m_services, m_cliente, m_ano, m_lang); break;
-#endif
-#ifdef FOLVARIN_HAS_VISAO_GERAL_PAGE
     case 3: page = new VisaoGeralPage(m_services, m_cliente, m_ano, m_lang); break;
-#endif
-#ifdef FOLVARIN_HAS_DEMONSTRACOES_PAGE
     case 4: page = new DemonstracoesFinanceirasPage(m_services, m_cliente, m_ano, m_lang); break;
-#endif
     default: break;
     }
     if (!page) {

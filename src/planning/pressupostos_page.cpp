@@ -14,10 +14,7 @@
 #include "platform/ui/toast.h"
 #include "platform/ui/ui_state.h"
 
-#if __has_include("planning/demonstracoes_financeiras_page.h")
 #include "planning/demonstracoes_financeiras_page.h"
-#define FOLVARIN_HAS_STATEMENTS 1
-#endif
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -895,10 +892,8 @@ void PressupostosPage::saveNow()
 
 void PressupostosPage::openStatements()
 {
-#ifdef FOLVARIN_HAS_STATEMENTS
     if (PageStack *stack = PageStack::of(this))
         stack->push(new DemonstracoesFinanceirasPage(m_services, m_cliente, m_ano, m_lang));
-#endif
 }
 
 } // namespace folvarin

@@ -372,7 +372,7 @@ private Q_SLOTS:
         r.dialog->closeDialog();
         QTRY_VERIFY(!r.dialog);
         QTRY_COMPARE(backend.calls.count(QStringLiteral("signOut")), 1);
-        QVERIFY(!backend.session);
+        QTRY_VERIFY(!backend.session); // the sign-out's answer comes one turn after the call
         QCOMPARE(r.toast(), QString());
     }
 };
