@@ -178,6 +178,11 @@ AppShell::AppShell(const Services &services, QWidget *parent)
     m_pessoalRegistry = new PessoalLoadRegistry(this);
     m_services.pessoal = m_pessoalRegistry;
     m_logoutFlow = new PessoalLogoutFlow(services.backend, m_pessoalRegistry, this);
+    // The pages above the section's first one close before the sign-out, so their saves go first.
+    m_logoutFlow->setClosePages([this] {
+        if (m_sectionStack)
+            m_sectionStack->popToRoot();
+    });
 #endif
 
     auto *layout = new QVBoxLayout(this);

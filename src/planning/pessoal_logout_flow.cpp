@@ -4,6 +4,7 @@
 #include "planning/pessoal_flush.h"
 #include "planning/pessoal_load_registry.h"
 #include "platform/backend/backend.h"
+#include "platform/pending_saves.h"
 
 #include <QWidget>
 
@@ -14,6 +15,7 @@ PessoalLogoutFlow::PessoalLogoutFlow(Backend *backend, PessoalLoadRegistry *regi
     : QObject(parent)
     , m_backend(backend)
     , m_registry(registry)
+    , m_waitMs(PendingSaves::kSignOutWaitMs)
 {
     setObjectName(QStringLiteral("pessoalLogoutFlow"));
 }
@@ -45,17 +47,24 @@ bool PessoalLogoutFlow::_handleLogout(QWidget *dialogParent, AppLang lang, Clien
         });
     };
 
-    auto afterFlush = [self, parent, t, signOut](std::optional<QString> summary) {
+    auto afterFlush = [self, parent, t, signOut](std::optional<QString> summary, PendingSaves::Outcome budget) {
         if (!self)
             return;
-        if (!summary) {
+        if (!summary && budget.allSaved()) {
             signOut();
             return;
         }
-        PessoalDialogs::ask(parent, QStringLiteral("pessoalLogoutWarning"), t("Aviso", "Warning"),
-            t("Não foi possível guardar o Pessoal no Supabase. Se saíres agora, podes perder alterações.",
-              "Could not save Staff to Supabase. If you sign out now, you may lose changes.")
-                + QStringLiteral("\n\n") + *summary,
+        QString text = summary ? t("Não foi possível guardar o Pessoal no Supabase. Se saíres agora, podes perder alterações.",
+                                   "Could not save Staff to Supabase. If you sign out now, you may lose changes.")
+                               : t("Não foi possível guardar os Pressupostos no Supabase. Se saíres agora, podes perder "
+                                   "alterações.",
+                                   "Could not save the Assumptions to Supabase. If you sign out now, you may lose changes.");
+        text += QStringLiteral("\n");
+        if (summary)
+            text += QStringLiteral("\n") + *summary;
+        if (!budget.allSaved())
+            text += QStringLiteral("\n") + budgetSummaryText(budget.unsaved, budget.firstError);
+        PessoalDialogs::ask(parent, QStringLiteral("pessoalLogoutWarning"), t("Aviso", "Warning"), text,
             t("Cancelar", "Cancel"), t("Sair na mesma", "Sign out anyway"), [self, signOut](bool anyway) {
                 if (!self)
                     return;
@@ -75,11 +84,33 @@ bool PessoalLogoutFlow::_handleLogout(QWidget *dialogParent, AppLang lang, Clien
                 self->end(false);
                 return;
             }
-            std::vector<ClientePtr> list = clientes ? clientes() : std::vector<ClientePtr>{};
-            PessoalFlush::_flushPessoalAllToDbCollectErrors(self->m_backend, *self->m_registry, std::move(list),
-                                                            self, afterFlush);
+            // Pages closing now start their last saves; a save still due when the session ends
+            // would find no user and what was typed would be lost, so the sign-out waits for them.
+            if (self->m_closePages)
+                self->m_closePages();
+            auto flush = [self, clientes, afterFlush](const PendingSaves::Outcome &budget) {
+                if (!self || !self->m_registry) {
+                    if (self)
+                        self->end(false);
+                    return;
+                }
+                std::vector<ClientePtr> list = clientes ? clientes() : std::vector<ClientePtr>{};
+                PessoalFlush::_flushPessoalAllToDbCollectErrors(
+                    self->m_backend, *self->m_registry, std::move(list), self,
+                    [afterFlush, budget](std::optional<QString> summary) { afterFlush(std::move(summary), budget); });
+            };
+            if (PendingSaves *saves = PendingSaves::of(self->m_backend))
+                saves->waitAllFor(self, self->m_waitMs, flush);
+            else
+                flush(PendingSaves::Outcome{});
         });
     return true;
+}
+
+QString PessoalLogoutFlow::budgetSummaryText(int failures, const QString &firstFailure)
+{
+    return QStringLiteral("Falhou a gravação dos Pressupostos (") + QString::number(failures)
+        + QStringLiteral("). Detalhe: ") + firstFailure;
 }
 
 void PessoalLogoutFlow::end(bool signedOut)

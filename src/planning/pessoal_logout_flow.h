@@ -16,7 +16,8 @@ namespace folvarin {
 class Backend;
 class PessoalLoadRegistry;
 
-// Signing out from the top bar: a confirmation, the staff flush, a warning that lets the user stay
+// Signing out from the top bar: a confirmation, closing the open pages and waiting for the budget
+// saves they start (and any still on their way), the staff flush, a warning that lets the user stay
 // when a write failed, then the sign-out. A second press while the flow runs does nothing.
 // The shell owns one and calls _handleLogout from its logout button.
 class PessoalLogoutFlow : public QObject
@@ -35,6 +36,15 @@ public:
 
     bool logoutInProgress() const { return _logoutInProgress; }
 
+    // Run once the user has confirmed, before the saves are awaited: the shell closes the pages
+    // of the section on screen there, so that their saves on close start.
+    void setClosePages(std::function<void()> closePages) { m_closePages = std::move(closePages); }
+    // How long the flow waits for the pending saves (PendingSaves::kSignOutWaitMs by default).
+    void setPendingSavesWaitMs(int ms) { m_waitMs = ms; }
+
+    // "Falhou a gravação dos Pressupostos (1). Detalhe: ..." (Portuguese in both languages).
+    static QString budgetSummaryText(int failures, const QString &firstFailure);
+
     // The dialogs are named "pessoalLogoutConfirm" and "pessoalLogoutWarning" (see PessoalDialogs).
 
 Q_SIGNALS:
@@ -47,6 +57,8 @@ private:
     QPointer<PessoalLoadRegistry> m_registry;
     bool _logoutInProgress = false;
     std::function<void(bool)> m_done;
+    std::function<void()> m_closePages;
+    int m_waitMs;
 };
 
 } // namespace folvarin

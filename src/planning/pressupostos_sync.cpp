@@ -5,13 +5,35 @@
 namespace folvarin {
 
 PressupostosSync::PressupostosSync(Backend *backend, ClientePtr cliente, int ano, QObject *parent)
-    : QObject(parent ? parent : backend), m_backend(backend), m_cliente(std::move(cliente)), m_ano(ano)
+    : QObject(parent ? parent : backend), m_backend(backend), m_cliente(std::move(cliente)), m_ano(ano),
+      m_pendingSaves(PendingSaves::of(backend))
 {
     _saveTimer.setSingleShot(true);
     connect(&_saveTimer, &QTimer::timeout, this, &PressupostosSync::_savePressupostosAnoToDb);
 }
 
-PressupostosSync::~PressupostosSync() = default;
+PressupostosSync::~PressupostosSync()
+{
+    if (m_markedPending && m_pendingSaves)
+        m_pendingSaves->settle(this, !hasUnsavedChanges(), m_lastError.message);
+}
+
+void PressupostosSync::notePending()
+{
+    const bool busy = _saveTimer.isActive() || m_inFlight || m_followUp;
+    if (busy == m_markedPending || !m_pendingSaves)
+        return;
+    m_markedPending = busy;
+    if (busy) {
+        m_pendingSaves->markPending(this);
+        return;
+    }
+    const bool saved = !hasUnsavedChanges();
+    QString error = m_lastError.message;
+    if (!saved && error.isEmpty())
+        error = QStringLiteral("no signed-in session");
+    m_pendingSaves->settle(this, saved, error);
+}
 
 void PressupostosSync::_loadPressupostosAnoFromDb()
 {
@@ -94,6 +116,7 @@ void PressupostosSync::_scheduleSave()
     if (!_syncEnabled)
         return;
     _saveTimer.start(kDebounceMs);
+    notePending();
 }
 
 void PressupostosSync::_savePressupostosAnoToDb()
@@ -110,6 +133,7 @@ void PressupostosSync::saveNow(QObject *context, std::function<void(bool)> done)
         return;
     }
     _saveTimer.stop();
+    notePending();
     if (m_failure == Failure::Load) {
         // Saving over a row we could not read would lose it: read it again first.
         loadInto(true, [this, waiters](bool ok) mutable {
@@ -127,6 +151,7 @@ void PressupostosSync::requestSave(bool force, std::vector<Waiter> waiters)
 {
     const auto session = m_backend ? m_backend->currentSession() : std::nullopt;
     if ((!force && !_syncEnabled) || !session || session->userId.isEmpty()) {
+        notePending();
         finishWaiters(waiters, false);
         return;
     }
@@ -135,6 +160,7 @@ void PressupostosSync::requestSave(bool force, std::vector<Waiter> waiters)
         m_followUpForced = m_followUpForced || force;
         for (Waiter &w : waiters)
             m_nextWaiters.push_back(std::move(w));
+        notePending();
         return;
     }
     m_currentWaiters = std::move(waiters);
@@ -146,6 +172,7 @@ void PressupostosSync::startUpsert(bool force)
     Q_UNUSED(force);
     const auto session = m_backend->currentSession();
     if (!session || session->userId.isEmpty()) {
+        notePending();
         finishWaiters(m_currentWaiters, false);
         maybeDelete();
         return;
@@ -155,6 +182,7 @@ void PressupostosSync::startUpsert(bool force)
     const Json row = PressupostosDocument::buildRow(session->userId, m_cliente->id(), m_ano, data, Timestamp::now());
     const qint64 seq = m_changeSeq;
     m_inFlight = true;
+    notePending();
     Q_EMIT stateChanged();
     m_backend->upsert(PressupostosDocument::table(), row, PressupostosDocument::onConflict(), this,
                       [this, seq](Result<Json> result) { onUpsertDone(result, seq); });
@@ -190,6 +218,7 @@ void PressupostosSync::onUpsertDone(const Result<Json> &result, qint64 seq)
             finishWaiters(next, false);
         }
     }
+    notePending();
     Q_EMIT stateChanged();
     finishWaiters(finished, ok);
     maybeDelete();
@@ -201,6 +230,7 @@ void PressupostosSync::setFailure(Failure failure, const BackendError &error)
     m_lastError = error;
     _syncEnabled = false;
     _saveTimer.stop();
+    notePending();
     Q_EMIT stateChanged();
 }
 
@@ -227,6 +257,7 @@ void PressupostosSync::release()
         requestSave(true, {});
     }
     _saveTimer.stop();
+    notePending();
     maybeDelete();
 }
 

@@ -2,6 +2,7 @@
 
 #include "model/cliente.h"
 #include "platform/backend/backend.h"
+#include "platform/pending_saves.h"
 
 #include <QObject>
 #include <QPointer>
@@ -81,6 +82,8 @@ private:
     void setFailure(Failure failure, const BackendError &error);
     void finishWaiters(std::vector<Waiter> &waiters, bool ok);
     void maybeDelete();
+    // Tells the backend's PendingSaves whether a save is due or on its way, so signing out waits.
+    void notePending();
 
     Backend *m_backend;
     ClientePtr m_cliente;
@@ -102,6 +105,8 @@ private:
     std::vector<Waiter> m_currentWaiters;
     std::vector<Waiter> m_nextWaiters;
     bool m_released = false;
+    QPointer<PendingSaves> m_pendingSaves;
+    bool m_markedPending = false;
 };
 
 } // namespace folvarin
