@@ -11,6 +11,8 @@
 #include "app/lang_pill.h"
 #include "app/placeholder_page.h"
 #include "app/shell_icons.h"
+#include "dashboard/dashboard_page.h"
+#include "dashboard/home_page.h"
 #include "platform/backend/backend.h"
 #include "platform/ui/page_stack.h"
 #include "platform/ui/toast.h"
@@ -360,6 +362,18 @@ QWidget *AppShell::buildSectionPage(int index)
         auto *page = new ClientesPage(m_services, m_repository, lang);
         connect(page, &ClientesPage::openRequested, this, &AppShell::openCliente);
         return page;
+    }
+    if (index == Home || index == Dashboard) {
+        auto clientes = [this]() -> const ClienteList & { return this->clientes(); };
+        auto select = [this](int i) { selectSection(i); };
+        if (index == Home) {
+            auto *home = new HomePage(m_services, clientes, select);
+            connect(this, &AppShell::clientesChanged, home, &HomePage::refresh);
+            return home;
+        }
+        auto *dashboard = new DashboardPage(m_services, clientes, select);
+        connect(this, &AppShell::clientesChanged, dashboard, &DashboardPage::refresh);
+        return dashboard;
     }
     if (index == Contacts)
         return new ContactosPage(m_services, lang);

@@ -9,6 +9,7 @@
 #include "app/shell_icons.h"
 #include "app/tinted_card.h"
 #include "platform/backend/backend.h"
+#include "platform/pending_saves.h"
 #include "platform/security_actions.h"
 #include "platform/ui/toast.h"
 #include "platform/ui/ui_state.h"
@@ -345,9 +346,16 @@ void ClientAreaPage::applyPasswordChange(AccountPasswordDialog *dialog)
 
 void ClientAreaPage::_signOut()
 {
-    // At once: no confirmation and no final staff save (that is the top bar's logout).
-    if (m_services.backend)
-        m_services.backend->signOut(this, [](Result<Unit>) {});
+    // No confirmation and no final staff save (that is the top bar's logout); a budget save already
+    // on its way still needs the session, so it may land first (bounded wait).
+    Backend *backend = m_services.backend;
+    if (!backend)
+        return;
+    auto signOut = [backend] { backend->signOut(backend, [](Result<Unit>) {}); };
+    if (auto *saves = PendingSaves::of(backend))
+        saves->waitAll(backend, PendingSaves::kSignOutWaitMs, [signOut](bool) { signOut(); });
+    else
+        signOut();
 }
 
 void ClientAreaPage::_exportData()

@@ -1,3 +1,5 @@
+#include "dashboard/dashboard_page.h"
+#include "dashboard/home_page.h"
 #include "app/app_shell.h"
 #include "app/app_theme.h"
 #include "app/cliente_anos_page.h"
@@ -144,7 +146,7 @@ private Q_SLOTS:
         QSignalSpy changed(shell.get(), &AppShell::clientesChanged);
         QCOMPARE(shell->selectedIndex(), int(AppShell::Home));
         QVERIFY(shell->clientes().empty()); // until the load ends
-        QVERIFY(qobject_cast<PlaceholderPage *>(shell->sectionPage()));
+        QVERIFY(qobject_cast<HomePage *>(shell->sectionPage()));
         QTRY_COMPARE(shell->clientes().size(), size_t(2));
         QCOMPARE(shell->clientes().at(0)->nome(), QStringLiteral("Alfa Lda"));
         QVERIFY(changed.count() >= 1);
@@ -182,7 +184,9 @@ private Q_SLOTS:
         QCOMPARE(shell->findChild<QLabel *>(QStringLiteral("shellSubtitle"))->text(), QStringLiteral("Financial Management"));
         QCOMPARE(shell->findChild<QLabel *>(QStringLiteral("footerMaker"))->text(),
                  QStringLiteral("Desenvolvido por Sorvani (2026)"));
-        QCOMPARE(qobject_cast<PlaceholderPage *>(shell->sectionPage())->title(), labels.at(0));
+        QVERIFY(qobject_cast<HomePage *>(shell->sectionPage()));
+        shell->railButton(AppShell::Dashboard)->click();
+        QVERIFY(qobject_cast<DashboardPage *>(shell->sectionPage()));
     }
 
     void switchingSectionResetsItsPage()
