@@ -1,10 +1,10 @@
 #include "app/cliente_hub_page.h"
 
 #include "app/app_bar.h"
-#include "app/flow_layout.h"
 #include "app/placeholder_page.h"
 #include "app/shell_icons.h"
 #include "app/tinted_card.h"
+#include "platform/ui/flow_layout.h"
 #include "platform/ui/page_stack.h"
 #include "platform/ui/ui_state.h"
 

@@ -9,7 +9,6 @@
 #include "dashboard/dashboard_chip.h"
 #include "dashboard/dashboard_data_stamp.h"
 #include "dashboard/dashboard_figures.h"
-#include "dashboard/dashboard_flow_layout.h"
 #include "dashboard/dashboard_heatmap.h"
 #include "dashboard/dashboard_icons.h"
 #include "dashboard/dashboard_kpi_gradient.h"
@@ -19,6 +18,7 @@
 #include "dashboard/dashboard_slide_fade.h"
 #include "dashboard/dashboard_texts.h"
 #include "dashboard/dashboard_top5_panel.h"
+#include "platform/ui/flow_layout.h"
 #include "platform/ui/ui_state.h"
 
 #include <QComboBox>
@@ -265,7 +265,9 @@ void DashboardPage::build()
     barLook.radius = 14;
     auto *bar = new DashboardCard(barLook, content);
     bar->setObjectName(QStringLiteral("dashboardFilters"));
-    auto *barFlow = new DashboardFlowLayout(bar, 12, 10);
+    auto *barFlow = new FlowLayout(bar, 12, 10);
+    barFlow->setOneRowSizeHint(true);
+    barFlow->setFitItemsToWidth(true);
     barFlow->setContentsMargins(14, 12, 14, 12);
     m_clienteBox = new QComboBox;
     m_clienteBox->setObjectName(QStringLiteral("filterCliente"));
@@ -373,7 +375,9 @@ void DashboardPage::build()
     wCol->setContentsMargins(0, 0, 0, 0);
     wCol->setSpacing(12);
     auto *pills = new QWidget(walletContent);
-    auto *pFlow = new DashboardFlowLayout(pills, 8, 8);
+    auto *pFlow = new FlowLayout(pills, 8, 8);
+    pFlow->setOneRowSizeHint(true);
+    pFlow->setFitItemsToWidth(true);
     const std::array<Role, 4> roles = {
         Role([](const ChartTheme &t) { return t.secondary; }),
         Role([](const ChartTheme &t) { return t.tertiaryOrSecondary(); }),

@@ -5,13 +5,13 @@
 #include "dashboard/charts/line_chart.h"
 #include "dashboard/charts/pipeline_pyramid.h"
 #include "dashboard/dashboard_data_stamp.h"
-#include "dashboard/dashboard_flow_layout.h"
 #include "dashboard/dashboard_icons.h"
 #include "dashboard/dashboard_label.h"
 #include "dashboard/dashboard_rows_layout.h"
 #include "dashboard/home_hero_header.h"
 #include "dashboard/home_insight_card.h"
 #include "dashboard/home_kpi_tile.h"
+#include "platform/ui/flow_layout.h"
 #include "platform/ui/ui_state.h"
 
 #include <QEvent>
@@ -124,7 +124,9 @@ void HomePage::build()
 
     auto *insights = new QWidget(content);
     insights->setObjectName(QStringLiteral("homeInsights"));
-    auto *flow = new DashboardFlowLayout(insights, 12, 12);
+    auto *flow = new FlowLayout(insights, 12, 12);
+    flow->setOneRowSizeHint(true);
+    flow->setFitItemsToWidth(true);
     m_pipeline = new _PipelinePyramid;
     m_pipeline->setObjectName(QStringLiteral("homePipeline"));
     m_pipelineCard = new _InsightCard(m_pipeline, insights);
@@ -156,7 +158,9 @@ void HomePage::build()
     sTexts->addWidget(m_shortcutsSubtitle);
     sRow->addLayout(sTexts, 1);
     auto *buttons = new QWidget(shortcuts);
-    auto *bFlow = new DashboardFlowLayout(buttons, 10, 10);
+    auto *bFlow = new FlowLayout(buttons, 10, 10);
+    bFlow->setOneRowSizeHint(true);
+    bFlow->setFitItemsToWidth(true);
     m_openClientes = new QPushButton(buttons);
     m_openClientes->setObjectName(QStringLiteral("openClientes"));
     m_openClientes->setCursor(Qt::PointingHandCursor);

@@ -2,8 +2,8 @@
 
 #include "planning/funcionario_detail_figures.h"
 #include "planning/pessoal_colors.h"
-#include "planning/pessoal_flow_layout.h"
 #include "planning/pessoal_icons.h"
+#include "platform/ui/flow_layout.h"
 #include "platform/ui/page_stack.h"
 #include "platform/ui/toast.h"
 
@@ -333,7 +333,7 @@ QWidget *FuncionarioDetailPage::_custosCard(Funcionario &f)
         };
     };
 
-    auto *first = new PessoalFlowLayout;
+    auto *first = new FlowLayout;
     first->addWidget(_numField(QStringLiteral("precoBase"), t("Preço base (mensal)", "Base salary (monthly)"),
                                fixo(&FuncionarioFixosMensais::precoBase), fx.precoBase));
     first->addWidget(_numField(QStringLiteral("subsidioRefeicaoMensal"),
@@ -357,7 +357,7 @@ QWidget *FuncionarioDetailPage::_custosCard(Funcionario &f)
     sub->setFont(bf);
     col->addWidget(sub);
 
-    auto *second = new PessoalFlowLayout;
+    auto *second = new FlowLayout;
     second->addWidget(_switchField(QStringLiteral("temVeiculoEmpresa"), t("Veículo da empresa", "Company vehicle"),
                                    [this, keep](bool on) {
                                        FuncionarioDetailFigures::editFixo(*keep, ym(), [on](FuncionarioFixosMensais &x) {
@@ -436,7 +436,7 @@ QWidget *FuncionarioDetailPage::_rentabilidadeCard(Funcionario &f)
     col->addWidget(title);
 
     FuncionarioPtr keep = m_funcionario;
-    auto *inputs = new PessoalFlowLayout;
+    auto *inputs = new FlowLayout;
     inputs->addWidget(_numField(QStringLiteral("faturacao"), t("Faturação atribuída (mês)", "Attributed revenue (month)"),
                                 [this, keep](double v) {
                                     keep->faturacaoAtribuidaPorMes.insert_or_assign(ym(), v);

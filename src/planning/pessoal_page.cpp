@@ -6,13 +6,13 @@
 #include "planning/pessoal_dialogs.h"
 #include "planning/pessoal_document.h"
 #include "planning/pessoal_figures.h"
-#include "planning/pessoal_flow_layout.h"
 #include "planning/pessoal_icons.h"
 #include "planning/pessoal_load_registry.h"
 #include "planning/pessoal_piramide_widget.h"
 #include "platform/backend/backend.h"
 #include "platform/files/file_actions.h"
 #include "platform/security_actions.h"
+#include "platform/ui/flow_layout.h"
 #include "platform/ui/page_stack.h"
 #include "platform/ui/toast.h"
 #include "platform/ui/ui_state.h"
@@ -687,7 +687,7 @@ QWidget *PessoalPage::_kpisCard(double total)
     auto *title = plainLabel(t("KPIs do mês", "Month KPIs"), c);
     setBold(title, 1.1);
     col->addWidget(title);
-    auto *flow = new PessoalFlowLayout;
+    auto *flow = new FlowLayout;
     flow->addWidget(_kpiTile(QStringLiteral("faturacao"), t("Faturação", "Revenue"),
                              FuncionarioDetailFigures::_eur(tot.faturacao), PessoalIcons::TrendingUp));
     flow->addWidget(_kpiTile(QStringLiteral("custo"), t("Custo", "Cost"), FuncionarioDetailFigures::_eur(total),
