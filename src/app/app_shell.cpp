@@ -6,7 +6,6 @@
 #include "app/client_area_page.h"
 #include "app/cliente_anos_page.h"
 #include "app/clientes_page.h"
-#include "app/confirm_dialog.h"
 #include "app/contactos_page.h"
 #include "app/lang_pill.h"
 #include "app/placeholder_page.h"
@@ -18,11 +17,8 @@
 #include "platform/ui/toast.h"
 #include "platform/ui/ui_state.h"
 
-#if __has_include("planning/pessoal_logout_flow.h")
 #include "planning/pessoal_load_registry.h"
 #include "planning/pessoal_logout_flow.h"
-#define FOLVARIN_HAS_PESSOAL_LOGOUT 1
-#endif
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -175,7 +171,6 @@ AppShell::AppShell(const Services &services, QWidget *parent)
     , m_repository(new ClientRepository(services.backend, this))
 {
     setObjectName(QStringLiteral("appShell"));
-#ifdef FOLVARIN_HAS_PESSOAL_LOGOUT
     // The session's staff years: every page opened inside the shell shares this one.
     m_pessoalRegistry = new PessoalLoadRegistry(this);
     m_services.pessoal = m_pessoalRegistry;
@@ -185,7 +180,6 @@ AppShell::AppShell(const Services &services, QWidget *parent)
         if (m_sectionStack)
             m_sectionStack->popToRoot();
     });
-#endif
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -462,25 +456,8 @@ void AppShell::_maybeRunAutoBackup()
 void AppShell::_handleLogout()
 {
     const AppLang lang = m_services.ui ? m_services.ui->lang() : AppLang::pt;
-#ifdef FOLVARIN_HAS_PESSOAL_LOGOUT
     QPointer<ClientRepository> repo(m_repository);
     m_logoutFlow->_handleLogout(this, lang, [repo] { return repo ? repo->clientes() : ClienteList{}; });
-#else
-    if (_logoutInProgress)
-        return;
-    _logoutInProgress = true;
-    const bool pt = lang == AppLang::pt;
-    ConfirmDialog::ask(this, pt ? QStringLiteral("Terminar sessão") : QStringLiteral("Sign out"),
-                       pt ? QStringLiteral("Queres mesmo terminar sessão?") : QStringLiteral("Do you really want to sign out?"),
-                       pt ? QStringLiteral("Cancelar") : QStringLiteral("Cancel"),
-                       pt ? QStringLiteral("Sair") : QStringLiteral("Sign out"), [this](bool yes) {
-        if (!yes || !m_services.backend) {
-            _logoutInProgress = false;
-            return;
-        }
-        m_services.backend->signOut(this, [this](Result<Unit>) { _logoutInProgress = false; });
-    });
-#endif
 }
 
 void AppShell::_snack(const QString &text)

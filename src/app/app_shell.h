@@ -94,7 +94,6 @@ private:
     int m_selectedIndex = -1;
     QTimer _autoBackupTimer;
     bool _autoBackupRunning = false;
-    bool _logoutInProgress = false;
 
     QButtonGroup *m_rail = nullptr;
     QToolButton *m_themeButton = nullptr;
