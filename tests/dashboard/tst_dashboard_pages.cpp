@@ -16,10 +16,10 @@
 #include "dashboard/home_page.h"
 #include "platform/ui/ui_state.h"
 
-#include "budget_theme.h"
 #include "dashboard_fixture.h"
 #include "model_fixtures.h"
 #include "screenshot.h"
+#include "test_theme.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -77,7 +77,7 @@ class TestHomePage : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { test::applyBudgetTestTheme(true); }
+    void initTestCase() { test::applyTestTheme(true); }
 
     void figuresOnScreen()
     {
@@ -106,7 +106,7 @@ private Q_SLOTS:
 
     void lightTheme()
     {
-        test::applyBudgetTestTheme(false);
+        test::applyTestTheme(false);
         const ScopedClock clock(Timestamp::fromParts(2026, 3, 7, 9, 5, 7));
         HomeHarness h(AppLang::en);
         h.page->resize(1000, 900);
@@ -115,7 +115,7 @@ private Q_SLOTS:
         QCOMPARE(h.page->kpiTile(3)->title(), QStringLiteral("This month result"));
         QCOMPARE(h.page->kpiColumns(), 3);
         test::grabToPng(h.page.get(), QStringLiteral("home-light-en"));
-        test::applyBudgetTestTheme(true);
+        test::applyTestTheme(true);
     }
 
     void shortcuts()
@@ -183,13 +183,13 @@ private Q_SLOTS:
         _PipelinePyramid *pyramid = h.page->pipeline();
         QTest::mouseClick(pyramid, Qt::LeftButton, {}, pyramid->rowRect(0).center().toPoint());
         const QColor before = h.page->donut()->segments().at(1).color;
-        test::applyBudgetTestTheme(false);
+        test::applyTestTheme(false);
         QCoreApplication::processEvents();
         const QColor after = h.page->donut()->segments().at(1).color;
         QVERIFY(before != after);
         QCOMPARE(after, ChartTheme::fromPalette(h.page->palette()).primary);
         QCOMPARE(pyramid->selectedRow(), std::optional<int>(0));
-        test::applyBudgetTestTheme(true);
+        test::applyTestTheme(true);
     }
 
     void clockStopsWhenHidden()
@@ -222,7 +222,7 @@ class TestDashboardPage : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { test::applyBudgetTestTheme(true); }
+    void initTestCase() { test::applyTestTheme(true); }
 
     void figuresOnScreen()
     {
@@ -493,7 +493,7 @@ private Q_SLOTS:
 
     void lightTheme()
     {
-        test::applyBudgetTestTheme(false);
+        test::applyTestTheme(false);
         const ScopedClock clock(Timestamp::fromParts(2026, 3, 7, 9, 5, 7));
         DashHarness h(AppLang::en, 1000);
         h.page->show();
@@ -502,7 +502,7 @@ private Q_SLOTS:
         QWidget *content = h.page->findChild<QWidget *>(QStringLiteral("dashboardContent"));
         content->resize(content->width(), content->heightForWidth(content->width()));
         test::grabToPng(content, QStringLiteral("dashboard-light-en-full"));
-        test::applyBudgetTestTheme(true);
+        test::applyTestTheme(true);
     }
 
     void fullDark()

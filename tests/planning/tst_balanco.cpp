@@ -9,6 +9,7 @@
 #include "screenshot.h"
 #include "statements_compare.h"
 #include "statements_fixture.h"
+#include "test_theme.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -283,7 +284,7 @@ private Q_SLOTS:
     // A theme switch redraws the colours that are set per line.
     void trocaDeTema()
     {
-        applyStatementsTheme(true);
+        applyTestTheme(true);
         Services s;
         ClientePtr c = statementsFixture();
         BalancoPage page(s, c, 2026, AppLang::pt);
@@ -293,7 +294,7 @@ private Q_SLOTS:
         auto *d = page.findChild<QLabel *>(QStringLiteral("emprestimos_delta"));
         const QColor escuro = d->palette().color(QPalette::WindowText);
         QCOMPARE(escuro, DemonstracoesStyle::error(&page));
-        applyStatementsTheme(false);
+        applyTestTheme(false);
         QTRY_VERIFY(d->palette().color(QPalette::WindowText) != escuro);
         QCOMPARE(d->palette().color(QPalette::WindowText), DemonstracoesStyle::error(&page));
     }
@@ -301,7 +302,7 @@ private Q_SLOTS:
     void capturas()
     {
         for (bool dark : {true, false}) {
-            applyStatementsTheme(dark);
+            applyTestTheme(dark);
             Services s;
             ClientePtr c = statementsFixture();
             BalancoPage page(s, c, 2026, AppLang::pt);

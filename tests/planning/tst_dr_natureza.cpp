@@ -8,6 +8,7 @@
 #include "screenshot.h"
 #include "statements_compare.h"
 #include "statements_fixture.h"
+#include "test_theme.h"
 
 #include <QApplication>
 #include <QFile>
@@ -227,7 +228,7 @@ private Q_SLOTS:
     void capturas()
     {
         for (bool dark : {true, false}) {
-            applyStatementsTheme(dark);
+            applyTestTheme(dark);
             Services s;
             ClientePtr c = statementsFixture();
             DRNaturezaPage page(s, c, 2026, AppLang::pt);

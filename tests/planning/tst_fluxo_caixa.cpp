@@ -8,6 +8,7 @@
 #include "screenshot.h"
 #include "statements_compare.h"
 #include "statements_fixture.h"
+#include "test_theme.h"
 
 #include <QApplication>
 #include <QFile>
@@ -208,7 +209,7 @@ private Q_SLOTS:
     {
         const ScopedClock clock(Timestamp::fromParts(2026, 12, 1));
         for (bool dark : {true, false}) {
-            applyStatementsTheme(dark);
+            applyTestTheme(dark);
             Services s;
             ClientePtr c = statementsFixture();
             FluxoCaixaPage page(s, c, 2026, AppLang::en);

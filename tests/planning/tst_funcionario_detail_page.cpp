@@ -3,7 +3,7 @@
 #include "platform/ui/toast.h"
 
 #include "screenshot.h"
-#include "staff_theme.h"
+#include "test_theme.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -370,7 +370,7 @@ private Q_SLOTS:
     void shots()
     {
         QFETCH(bool, dark);
-        applyStaffTestTheme(dark);
+        applyTestTheme(dark);
         FuncionarioPtr f = emp();
         f->faturacaoAtribuidaPorMes.insert_or_assign(YearMonth(2025, 12), 2400);
         f->horasTrabalhadasPorMes.insert_or_assign(YearMonth(2025, 12), 152);

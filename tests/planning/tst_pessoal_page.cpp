@@ -7,7 +7,7 @@
 
 #include "screenshot.h"
 #include "staff_page_fixture.h"
-#include "staff_theme.h"
+#include "test_theme.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -676,7 +676,7 @@ private Q_SLOTS:
     void shots()
     {
         QFETCH(bool, dark);
-        applyStaffTestTheme(dark);
+        applyTestTheme(dark);
         StaffPageFixture fx;
         QVERIFY(fx.store->ok());
         std::vector<FuncionarioPtr> lista{emp("F-101", 1500, 4200), emp("F-102", 1200, 1800), emp("F-103", 1000, 1100),

@@ -3,7 +3,6 @@
 
 #include "budget_fake_backend.h"
 #include "budget_page_driver.h"
-#include "budget_theme.h"
 #include "model/aggregations.h"
 #include "model/formats.h"
 #include "model_fixtures.h"
@@ -11,6 +10,7 @@
 #include "platform/ui/toast.h"
 #include "platform/ui/ui_state.h"
 #include "screenshot.h"
+#include "test_theme.h"
 
 #if __has_include("planning/demonstracoes_financeiras_page.h")
 #include "planning/demonstracoes_financeiras_page.h"
@@ -522,7 +522,7 @@ private Q_SLOTS:
                            .build();
         c->carteiraPorAno()[kAno].valorAtualEur = 2750;
         for (bool dark : {true, false}) {
-            applyBudgetTestTheme(dark);
+            applyTestTheme(dark);
             Harness h(c);
             h.ui.setDark(dark);
             h.selectMonth(3);

@@ -5,6 +5,7 @@
 #include "platform/ui/ui_state.h"
 #include "screenshot.h"
 #include "statements_fixture.h"
+#include "test_theme.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -280,7 +281,7 @@ private Q_SLOTS:
     void capturas()
     {
         for (bool dark : {true, false}) {
-            applyStatementsTheme(dark);
+            applyTestTheme(dark);
             Services s;
             ClientePtr c = statementsFixture();
             VisaoGeralPage page(s, c, 2026, AppLang::pt);

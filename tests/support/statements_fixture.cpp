@@ -3,10 +3,6 @@
 #include "model/aggregations.h"
 #include "model_fixtures.h"
 
-#include <QApplication>
-#include <QPalette>
-#include <QStyleFactory>
-
 namespace folvarin::test {
 
 // Staff of 2026 (monthly cost = gross + 23.75 % charges + 1 % insurance + fixed costs):
@@ -147,29 +143,6 @@ ClientePtr statementsFixture()
 ClientePtr statementsEmpty()
 {
     return ClienteYearBuilder(2026, QStringLiteral("c-empty"), QStringLiteral("Gama Vazia")).build();
-}
-
-void applyStatementsTheme(bool dark)
-{
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QPalette p;
-    const QColor window = dark ? QColor(0x0E, 0x14, 0x15) : QColor(0xF5, 0xFA, 0xFB);
-    const QColor base = dark ? QColor(0x16, 0x1D, 0x1E) : QColor(0xFF, 0xFF, 0xFF);
-    const QColor text = dark ? QColor(0xDE, 0xE3, 0xE5) : QColor(0x17, 0x1D, 0x1E);
-    const QColor primary = dark ? QColor(0x82, 0xD3, 0xE0) : QColor(0x00, 0x68, 0x74);
-    p.setColor(QPalette::Window, window);
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Base, base);
-    p.setColor(QPalette::AlternateBase, dark ? QColor(0x1A, 0x21, 0x22) : QColor(0xE9, 0xEF, 0xF0));
-    p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::Button, dark ? QColor(0x24, 0x2B, 0x2C) : QColor(0xE3, 0xE9, 0xEA));
-    p.setColor(QPalette::ButtonText, text);
-    p.setColor(QPalette::Highlight, primary);
-    p.setColor(QPalette::HighlightedText, dark ? QColor(0x00, 0x36, 0x3D) : QColor(0xFF, 0xFF, 0xFF));
-    p.setColor(QPalette::Mid, dark ? QColor(0x3F, 0x48, 0x4A) : QColor(0xBF, 0xC8, 0xCA));
-    p.setColor(QPalette::Midlight, dark ? QColor(0x2F, 0x37, 0x38) : QColor(0xD5, 0xDC, 0xDD));
-    p.setColor(QPalette::PlaceholderText, dark ? QColor(0x89, 0x92, 0x94) : QColor(0x6F, 0x79, 0x7A));
-    QApplication::setPalette(p);
 }
 
 } // namespace folvarin::test

@@ -12,8 +12,4 @@ ClientePtr statementsFixture();
 // A client with year 2026 listed but no items and no staff.
 ClientePtr statementsEmpty();
 
-// Applies the Fusion style with a dark or light palette close to the application's, so the
-// pages can be looked at in both themes without the application layer.
-void applyStatementsTheme(bool dark);
-
 } // namespace folvarin::test
