@@ -1,22 +1,18 @@
 #pragma once
 
-#include "platform/backend/backend.h"
+#include "embedded_store_decorator.h"
 
 #include <QList>
 #include <QPointer>
 
 #include <memory>
 
-namespace folvarin {
-class EmbeddedBackend;
-}
-
 namespace folvarin::test {
 
 // The embedded store behind a decorator for the account and contact tests: it records the table
 // reads, inserts, sign-ins, sign-outs and function calls, can refuse one kind of call, can hold or
 // script the answer of a function, and can show the session with another e-mail or no token.
-class AccountStoreBackend : public Backend
+class AccountStoreBackend : public EmbeddedStoreDecorator
 {
     Q_OBJECT
 public:
@@ -26,18 +22,13 @@ public:
     explicit AccountStoreBackend(std::unique_ptr<EmbeddedBackend> inner, QObject *parent = nullptr);
     ~AccountStoreBackend() override;
 
-    EmbeddedBackend *inner() const { return m_inner.get(); }
-
     // Waiting helpers for fixtures; they bypass the records and failures.
     bool addUser(const QString &email, const QString &password, QString *error = nullptr);
     bool signInNow(const QString &email, const QString &password, QString *error = nullptr);
     void signOutNow();
     Result<Json> insertNow(const QString &table, const Json &rows);
-    Result<Json> selectNow(const TableQuery &query);
 
-    // "select" or "insert" on `table` answer with `message` (status 500) until cleared.
-    void setFailure(const QString &kind, const QString &table, const QString &message);
-    void clearFailures() { m_failures.clear(); }
+    // Of setFailure()'s kinds, "select" and "insert" are honoured.
 
     enum class FunctionMode { Forward, Hang, Scripted };
     void setFunctionMode(FunctionMode mode) { m_functionMode = mode; }
@@ -68,40 +59,16 @@ public:
     int passwordUpdates = 0;
 
     std::optional<Session> currentSession() const override;
-    bool isRestoringSession() const override;
     void signInWithPassword(const QString &email, const QString &password, QObject *context,
                             SessionCallback done) override;
-    void signUp(const QString &email, const QString &password, const Json &userMetadata,
-                const QString &emailRedirectTo, QObject *context, SessionCallback done) override;
-    void resendSignUpConfirmation(const QString &email, const QString &emailRedirectTo, QObject *context,
-                                  UnitCallback done) override;
-    void resetPasswordForEmail(const QString &email, QObject *context, UnitCallback done) override;
-    void verifyRecoveryCode(const QString &email, const QString &code, QObject *context,
-                            SessionCallback done) override;
-    void setSessionFromRefreshToken(const QString &refreshToken, QObject *context,
-                                    SessionCallback done) override;
     void updatePassword(const QString &newPassword, QObject *context, UnitCallback done) override;
     void signOut(QObject *context, UnitCallback done) override;
     void select(const TableQuery &query, QObject *context, JsonCallback done) override;
     void insert(const QString &table, const Json &rows, QObject *context, JsonCallback done) override;
-    void upsert(const QString &table, const Json &rows, const QString &onConflict, QObject *context,
-                JsonCallback done) override;
-    void update(const QString &table, const Json &values, const std::vector<Filter> &filters,
-                QObject *context, JsonCallback done) override;
-    void remove(const QString &table, const std::vector<Filter> &filters, QObject *context,
-                JsonCallback done) override;
     void invokeFunction(const QString &name, const Json &body, const QList<QPair<QString, QString>> &headers,
                         int timeoutMs, QObject *context, JsonCallback done) override;
 
 private:
-    std::optional<QString> failureFor(const QString &kind, const QString &table) const;
-    void refuse(const QString &message, QObject *context, JsonCallback done);
-
-    std::unique_ptr<EmbeddedBackend> m_inner;
-    struct Failure {
-        QString kind, table, message;
-    };
-    QList<Failure> m_failures;
     FunctionMode m_functionMode = FunctionMode::Forward;
     Result<Json> m_functionResult = Result<Json>::success(Json{{"ok", true}});
     struct Held {
