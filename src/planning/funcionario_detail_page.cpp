@@ -3,6 +3,7 @@
 #include "planning/funcionario_detail_figures.h"
 #include "planning/pessoal_colors.h"
 #include "planning/pessoal_icons.h"
+#include "planning/pessoal_ui.h"
 #include "platform/ui/flow_layout.h"
 #include "platform/ui/page_stack.h"
 #include "platform/ui/toast.h"
@@ -28,19 +29,9 @@ namespace {
 
 constexpr int kFieldWidth = 260;
 
-QString join(const QString &label, const QString &value)
-{
-    return label + QStringLiteral(": ") + value;
-}
-
-const QString kSep = QStringLiteral("  •  ");
-
-QLabel *plainLabel(const QString &text, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
+const QString kSep = PessoalUi::sep();
+constexpr auto join = &PessoalUi::join;
+constexpr auto plainLabel = &PessoalUi::plainLabel;
 
 } // namespace
 
@@ -61,35 +52,8 @@ FuncionarioDetailPage::FuncionarioDetailPage(FuncionarioPtr funcionario, int ano
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("funcionarioTopBar"));
-    bar->setFixedHeight(56);
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 0, 16, 0);
-    barRow->setSpacing(8);
-    m_back = new QToolButton(bar);
-    m_back->setObjectName(QStringLiteral("funcionarioBack"));
-    m_back->setAutoRaise(true);
-    m_back->setIconSize(QSize(22, 22));
-    m_back->setFixedSize(40, 40);
-    barRow->addWidget(m_back);
-    m_title = plainLabel(QString(), bar);
-    m_title->setObjectName(QStringLiteral("funcionarioTitle"));
-    QFont tf = m_title->font();
-    tf.setPointSizeF(tf.pointSizeF() * 1.35);
-    tf.setWeight(QFont::DemiBold);
-    m_title->setFont(tf);
-    barRow->addWidget(m_title, 1);
-    m_save = new QToolButton(bar);
-    m_save->setObjectName(QStringLiteral("funcionarioSaveNow"));
-    m_save->setAutoRaise(true);
-    m_save->setIconSize(QSize(22, 22));
-    barRow->addWidget(m_save);
-    m_month = new QComboBox(bar);
-    m_month->setObjectName(QStringLiteral("funcionarioMonth"));
-    m_month->setFrame(false);
-    barRow->addWidget(m_month);
-    root->addWidget(bar);
+    m_bar = PessoalUi::topBar(QStringLiteral("funcionario"), this);
+    root->addWidget(m_bar.bar);
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("funcionarioScroll"));
@@ -97,12 +61,12 @@ FuncionarioDetailPage::FuncionarioDetailPage(FuncionarioPtr funcionario, int ano
     m_scroll->setFrameShape(QFrame::NoFrame);
     root->addWidget(m_scroll, 1);
 
-    connect(m_back, &QToolButton::clicked, this, [this] {
+    connect(m_bar.back, &QToolButton::clicked, this, [this] {
         if (PageStack *stack = PageStack::of(this))
             stack->pop();
     });
-    connect(m_save, &QToolButton::clicked, this, &FuncionarioDetailPage::saveNow);
-    connect(m_month, &QComboBox::activated, this, [this](int index) { setSelMonth(index + 1); });
+    connect(m_bar.save, &QToolButton::clicked, this, &FuncionarioDetailPage::saveNow);
+    connect(m_bar.month, &QComboBox::activated, this, [this](int index) { setSelMonth(index + 1); });
 
     rebuild();
 }
@@ -188,30 +152,14 @@ void FuncionarioDetailPage::edited()
 
 QWidget *FuncionarioDetailPage::card(const QString &name)
 {
-    auto *c = new QFrame;
-    c->setObjectName(name);
-    const QPalette pal = palette();
-    c->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }")
-                         .arg(name, PessoalColors::cardBackground(pal).name(), PessoalColors::cardBorder(pal).name()));
-    return c;
+    return PessoalUi::card(name, palette());
 }
 
 void FuncionarioDetailPage::rebuild()
 {
     Funcionario &f = *m_funcionario;
-    const QColor fg = palette().color(QPalette::WindowText);
-    m_back->setIcon(PessoalIcons::icon(PessoalIcons::Back, fg));
-    m_save->setIcon(PessoalIcons::icon(PessoalIcons::Save, fg));
-    m_save->setToolTip(t("Guardar agora", "Save now"));
-    m_title->setText(f.nome + QStringLiteral(" • ") + t("Pessoal", "Staff"));
-
-    {
-        const QSignalBlocker block(m_month);
-        m_month->clear();
-        for (int m = 1; m <= 12; ++m)
-            m_month->addItem(t("Mês", "Month") + QLatin1Char(' ') + QString::number(m), m);
-        m_month->setCurrentIndex(m_selMonth - 1);
-    }
+    PessoalUi::refreshTopBar(m_bar, f.nome + QStringLiteral(" • ") + t("Pessoal", "Staff"), m_selMonth, m_lang,
+                             palette().color(QPalette::WindowText));
 
     const int scrollY = m_scroll->verticalScrollBar() ? m_scroll->verticalScrollBar()->value() : 0;
     m_values.clear();

@@ -3,6 +3,7 @@
 #include "model/app_lang.h"
 #include "model/funcionario.h"
 #include "model/year_month.h"
+#include "planning/pessoal_ui.h"
 
 #include <QPointer>
 #include <QString>
@@ -83,10 +84,7 @@ private:
     int _revision = 0;
     bool m_closed = false;
 
-    QLabel *m_title = nullptr;
-    QComboBox *m_month = nullptr;
-    QToolButton *m_save = nullptr;
-    QToolButton *m_back = nullptr;
+    PessoalUi::TopBar m_bar;
     QScrollArea *m_scroll = nullptr;
     // Labels that follow every edit, by name.
     std::map<QString, QPointer<QLabel>> m_values;

@@ -9,6 +9,7 @@
 #include "planning/pessoal_icons.h"
 #include "planning/pessoal_load_registry.h"
 #include "planning/pessoal_piramide_widget.h"
+#include "planning/pessoal_ui.h"
 #include "platform/backend/backend.h"
 #include "platform/files/file_actions.h"
 #include "platform/security_actions.h"
@@ -44,19 +45,9 @@ namespace folvarin {
 
 namespace {
 
-const QString kSep = QStringLiteral("  •  ");
-
-QString join(const QString &label, const QString &value)
-{
-    return label + QStringLiteral(": ") + value;
-}
-
-QLabel *plainLabel(const QString &text, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
+const QString kSep = PessoalUi::sep();
+constexpr auto join = &PessoalUi::join;
+constexpr auto plainLabel = &PessoalUi::plainLabel;
 
 void setBold(QLabel *l, double scale = 1.0)
 {
@@ -110,35 +101,8 @@ PessoalPage::PessoalPage(const Services &services, ClientePtr cliente, int ano, 
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("pessoalTopBar"));
-    bar->setFixedHeight(56);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 0, 16, 0);
-    row->setSpacing(8);
-    m_back = new QToolButton(bar);
-    m_back->setObjectName(QStringLiteral("pessoalBack"));
-    m_back->setAutoRaise(true);
-    m_back->setIconSize(QSize(22, 22));
-    m_back->setFixedSize(40, 40);
-    row->addWidget(m_back);
-    m_title = plainLabel(QString(), bar);
-    m_title->setObjectName(QStringLiteral("pessoalTitle"));
-    QFont tf = m_title->font();
-    tf.setPointSizeF(tf.pointSizeF() * 1.35);
-    tf.setWeight(QFont::DemiBold);
-    m_title->setFont(tf);
-    row->addWidget(m_title, 1);
-    m_save = new QToolButton(bar);
-    m_save->setObjectName(QStringLiteral("pessoalSaveNow"));
-    m_save->setAutoRaise(true);
-    m_save->setIconSize(QSize(22, 22));
-    row->addWidget(m_save);
-    m_month = new QComboBox(bar);
-    m_month->setObjectName(QStringLiteral("pessoalMonth"));
-    m_month->setFrame(false);
-    row->addWidget(m_month);
-    root->addWidget(bar);
+    m_bar = PessoalUi::topBar(QStringLiteral("pessoal"), this);
+    root->addWidget(m_bar.bar);
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("pessoalScroll"));
@@ -151,12 +115,12 @@ PessoalPage::PessoalPage(const Services &services, ClientePtr cliente, int ano, 
     m_add->setCursor(Qt::PointingHandCursor);
     m_add->setIconSize(QSize(20, 20));
 
-    connect(m_back, &QToolButton::clicked, this, [this] {
+    connect(m_bar.back, &QToolButton::clicked, this, [this] {
         if (PageStack *stack = PageStack::of(this))
             stack->pop();
     });
-    connect(m_save, &QToolButton::clicked, this, &PessoalPage::saveNow);
-    connect(m_month, &QComboBox::activated, this, [this](int index) { setSelMonth(index + 1); });
+    connect(m_bar.save, &QToolButton::clicked, this, &PessoalPage::saveNow);
+    connect(m_bar.month, &QComboBox::activated, this, [this](int index) { setSelMonth(index + 1); });
     connect(m_add, &QPushButton::clicked, this, [this] { _addFuncionarioDialog(); });
     if (m_services.ui)
         connect(m_services.ui, &UiState::langChanged, this, [this](AppLang l) { setLang(l); });
@@ -441,29 +405,15 @@ void PessoalPage::placeAddButton()
 
 QWidget *PessoalPage::card(const QString &name)
 {
-    auto *c = new QFrame;
-    c->setObjectName(name);
-    const QPalette pal = palette();
-    c->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }")
-                         .arg(name, PessoalColors::cardBackground(pal).name(), PessoalColors::cardBorder(pal).name()));
-    return c;
+    return PessoalUi::card(name, palette());
 }
 
 void PessoalPage::refresh()
 {
-    const QColor fg = palette().color(QPalette::WindowText);
-    m_back->setIcon(PessoalIcons::icon(PessoalIcons::Back, fg));
-    m_save->setIcon(PessoalIcons::icon(PessoalIcons::Save, fg));
-    m_save->setToolTip(t("Guardar agora", "Save now"));
-    m_title->setText(m_cliente->nome() + QStringLiteral(" • ") + QString::number(m_ano) + QStringLiteral(" • ")
-                     + t("Pessoal", "Staff"));
-    {
-        const QSignalBlocker block(m_month);
-        m_month->clear();
-        for (int m = 1; m <= 12; ++m)
-            m_month->addItem(t("Mês", "Month") + QLatin1Char(' ') + QString::number(m), m);
-        m_month->setCurrentIndex(m_selMonth - 1);
-    }
+    PessoalUi::refreshTopBar(m_bar,
+                             m_cliente->nome() + QStringLiteral(" • ") + QString::number(m_ano) + QStringLiteral(" • ")
+                                 + t("Pessoal", "Staff"),
+                             m_selMonth, m_lang, palette().color(QPalette::WindowText));
     const QColor onPrimary = palette().color(QPalette::HighlightedText);
     m_add->setText(t("Criar funcionário", "Add employee"));
     m_add->setIcon(PessoalIcons::icon(PessoalIcons::PersonAdd, onPrimary));

@@ -4,6 +4,7 @@
 #include "model/cliente.h"
 #include "model/timestamp.h"
 #include "model/year_month.h"
+#include "planning/pessoal_ui.h"
 #include "platform/services.h"
 
 #include <QPointer>
@@ -126,10 +127,7 @@ private:
     std::vector<std::function<void(bool)>> m_afterLoad;
     mutable std::unique_ptr<PessoalLoadRegistry> m_ownRegistry;
 
-    QToolButton *m_back = nullptr;
-    QLabel *m_title = nullptr;
-    QToolButton *m_save = nullptr;
-    QComboBox *m_month = nullptr;
+    PessoalUi::TopBar m_bar;
     QScrollArea *m_scroll = nullptr;
     QPushButton *m_add = nullptr;
     QPointer<FuncionarioDetailPage> m_detail;
