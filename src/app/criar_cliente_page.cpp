@@ -2,6 +2,7 @@
 
 #include "app/app_bar.h"
 #include "app/cliente_form_fields.h"
+#include "app/cliente_form_frame.h"
 #include "app/filled_button.h"
 #include "platform/ui/ui_state.h"
 
@@ -10,9 +11,7 @@
 #include <QDateTime>
 #include <QGridLayout>
 #include <QLabel>
-#include <QHBoxLayout>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace folvarin {
@@ -24,27 +23,10 @@ CriarClientePage::CriarClientePage(const Services &services, AppLang lang, QWidg
     , m_anoAssociado(QDate::currentDate().year())
 {
     setObjectName(QStringLiteral("criarClientePage"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    m_bar = new AppBar(QString(), true, this);
-    outer->addWidget(m_bar);
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll, 1);
-    auto *body = new QWidget(scroll);
-    scroll->setWidget(body);
-    auto *bodyRow = new QHBoxLayout(body);
-    bodyRow->setContentsMargins(0, 0, 0, 0);
-    auto *form = new QWidget(body);
-    form->setMaximumWidth(720);
-    bodyRow->addWidget(form, 1);
-    bodyRow->addStretch(0);
-    auto *layout = new QVBoxLayout(form);
-    layout->setContentsMargins(20, 18, 20, 18);
-    layout->setSpacing(12);
+    const ClienteFormFrame frame = ClienteFormFrame::build(this);
+    m_bar = frame.bar;
+    QWidget *body = frame.body;
+    QVBoxLayout *layout = frame.layout;
 
     m_fields = new ClienteFormFields(false, lang, body);
     layout->addWidget(m_fields);
