@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -45,37 +44,10 @@ ClienteAnosPage::ClienteAnosPage(const Services &services, ClientePtr cliente, A
     body->setSpacing(14);
     outer->addLayout(body, 1);
 
-    auto *header = new QHBoxLayout;
-    m_title = new QLabel(this);
-    m_title->setObjectName(QStringLiteral("anosTitle"));
-    QFont tf = m_title->font();
-    tf.setPointSizeF(tf.pointSizeF() * 1.8);
-    tf.setWeight(QFont::Black);
-    m_title->setFont(tf);
-    header->addWidget(m_title);
-    header->addStretch(1);
-    m_add = new FilledButton(QString(), this);
-    m_add->setObjectName(QStringLiteral("criarAnoButton"));
-    m_add->setLeadingIcon(ShellIcons::Add);
-    header->addWidget(m_add);
-    body->addLayout(header);
+    m_tiles = ClienteTileList::build(this, body, QStringLiteral("anosTitle"), QStringLiteral("criarAnoButton"),
+                                     QStringLiteral("anosEmpty"));
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_listHost = new QWidget(m_scroll);
-    m_list = new QVBoxLayout(m_listHost);
-    m_list->setContentsMargins(0, 0, 0, 0);
-    m_list->setSpacing(10);
-    m_scroll->setWidget(m_listHost);
-    body->addWidget(m_scroll, 1);
-
-    m_empty = new QLabel(this);
-    m_empty->setObjectName(QStringLiteral("anosEmpty"));
-    m_empty->setAlignment(Qt::AlignCenter);
-    body->addWidget(m_empty, 1);
-
-    connect(m_add, &QPushButton::clicked, this, &ClienteAnosPage::_addAno);
+    connect(m_tiles.add, &QPushButton::clicked, this, &ClienteAnosPage::_addAno);
     if (m_services.ui)
         connect(m_services.ui, &UiState::langChanged, this, &ClienteAnosPage::setLang);
     rebuild();
@@ -114,21 +86,17 @@ void ClienteAnosPage::setLang(AppLang lang)
 
 void ClienteAnosPage::rebuild()
 {
-    m_title->setText(t("Anos", "Years"));
-    m_add->setText(t("Criar Ano", "New Year"));
-    m_empty->setText(t("Ainda não existem anos criados.", "No years created yet."));
+    m_tiles.title->setText(t("Anos", "Years"));
+    m_tiles.add->setText(t("Criar Ano", "New Year"));
+    m_tiles.empty->setText(t("Ainda não existem anos criados.", "No years created yet."));
     if (m_cliente)
         m_bar->setTitle(m_cliente->nome());
 
-    while (QLayoutItem *item = m_list->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    m_tiles.clear();
     const std::vector<int> anos = m_cliente ? m_cliente->anos() : std::vector<int>{};
     const QColor fg = palette().color(QPalette::WindowText);
     for (int ano : anos) {
-        auto *tile = new TintedCard(m_listHost);
+        auto *tile = new TintedCard(m_tiles.host);
         tile->setObjectName(QStringLiteral("anoTile_%1").arg(ano));
         tile->setClickable(true);
         auto *row = new QHBoxLayout(tile);
@@ -154,11 +122,9 @@ void ClienteAnosPage::rebuild()
         row->addWidget(chevron);
         connect(del, &QToolButton::clicked, this, [this, ano] { _deleteAno(ano); });
         connect(tile, &TintedCard::clicked, this, [this, ano] { openHub(ano); });
-        m_list->addWidget(tile);
+        m_tiles.list->addWidget(tile);
     }
-    m_list->addStretch(1);
-    m_scroll->setVisible(!anos.empty());
-    m_empty->setVisible(anos.empty());
+    m_tiles.finish(anos.empty());
 }
 
 void ClienteAnosPage::_addAno()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/cliente_tile_list.h"
 #include "model/app_lang.h"
 #include "model/cliente.h"
 #include "platform/services.h"
@@ -8,14 +9,9 @@
 
 #include <vector>
 
-class QLabel;
-class QScrollArea;
-class QVBoxLayout;
-
 namespace folvarin {
 
 class AppBar;
-class FilledButton;
 
 // The years of one client (the shell's own object, changed in place). Adding or deleting a year
 // emits `changed`; a tile opens the client-year hub above this page.
@@ -49,12 +45,7 @@ private:
     ClientePtr m_cliente;
     AppLang m_lang;
     AppBar *m_bar = nullptr;
-    QLabel *m_title = nullptr;
-    FilledButton *m_add = nullptr;
-    QScrollArea *m_scroll = nullptr;
-    QWidget *m_listHost = nullptr;
-    QVBoxLayout *m_list = nullptr;
-    QLabel *m_empty = nullptr;
+    ClienteTileList m_tiles;
 };
 
 } // namespace folvarin

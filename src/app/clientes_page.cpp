@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
-#include <QScrollArea>
 #include <QStringList>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -35,37 +34,10 @@ ClientesPage::ClientesPage(const Services &services, ClientRepository *repositor
     layout->setContentsMargins(20, 18, 20, 12);
     layout->setSpacing(14);
 
-    auto *header = new QHBoxLayout;
-    m_title = new QLabel(this);
-    m_title->setObjectName(QStringLiteral("clientesTitle"));
-    QFont tf = m_title->font();
-    tf.setPointSizeF(tf.pointSizeF() * 1.8);
-    tf.setWeight(QFont::Black);
-    m_title->setFont(tf);
-    header->addWidget(m_title);
-    header->addStretch(1);
-    m_create = new FilledButton(QString(), this);
-    m_create->setObjectName(QStringLiteral("criarClienteButton"));
-    m_create->setLeadingIcon(ShellIcons::Add);
-    header->addWidget(m_create);
-    layout->addLayout(header);
+    m_tiles = ClienteTileList::build(this, layout, QStringLiteral("clientesTitle"),
+                                     QStringLiteral("criarClienteButton"), QStringLiteral("clientesEmpty"));
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_listHost = new QWidget(m_scroll);
-    m_list = new QVBoxLayout(m_listHost);
-    m_list->setContentsMargins(0, 0, 0, 0);
-    m_list->setSpacing(10);
-    m_scroll->setWidget(m_listHost);
-    layout->addWidget(m_scroll, 1);
-
-    m_empty = new QLabel(this);
-    m_empty->setObjectName(QStringLiteral("clientesEmpty"));
-    m_empty->setAlignment(Qt::AlignCenter);
-    layout->addWidget(m_empty, 1);
-
-    connect(m_create, &QPushButton::clicked, this, &ClientesPage::openCreate);
+    connect(m_tiles.add, &QPushButton::clicked, this, &ClientesPage::openCreate);
     if (m_repository)
         connect(m_repository, &ClientRepository::clientesChanged, this, &ClientesPage::rebuild);
     if (m_services.ui)
@@ -104,27 +76,21 @@ void ClientesPage::showEvent(QShowEvent *event)
 
 void ClientesPage::rebuild()
 {
-    m_title->setText(t("Clientes", "Clients"));
-    m_create->setText(t("Criar cliente", "New client"));
-    m_empty->setText(t("Ainda não tens clientes.", "No clients yet."));
+    m_tiles.title->setText(t("Clientes", "Clients"));
+    m_tiles.add->setText(t("Criar cliente", "New client"));
+    m_tiles.empty->setText(t("Ainda não tens clientes.", "No clients yet."));
 
-    while (QLayoutItem *item = m_list->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    m_tiles.clear();
     const ClienteList empty;
     const ClienteList &clientes = m_repository ? m_repository->clientes() : empty;
     for (const ClientePtr &c : clientes)
-        m_list->addWidget(makeTile(c));
-    m_list->addStretch(1);
-    m_scroll->setVisible(!clientes.empty());
-    m_empty->setVisible(clientes.empty());
+        m_tiles.list->addWidget(makeTile(c));
+    m_tiles.finish(clientes.empty());
 }
 
 QWidget *ClientesPage::makeTile(const ClientePtr &cliente)
 {
-    auto *tile = new TintedCard(m_listHost);
+    auto *tile = new TintedCard(m_tiles.host);
     tile->setObjectName(QStringLiteral("clienteTile_") + cliente->id());
     tile->setClickable(true);
     auto *row = new QHBoxLayout(tile);

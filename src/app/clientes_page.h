@@ -1,19 +1,15 @@
 #pragma once
 
+#include "app/cliente_tile_list.h"
 #include "model/app_lang.h"
 #include "model/cliente.h"
 #include "platform/services.h"
 
 #include <QWidget>
 
-class QLabel;
-class QScrollArea;
-class QVBoxLayout;
-
 namespace folvarin {
 
 class ClientRepository;
-class FilledButton;
 
 // The Clients section: the shell's list, one tile per client. Creating, editing and deleting go
 // through the repository; opening a client is asked of the shell with `openRequested`.
@@ -47,12 +43,7 @@ private:
     Services m_services;
     ClientRepository *m_repository;
     AppLang m_lang;
-    QLabel *m_title = nullptr;
-    FilledButton *m_create = nullptr;
-    QScrollArea *m_scroll = nullptr;
-    QWidget *m_listHost = nullptr;
-    QVBoxLayout *m_list = nullptr;
-    QLabel *m_empty = nullptr;
+    ClienteTileList m_tiles;
 };
 
 } // namespace folvarin
