@@ -80,6 +80,58 @@ protected:
     }
 };
 
+// A labelled text box of an employee dialog.
+QLineEdit *dialogField(QDialog *dlg, QVBoxLayout *col, const QString &name, const QString &label, const QString &text)
+{
+    col->addWidget(plainLabel(label, dlg));
+    auto *e = new QLineEdit(text, dlg);
+    e->setObjectName(name);
+    col->addWidget(e);
+    return e;
+}
+
+// The entry year and month side by side, named <prefix>Ano and <prefix>Mes.
+std::pair<QLineEdit *, QLineEdit *> entryFields(QDialog *dlg, QVBoxLayout *col, const QString &prefix,
+                                                const QString &anoLabel, const QString &anoText,
+                                                const QString &mesLabel, const QString &mesText)
+{
+    auto *pair = new QHBoxLayout;
+    auto *anoCol = new QVBoxLayout;
+    anoCol->addWidget(plainLabel(anoLabel, dlg));
+    auto *ano = new QLineEdit(anoText, dlg);
+    ano->setObjectName(prefix + QStringLiteral("Ano"));
+    ano->setInputMethodHints(Qt::ImhDigitsOnly);
+    anoCol->addWidget(ano);
+    auto *mesCol = new QVBoxLayout;
+    mesCol->addWidget(plainLabel(mesLabel, dlg));
+    auto *mes = new QLineEdit(mesText, dlg);
+    mes->setObjectName(prefix + QStringLiteral("Mes"));
+    mes->setInputMethodHints(Qt::ImhDigitsOnly);
+    mesCol->addWidget(mes);
+    pair->addLayout(anoCol);
+    pair->addLayout(mesCol);
+    col->addLayout(pair);
+    return {ano, mes};
+}
+
+// Cancel (closing the dialog) and the default button at the right; returns the default one.
+QPushButton *dialogButtons(QDialog *dlg, QVBoxLayout *col, const QString &cancelText, const QString &cancelName,
+                           const QString &okText, const QString &okName)
+{
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *cancel = new QPushButton(cancelText, dlg);
+    cancel->setObjectName(cancelName);
+    auto *ok = new QPushButton(okText, dlg);
+    ok->setObjectName(okName);
+    ok->setDefault(true);
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    col->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
+    return ok;
+}
+
 } // namespace
 
 PessoalPage::PessoalPage(const Services &services, ClientePtr cliente, int ano, AppLang lang, QWidget *parent)
@@ -804,33 +856,15 @@ QDialog *PessoalPage::_addFuncionarioDialog()
     dlg->setWindowTitle(t("Novo funcionário", "New employee"));
     dlg->setFixedWidth(520);
     auto *col = new QVBoxLayout(dlg);
-    auto field = [dlg, col](const QString &name, const QString &label, const QString &text) {
-        col->addWidget(plainLabel(label, dlg));
-        auto *e = new QLineEdit(text, dlg);
-        e->setObjectName(name);
-        col->addWidget(e);
-        return e;
-    };
-    QLineEdit *id = field(QStringLiteral("novoId"), t("ID (único)", "ID (unique)"),
-                          QStringLiteral("F-") + QString::number(QDateTime::currentMSecsSinceEpoch()));
-    QLineEdit *nome = field(QStringLiteral("novoNome"), t("Nome", "Name"), QString());
-    QLineEdit *funcao = field(QStringLiteral("novoFuncao"), t("Função", "Role"), QString());
-    auto *pair = new QHBoxLayout;
-    auto *anoCol = new QVBoxLayout;
-    anoCol->addWidget(plainLabel(t("Ano de entrada", "Entry year"), dlg));
-    auto *ano = new QLineEdit(QString::number(m_ano), dlg);
-    ano->setObjectName(QStringLiteral("novoAno"));
-    ano->setInputMethodHints(Qt::ImhDigitsOnly);
-    anoCol->addWidget(ano);
-    auto *mesCol = new QVBoxLayout;
-    mesCol->addWidget(plainLabel(t("Mês de entrada (1-12)", "Entry month (1-12)"), dlg));
-    auto *mes = new QLineEdit(QStringLiteral("1"), dlg);
-    mes->setObjectName(QStringLiteral("novoMes"));
-    mes->setInputMethodHints(Qt::ImhDigitsOnly);
-    mesCol->addWidget(mes);
-    pair->addLayout(anoCol);
-    pair->addLayout(mesCol);
-    col->addLayout(pair);
+    QLineEdit *id = dialogField(dlg, col, QStringLiteral("novoId"), t("ID (único)", "ID (unique)"),
+                                QStringLiteral("F-") + QString::number(QDateTime::currentMSecsSinceEpoch()));
+    QLineEdit *nome = dialogField(dlg, col, QStringLiteral("novoNome"), t("Nome", "Name"), QString());
+    QLineEdit *funcao = dialogField(dlg, col, QStringLiteral("novoFuncao"), t("Função", "Role"), QString());
+    const std::pair<QLineEdit *, QLineEdit *> entry =
+        entryFields(dlg, col, QStringLiteral("novo"), t("Ano de entrada", "Entry year"), QString::number(m_ano),
+                    t("Mês de entrada (1-12)", "Entry month (1-12)"), QStringLiteral("1"));
+    QLineEdit *ano = entry.first;
+    QLineEdit *mes = entry.second;
     auto *error = plainLabel(QString(), dlg);
     error->setObjectName(QStringLiteral("novoErro"));
     error->setWordWrap(true);
@@ -839,17 +873,8 @@ QDialog *PessoalPage::_addFuncionarioDialog()
     error->setPalette(ep);
     error->setVisible(false);
     col->addWidget(error);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto *cancel = new QPushButton(t("Cancelar", "Cancel"), dlg);
-    cancel->setObjectName(QStringLiteral("novoCancel"));
-    auto *create = new QPushButton(t("Criar", "Create"), dlg);
-    create->setObjectName(QStringLiteral("novoCreate"));
-    create->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(create);
-    col->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
+    QPushButton *create = dialogButtons(dlg, col, t("Cancelar", "Cancel"), QStringLiteral("novoCancel"),
+                                        t("Criar", "Create"), QStringLiteral("novoCreate"));
     connect(create, &QPushButton::clicked, dlg, [this, dlg, id, nome, funcao, ano, mes, error] {
         PessoalFigures::NovoRefusal refusal = PessoalFigures::NovoRefusal::None;
         std::optional<Funcionario> f = PessoalFigures::novoFuncionario(
@@ -881,44 +906,20 @@ QDialog *PessoalPage::_editFuncionarioDialog(const FuncionarioPtr &funcionario)
     dlg->setWindowTitle(t("Editar funcionário", "Edit employee"));
     dlg->setMinimumWidth(520);
     auto *col = new QVBoxLayout(dlg);
-    auto field = [dlg, col](const QString &name, const QString &label, const QString &text) {
-        col->addWidget(plainLabel(label, dlg));
-        auto *e = new QLineEdit(text, dlg);
-        e->setObjectName(name);
-        col->addWidget(e);
-        return e;
-    };
-    QLineEdit *id = field(QStringLiteral("editarId"), t("ID (não editável)", "ID (read-only)"), funcionario->id);
+    QLineEdit *id =
+        dialogField(dlg, col, QStringLiteral("editarId"), t("ID (não editável)", "ID (read-only)"), funcionario->id);
     id->setEnabled(false);
-    QLineEdit *nome = field(QStringLiteral("editarNome"), t("Nome", "Name"), funcionario->nome);
-    QLineEdit *funcao = field(QStringLiteral("editarFuncao"), t("Função", "Role"), funcionario->funcao);
-    auto *pair = new QHBoxLayout;
-    auto *anoCol = new QVBoxLayout;
-    anoCol->addWidget(plainLabel(t("Ano entrada", "Start year"), dlg));
-    auto *ano = new QLineEdit(QString::number(funcionario->entradaAno), dlg);
-    ano->setObjectName(QStringLiteral("editarAno"));
-    ano->setInputMethodHints(Qt::ImhDigitsOnly);
-    anoCol->addWidget(ano);
-    auto *mesCol = new QVBoxLayout;
-    mesCol->addWidget(plainLabel(t("Mês entrada", "Start month"), dlg));
-    auto *mes = new QLineEdit(QString::number(funcionario->entradaMes), dlg);
-    mes->setObjectName(QStringLiteral("editarMes"));
-    mes->setInputMethodHints(Qt::ImhDigitsOnly);
-    mesCol->addWidget(mes);
-    pair->addLayout(anoCol);
-    pair->addLayout(mesCol);
-    col->addLayout(pair);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto *cancel = new QPushButton(t("Cancelar", "Cancel"), dlg);
-    cancel->setObjectName(QStringLiteral("editarCancel"));
-    auto *save = new QPushButton(t("Guardar", "Save"), dlg);
-    save->setObjectName(QStringLiteral("editarSave"));
-    save->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(save);
-    col->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
+    QLineEdit *nome = dialogField(dlg, col, QStringLiteral("editarNome"), t("Nome", "Name"), funcionario->nome);
+    QLineEdit *funcao =
+        dialogField(dlg, col, QStringLiteral("editarFuncao"), t("Função", "Role"), funcionario->funcao);
+    const std::pair<QLineEdit *, QLineEdit *> entry =
+        entryFields(dlg, col, QStringLiteral("editar"), t("Ano entrada", "Start year"),
+                    QString::number(funcionario->entradaAno), t("Mês entrada", "Start month"),
+                    QString::number(funcionario->entradaMes));
+    QLineEdit *ano = entry.first;
+    QLineEdit *mes = entry.second;
+    QPushButton *save = dialogButtons(dlg, col, t("Cancelar", "Cancel"), QStringLiteral("editarCancel"),
+                                      t("Guardar", "Save"), QStringLiteral("editarSave"));
     FuncionarioPtr keep = funcionario;
     connect(save, &QPushButton::clicked, dlg, [this, dlg, keep, nome, funcao, ano, mes] {
         if (!PessoalFigures::editarFuncionario(*keep, nome->text(), funcao->text(), ano->text(), mes->text()))
