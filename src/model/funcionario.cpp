@@ -156,17 +156,7 @@ Json Funcionario::toJson() const
     j["funcao"] = toStd(funcao);
     j["entradaAno"] = entradaAno;
     j["entradaMes"] = entradaMes;
-    j["precoBase"] = precoBase;
-    j["subsidioRefeicaoMensal"] = subsidioRefeicaoMensal;
-    j["temVeiculoEmpresa"] = temVeiculoEmpresa;
-    j["custoVeiculoEmpresaMensal"] = custoVeiculoEmpresaMensal;
-    j["combustivelMensal"] = combustivelMensal;
-    j["portagensMensal"] = portagensMensal;
-    j["seguroAutomovelMensal"] = seguroAutomovelMensal;
-    j["seguroVidaMensal"] = seguroVidaMensal;
-    j["formacaoMensal"] = formacaoMensal;
-    j["medicinaTrabalhoMensal"] = medicinaTrabalhoMensal;
-    j["outrosMensal"] = outrosMensal;
+    detail::writeFixos(*this, j);
     Json fixos = Json::object();
     for (const auto &[ym, f] : fixosPorMes)
         fixos[toStd(ym.toString())] = f.toJson();
@@ -248,17 +238,7 @@ std::optional<Funcionario> Funcionario::fromJson(const Json &map, QString *error
     f.funcao = textOr(map, "funcao");
     f.entradaAno = wholeOr(map, "entradaAno", 2026);
     f.entradaMes = wholeOr(map, "entradaMes", 1);
-    const bool amountsOk = readAmount(map, "precoBase", f.precoBase, error)
-        && readAmount(map, "subsidioRefeicaoMensal", f.subsidioRefeicaoMensal, error)
-        && readFlag(map, "temVeiculoEmpresa", f.temVeiculoEmpresa, error)
-        && readAmount(map, "custoVeiculoEmpresaMensal", f.custoVeiculoEmpresaMensal, error)
-        && readAmount(map, "combustivelMensal", f.combustivelMensal, error)
-        && readAmount(map, "portagensMensal", f.portagensMensal, error)
-        && readAmount(map, "seguroAutomovelMensal", f.seguroAutomovelMensal, error)
-        && readAmount(map, "seguroVidaMensal", f.seguroVidaMensal, error)
-        && readAmount(map, "formacaoMensal", f.formacaoMensal, error)
-        && readAmount(map, "medicinaTrabalhoMensal", f.medicinaTrabalhoMensal, error)
-        && readAmount(map, "outrosMensal", f.outrosMensal, error);
+    const bool amountsOk = readFixos(map, f, error);
     if (!amountsOk)
         return std::nullopt;
 

@@ -7,17 +7,7 @@ namespace folvarin {
 Json FuncionarioFixosMensais::toJson() const
 {
     Json j = Json::object();
-    j["precoBase"] = precoBase;
-    j["subsidioRefeicaoMensal"] = subsidioRefeicaoMensal;
-    j["temVeiculoEmpresa"] = temVeiculoEmpresa;
-    j["custoVeiculoEmpresaMensal"] = custoVeiculoEmpresaMensal;
-    j["combustivelMensal"] = combustivelMensal;
-    j["portagensMensal"] = portagensMensal;
-    j["seguroAutomovelMensal"] = seguroAutomovelMensal;
-    j["seguroVidaMensal"] = seguroVidaMensal;
-    j["formacaoMensal"] = formacaoMensal;
-    j["medicinaTrabalhoMensal"] = medicinaTrabalhoMensal;
-    j["outrosMensal"] = outrosMensal;
+    detail::writeFixos(*this, j);
     return j;
 }
 
@@ -25,17 +15,7 @@ std::optional<FuncionarioFixosMensais> FuncionarioFixosMensais::fromJson(const J
 {
     using namespace detail;
     FuncionarioFixosMensais f;
-    const bool ok = readAmount(map, "precoBase", f.precoBase, error)
-        && readAmount(map, "subsidioRefeicaoMensal", f.subsidioRefeicaoMensal, error)
-        && readFlag(map, "temVeiculoEmpresa", f.temVeiculoEmpresa, error)
-        && readAmount(map, "custoVeiculoEmpresaMensal", f.custoVeiculoEmpresaMensal, error)
-        && readAmount(map, "combustivelMensal", f.combustivelMensal, error)
-        && readAmount(map, "portagensMensal", f.portagensMensal, error)
-        && readAmount(map, "seguroAutomovelMensal", f.seguroAutomovelMensal, error)
-        && readAmount(map, "seguroVidaMensal", f.seguroVidaMensal, error)
-        && readAmount(map, "formacaoMensal", f.formacaoMensal, error)
-        && readAmount(map, "medicinaTrabalhoMensal", f.medicinaTrabalhoMensal, error)
-        && readAmount(map, "outrosMensal", f.outrosMensal, error);
+    const bool ok = readFixos(map, f, error);
     if (!ok)
         return std::nullopt;
     return f;

@@ -50,4 +50,38 @@ inline bool readFlag(const Json &map, const char *key, bool &out, QString *error
     return false;
 }
 
+// The eleven fixed monthly values, kept alike by an employee's base values and a month's override.
+template<typename Fixos>
+void writeFixos(const Fixos &f, Json &j)
+{
+    j["precoBase"] = f.precoBase;
+    j["subsidioRefeicaoMensal"] = f.subsidioRefeicaoMensal;
+    j["temVeiculoEmpresa"] = f.temVeiculoEmpresa;
+    j["custoVeiculoEmpresaMensal"] = f.custoVeiculoEmpresaMensal;
+    j["combustivelMensal"] = f.combustivelMensal;
+    j["portagensMensal"] = f.portagensMensal;
+    j["seguroAutomovelMensal"] = f.seguroAutomovelMensal;
+    j["seguroVidaMensal"] = f.seguroVidaMensal;
+    j["formacaoMensal"] = f.formacaoMensal;
+    j["medicinaTrabalhoMensal"] = f.medicinaTrabalhoMensal;
+    j["outrosMensal"] = f.outrosMensal;
+}
+
+// Reads them in the same order; stops at the first of the wrong kind.
+template<typename Fixos>
+bool readFixos(const Json &map, Fixos &f, QString *error)
+{
+    return readAmount(map, "precoBase", f.precoBase, error)
+        && readAmount(map, "subsidioRefeicaoMensal", f.subsidioRefeicaoMensal, error)
+        && readFlag(map, "temVeiculoEmpresa", f.temVeiculoEmpresa, error)
+        && readAmount(map, "custoVeiculoEmpresaMensal", f.custoVeiculoEmpresaMensal, error)
+        && readAmount(map, "combustivelMensal", f.combustivelMensal, error)
+        && readAmount(map, "portagensMensal", f.portagensMensal, error)
+        && readAmount(map, "seguroAutomovelMensal", f.seguroAutomovelMensal, error)
+        && readAmount(map, "seguroVidaMensal", f.seguroVidaMensal, error)
+        && readAmount(map, "formacaoMensal", f.formacaoMensal, error)
+        && readAmount(map, "medicinaTrabalhoMensal", f.medicinaTrabalhoMensal, error)
+        && readAmount(map, "outrosMensal", f.outrosMensal, error);
+}
+
 } // namespace folvarin::detail
