@@ -1,5 +1,7 @@
 #include "planning/pessoal_document.h"
 
+#include "planning/cliente_ano_row.h"
+
 #include <QObject>
 #include <QRegularExpression>
 
@@ -34,13 +36,7 @@ Json PessoalDocument::buildData(const std::vector<FuncionarioPtr> &lista)
 Json PessoalDocument::buildRow(const QString &ownerId, const QString &clienteId, int ano, const Json &data,
                                const Timestamp &updatedAt)
 {
-    Json row = Json::object();
-    row["owner_id"] = toStd(ownerId);
-    row["cliente_id"] = toStd(clienteId);
-    row["ano"] = ano;
-    row["data"] = data;
-    row["updated_at"] = toStd(updatedAt.toIsoString());
-    return row;
+    return ClienteAnoRow::build(ownerId, clienteId, ano, data, updatedAt);
 }
 
 PessoalDocument::LoadResult PessoalDocument::readAnswer(const Json &answer)

@@ -1,5 +1,6 @@
 #include "planning/pressupostos_document.h"
 
+#include "planning/cliente_ano_row.h"
 #include "planning/pressupostos_carteira_auto_item.h"
 
 #include <QRegularExpression>
@@ -158,13 +159,7 @@ Json PressupostosDocument::buildData(const PressupostosDoAno *year)
 Json PressupostosDocument::buildRow(const QString &ownerId, const QString &clienteId, int ano, const Json &data,
                                     const Timestamp &updatedAt)
 {
-    Json row = Json::object();
-    row["owner_id"] = toStd(ownerId);
-    row["cliente_id"] = toStd(clienteId);
-    row["ano"] = ano;
-    row["data"] = data;
-    row["updated_at"] = toStd(updatedAt.toIsoString());
-    return row;
+    return ClienteAnoRow::build(ownerId, clienteId, ano, data, updatedAt);
 }
 
 void PressupostosDocument::sortByCriadoEm(std::vector<PressupostoItem> &items)
