@@ -33,6 +33,30 @@ const QString kSep = PessoalUi::sep();
 constexpr auto join = &PessoalUi::join;
 constexpr auto plainLabel = &PessoalUi::plainLabel;
 
+// A field's fixed-width box, named field_<key>, with the label on top; the input and its warning
+// go into the returned column.
+QVBoxLayout *fieldColumn(QWidget *box, const QString &key, const QString &label)
+{
+    box->setObjectName(QStringLiteral("field_") + key);
+    box->setFixedWidth(kFieldWidth);
+    auto *col = new QVBoxLayout(box);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(3);
+    col->addWidget(plainLabel(label, box));
+    return col;
+}
+
+// The hidden warning under a field, named invalid_<key>, in the error colour.
+QLabel *fieldWarning(QWidget *box, const QString &key, const QString &text, const QPalette &pagePalette)
+{
+    auto *warn = plainLabel(text, box);
+    warn->setObjectName(QStringLiteral("invalid_") + key);
+    QPalette wp = warn->palette();
+    wp.setColor(QPalette::WindowText, PessoalColors::error(pagePalette));
+    warn->setPalette(wp);
+    return warn;
+}
+
 } // namespace
 
 FuncionarioDetailPage::FuncionarioDetailPage(FuncionarioPtr funcionario, int ano, AppLang lang, OnSave onSave,
@@ -430,12 +454,7 @@ QWidget *FuncionarioDetailPage::_numField(const QString &key, const QString &lab
                                           double value, bool enabled)
 {
     auto *box = new QWidget;
-    box->setObjectName(QStringLiteral("field_") + key);
-    box->setFixedWidth(kFieldWidth);
-    auto *col = new QVBoxLayout(box);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(3);
-    col->addWidget(plainLabel(label, box));
+    QVBoxLayout *col = fieldColumn(box, key, label);
     auto *edit = new QLineEdit(FuncionarioDetailFigures::numFieldText(value), box);
     edit->setObjectName(QStringLiteral("num_") + key);
     edit->setProperty("identity", identity(QStringLiteral("num"), label));
@@ -443,14 +462,11 @@ QWidget *FuncionarioDetailPage::_numField(const QString &key, const QString &lab
     edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     edit->setEnabled(enabled);
     col->addWidget(edit);
-    auto *warn = plainLabel(t("Valor inválido: usa só algarismos e uma vírgula ou ponto (ex.: 1234,50).",
-                              "Invalid amount: use digits and one comma or point only (e.g. 1234.50)."),
-                            box);
-    warn->setObjectName(QStringLiteral("invalid_") + key);
+    auto *warn = fieldWarning(box, key,
+                              t("Valor inválido: usa só algarismos e uma vírgula ou ponto (ex.: 1234,50).",
+                                "Invalid amount: use digits and one comma or point only (e.g. 1234.50)."),
+                              palette());
     warn->setWordWrap(true);
-    QPalette wp = warn->palette();
-    wp.setColor(QPalette::WindowText, PessoalColors::error(palette()));
-    warn->setPalette(wp);
     QFont wf = warn->font();
     wf.setPointSizeF(wf.pointSizeF() * 0.85);
     warn->setFont(wf);
@@ -474,23 +490,14 @@ QWidget *FuncionarioDetailPage::_intField(const QString &key, int value, const Q
                                           std::function<void(int)> onChanged)
 {
     auto *box = new QWidget;
-    box->setObjectName(QStringLiteral("field_") + key);
-    box->setFixedWidth(kFieldWidth);
-    auto *col = new QVBoxLayout(box);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(3);
-    col->addWidget(plainLabel(label, box));
+    QVBoxLayout *col = fieldColumn(box, key, label);
     auto *edit = new QLineEdit(FuncionarioDetailFigures::intFieldText(value), box);
     edit->setObjectName(QStringLiteral("int_") + key);
     edit->setProperty("identity", identity(QStringLiteral("int"), label));
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
     edit->setInputMethodHints(Qt::ImhDigitsOnly);
     col->addWidget(edit);
-    auto *warn = plainLabel(t("Número inválido.", "Invalid number."), box);
-    warn->setObjectName(QStringLiteral("invalid_") + key);
-    QPalette wp = warn->palette();
-    wp.setColor(QPalette::WindowText, PessoalColors::error(palette()));
-    warn->setPalette(wp);
+    auto *warn = fieldWarning(box, key, t("Número inválido.", "Invalid number."), palette());
     warn->setVisible(false);
     col->addWidget(warn);
     connect(edit, &QLineEdit::textChanged, this, [edit, warn, onChanged](const QString &text) {
