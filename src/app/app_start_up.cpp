@@ -4,6 +4,7 @@
 #include "app/folvarin_app.h"
 #include "app/remote_build_info_cache.h"
 #include "app/update_gate.h"
+#include "app/window_close_guard.h"
 #include "platform/backend/backend.h"
 #include "platform/backend/backend_factory.h"
 #include "platform/files/desktop_file_actions.h"
@@ -106,6 +107,8 @@ int AppStartUp::startInterface()
                                                 return new FolvarinApp(services, parent);
                                             });
     m_window->setWindowTitle(QStringLiteral("Folvarin"));
+    // Closing the window must not lose a budget edit whose save is still due.
+    new WindowCloseGuard(m_window.get(), m_backend.get());
     m_window->resize(1280, 840);
     m_window->show();
     return QApplication::exec();

@@ -1,4 +1,5 @@
 #include "app/app_shell.h"
+#include "app/window_close_guard.h"
 #include "budget_page_driver.h"
 #include "planning/pessoal_logout_flow.h"
 #include "planning/pressupostos_page.h"
@@ -178,6 +179,28 @@ private Q_SLOTS:
         QVERIFY(m_page.isNull() || !m_page->isVisible()); // the page was closed to start its save
         QVERIFY(!visibleDialog(QStringLiteral("pessoalLogoutWarning")));
         QCOMPARE(storedDescricoes(), QStringList{QStringLiteral("Renda")});
+    }
+
+    void closingTheWindowWaitsForTheSave()
+    {
+        openBudgetPage();
+        auto *guard = new WindowCloseGuard(m_shell.get(), m_backend.get());
+        addItem(QStringLiteral("Agua"), QStringLiteral("45"));
+        QVERIFY(m_page->sync()->savePending());
+        QVERIFY(!m_shell->close()); // held back: the page closes first and its save goes out
+        QVERIFY(guard->isWaiting());
+        QTRY_VERIFY(!m_shell->isVisible());
+        QVERIFY(m_backend->currentSession()); // closing signs nobody out
+        QCOMPARE(storedDescricoes(), QStringList{QStringLiteral("Agua")});
+    }
+
+    void closingWithNothingPendingClosesAtOnce()
+    {
+        openBudgetPage();
+        m_shell->sectionStack()->popToRoot();
+        QTRY_COMPARE(PendingSaves::of(m_backend.get())->pendingCount(), 0);
+        new WindowCloseGuard(m_shell.get(), m_backend.get());
+        QVERIFY(m_shell->close());
     }
 
     void upsertOnItsWayIsAwaited()
