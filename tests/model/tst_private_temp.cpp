@@ -1,0 +1,60 @@
+#include "model/export/private_temp.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using namespace folvarin;
+
+class TestPrivateTemp : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(m_tmp.isValid());
+        qputenv("TMPDIR", QFile::encodeName(m_tmp.path()));
+    }
+
+    void writesIntoAFolderOnlyTheUserCanOpen()
+    {
+        const FileResult r = writePrivateTempFile(QStringLiteral("relatorio.html"), "<p>olá</p>");
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QFile f(r.path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("<p>olá</p>"));
+        struct stat st {};
+        QCOMPARE(::lstat(QFile::encodeName(QFileInfo(r.path).absolutePath()).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0700);
+        QVERIFY(r.path.startsWith(m_tmp.path()));
+    }
+
+    void aFolderOpenToOthersOrALinkIsNotUsed()
+    {
+        const QString predictable = m_tmp.path() + QStringLiteral("/folvarin-") + QString::number(::getuid());
+        QDir().mkpath(m_tmp.path() + QStringLiteral("/elsewhere"));
+        QVERIFY(QFile::link(m_tmp.path() + QStringLiteral("/elsewhere"), predictable));
+        const FileResult r = writePrivateTempFile(QStringLiteral("a.html"), "x");
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QVERIFY(!r.path.startsWith(predictable + QLatin1Char('/')));
+        QVERIFY(!QFile::exists(m_tmp.path() + QStringLiteral("/elsewhere/a.html")));
+    }
+
+    void onlyTheLastSegmentOfTheNameCounts()
+    {
+        const FileResult r = writePrivateTempFile(QStringLiteral("../../fora.html"), "x");
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(QFileInfo(r.path).fileName(), QStringLiteral("fora.html"));
+        QVERIFY(!writePrivateTempFile(QStringLiteral(".."), "x").ok);
+    }
+
+private:
+    QTemporaryDir m_tmp;
+};
+
+QTEST_GUILESS_MAIN(TestPrivateTemp)
+#include "tst_private_temp.moc"
