@@ -7,6 +7,22 @@
 
 namespace folvarin {
 
+std::optional<Json> parseJsonLimited(std::string_view text, int maxDepth)
+{
+    bool tooDeep = false;
+    Json::parser_callback_t guard = [&tooDeep, maxDepth](int depth, Json::parse_event_t event, Json &) {
+        if (depth > maxDepth && (event == Json::parse_event_t::object_start
+                                 || event == Json::parse_event_t::array_start))
+            tooDeep = true;
+        // Nothing below the limit is kept, so the partial document stays shallow.
+        return !tooDeep;
+    };
+    Json doc = Json::parse(text.begin(), text.end(), guard, false);
+    if (tooDeep || doc.is_discarded())
+        return std::nullopt;
+    return doc;
+}
+
 QString jsonToText(const Json &value)
 {
     switch (value.type()) {

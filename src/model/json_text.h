@@ -4,11 +4,23 @@
 
 #include <QString>
 
+#include <QByteArray>
+
 #include <optional>
+#include <string_view>
 
 namespace folvarin {
 
 // Readers of loosely typed JSON values, shared by the row and document readers.
+
+// Parses JSON that came from outside (an answer, a stored document, a file). Text that does not parse,
+// or that nests deeper than `maxDepth` levels, gives null: copying or printing a document thousands of
+// levels deep would overflow the stack, so such input counts as unreadable.
+std::optional<Json> parseJsonLimited(std::string_view text, int maxDepth = 256);
+inline std::optional<Json> parseJsonLimited(const QByteArray &bytes, int maxDepth = 256)
+{
+    return parseJsonLimited(std::string_view(bytes.constData(), size_t(bytes.size())), maxDepth);
+}
 
 // The value's text form: a string as is, integers in decimal, a real as 2.5 or 2025.0, booleans
 // as true/false; other kinds as compact JSON. Null gives an empty text.
