@@ -9,7 +9,7 @@
 #include "app/contactos_page.h"
 #include "app/lang_pill.h"
 #include "app/placeholder_page.h"
-#include "app/shell_icons.h"
+#include "platform/ui/shell_icons.h"
 #include "dashboard/dashboard_page.h"
 #include "dashboard/home_page.h"
 #include "platform/backend/backend.h"

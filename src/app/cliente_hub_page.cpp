@@ -1,9 +1,10 @@
 #include "app/cliente_hub_page.h"
 
-#include "app/app_bar.h"
+#include "backup/client_attachments_page.h"
+#include "platform/ui/app_bar.h"
 #include "app/placeholder_page.h"
-#include "app/shell_icons.h"
-#include "app/tinted_card.h"
+#include "platform/ui/shell_icons.h"
+#include "platform/ui/tinted_card.h"
 #include "platform/ui/flow_layout.h"
 #include "platform/ui/page_stack.h"
 #include "platform/ui/ui_state.h"
@@ -287,6 +288,9 @@ void ClienteHubPage::_open(const QString &title)
     case 2: page = new PressupostosPage(m_services, m_cliente, m_ano, m_lang); break;
     case 3: page = new VisaoGeralPage(m_services, m_cliente, m_ano, m_lang); break;
     case 4: page = new DemonstracoesFinanceirasPage(m_services, m_cliente, m_ano, m_lang); break;
+    case 10:
+        page = new ClientAttachmentsPage(m_services, m_cliente->id(), m_cliente->nome(), m_ano, langCode(m_lang));
+        break;
     default: break;
     }
     if (!page) {

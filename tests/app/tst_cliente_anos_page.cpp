@@ -1,5 +1,6 @@
 #include "app/cliente_anos_page.h"
 #include "app/cliente_hub_page.h"
+#include "backup/client_attachments_page.h"
 #include "app/placeholder_page.h"
 #include "platform/backend/embedded_backend.h"
 #include "platform/ui/page_stack.h"
@@ -270,9 +271,10 @@ private Q_SLOTS:
         QWidget *card = hub->findChild<QWidget *>(QStringLiteral("hubCard_10"));
         QCOMPARE(card->focusPolicy(), Qt::StrongFocus);
         QTest::keyClick(card, Qt::Key_Return);
-        auto *placeholder = qobject_cast<PlaceholderPage *>(m_stack->top());
-        QVERIFY(placeholder);
-        QCOMPARE(placeholder->title(), QStringLiteral("Oficina Lopes • 2026 • Anexos"));
+        auto *attachments = qobject_cast<ClientAttachmentsPage *>(m_stack->top());
+        QVERIFY(attachments);
+        QCOMPARE(attachments->findChild<QLabel *>(QStringLiteral("appBarTitle"))->text(),
+                 QStringLiteral("Anexos — Oficina Lopes • 2026"));
     }
 
     void hubCards_data()
