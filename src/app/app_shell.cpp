@@ -9,6 +9,7 @@
 #include "app/contactos_page.h"
 #include "app/lang_pill.h"
 #include "app/placeholder_page.h"
+#include "help/manual_book_screen.h"
 #include "platform/ui/shell_icons.h"
 #include "dashboard/dashboard_page.h"
 #include "dashboard/home_page.h"
@@ -371,6 +372,8 @@ QWidget *AppShell::buildSectionPage(int index)
     }
     if (index == Contacts)
         return new ContactosPage(m_services, lang);
+    if (index == Help)
+        return new AjudaPage(m_services, lang);
     if (index == Account) {
         ClientAreaPage::Callbacks cb;
         cb.onGoContacts = [this] { selectSection(Contacts); };
