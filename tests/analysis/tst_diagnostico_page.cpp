@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -469,6 +470,13 @@ private Q_SLOTS:
         QWidget *content = page->findChild<QScrollArea *>(QStringLiteral("scroll"))->widget();
         const QString full = grabToPng(content, dark ? QStringLiteral("diagnostico_dark_full") : QStringLiteral("diagnostico_light_full"));
         QVERIFY(QFile::exists(full));
+        // A narrow window: the month table scrolls sideways and keeps every row in view.
+        m_window->resize(560, 900);
+        settle();
+        auto *table = page->findChild<QTableWidget *>(QStringLiteral("mesesTable"));
+        QTRY_VERIFY(table->horizontalScrollBar()->maximum() > 0);
+        QTRY_VERIFY(table->viewport()->height() >= table->rowCount() * 36);
+        grabToPng(page, dark ? QStringLiteral("diagnostico_dark_narrow") : QStringLiteral("diagnostico_light_narrow"));
         applyTestTheme(false);
     }
 };
