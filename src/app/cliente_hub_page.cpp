@@ -9,6 +9,8 @@
 #include "platform/ui/page_stack.h"
 #include "platform/ui/ui_state.h"
 
+#include "analysis/diagnostico_page.h"
+
 #include "planning/demonstracoes_financeiras_page.h"
 #include "planning/pessoal_page.h"
 #include "planning/pressupostos_sync.h" // the page header's inline accessor needs the complete type
@@ -19,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolTip>
@@ -291,6 +294,18 @@ void ClienteHubPage::_open(const QString &title)
     case 10:
         page = new ClientAttachmentsPage(m_services, m_cliente->id(), m_cliente->nome(), m_ano, langCode(m_lang));
         break;
+    case 11: {
+        auto *diagnostico = new DiagnosticoPage(m_services, m_cliente, m_ano, m_lang);
+        // A tapped action opens the planner above the diagnosis; its placeholder until it exists.
+        QPointer<DiagnosticoPage> from(diagnostico);
+        const QString where = m_cliente->nome() + QStringLiteral(" • ") + QString::number(m_ano);
+        diagnostico->setPlannerOpener([from, where](AppLang lang, const std::optional<DiagnosticoPrefill> &) {
+            if (PageStack *s = from ? PageStack::of(from) : nullptr)
+                s->push(new PlaceholderPage(where + QStringLiteral(" • ") + items(lang).at(6).title));
+        });
+        page = diagnostico;
+        break;
+    }
     default: break;
     }
     if (!page) {
