@@ -140,8 +140,10 @@ QStringList RelatorioDigitalDrilldown::linhas() const
 void RelatorioDigitalDrilldown::fillList()
 {
     while (QLayoutItem *item = m_list->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        if (QWidget *w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     m_linhas.clear();

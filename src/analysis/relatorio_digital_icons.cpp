@@ -70,10 +70,12 @@ void draw(QPainter &p, RelatorioDigitalIcons::Kind kind, const QColor &c)
         break;
     case K::flame: {
         QPainterPath path(QPointF(12, 2));
-        path.cubicTo(QPointF(14, 7), QPointF(19, 9), QPointF(19, 15));
-        path.cubicTo(QPointF(19, 19), QPointF(16, 22), QPointF(12, 22));
-        path.cubicTo(QPointF(8, 22), QPointF(5, 19), QPointF(5, 15));
-        path.cubicTo(QPointF(5, 11), QPointF(9, 9), QPointF(12, 2));
+        path.cubicTo(QPointF(13, 6), QPointF(18, 8), QPointF(18, 14));
+        path.cubicTo(QPointF(18, 18), QPointF(15, 21), QPointF(12, 21));
+        path.cubicTo(QPointF(9, 21), QPointF(6, 18), QPointF(6, 14));
+        path.cubicTo(QPointF(6, 11), QPointF(8, 9), QPointF(9, 7));
+        path.cubicTo(QPointF(9.5, 10), QPointF(11, 11), QPointF(12, 11));
+        path.cubicTo(QPointF(12, 8), QPointF(11, 5), QPointF(12, 2));
         p.drawPath(path);
         break;
     }

@@ -60,10 +60,13 @@ QPixmap lightDot(const QColor &c)
 void clearLayout(QLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        // Hidden at once, so the old texts never show under the new ones.
+        if (QWidget *w = item->widget()) {
+            w->hide();
             w->deleteLater();
-        else if (QLayout *l = item->layout())
+        } else if (QLayout *l = item->layout()) {
             clearLayout(l);
+        }
         delete item;
     }
 }
@@ -358,6 +361,11 @@ void RelatorioDigitalPage::setShowFullText(bool on)
 {
     _showFullText = on;
     refresh();
+}
+
+RelatorioDigitalDrilldown *RelatorioDigitalPage::drilldown() const
+{
+    return m_drilldown.data();
 }
 
 QString RelatorioDigitalPage::drillTitle() const

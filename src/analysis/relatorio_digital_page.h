@@ -43,7 +43,7 @@ public:
     // The text built at the last redraw; the actions send this one.
     const QString &reportText() const { return m_texto; }
     // The sheet on screen, if any.
-    RelatorioDigitalDrilldown *drilldown() const { return m_drilldown; }
+    RelatorioDigitalDrilldown *drilldown() const;
 
     void selectMonth(int month);
     void setShowAllMonths(bool on);

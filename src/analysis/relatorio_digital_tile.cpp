@@ -46,7 +46,7 @@ RelatorioDigitalTile::RelatorioDigitalTile(RelatorioDigitalIcons::Kind icon, QWi
     : QWidget(parent)
     , m_icon(icon)
 {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
 void RelatorioDigitalTile::set(const QString &title, const QString &value, const QString &subtitle, bool good,
