@@ -11,6 +11,7 @@
 
 #include "analysis/diagnostico_page.h"
 
+#include "analysis/relatorio_digital_page.h"
 #include "planning/demonstracoes_financeiras_page.h"
 #include "planning/pessoal_page.h"
 #include "planning/pressupostos_sync.h" // the page header's inline accessor needs the complete type
@@ -306,6 +307,7 @@ void ClienteHubPage::_open(const QString &title)
         page = diagnostico;
         break;
     }
+    case 9: page = new RelatorioDigitalPage(m_services, m_cliente, m_ano, m_lang); break;
     default: break;
     }
     if (!page) {

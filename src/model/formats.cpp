@@ -64,6 +64,13 @@ QString fmtPct(double x)
     return x < 0 ? QLatin1Char('-') + text : text;
 }
 
+QString _pct(double x)
+{
+    if (x == 0)
+        x = 0;
+    return QString::number(x, 'f', 1) + QLatin1Char('%');
+}
+
 std::optional<double> parseUserNumber(const QString &text)
 {
     static const QRegularExpression re(QStringLiteral("^[+-]?(?:\\d+(?:[.,]\\d*)?|[.,]\\d+)$"));

@@ -13,6 +13,10 @@ QString fmtEur(double x);
 // 12,35% — as fmtEur without grouping or suffix; NaN%, Infinity%, -Infinity%.
 QString fmtPct(double x);
 
+// 12.5% — one decimal with a point, no grouping, in both languages (the dashboard and the digital
+// report); a zero of either sign reads 0.0%.
+QString _pct(double x);
+
 // A number typed by the user, independent of the locale: digits with at most one decimal mark,
 // "." or "," (1234.56, 1234,56, -3, ,5), surrounding spaces ignored. Anything else is null,
 // including thousands separators (1.234,56), exponents, inf and nan, so no page misreads a figure.

@@ -59,6 +59,24 @@ private Q_SLOTS:
         QCOMPARE(fmtPct(x), text);
     }
 
+    void pointPercentages_data()
+    {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one decimal") << 12.5 << QStringLiteral("12.5%");
+        QTest::newRow("negative whole") << -3.0 << QStringLiteral("-3.0%");
+        QTest::newRow("zero") << 0.0 << QStringLiteral("0.0%");
+        QTest::newRow("negative zero") << -0.0 << QStringLiteral("0.0%");
+        QTest::newRow("rounds") << 12.34 << QStringLiteral("12.3%");
+        QTest::newRow("no grouping") << 12345.67 << QStringLiteral("12345.7%");
+    }
+    void pointPercentages()
+    {
+        QFETCH(double, x);
+        QFETCH(QString, text);
+        QCOMPARE(_pct(x), text);
+    }
+
     void userNumbers_data()
     {
         QTest::addColumn<QString>("text");
@@ -106,6 +124,7 @@ private Q_SLOTS:
         QCOMPARE(fmtEur(1234.5), QStringLiteral("1 234,50 €"));
         QLocale::setDefault(QLocale(QLocale::German));
         QCOMPARE(fmtPct(2.5), QStringLiteral("2,50%"));
+        QCOMPARE(_pct(2.5), QStringLiteral("2.5%"));
         QLocale::setDefault(before);
     }
 };
