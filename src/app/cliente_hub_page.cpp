@@ -8,6 +8,7 @@
 #include "platform/ui/page_stack.h"
 #include "platform/ui/ui_state.h"
 
+#include "analysis/future_planner_page.h"
 #include "planning/demonstracoes_financeiras_page.h"
 #include "planning/pessoal_page.h"
 #include "planning/pressupostos_sync.h" // the page header's inline accessor needs the complete type
@@ -287,6 +288,7 @@ void ClienteHubPage::_open(const QString &title)
     case 2: page = new PressupostosPage(m_services, m_cliente, m_ano, m_lang); break;
     case 3: page = new VisaoGeralPage(m_services, m_cliente, m_ano, m_lang); break;
     case 4: page = new DemonstracoesFinanceirasPage(m_services, m_cliente, m_ano, m_lang); break;
+    case 7: page = new FuturePlannerPage(m_services, m_cliente, m_ano, m_lang); break;
     default: break;
     }
     if (!page) {

@@ -1,3 +1,4 @@
+#include "analysis/future_planner_page.h"
 #include "app/cliente_anos_page.h"
 #include "app/cliente_hub_page.h"
 #include "app/placeholder_page.h"
@@ -379,6 +380,16 @@ private Q_SLOTS:
             m_stack->pop();
             QCOMPARE(m_stack->top(), hub);
         }
+
+        // The planner card opens the forward planner on the hub's own client object and year.
+        hub->_open(ClienteHubPage::items(AppLang::pt).at(6).title);
+        auto *planner = qobject_cast<FuturePlannerPage *>(m_stack->top());
+        QVERIFY(planner);
+        QCOMPARE(planner->cliente(), c);
+        QCOMPARE(planner->ano(), 2026);
+        QCOMPARE(planner->model()._receitaExtra, 3000.0);
+        m_stack->pop();
+        QCOMPARE(m_stack->top(), hub);
     }
 };
 
