@@ -85,6 +85,15 @@ std::optional<double> parseUserNumber(const QString &text)
     return value;
 }
 
+QString _eur(double x)
+{
+    if (auto special = nonFinite(x))
+        return *special + QStringLiteral(" €");
+    if (x == 0)
+        x = 0;
+    return QString::number(x, 'f', 2) + QStringLiteral(" €");
+}
+
 QString decimalFieldText(double v)
 {
     return v == 0 ? QString() : QString::number(v, 'f', 2);

@@ -108,6 +108,27 @@ private Q_SLOTS:
         QCOMPARE(fmtPct(2.5), QStringLiteral("2,50%"));
         QLocale::setDefault(before);
     }
+    void plainEuros_data()
+    {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("half") << 12.5 << QString::fromUtf8("12.50 €");
+        QTest::newRow("negative") << -20.0 << QString::fromUtf8("-20.00 €");
+        QTest::newRow("no grouping") << 72286.4 << QString::fromUtf8("72286.40 €");
+        QTest::newRow("zero") << 0.0 << QString::fromUtf8("0.00 €");
+        QTest::newRow("negative zero") << -0.0 << QString::fromUtf8("0.00 €");
+        QTest::newRow("tiny negative keeps sign") << -0.001 << QString::fromUtf8("-0.00 €");
+        QTest::newRow("exact half rounds up") << 0.125 << QString::fromUtf8("0.13 €");
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << QString::fromUtf8("Infinity €");
+        QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << QString::fromUtf8("NaN €");
+    }
+    void plainEuros()
+    {
+        QFETCH(double, x);
+        QFETCH(QString, text);
+        QCOMPARE(_eur(x), text);
+    }
+
     void decimalFieldTexts_data()
     {
         QTest::addColumn<double>("v");
