@@ -14,6 +14,7 @@
 #include "planning/pressupostos_sync.h" // the page header's inline accessor needs the complete type
 #include "planning/pressupostos_page.h"
 #include "planning/visao_geral_page.h"
+#include "simulators/simuladores_veiculos_page.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -288,6 +289,7 @@ void ClienteHubPage::_open(const QString &title)
     case 2: page = new PressupostosPage(m_services, m_cliente, m_ano, m_lang); break;
     case 3: page = new VisaoGeralPage(m_services, m_cliente, m_ano, m_lang); break;
     case 4: page = new DemonstracoesFinanceirasPage(m_services, m_cliente, m_ano, m_lang); break;
+    case 6: page = new SimuladoresVeiculosPage(m_services, m_cliente, m_ano, m_lang); break;
     case 7: page = new FuturePlannerPage(m_services, m_cliente, m_ano, m_lang); break;
     default: break;
     }

@@ -6,6 +6,7 @@
 #include "platform/ui/page_stack.h"
 #include "platform/ui/toast.h"
 #include "platform/ui/ui_state.h"
+#include "simulators/simuladores_veiculos_page.h"
 #include "shell_password_step.h"
 #include "shell_store_backend.h"
 #include "shell_ui_helpers.h"
@@ -388,6 +389,14 @@ private Q_SLOTS:
         QCOMPARE(planner->cliente(), c);
         QCOMPARE(planner->ano(), 2026);
         QCOMPARE(planner->model()._receitaExtra, 3000.0);
+        m_stack->pop();
+        QCOMPARE(m_stack->top(), hub);
+
+        hub->_open(ClienteHubPage::items(AppLang::pt).at(5).title);
+        auto *vehicles = qobject_cast<SimuladoresVeiculosPage *>(m_stack->top());
+        QVERIFY(vehicles);
+        QCOMPARE(vehicles->cliente(), c);
+        QCOMPARE(vehicles->model().b.nomeCenario, QString::fromUtf8("Elétrico"));
         m_stack->pop();
         QCOMPARE(m_stack->top(), hub);
     }
