@@ -12,11 +12,13 @@
 #include "analysis/diagnostico_page.h"
 
 #include "analysis/relatorio_digital_page.h"
+#include "analysis/future_planner_page.h"
 #include "planning/demonstracoes_financeiras_page.h"
 #include "planning/pessoal_page.h"
 #include "planning/pressupostos_sync.h" // the page header's inline accessor needs the complete type
 #include "planning/pressupostos_page.h"
 #include "planning/visao_geral_page.h"
+#include "simulators/simuladores_veiculos_page.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -308,6 +310,8 @@ void ClienteHubPage::_open(const QString &title)
         break;
     }
     case 9: page = new RelatorioDigitalPage(m_services, m_cliente, m_ano, m_lang); break;
+    case 6: page = new SimuladoresVeiculosPage(m_services, m_cliente, m_ano, m_lang); break;
+    case 7: page = new FuturePlannerPage(m_services, m_cliente, m_ano, m_lang); break;
     default: break;
     }
     if (!page) {

@@ -1,3 +1,4 @@
+#include "analysis/future_planner_page.h"
 #include "app/cliente_anos_page.h"
 #include "app/cliente_hub_page.h"
 #include "backup/client_attachments_page.h"
@@ -6,6 +7,7 @@
 #include "platform/ui/page_stack.h"
 #include "platform/ui/toast.h"
 #include "platform/ui/ui_state.h"
+#include "simulators/simuladores_veiculos_page.h"
 #include "shell_password_step.h"
 #include "shell_store_backend.h"
 #include "shell_ui_helpers.h"
@@ -381,6 +383,24 @@ private Q_SLOTS:
             m_stack->pop();
             QCOMPARE(m_stack->top(), hub);
         }
+
+        // The planner card opens the forward planner on the hub's own client object and year.
+        hub->_open(ClienteHubPage::items(AppLang::pt).at(6).title);
+        auto *planner = qobject_cast<FuturePlannerPage *>(m_stack->top());
+        QVERIFY(planner);
+        QCOMPARE(planner->cliente(), c);
+        QCOMPARE(planner->ano(), 2026);
+        QCOMPARE(planner->model()._receitaExtra, 3000.0);
+        m_stack->pop();
+        QCOMPARE(m_stack->top(), hub);
+
+        hub->_open(ClienteHubPage::items(AppLang::pt).at(5).title);
+        auto *vehicles = qobject_cast<SimuladoresVeiculosPage *>(m_stack->top());
+        QVERIFY(vehicles);
+        QCOMPARE(vehicles->cliente(), c);
+        QCOMPARE(vehicles->model().b.nomeCenario, QString::fromUtf8("Elétrico"));
+        m_stack->pop();
+        QCOMPARE(m_stack->top(), hub);
     }
 };
 
