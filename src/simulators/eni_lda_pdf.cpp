@@ -97,6 +97,7 @@ struct FlowItem {
     float size = 12;
     QByteArray text;  // Windows-1252
     float height = 0; // for gaps
+    float keep = 0;   // room wanted below it on the same page (a heading keeps its first line)
 };
 
 class Writer
@@ -321,6 +322,8 @@ std::optional<QByteArray> _styledPdfBytes(const EniLdaPdfInput &in)
         }
         const bool isHeading = heading.match(line).hasMatch();
         add(isHeading, isHeading ? 11 : 10, line);
+        if (isHeading)
+            flow.back().keep = 4 + 10 * kLineFactor;
         flow.push_back(gap(4));
     }
 
@@ -331,7 +334,7 @@ std::optional<QByteArray> _styledPdfBytes(const EniLdaPdfInput &in)
     float y = top;
     for (const FlowItem &item : flow) {
         const float h = itemHeight(item);
-        if (y - h < bottom) {
+        if (y - h - item.keep < bottom) {
             pages.emplace_back();
             y = top;
             if (item.type == FlowItem::Gap)
