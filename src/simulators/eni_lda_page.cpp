@@ -597,6 +597,9 @@ void EniVsLdaPage::refreshIcons()
                                                "QPushButton#saveButton:hover{background:%3;}")
                                     .arg(accent.name(), onAccent.name(), accent.lighter(112).name()));
     m_resetButton->setIcon(EniLdaIcons::pixmap(EniLdaIcons::Refresh, accent, 18, dpr));
+    m_advancedToggle->setStyleSheet(QStringLiteral("QToolButton#advancedToggle{border:none;background:transparent;}"
+                                                   "QToolButton#advancedToggle:hover{background:%1;border-radius:8px;}")
+                                        .arg(palette().color(QPalette::AlternateBase).name()));
     m_resetButton->setStyleSheet(QStringLiteral("QPushButton#resetDefaults{color:%1;border:none;padding:6px 8px;}")
                                      .arg(accent.name()));
     m_messageIcon->setPixmap(EniLdaIcons::pixmap(EniLdaIcons::Error, fg, 22, dpr));
