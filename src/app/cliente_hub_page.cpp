@@ -19,6 +19,7 @@
 #include "planning/pressupostos_page.h"
 #include "planning/visao_geral_page.h"
 #include "simulators/simuladores_veiculos_page.h"
+#include "simulators/eni_lda_page.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -312,6 +313,10 @@ void ClienteHubPage::_open(const QString &title)
     case 9: page = new RelatorioDigitalPage(m_services, m_cliente, m_ano, m_lang); break;
     case 6: page = new SimuladoresVeiculosPage(m_services, m_cliente, m_ano, m_lang); break;
     case 7: page = new FuturePlannerPage(m_services, m_cliente, m_ano, m_lang); break;
+    case 8:
+        page = new EniVsLdaPage(m_services, m_cliente->id(), m_cliente->nome(), m_cliente->responsavel(),
+                                m_cliente->email(), m_ano, langCode(m_lang));
+        break;
     default: break;
     }
     if (!page) {

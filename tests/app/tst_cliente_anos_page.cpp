@@ -2,6 +2,7 @@
 #include "app/cliente_anos_page.h"
 #include "app/cliente_hub_page.h"
 #include "backup/client_attachments_page.h"
+#include "simulators/eni_lda_page.h"
 #include "app/placeholder_page.h"
 #include "platform/backend/embedded_backend.h"
 #include "platform/ui/page_stack.h"
@@ -401,6 +402,29 @@ private Q_SLOTS:
         QCOMPARE(vehicles->model().b.nomeCenario, QString::fromUtf8("Elétrico"));
         m_stack->pop();
         QCOMPARE(m_stack->top(), hub);
+    }
+
+    // The comparison takes the client's identifying fields and the hub's language code.
+    void hubOpensTheComparison()
+    {
+        const ClientePtr c = makeCliente({2026});
+        for (AppLang lang : {AppLang::pt, AppLang::en}) {
+            auto *hub = new ClienteHubPage(services(), c, 2026, lang);
+            m_stack->push(hub);
+            hub->_open(ClienteHubPage::items(lang).at(7).title);
+            auto *page = qobject_cast<EniVsLdaPage *>(m_stack->top());
+            QVERIFY(page);
+            QCOMPARE(page->cliente().clienteId, QStringLiteral("c1"));
+            QCOMPARE(page->cliente().empresaNome, QStringLiteral("Oficina Lopes"));
+            QCOMPARE(page->cliente().clienteNome, QStringLiteral("Rui Lopes"));
+            QCOMPARE(page->cliente().clienteEmail, QStringLiteral("rui@oficina.pt"));
+            QCOMPARE(page->cliente().ano, 2026);
+            QCOMPARE(page->isPt(), lang == AppLang::pt);
+            QCOMPARE(page->findChild<QLabel *>(QStringLiteral("eniLdaTitle"))->text(),
+                     QString::fromUtf8("ENI vs LDA • Oficina Lopes • 2026"));
+            m_stack->pop();
+            m_stack->pop();
+        }
     }
 };
 
