@@ -453,13 +453,13 @@ DiagnosticoResultado DiagnosticoFigures::compute(Cliente &cliente, int ano, int 
     return r;
 }
 
-std::optional<DiagnosticoPrefill> DiagnosticoFigures::_prefillForAcao(const DiagnosticoAcao &acao,
+std::optional<FuturePlannerPrefill> DiagnosticoFigures::_prefillForAcao(const DiagnosticoAcao &acao,
                                                                       const DiagnosticoResultado &r)
 {
     const QString t = acao.titulo.toLower();
     const auto has = [&t](const char *word) { return t.contains(QString::fromUtf8(word)); };
     const double impacto = std::abs(acao.impacto);
-    DiagnosticoPrefill p;
+    FuturePlannerPrefill p;
     if (has("fse")) {
         p.outrosCustosFixosMes = -impacto;
     } else if (has("cmvmc")) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "analysis/future_planner_prefill.h"
+
 #include "analysis/diagnostico_records.h"
 #include "model/cliente.h"
 #include "model/pressuposto_item.h"
@@ -66,14 +68,6 @@ struct DiagnosticoResultado {
 };
 
 // What a tapped action hands to the forward planner; a field left absent keeps the planner's default.
-struct DiagnosticoPrefill {
-    std::optional<double> receitaExtraMes;
-    std::optional<double> outrosCustosFixosMes; // negative for a saving
-    std::optional<double> margemContribuicao;   // a fraction
-    std::optional<int> arDias;
-
-    friend bool operator==(const DiagnosticoPrefill &, const DiagnosticoPrefill &) = default;
-};
 
 // The diagnosis of a client-year at a month for a business type, recomputed from the client object
 // each time. Reading months through the shared aggregations leaves their empty entries behind.
@@ -110,7 +104,7 @@ public:
     static double crescimento(double atual, double anterior);
 
     // The planner's prefill for a tapped action of `r`'s plan; absent when no rule knows the title.
-    static std::optional<DiagnosticoPrefill> _prefillForAcao(const DiagnosticoAcao &acao,
+    static std::optional<FuturePlannerPrefill> _prefillForAcao(const DiagnosticoAcao &acao,
                                                              const DiagnosticoResultado &r);
 
     // The plan as report lines (the recommendations when there is no action).

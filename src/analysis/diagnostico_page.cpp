@@ -686,7 +686,7 @@ void DiagnosticoPage::_print()
 
 void DiagnosticoPage::_openPlannerForAcao(const DiagnosticoAcao &acao)
 {
-    const std::optional<DiagnosticoPrefill> prefill = DiagnosticoFigures::_prefillForAcao(acao, m_resultado);
+    const std::optional<FuturePlannerPrefill> prefill = DiagnosticoFigures::_prefillForAcao(acao, m_resultado);
     if (m_plannerOpener)
         m_plannerOpener(m_lang, prefill);
 }

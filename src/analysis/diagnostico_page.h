@@ -30,7 +30,7 @@ public:
 
     // Opens the forward planner above the diagnosis for a tapped action, with the page's language
     // and the values the action prefills (absent: the planner's own defaults). The hub sets it.
-    using PlannerOpener = std::function<void(AppLang lang, const std::optional<DiagnosticoPrefill> &prefill)>;
+    using PlannerOpener = std::function<void(AppLang lang, const std::optional<FuturePlannerPrefill> &prefill)>;
     void setPlannerOpener(PlannerOpener opener) { m_plannerOpener = std::move(opener); }
 
     int selectedMonth() const { return m_selectedMonth; }

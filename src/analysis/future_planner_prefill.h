@@ -11,6 +11,8 @@ struct FuturePlannerPrefill {
     std::optional<double> outrosCustosFixosMes{}; // change of fixed costs per month, €; negative for a saving
     std::optional<double> margemContribuicao{};   // contribution margin of the extra revenue, a fraction
     std::optional<int> arDias{};                  // receivable days; the planner keeps it within 0..365
+
+    friend bool operator==(const FuturePlannerPrefill &, const FuturePlannerPrefill &) = default;
 };
 
 } // namespace folvarin

@@ -300,12 +300,11 @@ void ClienteHubPage::_open(const QString &title)
         break;
     case 11: {
         auto *diagnostico = new DiagnosticoPage(m_services, m_cliente, m_ano, m_lang);
-        // A tapped action opens the planner above the diagnosis; its placeholder until it exists.
+        // A tapped action opens the planner above the diagnosis with the action's figures.
         QPointer<DiagnosticoPage> from(diagnostico);
-        const QString where = m_cliente->nome() + QStringLiteral(" • ") + QString::number(m_ano);
-        diagnostico->setPlannerOpener([from, where](AppLang lang, const std::optional<DiagnosticoPrefill> &) {
+        diagnostico->setPlannerOpener([this, from](AppLang lang, const std::optional<FuturePlannerPrefill> &prefill) {
             if (PageStack *s = from ? PageStack::of(from) : nullptr)
-                s->push(new PlaceholderPage(where + QStringLiteral(" • ") + items(lang).at(6).title));
+                s->push(new FuturePlannerPage(m_services, m_cliente, m_ano, lang, prefill));
         });
         page = diagnostico;
         break;

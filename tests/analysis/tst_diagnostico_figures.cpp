@@ -552,7 +552,7 @@ private Q_SLOTS:
         r.n.cmvmcMes = cmvmcMes;
         r.n.arDias = arDias;
         const DiagnosticoAcao acao{titulo, impacto, QStringLiteral("EBITDA"), QStringLiteral("Baixa"), 14};
-        const std::optional<DiagnosticoPrefill> p = Fig::_prefillForAcao(acao, r);
+        const std::optional<FuturePlannerPrefill> p = Fig::_prefillForAcao(acao, r);
         QCOMPARE(p.has_value(), present);
         if (!p)
             return;

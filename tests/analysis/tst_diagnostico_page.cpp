@@ -337,8 +337,8 @@ private Q_SLOTS:
         QVERIFY(page);
         int calls = 0;
         AppLang gotLang = AppLang::en;
-        std::optional<DiagnosticoPrefill> got;
-        page->setPlannerOpener([&](AppLang lang, const std::optional<DiagnosticoPrefill> &prefill) {
+        std::optional<FuturePlannerPrefill> got;
+        page->setPlannerOpener([&](AppLang lang, const std::optional<FuturePlannerPrefill> &prefill) {
             ++calls;
             gotLang = lang;
             got = prefill;
