@@ -18,8 +18,10 @@
 #include "platform/ui/toast.h"
 #include "platform/ui/ui_state.h"
 
+#include "planning/cliente_ano_loader.h"
 #include "planning/pessoal_load_registry.h"
 #include "planning/pessoal_logout_flow.h"
+#include "planning/pressupostos_load_registry.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -175,7 +177,11 @@ AppShell::AppShell(const Services &services, QWidget *parent)
     // The session's staff years: every page opened inside the shell shares this one.
     m_pessoalRegistry = new PessoalLoadRegistry(this);
     m_services.pessoal = m_pessoalRegistry;
+    // The same for the budget years, and the loads that fill a year before a page reads it.
+    m_services.pressupostos = new PressupostosLoadRegistry(services.backend, this);
+    m_services.loader = new ClienteAnoLoader(services.backend, m_services.pressupostos, m_pessoalRegistry, this);
     m_logoutFlow = new PessoalLogoutFlow(services.backend, m_pessoalRegistry, this);
+    m_logoutFlow->setBudgetRegistry(m_services.pressupostos);
     // The pages above the section's first one close before the sign-out, so their saves go first.
     m_logoutFlow->setClosePages([this] {
         if (m_sectionStack)

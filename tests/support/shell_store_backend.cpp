@@ -60,8 +60,17 @@ void ShellStoreBackend::signInWithPassword(const QString &email, const QString &
     EmbeddedStoreDecorator::signInWithPassword(email, password, context, std::move(done));
 }
 
+int ShellStoreBackend::selectCount(const QString &table) const
+{
+    int n = 0;
+    for (const TableQuery &q : m_selects)
+        n += q.table == table ? 1 : 0;
+    return n;
+}
+
 void ShellStoreBackend::select(const TableQuery &query, QObject *context, JsonCallback done)
 {
+    m_selects.append(query);
     if (auto msg = failureFor(QStringLiteral("select"), query.table))
         return refuse(*msg, context, std::move(done));
     EmbeddedStoreDecorator::select(query, context, std::move(done));
