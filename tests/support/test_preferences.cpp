@@ -1,0 +1,35 @@
+#include "test_preferences.h"
+
+#include "platform/preferences.h"
+
+#include <QFile>
+#include <QSettings>
+
+namespace folvarin::test {
+
+ScopedTestPreferences::ScopedTestPreferences()
+{
+    Preferences::applyIdentity();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
+}
+
+ScopedTestPreferences::~ScopedTestPreferences()
+{
+    Preferences::open()->clear();
+}
+
+QString ScopedTestPreferences::filePath() const
+{
+    return Preferences::open()->fileName();
+}
+
+QString ScopedTestPreferences::fileText() const
+{
+    Preferences::open()->sync();
+    QFile f(filePath());
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+} // namespace folvarin::test
