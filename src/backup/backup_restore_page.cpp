@@ -429,7 +429,10 @@ void BackupRestorePage::build()
     auto *centre = new QWidget(scroll);
     auto *centreRow = new QHBoxLayout(centre);
     centreRow->setContentsMargins(0, 0, 0, 0);
-    centreRow->addWidget(content, 1, Qt::AlignTop | Qt::AlignHCenter);
+    // The cards grow with the window up to their widest, then stay centred.
+    centreRow->addStretch(0);
+    centreRow->addWidget(content, 1);
+    centreRow->addStretch(0);
     scroll->setWidget(centre);
 }
 
