@@ -2,6 +2,7 @@
 
 #include "platform/preferences.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 
@@ -16,6 +17,10 @@ ScopedTestPreferences::ScopedTestPreferences()
 ScopedTestPreferences::~ScopedTestPreferences()
 {
     Preferences::open()->clear();
+    // Back to where Qt looks by default, so nothing later writes into the removed folder.
+    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       xdg.isEmpty() ? QDir::homePath() + QStringLiteral("/.config") : xdg);
 }
 
 QString ScopedTestPreferences::filePath() const
