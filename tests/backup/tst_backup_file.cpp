@@ -6,6 +6,7 @@
 #include "backup/backup_paths.h"
 #include "backup/backup_payload.h"
 #include "backup/backup_reader.h"
+#include "backup/backup_writer.h"
 #include "model/json_text.h"
 #include "platform/backend/embedded_backend.h"
 #include "budget_await.h"
@@ -398,6 +399,47 @@ private Q_SLOTS:
         QVERIFY(!BackupPaths::isInsideFolder(user + QStringLiteral("/sub"), user));
         QVERIFY(!BackupPaths::isInsideFolder(user + QStringLiteral("/x.json"), root.filePath(QStringLiteral("missing"))));
         QVERIFY(!BackupPaths::isInsideFolder(QString(), user));
+    }
+
+    // A backup is written whole or not at all: a failed write leaves no file of its own and an
+    // earlier file of the same name as it was.
+    void writingIsWholeOrNothing()
+    {
+        QTemporaryDir dir;
+        const Json payload = BackupPayload::assemble(Timestamp::fromParts(2026, 3, 7), false, std::nullopt, {2026},
+                                                     QStringLiteral("a@b.pt"), Json::object(),
+                                                     {Json{{"id", "c1"}, {"nome", "Ção"}, {"anos", {2026}}}});
+        auto write = [&](const QString &path, const std::optional<QString> &password) {
+            std::optional<FileResult> out;
+            QObject ctx;
+            BackupWriter::write(payload, path, password, &ctx, [&](FileResult r) { out = r; });
+            QTest::qWaitFor([&] { return out.has_value(); }, 20000);
+            return out.value_or(FileResult::failure(QStringLiteral("no answer")));
+        };
+        const QString path = dir.filePath(QStringLiteral("folvarin_backup_a_2026-03-07.folvarin.json"));
+        const FileResult plain = write(path, std::nullopt);
+        QVERIFY2(plain.ok, qPrintable(plain.error));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(f.readAll()), BackupPayload::toJsonText(payload));
+        f.close();
+
+        // The envelope fails (no password): the earlier file stays as it was, nothing else appears.
+        const QDateTime before = QFileInfo(path).lastModified();
+        const FileResult sealed = write(path, QStringLiteral("   "));
+        QVERIFY(!sealed.ok);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(f.readAll()), BackupPayload::toJsonText(payload));
+        f.close();
+        QCOMPARE(QFileInfo(path).lastModified(), before);
+
+        // The target cannot be written (a folder holds its name): no file, no leftover.
+        const QString blocked = dir.filePath(QStringLiteral("folvarin_backup_b.folvarin.json"));
+        QVERIFY(QDir().mkpath(blocked));
+        QVERIFY(!write(blocked, std::nullopt).ok);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QFileInfo(path).fileName()});
+        QVERIFY(!write(dir.filePath(QStringLiteral("missing/folder/x.folvarin.json")), std::nullopt).ok);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QFileInfo(path).fileName()});
     }
 
     // The rows come from the store: only the user's, oldest first, shaped by the year set; with

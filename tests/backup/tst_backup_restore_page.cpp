@@ -724,6 +724,21 @@ private Q_SLOTS:
         QTest::qWait(50);
         const QString shot = grabToPng(m_fx->window.get(), QStringLiteral("backup_page_%1_%2").arg(pt ? "pt" : "en", dark ? "dark" : "light"));
         QVERIFY(QFile::exists(shot));
+
+        // The import confirmation with a settings block, and the password prompt.
+        const QString file = m_fx->writeFile(QStringLiteral("folvarin_backup_look.folvarin.json"),
+                                             backupText(Json::array({Json{{"id", "a"}, {"nome", "A"}}}),
+                                                        Json{{"backup_folder", "/Volumes/Externo/Backups"}}, Json{2025, 2026}));
+        page->_importBackupFromPath(file);
+        QTRY_VERIFY(visibleDialog(QStringLiteral("backupImportDialog")));
+        QVERIFY(QFile::exists(grabToPng(visibleDialog(QStringLiteral("backupImportDialog")),
+                                        QStringLiteral("backup_import_%1_%2").arg(pt ? "pt" : "en", dark ? "dark" : "light"))));
+        QVERIFY(BackupPageFixture::answerImport(false));
+        page->_setPassword();
+        QTRY_VERIFY(visibleDialog(QStringLiteral("backupPasswordDialog")));
+        QVERIFY(QFile::exists(grabToPng(visibleDialog(QStringLiteral("backupPasswordDialog")),
+                                        QStringLiteral("backup_password_%1_%2").arg(pt ? "pt" : "en", dark ? "dark" : "light"))));
+        QVERIFY(BackupPageFixture::answerBackupPassword(std::nullopt));
         applyTestTheme(true);
     }
 };
