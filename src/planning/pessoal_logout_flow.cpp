@@ -21,6 +21,11 @@ PessoalLogoutFlow::PessoalLogoutFlow(Backend *backend, PessoalLoadRegistry *regi
     setObjectName(QStringLiteral("pessoalLogoutFlow"));
 }
 
+void PessoalLogoutFlow::setBudgetRegistry(PressupostosLoadRegistry *registry)
+{
+    m_budget = registry;
+}
+
 bool PessoalLogoutFlow::_handleLogout(QWidget *dialogParent, AppLang lang, ClientesFn clientes,
                                       std::function<void(bool)> done)
 {

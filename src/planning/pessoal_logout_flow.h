@@ -44,7 +44,7 @@ public:
     void setClosePages(std::function<void()> closePages) { m_closePages = std::move(closePages); }
     // The session's budget years: after the wait, the years a failed save left unsaved are tried
     // once more, and what still fails is reported with the staff.
-    void setBudgetRegistry(PressupostosLoadRegistry *registry) { m_budget = registry; }
+    void setBudgetRegistry(PressupostosLoadRegistry *registry);
     // How long the flow waits for the pending saves (PendingSaves::kSignOutWaitMs by default).
     void setPendingSavesWaitMs(int ms) { m_waitMs = ms; }
 
