@@ -1,6 +1,7 @@
 #include "dashboard/dashboard_page.h"
 #include "dashboard/home_page.h"
 #include "app/app_shell.h"
+#include "help/manual_book_screen.h"
 #include "app/app_theme.h"
 #include "app/cliente_anos_page.h"
 #include "app/cliente_hub_page.h"
@@ -259,7 +260,7 @@ private Q_SLOTS:
 
         shell->railButton(AppShell::Help)->click();
         QCOMPARE(shell->selectedIndex(), int(AppShell::Help));
-        QCOMPARE(qobject_cast<PlaceholderPage *>(shell->sectionPage())->title(), QStringLiteral("Ajuda"));
+        QVERIFY(qobject_cast<AjudaPage *>(shell->sectionPage()));
         shell->railButton(AppShell::Clients)->click();
         QTRY_VERIFY(!first);
         QCOMPARE(shell->sectionStack()->depth(), 1);

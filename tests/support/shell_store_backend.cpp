@@ -60,6 +60,14 @@ void ShellStoreBackend::signInWithPassword(const QString &email, const QString &
     EmbeddedStoreDecorator::signInWithPassword(email, password, context, std::move(done));
 }
 
+int ShellStoreBackend::selectCount(const QString &table) const
+{
+    int n = 0;
+    for (const TableQuery &q : m_selects)
+        n += q.table == table ? 1 : 0;
+    return n;
+}
+
 bool ShellStoreBackend::signInAs(const QString &email, const QString &password, bool create, QString *error)
 {
     EmbeddedBackend *raw = inner();
@@ -83,6 +91,7 @@ bool ShellStoreBackend::signInAs(const QString &email, const QString &password, 
 
 void ShellStoreBackend::select(const TableQuery &query, QObject *context, JsonCallback done)
 {
+    m_selects.append(query);
     m_reads.append({query, Timestamp::now()});
     if (auto msg = failureFor(QStringLiteral("select"), query.table))
         return refuse(*msg, context, std::move(done));

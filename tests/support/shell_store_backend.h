@@ -42,6 +42,11 @@ public:
         QString table;
         Json rows;
     };
+    // Selects handed on to the store (or refused), in the order they arrived here.
+    const QList<TableQuery> &selects() const { return m_selects; }
+    int selectCount(const QString &table) const;
+    void clearSelects() { m_selects.clear(); }
+
     // Writes handed on to the store (or refused), in the order they arrived here.
     const QList<Write> &writes() const { return m_writes; }
     struct Read {
@@ -72,6 +77,7 @@ private:
     };
     QList<Held> m_held;
     QList<Write> m_writes;
+    QList<TableQuery> m_selects;
     QList<Read> m_reads;
     int m_signIns = 0;
 };

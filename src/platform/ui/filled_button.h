@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell_icons.h"
+#include "platform/ui/shell_icons.h"
 
 #include <QPushButton>
 

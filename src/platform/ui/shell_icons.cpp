@@ -1,4 +1,4 @@
-#include "app/shell_icons.h"
+#include "platform/ui/shell_icons.h"
 
 #include <QPainter>
 #include <QPainterPath>

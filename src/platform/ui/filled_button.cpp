@@ -1,4 +1,4 @@
-#include "app/filled_button.h"
+#include "platform/ui/filled_button.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -17,6 +17,8 @@ public:
     void setTitle(const QString &title);
     QString title() const;
     QToolButton *backButton() const { return m_back; }
+    // Puts a button (or any widget) at the bar's right end, after those added before.
+    void addTrailing(QWidget *widget);
 
 Q_SIGNALS:
     // Emitted before the page is popped.

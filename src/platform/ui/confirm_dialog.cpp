@@ -1,4 +1,4 @@
-#include "app/confirm_dialog.h"
+#include "platform/ui/confirm_dialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

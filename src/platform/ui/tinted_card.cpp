@@ -1,4 +1,4 @@
-#include "app/tinted_card.h"
+#include "platform/ui/tinted_card.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
-#include "app/app_bar.h"
+#include "platform/ui/app_bar.h"
 
-#include "app/shell_icons.h"
+#include "platform/ui/shell_icons.h"
 #include "platform/ui/page_stack.h"
 
 #include <QEvent>
@@ -51,6 +51,12 @@ AppBar::AppBar(const QString &title, bool withBack, QWidget *parent)
 void AppBar::setTitle(const QString &title) { m_title->setText(title); }
 
 QString AppBar::title() const { return m_title->text(); }
+
+void AppBar::addTrailing(QWidget *widget)
+{
+    widget->setParent(this);
+    layout()->addWidget(widget);
+}
 
 void AppBar::paintEvent(QPaintEvent *)
 {
