@@ -2,6 +2,7 @@
 
 #include "backup/backup_file_names.h"
 #include "backup/backup_history.h"
+#include "backup/backup_restore_page.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -86,20 +87,7 @@ QString BackupHistoryTile::detailText() const
     const QFileInfo info(m_path);
     const bool exists = info.exists();
     const QDateTime at = exists && info.lastModified().isValid() ? info.lastModified() : QDateTime::fromMSecsSinceEpoch(0);
-    return _fmtDateTime(at) + QStringLiteral(" • ") + BackupHistory::sizeText(exists ? info.size() : 0);
-}
-
-QString BackupHistoryTile::_fmtDateTime(const QDateTime &at)
-{
-    const QDateTime local = at.toLocalTime();
-    const QDate d = local.date();
-    const QTime t = local.time();
-    return QStringLiteral("%1-%2-%3 %4:%5")
-        .arg(d.year())
-        .arg(d.month(), 2, 10, QLatin1Char('0'))
-        .arg(d.day(), 2, 10, QLatin1Char('0'))
-        .arg(t.hour(), 2, 10, QLatin1Char('0'))
-        .arg(t.minute(), 2, 10, QLatin1Char('0'));
+    return BackupRestorePage::_fmtDateTime(at) + QStringLiteral(" • ") + BackupHistory::sizeText(exists ? info.size() : 0);
 }
 
 } // namespace folvarin

@@ -22,9 +22,6 @@ public:
     QToolButton *restoreButton() const { return m_restore; }
     QToolButton *deleteButton() const { return m_delete; }
 
-    // 2026-03-07 09:05
-    static QString _fmtDateTime(const QDateTime &at);
-
 private:
     QString m_path;
     QLabel *m_name = nullptr;

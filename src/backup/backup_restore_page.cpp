@@ -195,6 +195,19 @@ QString BackupRestorePage::effectiveFolder() const
     return BackupSettingsStore::effectiveFolder(m_settings.folder, fileContext());
 }
 
+QString BackupRestorePage::_fmtDateTime(const QDateTime &at)
+{
+    const QDateTime local = at.toLocalTime();
+    const QDate d = local.date();
+    const QTime t = local.time();
+    return QStringLiteral("%1-%2-%3 %4:%5")
+        .arg(d.year())
+        .arg(d.month(), 2, 10, QLatin1Char('0'))
+        .arg(d.day(), 2, 10, QLatin1Char('0'))
+        .arg(t.hour(), 2, 10, QLatin1Char('0'))
+        .arg(t.minute(), 2, 10, QLatin1Char('0'));
+}
+
 QString BackupRestorePage::_formatDt(const Timestamp &at)
 {
     return at.toLocal().toQDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
@@ -482,7 +495,7 @@ void BackupRestorePage::refreshView()
     m_autoWeekly->setChecked(m_settings.autoWeekly);
     m_autoWeeklyLine->setText(m_settings.lastAutoAt
                                   ? t("Último: ", "Last: ")
-                                        + BackupHistoryTile::_fmtDateTime(m_settings.lastAutoAt->toQDateTime())
+                                        + _fmtDateTime(m_settings.lastAutoAt->toQDateTime())
                                   : t("Ainda não executado.", "Not run yet."));
     const QString outcome = m_autoOutcome.describe(isPt());
     m_autoOutcomeLine->setText(outcome);
@@ -896,6 +909,12 @@ void BackupRestorePage::_askPasswordDialog(const QString &message, const QString
     BackupPasswordDialog::ask(this, isPt(), title, message, std::move(done));
 }
 
+void BackupRestorePage::_confirmImportDialog(const BackupImportDialog::Summary &summary,
+                                             std::function<void(bool, bool)> done)
+{
+    BackupImportDialog::ask(this, isPt(), summary, std::move(done));
+}
+
 void BackupRestorePage::_exportBackup(bool saveAs)
 {
     if (m_exportBusy)
@@ -1176,7 +1195,7 @@ void BackupRestorePage::continueImport(const QString &path, const Json &object)
         summary.backupFolderText = r.backupFolderText;
     }
 
-    BackupImportDialog::ask(this, isPt(), summary, [self, fail, contents = *contents](bool confirmed, bool restoreSettings) {
+    _confirmImportDialog(summary, [self, fail, contents = *contents](bool confirmed, bool restoreSettings) {
         if (!self)
             return;
         if (!confirmed) {

@@ -2,6 +2,7 @@
 
 #include "backup/auto_backup_outcome.h"
 #include "backup/backup_history.h"
+#include "backup/backup_import_dialog.h"
 #include "backup/backup_settings.h"
 #include "backup/backup_settings_store.h"
 #include "model/app_lang.h"
@@ -100,7 +101,9 @@ public:
     void clearYears();
     void setIncremental(bool on);
 
-    // 07/03/2026 09:05
+    // 2026-03-07 09:05 (the history and the last automatic backup)
+    static QString _fmtDateTime(const QDateTime &at);
+    // 07/03/2026 09:05 (the last manual backup)
     static QString _formatDt(const Timestamp &at);
 
 Q_SIGNALS:
@@ -134,6 +137,8 @@ private:
                                         std::function<void()> done);
     void _askPasswordDialog(const QString &message, const QString &title,
                             std::function<void(std::optional<QString>)> done);
+    // `done(confirmed, restoreSettings)`.
+    void _confirmImportDialog(const BackupImportDialog::Summary &summary, std::function<void(bool, bool)> done);
     void continueImport(const QString &path, const Json &object);
     void onAutoWeeklyToggled(bool on);
     void onEncryptToggled(bool on);

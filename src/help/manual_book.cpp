@@ -1,5 +1,7 @@
 #include "help/manual_book.h"
 
+#include "platform/preferences.h"
+
 #include <QFile>
 #include <QSettings>
 
@@ -83,10 +85,10 @@ std::optional<QString> ManualBookState::read(const QString &assetPath, QString *
 void ManualBookState::_initManual()
 {
     _prefs = true;
-    QSettings settings;
-    const QStringList stored = settings.value(QString::fromLatin1(kBookmarksKey)).toStringList();
+    const std::unique_ptr<QSettings> settings = Preferences::open();
+    const QStringList stored = settings->value(QString::fromLatin1(kBookmarksKey)).toStringList();
     _bookmarks = QSet<QString>(stored.begin(), stored.end());
-    const QString last = settings.value(QString::fromLatin1(kLastIdKey)).toString();
+    const QString last = settings->value(QString::fromLatin1(kLastIdKey)).toString();
     _current = _findById(m_initialId);
     if (!_current)
         _current = _findById(last.isEmpty() ? std::nullopt : std::optional<QString>(last));
@@ -125,7 +127,7 @@ void ManualBookState::_loadSelected()
     _content = text;
     Q_EMIT changed();
     if (_prefs)
-        QSettings().setValue(QString::fromLatin1(kLastIdKey), _current->id);
+        Preferences::open()->setValue(QString::fromLatin1(kLastIdKey), _current->id);
 }
 
 void ManualBookState::_select(const ManualNode &node)
@@ -176,7 +178,7 @@ void ManualBookState::_toggleBookmark()
     if (_prefs) {
         QStringList ids(_bookmarks.begin(), _bookmarks.end());
         std::sort(ids.begin(), ids.end());
-        QSettings().setValue(QString::fromLatin1(kBookmarksKey), ids);
+        Preferences::open()->setValue(QString::fromLatin1(kBookmarksKey), ids);
     }
 }
 

@@ -519,7 +519,7 @@ private Q_SLOTS:
         QCOMPARE(tiles.size(), 12);
         QCOMPARE(BackupFileNames::fileName(tiles.first()->path()), QStringLiteral("folvarin_backup_h12.folvarin.json"));
         QCOMPARE(tiles.first()->detailText(),
-                 BackupHistoryTile::_fmtDateTime(old.addSecs(12 * 60)) + QStringLiteral(" • 1.2 KB"));
+                 BackupRestorePage::_fmtDateTime(old.addSecs(12 * 60)) + QStringLiteral(" • 1.2 KB"));
         QCOMPARE(tiles.first()->restoreButton()->toolTip(), QStringLiteral("Restore"));
         QCOMPARE(tiles.first()->deleteButton()->toolTip(), QStringLiteral("Delete"));
         auto *more = page->findChild<QLabel *>(QStringLiteral("backupHistoryMore"));
@@ -529,7 +529,7 @@ private Q_SLOTS:
         // A file gone since the listing shows the start of 1970 and 0 B.
         QFile::remove(tiles.first()->path());
         QCOMPARE(tiles.first()->detailText(),
-                 BackupHistoryTile::_fmtDateTime(QDateTime::fromMSecsSinceEpoch(0)) + QStringLiteral(" • 0 B"));
+                 BackupRestorePage::_fmtDateTime(QDateTime::fromMSecsSinceEpoch(0)) + QStringLiteral(" • 0 B"));
 
         // The kept count can only be typed while cleanup is on; turning it on keeps 20, a count of 3 leaves three at once.
         QVERIFY(!page->keepLastField()->isEnabled());

@@ -1,6 +1,7 @@
 #include "backup/client_attachments.h"
 #include "backup/client_attachments_page.h"
 #include "fake_file_actions.h"
+#include "platform/preferences.h"
 #include "platform/ui/confirm_dialog.h"
 #include "platform/ui/toast.h"
 #include "screenshot.h"
@@ -161,10 +162,10 @@ private Q_SLOTS:
     {
         QStandardPaths::setTestModeEnabled(true);
         QVERIFY(m_home.isValid());
-        QSettings().setValue(QStringLiteral("backup_folder"), m_home.path());
+        Preferences::open()->setValue(QStringLiteral("backup_folder"), m_home.path());
         m_services.files = &m_files;
     }
-    void cleanupTestCase() { QSettings().remove(QStringLiteral("backup_folder")); }
+    void cleanupTestCase() { Preferences::open()->remove(QStringLiteral("backup_folder")); }
     void init()
     {
         m_files.clear();

@@ -1,5 +1,6 @@
 #include "help/manual_book.h"
 #include "help/manual_book_screen.h"
+#include "platform/preferences.h"
 #include "platform/ui/page_stack.h"
 #include "platform/ui/ui_state.h"
 #include "screenshot.h"
@@ -49,8 +50,8 @@ private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void init()
     {
-        QSettings().remove(QString::fromLatin1(ManualBookState::kBookmarksKey));
-        QSettings().remove(QString::fromLatin1(ManualBookState::kLastIdKey));
+        Preferences::open()->remove(QString::fromLatin1(ManualBookState::kBookmarksKey));
+        Preferences::open()->remove(QString::fromLatin1(ManualBookState::kLastIdKey));
     }
 
     void tableInBothLanguages()
@@ -105,24 +106,24 @@ private Q_SLOTS:
         QFETCH(QString, last);
         QFETCH(QString, shown);
         if (!last.isEmpty())
-            QSettings().setValue(QString::fromLatin1(ManualBookState::kLastIdKey), last);
+            Preferences::open()->setValue(QString::fromLatin1(ManualBookState::kLastIdKey), last);
         ManualBookState s(AppLang::pt, initial.isEmpty() ? std::nullopt : std::optional<QString>(initial));
         s._initManual();
         QCOMPARE(s._current->id, shown);
         QVERIFY(s._content.has_value());
-        QCOMPARE(QSettings().value(QString::fromLatin1(ManualBookState::kLastIdKey)).toString(), shown);
+        QCOMPARE(Preferences::open()->value(QString::fromLatin1(ManualBookState::kLastIdKey)).toString(), shown);
     }
 
     void aChapterThatFailsShowsTheFailureTextAndIsNotRemembered()
     {
-        QSettings().setValue(QString::fromLatin1(ManualBookState::kLastIdKey), QStringLiteral("pessoal"));
+        Preferences::open()->setValue(QString::fromLatin1(ManualBookState::kLastIdKey), QStringLiteral("pessoal"));
         ManualBookState s(AppLang::pt, QStringLiteral("faq"));
         s.setReader(readerOf({}));
         s._initManual();
         QCOMPARE(*s._content, ManualBookState::failureText(QStringLiteral("assets/manual/faq.md"), QStringLiteral("not found")));
         QVERIFY(s._content->startsWith(QStringLiteral("# Capítulo indisponível\n\nNão foi possível carregar:\n\n**assets/manual/faq.md**\n\n✅ Verifica:\n- se o ficheiro existe em `assets/manual/`\n")));
         QVERIFY(s._content->endsWith(QStringLiteral("**Erro:** not found\n")));
-        QCOMPARE(QSettings().value(QString::fromLatin1(ManualBookState::kLastIdKey)).toString(), QStringLiteral("pessoal"));
+        QCOMPARE(Preferences::open()->value(QString::fromLatin1(ManualBookState::kLastIdKey)).toString(), QStringLiteral("pessoal"));
     }
 
     void titleFilterIsAsTyped()
@@ -189,11 +190,11 @@ private Q_SLOTS:
         s._select(*s._findById(QStringLiteral("anos")));
         s._toggleBookmark();
         QVERIFY(s._isBookmarked());
-        QCOMPARE(QSettings().value(QString::fromLatin1(ManualBookState::kBookmarksKey)).toStringList(),
+        QCOMPARE(Preferences::open()->value(QString::fromLatin1(ManualBookState::kBookmarksKey)).toStringList(),
                  (QStringList{QStringLiteral("anos"), QStringLiteral("simuladores")}));
         s._toggleBookmark();
         s._toggleBookmark();
-        QCOMPARE(QSettings().value(QString::fromLatin1(ManualBookState::kBookmarksKey)).toStringList(),
+        QCOMPARE(Preferences::open()->value(QString::fromLatin1(ManualBookState::kBookmarksKey)).toStringList(),
                  (QStringList{QStringLiteral("anos"), QStringLiteral("simuladores")}));
     }
 
