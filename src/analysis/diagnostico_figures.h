@@ -1,8 +1,7 @@
 #pragma once
 
-#include "analysis/future_planner_prefill.h"
-
 #include "analysis/diagnostico_records.h"
+#include "analysis/future_planner_prefill.h"
 #include "model/cliente.h"
 #include "model/pressuposto_item.h"
 
@@ -66,8 +65,6 @@ struct DiagnosticoResultado {
     QStringList recomendacoes;
     std::vector<DiagnosticoAcao> acoes; // at most five, largest impact first
 };
-
-// What a tapped action hands to the forward planner; a field left absent keeps the planner's default.
 
 // The diagnosis of a client-year at a month for a business type, recomputed from the client object
 // each time. Reading months through the shared aggregations leaves their empty entries behind.

@@ -1,6 +1,6 @@
 #include "analysis/diagnostico_page.h"
+#include "analysis/future_planner_page.h"
 #include "app/cliente_hub_page.h"
-#include "app/placeholder_page.h"
 #include "platform/ui/page_stack.h"
 #include "platform/ui/ui_state.h"
 #include "statements_fixture.h"
@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -57,14 +59,13 @@ private Q_SLOTS:
     void cardOpensTheDiagnosisAndAnActionThePlanner_data()
     {
         QTest::addColumn<int>("lang");
-        QTest::addColumn<QString>("planner");
-        QTest::newRow("pt") << int(AppLang::pt) << QStringLiteral("Beta Consultores • 2026 • Projetar o Futuro");
-        QTest::newRow("en") << int(AppLang::en) << QStringLiteral("Beta Consultores • 2026 • Future Planner");
+        QTest::newRow("pt") << int(AppLang::pt);
+        QTest::newRow("en") << int(AppLang::en);
     }
     void cardOpensTheDiagnosisAndAnActionThePlanner()
     {
         QFETCH(int, lang);
-        QFETCH(QString, planner);
+        const ScopedClock march(Timestamp::fromParts(2026, 3, 10, 8, 15));
         const ClientePtr c = statementsFixture();
         ClienteHubPage *h = hub(c, AppLang(lang));
         QTest::mouseClick(h->findChild<QWidget *>(QStringLiteral("hubCard_11")), Qt::LeftButton, {}, QPoint(60, 60));
@@ -77,9 +78,14 @@ private Q_SLOTS:
         QWidget *action = page->findChild<QWidget *>(QStringLiteral("acao_1"));
         QVERIFY(action);
         QTest::mouseClick(action, Qt::LeftButton);
-        auto *placeholder = qobject_cast<PlaceholderPage *>(m_stack->top());
-        QVERIFY(placeholder);
-        QCOMPARE(placeholder->title(), planner);
+        auto *planner = qobject_cast<FuturePlannerPage *>(m_stack->top());
+        QVERIFY(planner);
+        QCOMPARE(planner->cliente(), c);
+        QCOMPARE(planner->ano(), 2026);
+        QCOMPARE(planner->lang(), AppLang(lang));
+        // March's first action is the treasury plan: a tenth of FSE and staff as a saving, AR 23 - 10.
+        QVERIFY(std::abs(planner->model()._outrosCustosFixos + 0.10 * (1500 + 4241.5 + 1846.9)) < 1e-9);
+        QCOMPARE(planner->model()._arDias, 13);
         m_stack->pop();
         QCOMPARE(m_stack->top(), page);
         m_stack->pop();
