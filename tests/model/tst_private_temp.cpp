@@ -37,6 +37,8 @@ private Q_SLOTS:
     {
         const QString predictable = m_tmp.path() + QStringLiteral("/folvarin-") + QString::number(::getuid());
         QDir().mkpath(m_tmp.path() + QStringLiteral("/elsewhere"));
+        // The folder an earlier test made there gives way to the link.
+        QDir(predictable).removeRecursively();
         QVERIFY(QFile::link(m_tmp.path() + QStringLiteral("/elsewhere"), predictable));
         const FileResult r = writePrivateTempFile(QStringLiteral("a.html"), "x");
         QVERIFY2(r.ok, qPrintable(r.error));
