@@ -36,6 +36,8 @@ private Q_SLOTS:
     void aFolderOpenToOthersOrALinkIsNotUsed()
     {
         const QString predictable = m_tmp.path() + QStringLiteral("/folvarin-") + QString::number(::getuid());
+        // An earlier test of this run may have made the real folder already.
+        QDir(predictable).removeRecursively();
         QDir().mkpath(m_tmp.path() + QStringLiteral("/elsewhere"));
         QVERIFY(QFile::link(m_tmp.path() + QStringLiteral("/elsewhere"), predictable));
         const FileResult r = writePrivateTempFile(QStringLiteral("a.html"), "x");
