@@ -92,4 +92,30 @@ std::optional<double> parseUserNumber(const QString &text)
     return value;
 }
 
+QString _eur(double x)
+{
+    if (auto special = nonFinite(x))
+        return *special + QStringLiteral(" €");
+    if (x == 0)
+        x = 0;
+    return QString::number(x, 'f', 2) + QStringLiteral(" €");
+}
+
+QString decimalFieldText(double v)
+{
+    return v == 0 ? QString() : QString::number(v, 'f', 2);
+}
+
+double readDecimalField(const QString &text)
+{
+    for (const QChar c : text) {
+        const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        if (!digit && c != QLatin1Char('.') && c != QLatin1Char(','))
+            return 0;
+    }
+    QString t = text;
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    return parseUserNumber(t).value_or(0);
+}
+
 } // namespace folvarin

@@ -22,4 +22,14 @@ QString _pct(double x);
 // including thousands separators (1.234,56), exponents, inf and nan, so no page misreads a figure.
 std::optional<double> parseUserNumber(const QString &text);
 
+// 1234.50 € — two decimals with a point, no grouping, in both languages; a negative keeps its
+// minus sign, a zero of either sign reads 0.00 €; NaN €, Infinity €, -Infinity €.
+QString _eur(double x);
+
+// The numeric fields of the planner and the vehicle simulator hold only digits, "." and ",".
+// Shown text: two decimals with a point, empty for 0.
+QString decimalFieldText(double v);
+// Typed text: "," reads as ".", and a text that is no number (empty, 1.2.3, 1.000,50) counts 0.
+double readDecimalField(const QString &text);
+
 } // namespace folvarin
