@@ -81,6 +81,16 @@ RelatorioDigitalPage::RelatorioDigitalPage(const Services &services, ClientePtr 
     setObjectName(QStringLiteral("relatorioDigitalPage"));
     if (m_cliente)
         _selectedMonth = RelatorioDigitalFigures::_ultimoMesComDados(*m_cliente, m_ano);
+    // The year's stored data may arrive after the page opened: the opening month follows it.
+    connect(loadLine(), &ClienteAnoLoadLine::finished, this, [this] {
+        if (m_monthChosen || !m_cliente)
+            return;
+        const int mes = RelatorioDigitalFigures::_ultimoMesComDados(*m_cliente, m_ano);
+        if (mes != _selectedMonth) {
+            _selectedMonth = mes;
+            refresh();
+        }
+    });
 
     auto *actions = new QWidget;
     auto *ah = new QHBoxLayout(actions);
@@ -265,6 +275,7 @@ QWidget *RelatorioDigitalPage::buildMonthCard()
     connect(m_table, &QTableWidget::cellClicked, this, [this](int row, int) {
         const int mes = row + 1;
         // The table is rebuilt by the redraw: leave its click handler first.
+        m_monthChosen = true;
         _selectedMonth = mes;
         scheduleRefresh();
         _showDrilldown(mes, drillTitle());
@@ -347,6 +358,7 @@ void RelatorioDigitalPage::selectMonth(int month)
 {
     if (month < 1 || month > 12)
         return;
+    m_monthChosen = true;
     _selectedMonth = month;
     refresh();
 }

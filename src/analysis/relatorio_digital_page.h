@@ -76,6 +76,7 @@ private:
     QString drillTitle() const;
 
     int _selectedMonth = 12;
+    bool m_monthChosen = false; // by the user: a late load no longer moves it
     std::optional<PressupostoTipo> _filtroTipo;
     bool _showFullText = false;
     bool _showAllMonths = false;

@@ -17,7 +17,7 @@ public:
 
     explicit RelatorioDigitalTile(RelatorioDigitalIcons::Kind icon, QWidget *parent = nullptr);
 
-    // The spec'd tile arguments: good, and the named warn and danger flags; `delta` empty: no line.
+    // `delta` empty: no change line.
     void set(const QString &title, const QString &value, const QString &subtitle, bool good,
              const QString &delta = QString(), bool warn = false, bool danger = false);
 

@@ -1,11 +1,16 @@
 #include "analysis/relatorio_digital_page.h"
+#include "analysis/relatorio_digital_tile.h"
+#include "app/app_shell.h"
+#include "app/cliente_anos_page.h"
 #include "app/cliente_hub_page.h"
 #include "fake_file_actions.h"
 #include "model_fixtures.h"
 #include "platform/ui/page_stack.h"
 #include "platform/ui/ui_state.h"
 #include "screenshot.h"
+#include "planning/cliente_ano_load_line.h"
 #include "shell_store_backend.h"
+#include "stored_years.h"
 #include "test_theme.h"
 
 #include <QFile>
@@ -114,6 +119,48 @@ private Q_SLOTS:
         grabToPng(m_window.get(), QStringLiteral("hub_relatorio"));
         m_stack->pop();
         QVERIFY(qobject_cast<ClienteHubPage *>(m_stack->top()));
+    }
+
+    void opensOnTheStoredLastMonthAfterSignIn()
+    {
+        // A month that is not the clock's, so the first guess (the current month) is not it.
+        const int mes = Timestamp::now().month() % 12 + 1;
+        const ClientePtr typed = ClienteYearBuilder(2026, QStringLiteral("c1"), QStringLiteral("Padaria Alfa Lda"))
+                                     .item(mes, PressupostoTipo::receita, 900)
+                                     .build();
+        const QString userId = m_backend->currentSession()->userId;
+        QVERIFY(m_backend->upsertNow(QStringLiteral("clientes"), typed->toDb(userId), QStringLiteral("id")).ok());
+        QCOMPARE(storeClienteYear(*m_backend, *typed, 2026), QString());
+        m_backend->clearWrites();
+
+        // A fresh shell, as after signing in: nothing of the year is in memory yet.
+        auto shell = std::make_unique<AppShell>(services());
+        shell->selectSection(AppShell::Clients);
+        shell->resize(1300, 900);
+        shell->show();
+        QTRY_COMPARE(shell->clientes().size(), std::size_t(1));
+        QVERIFY(shell->clientes().front()->pressupostosPorAnoMes().empty());
+        shell->openCliente(shell->clientes().front());
+        auto *anos = qobject_cast<ClienteAnosPage *>(shell->sectionStack()->top());
+        QVERIFY(anos);
+        anos->openHub(2026);
+        auto *hub = qobject_cast<ClienteHubPage *>(shell->sectionStack()->top());
+        QVERIFY(hub);
+        hub->_open(QStringLiteral("Relatório"));
+        auto *page = qobject_cast<RelatorioDigitalPage *>(shell->sectionStack()->top());
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(page->loadLine()->state() == ClienteAnoLoadLine::State::Done, 10000);
+        QTRY_COMPARE(page->selectedMonth(), mes);
+        QCOMPARE(page->findChild<RelatorioDigitalTile *>(QStringLiteral("kpiTile_1"))->value(),
+                 QStringLiteral("900,00 €"));
+        QVERIFY(m_backend->writes().isEmpty());
+
+        // Once the user picks a month, a later load leaves it alone.
+        page->selectMonth(mes == 1 ? 2 : 1);
+        page->loadLine()->retry();
+        QTRY_VERIFY(page->loadLine()->state() == ClienteAnoLoadLine::State::Done);
+        QCOMPARE(page->selectedMonth(), mes == 1 ? 2 : 1);
+        shell.reset();
     }
 
     void makerAccountIsBranded()
