@@ -174,8 +174,8 @@ double FuturePlannerModel::_solvabilidadeAtual() const
     const std::vector<PressupostoItem> items = _pressupostosYTD(c, m_ano, 12).toVector();
     auto sum = [&items](PressupostoTipo tipo) { return _sumTipo(items, tipo); };
     using T = PressupostoTipo;
-    const double receber = std::max(0.0, (sum(T::receita) + sum(T::outroProveito))
-                                             - (sum(T::recebimentoClientes) + sum(T::recebimentoOutros)));
+    const double receber = std::max(
+        0.0, (sum(T::receita) + sum(T::outroProveito)) - (sum(T::recebimentoClientes) + sum(T::recebimentoOutros)));
     const double fornecedores = std::max(0.0, sum(T::dividaFornecedores) - sum(T::pagamentoFornecedores));
     const double emprestimos = std::max(0.0, sum(T::financiamentoEntrada) - sum(T::financiamentoSaida));
     const double ativoFixo = sum(T::ativo);
@@ -248,9 +248,9 @@ double FuturePlannerModel::diferencaInvestimento() const
 std::array<FuturePlannerYoy, 6> FuturePlannerModel::yoy() const
 {
     using Reader = double (FuturePlannerModel::*)(int) const;
-    const std::array<Reader, 6> readers = {&FuturePlannerModel::_anoReceitas, &FuturePlannerModel::_anoCMVMC,
-                                           &FuturePlannerModel::_anoFSE,      &FuturePlannerModel::_anoPessoal,
-                                           &FuturePlannerModel::_anoDep,      &FuturePlannerModel::_anoOutrosGastos};
+    const std::array<Reader, 6> readers
+        = {&FuturePlannerModel::_anoReceitas, &FuturePlannerModel::_anoCMVMC, &FuturePlannerModel::_anoFSE,
+           &FuturePlannerModel::_anoPessoal,  &FuturePlannerModel::_anoDep,   &FuturePlannerModel::_anoOutrosGastos};
     std::array<FuturePlannerYoy, 6> lines{};
     for (std::size_t i = 0; i < readers.size(); ++i) {
         FuturePlannerYoy &l = lines[i];
@@ -289,9 +289,8 @@ std::vector<FuturePlannerRow> FuturePlannerModel::_projecaoDCF() const
     const double t = std::clamp(_taxaIrc, 0.0, 0.6);
     const double r = taxaDescontoUsada();
 
-    auto workingCapital = [ar, ap, inv](double rev, double cogs) {
-        return rev / 365 * ar + inv * (cogs / 365) - (cogs / 365) * ap;
-    };
+    auto workingCapital
+        = [ar, ap, inv](double rev, double cogs) { return rev / 365 * ar + inv * (cogs / 365) - (cogs / 365) * ap; };
     double wPrev = workingCapital(r0, c0);
     std::vector<FuturePlannerRow> rows;
     rows.reserve(std::size_t(n));
@@ -326,8 +325,9 @@ double FuturePlannerModel::_valorEmpresaDCF() const
 QStringList FuturePlannerModel::csvHeader(AppLang lang)
 {
     const bool pt = lang == AppLang::pt;
-    return {pt ? QStringLiteral("Ano") : QStringLiteral("Year"), pt ? QStringLiteral("Receita") : QStringLiteral("Revenue"),
-            QStringLiteral("EBIT"), QStringLiteral("FCF"), QStringLiteral("PV")};
+    return {pt ? QStringLiteral("Ano") : QStringLiteral("Year"),
+            pt ? QStringLiteral("Receita") : QStringLiteral("Revenue"), QStringLiteral("EBIT"), QStringLiteral("FCF"),
+            QStringLiteral("PV")};
 }
 
 QList<QVariantList> FuturePlannerModel::csvRows(AppLang lang) const

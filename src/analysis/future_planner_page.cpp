@@ -133,18 +133,18 @@ FuturePlannerPage::FuturePlannerPage(const Services &services, ClientePtr client
     };
     pair(s, _dropdown(QStringLiteral("horizonteAnos"), {1, 2, 3}, storeInt(&m._horizonteAnos)),
          _numField(QStringLiteral("capexAnual"), store(&m._capexAnual)));
-    pair(s, _numField(QStringLiteral("taxaIrc"), [this](double v) {
-             m_model.setTaxaIrcPercent(v);
-             inputChanged();
-         }),
-         _numField(QStringLiteral("taxaDesconto"), [this](double v) {
-             m_model.setTaxaDescontoPercent(v);
-             inputChanged();
-         }));
-    s->addWidget(_numField(QStringLiteral("crescimentoTerminal"), [this](double v) {
-        m_model.setCrescimentoTerminalPercent(v);
-        inputChanged();
-    }));
+    // The rates are typed in percent and stored within their limits.
+    using PercentSetter = void (FuturePlannerModel::*)(double);
+    auto storePercent = [this](PercentSetter set) {
+        return [this, set](double v) {
+            (m_model.*set)(v);
+            inputChanged();
+        };
+    };
+    pair(s, _numField(QStringLiteral("taxaIrc"), storePercent(&FuturePlannerModel::setTaxaIrcPercent)),
+         _numField(QStringLiteral("taxaDesconto"), storePercent(&FuturePlannerModel::setTaxaDescontoPercent)));
+    s->addWidget(_numField(QStringLiteral("crescimentoTerminal"),
+                           storePercent(&FuturePlannerModel::setCrescimentoTerminalPercent)));
     subtitle(s, QStringLiteral("workingCapital"));
     auto *days = new QHBoxLayout;
     days->setSpacing(12);
@@ -179,8 +179,8 @@ void FuturePlannerPage::_limparPlanner()
 
 void FuturePlannerPage::_exportPlannerCsv()
 {
-    CsvFileActions::exportAndReveal(this, m_services, m_lang, m_model.csvBaseName(), FuturePlannerModel::csvHeader(m_lang),
-                                    m_model.csvRows(m_lang));
+    CsvFileActions::exportAndReveal(this, m_services, m_lang, m_model.csvBaseName(),
+                                    FuturePlannerModel::csvHeader(m_lang), m_model.csvRows(m_lang));
 }
 
 void FuturePlannerPage::_imprimirPlannerCsv()
@@ -384,8 +384,8 @@ void FuturePlannerPage::_yoyRow(QVBoxLayout *into, int index)
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
     const QString base = QStringLiteral("yoy_%1").arg(index);
-    const QStringList parts = {QStringLiteral("label"), QStringLiteral("anterior"), QStringLiteral("atual"),
-                               QStringLiteral("variacao")};
+    const QStringList parts
+        = {QStringLiteral("label"), QStringLiteral("anterior"), QStringLiteral("atual"), QStringLiteral("variacao")};
     for (const QString &part : parts) {
         auto *l = new QLabel;
         l->setObjectName(base + QLatin1Char('_') + part);
@@ -545,20 +545,23 @@ void FuturePlannerPage::redraw()
             pct1(m._solvabilidadeAtual()));
 
     // 1) Hiring.
-    text(QStringLiteral("sectionTitle_contratacao"), t("1) Contratação de Novos Funcionários", "1) Hiring New Employees"));
+    text(QStringLiteral("sectionTitle_contratacao"),
+         t("1) Contratação de Novos Funcionários", "1) Hiring New Employees"));
     text(QStringLiteral("sectionNote_contratacao"),
          t("Objetivo: saber se o custo total do colaborador se paga a si próprio e qual o payback.",
            "Goal: check if the total employee cost pays for itself and the payback time."));
     setField(QStringLiteral("salarioMensal"), t("Salário mensal", "Monthly salary"), m._salarioMensal);
-    setField(QStringLiteral("subsidioRefeicao"), t("Subsídio refeição (mês)", "Meal subsidy (month)"), m._subsidioRefeicao);
+    setField(QStringLiteral("subsidioRefeicao"), t("Subsídio refeição (mês)", "Meal subsidy (month)"),
+             m._subsidioRefeicao);
     setField(QStringLiteral("outrosCustosFixos"), t("Outros custos fixos (mês)", "Other fixed costs (month)"),
              m._outrosCustosFixos);
     setField(QStringLiteral("receitaExtra"), t("Receita extra estimada (mês)", "Estimated extra revenue (month)"),
              m._receitaExtra);
     setSlider(QStringLiteral("margemContribuicao"),
-              t("Margem de contribuição da receita extra", "Contribution margin of extra revenue"), m._margemContribuicao);
-    setLine(QStringLiteral("custoTotalColaborador"), t("Custo total do colaborador (mês)", "Total employee cost (month)"),
-            fmtEur(m.custoTotalColaborador()));
+              t("Margem de contribuição da receita extra", "Contribution margin of extra revenue"),
+              m._margemContribuicao);
+    setLine(QStringLiteral("custoTotalColaborador"),
+            t("Custo total do colaborador (mês)", "Total employee cost (month)"), fmtEur(m.custoTotalColaborador()));
     const double payback = m._paybackMeses();
     setLine(QStringLiteral("payback"), t("Payback (meses)", "Payback (months)"),
             std::isfinite(payback) ? QString::number(payback, 'f', 1) : kDash);
@@ -589,17 +592,18 @@ void FuturePlannerPage::redraw()
             QString::number(m.clientesNovosNecessarios(), 'f', 0));
     setLine(QStringLiteral("investimentoCac"), t("Investimento estimado pelo CAC", "Estimated spend by CAC"),
             fmtEur(m.investimentoPeloCac()));
-    setLine(QStringLiteral("diferencaInvestimento"), t("Diferença vs investimento indicado", "Delta vs stated investment"),
-            fmtEur(m.diferencaInvestimento()));
+    setLine(QStringLiteral("diferencaInvestimento"),
+            t("Diferença vs investimento indicado", "Delta vs stated investment"), fmtEur(m.diferencaInvestimento()));
 
     // 3) Year on year.
-    text(QStringLiteral("sectionTitle_yoy"), t("3) Ano Passado vs Ano Presente (YoY)", "3) Last Year vs This Year (YoY)"));
+    text(QStringLiteral("sectionTitle_yoy"),
+         t("3) Ano Passado vs Ano Presente (YoY)", "3) Last Year vs This Year (YoY)"));
     text(QStringLiteral("sectionNote_yoy"),
          t("Não basta vender mais; é preciso saber se vendeu melhor. Inclui análise horizontal (variação) e vertical "
            "(% da receita).",
            "Not just selling more; selling better. Includes horizontal change and vertical (% of revenue) analysis."));
-    const QStringList yoyLabels = {t("Proveitos", "Revenue"),  t("CMVMC", "COGS"),
-                                   t("FSE", "External services"), t("Pessoal", "Payroll"),
+    const QStringList yoyLabels = {t("Proveitos", "Revenue"),         t("CMVMC", "COGS"),
+                                   t("FSE", "External services"),     t("Pessoal", "Payroll"),
                                    t("Depreciações", "Depreciation"), t("Outros gastos", "Other expenses")};
     const std::array<FuturePlannerYoy, 6> lines = m.yoy();
     for (int i = 0; i < 6; ++i) {
@@ -611,7 +615,8 @@ void FuturePlannerPage::redraw()
     }
 
     // 4) Projection.
-    text(QStringLiteral("sectionTitle_projecao"), t("4) Projetar o Futuro (1 a 3 anos)", "4) Project the Future (1 to 3 years)"));
+    text(QStringLiteral("sectionTitle_projecao"),
+         t("4) Projetar o Futuro (1 a 3 anos)", "4) Project the Future (1 to 3 years)"));
     text(QStringLiteral("sectionNote_projecao"),
          t("Inclui solvabilidade projetada (simples) e um DCF para estimar valor com base nas projeções.",
            "Includes projected solvency (simple) and a DCF to estimate value from projections."));
@@ -625,7 +630,8 @@ void FuturePlannerPage::redraw()
     setChoice(QStringLiteral("arDias"), QStringLiteral("AR"), m._arDias);
     setChoice(QStringLiteral("apDias"), QStringLiteral("AP"), m._apDias);
     setChoice(QStringLiteral("inventarioDias"), t("Inventário", "Inventory"), m._inventarioDias);
-    setLine(QStringLiteral("valorDcf"), t("Valor estimado (DCF)", "Estimated value (DCF)"), fmtEur(m._valorEmpresaDCF()));
+    setLine(QStringLiteral("valorDcf"), t("Valor estimado (DCF)", "Estimated value (DCF)"),
+            fmtEur(m._valorEmpresaDCF()));
     text(QStringLiteral("dcfTitle"), t("Projeção (simplificada)", "Projection (simplified)"));
     redrawTable(m._projecaoDCF());
 }

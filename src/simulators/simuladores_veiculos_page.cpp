@@ -152,9 +152,8 @@ void SimuladoresVeiculosPage::_limparSimulador()
 
 void SimuladoresVeiculosPage::_exportSimCsv()
 {
-    CsvFileActions::exportAndReveal(this, m_services, m_lang,
-                                    VeiculoSimModel::csvBaseName(m_cliente->nome(), m_ano), m_model.csvHeader(m_lang),
-                                    m_model._simRows(m_model.ra(), m_model.rb(), m_lang));
+    CsvFileActions::exportAndReveal(this, m_services, m_lang, VeiculoSimModel::csvBaseName(m_cliente->nome(), m_ano),
+                                    m_model.csvHeader(m_lang), m_model._simRows(m_model.ra(), m_model.rb(), m_lang));
 }
 
 void SimuladoresVeiculosPage::_imprimirSimCsv()
@@ -204,7 +203,8 @@ void SimuladoresVeiculosPage::divider(QVBoxLayout *into)
     into->addWidget(line);
 }
 
-DecimalField *SimuladoresVeiculosPage::_numField(QVBoxLayout *into, const QString &key, std::function<void(double)> store)
+DecimalField *SimuladoresVeiculosPage::_numField(QVBoxLayout *into, const QString &key,
+                                                 std::function<void(double)> store)
 {
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("field_") + key);
@@ -288,7 +288,8 @@ QWidget *SimuladoresVeiculosPage::_scenarioCard(Which w)
     c.title->setFont(DemonstracoesStyle::titleMedium(this));
     col->addWidget(c.title);
 
-    _numField(col, p + QStringLiteral("precoComIva"), [this, w](double v) { edit(w, [v](VeiculoSimInput &s) { s.precoComIva = v; }); });
+    _numField(col, p + QStringLiteral("precoComIva"),
+              [this, w](double v) { edit(w, [v](VeiculoSimInput &s) { s.precoComIva = v; }); });
 
     auto *pair = new QHBoxLayout;
     pair->setSpacing(12);
@@ -304,10 +305,10 @@ QWidget *SimuladoresVeiculosPage::_scenarioCard(Which w)
     pair->addLayout(right, 1);
     col->addLayout(pair);
 
-    _numField(col, p + QStringLiteral("emissoesCo2"), [this, w](double v) { edit(w, [v](VeiculoSimInput &s) { s.emissoesCo2 = v; }); });
-    _numField(col, p + QStringLiteral("despesasAnuais"), [this, w](double v) {
-        edit(w, [v](VeiculoSimInput &s) { s.despesasAnuais = v; });
-    });
+    _numField(col, p + QStringLiteral("emissoesCo2"),
+              [this, w](double v) { edit(w, [v](VeiculoSimInput &s) { s.emissoesCo2 = v; }); });
+    _numField(col, p + QStringLiteral("despesasAnuais"),
+              [this, w](double v) { edit(w, [v](VeiculoSimInput &s) { s.despesasAnuais = v; }); });
 
     auto *switchRow = new QHBoxLayout;
     auto *switchTexts = new QVBoxLayout;
@@ -323,9 +324,8 @@ QWidget *SimuladoresVeiculosPage::_scenarioCard(Which w)
     switchTexts->addWidget(c.detalhadasSub);
     switchRow->addLayout(switchTexts, 1);
     col->addLayout(switchRow);
-    connect(c.detalhadas, &QCheckBox::clicked, this, [this, w](bool on) {
-        setScenario(w, VeiculoSimModel::withDespesasDetalhadas(scenario(w), on));
-    });
+    connect(c.detalhadas, &QCheckBox::clicked, this,
+            [this, w](bool on) { setScenario(w, VeiculoSimModel::withDespesasDetalhadas(scenario(w), on)); });
 
     c.detalhe = new QWidget;
     c.detalhe->setObjectName(p + QStringLiteral("detalhe"));
@@ -356,7 +356,8 @@ QWidget *SimuladoresVeiculosPage::_scenarioCard(Which w)
     kmRow->setSpacing(12);
     auto *kmCol = new QVBoxLayout;
     auto *regCol = new QVBoxLayout;
-    _numField(kmCol, p + QStringLiteral("kmAno"), [this, w](double v) { edit(w, [v](VeiculoSimInput &s) { s.kmAno = v; }); });
+    _numField(kmCol, p + QStringLiteral("kmAno"),
+              [this, w](double v) { edit(w, [v](VeiculoSimInput &s) { s.kmAno = v; }); });
     c.regime = _dropdown(regCol, p + QStringLiteral("regimeIva"), [this, w](const QVariant &v) {
         edit(w, [r = v.toInt()](VeiculoSimInput &s) { s.regimeIva = RegimeIvaEmpresa(r); });
     });
@@ -376,9 +377,8 @@ QWidget *SimuladoresVeiculosPage::_scenarioCard(Which w)
     col->addWidget(c.usoLabel);
     col->addWidget(c.uso);
     col->addWidget(c.usoPct);
-    connect(c.uso, &QSlider::valueChanged, this, [this, w](int v) {
-        edit(w, [v](VeiculoSimInput &s) { s.usoProfissional = double(v) / kSliderSteps; });
-    });
+    connect(c.uso, &QSlider::valueChanged, this,
+            [this, w](int v) { edit(w, [v](VeiculoSimInput &s) { s.usoProfissional = double(v) / kSliderSteps; }); });
 
     divider(col);
     for (const char *key : {"ivaCompraDedutivel", "ivaDespesasDedutivel", "poupancaIrc", "tributacaoAutonoma",
@@ -438,31 +438,47 @@ QWidget *SimuladoresVeiculosPage::_advancedSettings()
     col->setSpacing(8);
     label(col, QStringLiteral("advancedTitle"))->setFont(DemonstracoesStyle::titleMedium(this));
 
-    auto row = [col](const std::function<void(QVBoxLayout *)> &leftSide, const std::function<void(QVBoxLayout *)> &rightSide) {
+    // One row of two columns.
+    auto row = [col](const std::function<void(QVBoxLayout *)> &left, const std::function<void(QVBoxLayout *)> &right) {
         auto *h = new QHBoxLayout;
         h->setSpacing(12);
         auto *l = new QVBoxLayout;
         auto *r = new QVBoxLayout;
-        leftSide(l);
-        if (rightSide)
-            rightSide(r);
+        left(l);
+        if (right)
+            right(r);
         h->addLayout(l, 1);
         h->addLayout(r, 1);
         col->addLayout(h);
     };
-    VeiculoSimModel &m = m_model;
-    row([&](QVBoxLayout *l) { _numField(l, QStringLiteral("taxaIrc"), [this, &m](double v) { editInPlace([&m, v] { m.setTaxaIrcPct(v); }); }); },
-        [&](QVBoxLayout *r) { _numField(r, QStringLiteral("taxaIva"), [this, &m](double v) { editInPlace([&m, v] { m.setTaxaIvaPct(v); }); }); });
-    row([&](QVBoxLayout *l) { _numField(l, QStringLiteral("anosDetencao"), [this, &m](double v) { editInPlace([&m, v] { m.setAnosDetencao(v); }); }); },
-        [&](QVBoxLayout *r) { _numField(r, QStringLiteral("anosAmortizacao"), [this, &m](double v) { editInPlace([&m, v] { m.setAnosAmortizacao(v); }); }); });
-    row([&](QVBoxLayout *l) { _numField(l, QStringLiteral("limiteCombustao"), [this, &m](double v) { editInPlace([&m, v] { m.setLimiteCombustao(v); }); }); },
-        [&](QVBoxLayout *r) { _numField(r, QStringLiteral("limiteEletrico"), [this, &m](double v) { editInPlace([&m, v] { m.setLimiteEletrico(v); }); }); });
-    _numField(col, QStringLiteral("limitePlugIn"), [this, &m](double v) { editInPlace([&m, v] { m.setLimitePlugIn(v); }); });
+    // A field written into both scenarios through the model's setter.
+    using BothSetter = void (VeiculoSimModel::*)(double);
+    auto both = [this](BothSetter set) {
+        return [this, set](QVBoxLayout *into, const QString &key) {
+            _numField(into, key, [this, set](double v) { editInPlace([this, set, v] { (m_model.*set)(v); }); });
+        };
+    };
+    auto bothRow = [&](const QString &left, BothSetter setLeft, const QString &right, BothSetter setRight) {
+        row([&](QVBoxLayout *l) { both(setLeft)(l, left); }, [&](QVBoxLayout *r) { both(setRight)(r, right); });
+    };
+    bothRow(QStringLiteral("taxaIrc"), &VeiculoSimModel::setTaxaIrcPct, QStringLiteral("taxaIva"),
+            &VeiculoSimModel::setTaxaIvaPct);
+    bothRow(QStringLiteral("anosDetencao"), &VeiculoSimModel::setAnosDetencao, QStringLiteral("anosAmortizacao"),
+            &VeiculoSimModel::setAnosAmortizacao);
+    bothRow(QStringLiteral("limiteCombustao"), &VeiculoSimModel::setLimiteCombustao, QStringLiteral("limiteEletrico"),
+            &VeiculoSimModel::setLimiteEletrico);
+    const auto plugIn = both(&VeiculoSimModel::setLimitePlugIn);
+    plugIn(col, QStringLiteral("limitePlugIn"));
     divider(col);
 
-    auto perScenario = [&](const QString &key, const std::function<void(VeiculoSimInput &, double)> &store) {
-        row([&](QVBoxLayout *l) { _numField(l, QStringLiteral("a_") + key, [this, store](double v) { editInPlace([this, store, v] { store(m_model.a, v); }); }); },
-            [&](QVBoxLayout *r) { _numField(r, QStringLiteral("b_") + key, [this, store](double v) { editInPlace([this, store, v] { store(m_model.b, v); }); }); });
+    // A field per scenario: A at the left, B at the right.
+    using ScenarioSetter = std::function<void(VeiculoSimInput &, double)>;
+    auto perScenario = [&](const QString &key, const ScenarioSetter &store) {
+        auto field = [this, &key, store](QVBoxLayout *into, Which w) {
+            _numField(into, prefix(w) + key,
+                      [this, store, w](double v) { editInPlace([this, store, w, v] { store(scenario(w), v); }); });
+        };
+        row([&](QVBoxLayout *l) { field(l, A); }, [&](QVBoxLayout *r) { field(r, B); });
     };
     perScenario(QStringLiteral("taxaTa"), &VeiculoSimModel::setTaxaTaPct);
     perScenario(QStringLiteral("desvalorizacao"), &VeiculoSimModel::setDesvalorizacaoPct);
@@ -473,13 +489,13 @@ QWidget *SimuladoresVeiculosPage::_advancedSettings()
         check->setObjectName(p + QStringLiteral("usarResidualAuto"));
         into->addWidget(check);
         label(into, p + QStringLiteral("usarResidualAutoSub"), true)->setForegroundRole(QPalette::PlaceholderText);
-        connect(check, &QCheckBox::clicked, this, [this, w](bool on) {
-            editInPlace([this, w, on] { scenario(w).usarResidualAuto = on; });
-        });
+        connect(check, &QCheckBox::clicked, this,
+                [this, w](bool on) { editInPlace([this, w, on] { scenario(w).usarResidualAuto = on; }); });
         m_autoResidual[std::size_t(w)] = check;
     };
     row([&](QVBoxLayout *l) { autoResidual(l, A); }, [&](QVBoxLayout *r) { autoResidual(r, B); });
-    row([&](QVBoxLayout *l) { label(l, QStringLiteral("a_autoRes")); }, [&](QVBoxLayout *r) { label(r, QStringLiteral("b_autoRes")); });
+    row([&](QVBoxLayout *l) { label(l, QStringLiteral("a_autoRes")); },
+        [&](QVBoxLayout *r) { label(r, QStringLiteral("b_autoRes")); });
     perScenario(QStringLiteral("ivaDedutivelDespesas"), &VeiculoSimModel::setIvaDedutivelDespesasPct);
     perScenario(QStringLiteral("residual"), [](VeiculoSimInput &s, double v) { s.residualManual = v; });
 
@@ -584,7 +600,8 @@ void SimuladoresVeiculosPage::redrawCard(Which w)
     const VeiculoSimResultado r = VeiculoSimModel::_calcular(s);
     Card &c = m_cards[std::size_t(w)];
     c.title->setText(s.nomeCenario);
-    setField(p + QStringLiteral("precoComIva"), t("Preço aquisição (c/ IVA)", "Purchase price (VAT incl.)"), s.precoComIva);
+    setField(p + QStringLiteral("precoComIva"), t("Preço aquisição (c/ IVA)", "Purchase price (VAT incl.)"),
+             s.precoComIva);
 
     if (QLabel *l = m_comboLabels.value(p + QStringLiteral("lugares")))
         l->setText(t("Lugares", "Seats"));
@@ -604,7 +621,8 @@ void SimuladoresVeiculosPage::redrawCard(Which w)
     c.detalhadasSub->setText(t("Se ativo, o total anual é a soma das linhas abaixo.",
                                "If enabled, annual total is the sum of the lines below."));
     c.detalhe->setVisible(s.usarDespesasDetalhadas);
-    setField(p + QStringLiteral("combustivelAno"), t("Combustível / Energia (ano)", "Fuel / Energy (year)"), s.combustivelAno);
+    setField(p + QStringLiteral("combustivelAno"), t("Combustível / Energia (ano)", "Fuel / Energy (year)"),
+             s.combustivelAno);
     setField(p + QStringLiteral("segurosAno"), t("Seguros (ano)", "Insurances (year)"), s.segurosAno);
     setField(p + QStringLiteral("manutencaoAno"), t("Manutenção / Reparações (ano)", "Maintenance / Repairs (year)"),
              s.manutencaoAno);
@@ -630,16 +648,18 @@ void SimuladoresVeiculosPage::redrawCard(Which w)
 
     setRow(p + QStringLiteral("ivaCompraDedutivel"), t("IVA dedutível (compra)", "Deductible VAT (purchase)"),
            _eur(r.ivaCompraDedutivel));
-    setRow(p + QStringLiteral("ivaDespesasDedutivel"), t("IVA dedutível (despesas/ano)", "Deductible VAT (expenses/year)"),
-           _eur(r.ivaDespesasDedutivel));
+    setRow(p + QStringLiteral("ivaDespesasDedutivel"),
+           t("IVA dedutível (despesas/ano)", "Deductible VAT (expenses/year)"), _eur(r.ivaDespesasDedutivel));
     setRow(p + QStringLiteral("poupancaIrc"), t("Poupança IRC (ano)", "CIT savings (year)"), _eur(r.poupancaIrc));
     setRow(p + QStringLiteral("tributacaoAutonoma"), t("Tributação Autónoma (ano)", "Autonomous Tax (year)"),
            _eur(r.tributacaoAutonoma));
-    setRow(p + QStringLiteral("custoLiquidoAnual"), t("Custo líquido (ano)", "Net cost (year)"), _eur(r.custoLiquidoAnual));
+    setRow(p + QStringLiteral("custoLiquidoAnual"), t("Custo líquido (ano)", "Net cost (year)"),
+           _eur(r.custoLiquidoAnual));
     setRow(p + QStringLiteral("custoTotalHorizonte"), t("Custo total (horizonte)", "Total cost (horizon)"),
            _eur(r.custoTotalHorizonte));
-    c.tip->setText(t("Dica: Ativa “Avançado” para ajustar TA, limites de amortização e IRC efetivo conforme as tabelas atuais.",
-                     "Tip: Enable “Advanced” to adjust TA, depreciation limits and effective CIT based on current tables."));
+    c.tip->setText(
+        t("Dica: Ativa “Avançado” para ajustar TA, limites de amortização e IRC efetivo conforme as tabelas atuais.",
+          "Tip: Enable “Advanced” to adjust TA, depreciation limits and effective CIT based on current tables."));
     c.tip->setVisible(!m_avancado);
 
     // Company against personal.
@@ -648,9 +668,10 @@ void SimuladoresVeiculosPage::redrawCard(Which w)
            _eur(VeiculoSimModel::vantagemFiscalAno(s)));
     setRow(p + QStringLiteral("vantagemIvaCompra"), t("IVA dedutível (compra)", "Deductible VAT (purchase)"),
            _eur(r.ivaCompraDedutivel));
-    setRow(p + QStringLiteral("vantagemIvaDespesas"), t("IVA dedutível (despesas/ano)", "Deductible VAT (expenses/year)"),
-           _eur(r.ivaDespesasDedutivel));
-    setRow(p + QStringLiteral("vantagemHorizonte"), t("Vantagem fiscal total (horizonte)", "Net tax advantage (horizon)"),
+    setRow(p + QStringLiteral("vantagemIvaDespesas"),
+           t("IVA dedutível (despesas/ano)", "Deductible VAT (expenses/year)"), _eur(r.ivaDespesasDedutivel));
+    setRow(p + QStringLiteral("vantagemHorizonte"),
+           t("Vantagem fiscal total (horizonte)", "Net tax advantage (horizon)"),
            _eur(VeiculoSimModel::vantagemFiscalHorizonte(s)));
     setText(p + QStringLiteral("companyNote"),
             t("Se for veículo pessoal: não há dedução de IVA nem custos na empresa, e não existe TA.",
@@ -661,14 +682,16 @@ void SimuladoresVeiculosPage::redrawAdvanced()
 {
     m_advanced->setVisible(m_avancado);
     const VeiculoSimInput &a = m_model.a;
-    setText(QStringLiteral("advancedTitle"), t("Parâmetros Avançados (aplicam a ambos)", "Advanced Parameters (apply to both)"));
+    setText(QStringLiteral("advancedTitle"),
+            t("Parâmetros Avançados (aplicam a ambos)", "Advanced Parameters (apply to both)"));
     setField(QStringLiteral("taxaIrc"), t("Taxa IRC efetiva (%)", "Effective CIT rate (%)"), a.taxaIrc * 100);
     setField(QStringLiteral("taxaIva"), t("IVA (%)", "VAT (%)"), a.taxaIva * 100);
     setField(QStringLiteral("anosDetencao"), t("Anos detenção", "Holding years"), a.anosDetencao);
     setField(QStringLiteral("anosAmortizacao"), t("Anos amortização", "Depreciation years"), a.anosAmortizacao);
     setField(QStringLiteral("limiteCombustao"), t("Limite combustão (base)", "ICE limit (base)"), a.limiteCombustao);
     setField(QStringLiteral("limiteEletrico"), t("Limite elétrico (base)", "EV limit (base)"), a.limiteEletrico);
-    setField(QStringLiteral("limitePlugIn"), t("Limite plug\u2011in (base)", "Plug\u2011in limit (base)"), a.limitePlugIn);
+    setField(QStringLiteral("limitePlugIn"), t("Limite plug\u2011in (base)", "Plug\u2011in limit (base)"),
+             a.limitePlugIn);
 
     for (Which w : {A, B}) {
         const QString p = prefix(w);
@@ -681,9 +704,11 @@ void SimuladoresVeiculosPage::redrawAdvanced()
         QCheckBox *check = m_autoResidual[std::size_t(w)];
         check->setText(t("Usar residual automático", "Use auto residual"));
         check->setChecked(s.usarResidualAuto);
-        setText(p + QStringLiteral("usarResidualAutoSub"), t("Calculado pela desvalorização", "Calculated from devaluation"));
+        setText(p + QStringLiteral("usarResidualAutoSub"),
+                t("Calculado pela desvalorização", "Calculated from devaluation"));
         setText(p + QStringLiteral("autoRes"),
-                t("Residual auto ", "Auto residual ") + letter + QStringLiteral(": ") + _eur(VeiculoSimModel::_residualAuto(s)));
+                t("Residual auto ", "Auto residual ") + letter + QStringLiteral(": ")
+                    + _eur(VeiculoSimModel::_residualAuto(s)));
         setField(p + QStringLiteral("ivaDedutivelDespesas"),
                  t("IVA dedutível despesas ", "Deductible VAT on expenses ") + letter + QStringLiteral(" (%)"),
                  VeiculoSimModel::ivaDedutivelDespesasPct(s));
@@ -692,10 +717,12 @@ void SimuladoresVeiculosPage::redrawAdvanced()
 
         const VeiculoSimResultado r = VeiculoSimModel::_calcular(s);
         setText(p + QStringLiteral("metricsName"), s.nomeCenario);
-        setRow(p + QStringLiteral("depAno"), t("Depreciação fiscal (ano)", "Fiscal depreciation (yr)"), _eur(r.amortizacaoAnual));
+        setRow(p + QStringLiteral("depAno"), t("Depreciação fiscal (ano)", "Fiscal depreciation (yr)"),
+               _eur(r.amortizacaoAnual));
         setRow(p + QStringLiteral("depMes"), t("Depreciação fiscal (mês)", "Fiscal depreciation (mo)"),
                _eur(r.amortizacaoAnual / 12));
-        setRow(p + QStringLiteral("residualUsado"), t("Residual usado", "Residual used"), _eur(VeiculoSimModel::residualUsado(s)));
+        setRow(p + QStringLiteral("residualUsado"), t("Residual usado", "Residual used"),
+               _eur(VeiculoSimModel::residualUsado(s)));
         const std::optional<double> desv = VeiculoSimModel::desvalorizacaoTotalPct(s);
         setRow(p + QStringLiteral("desvTotal"), t("Desvalorização total estimada", "Estimated total devaluation"),
                desv ? QString::number(*desv, 'f', 1) + QStringLiteral(" %") : kDash);
@@ -706,23 +733,24 @@ void SimuladoresVeiculosPage::redrawAdvanced()
                km ? VeiculoSimModel::_fmtNumCsv(*km, m_lang, 3) + QStringLiteral(" €/km")
                   : t("— (define km/ano)", "— (set km/year)"));
     }
-    setText(QStringLiteral("metricsTitle"), t("Depreciação, desvalorização e métricas", "Depreciation, devaluation & metrics"));
+    setText(QStringLiteral("metricsTitle"),
+            t("Depreciação, desvalorização e métricas", "Depreciation, devaluation & metrics"));
     redrawYears();
     setText(QStringLiteral("advancedNote"),
-            t("Nota: Este simulador é uma aproximação para apoiar decisão. Confirma sempre as tabelas atuais (TA, limites e "
-              "dedutibilidades) no Portal das Finanças/AT.",
-              "Note: This simulator is an approximation to support decisions. Always confirm current tables (TA, limits and "
-              "deductibility) with the Tax Authority."));
+            t("Nota: Este simulador é uma aproximação para apoiar decisão. Confirma sempre as tabelas atuais (TA, "
+              "limites e dedutibilidades) no Portal das Finanças/AT.",
+              "Note: This simulator is an approximation to support decisions. Always confirm current tables (TA, "
+              "limits and deductibility) with the Tax Authority."));
 }
 
 void SimuladoresVeiculosPage::redrawYears()
 {
     m_yearsToggle->setText(t("Tabela ano-a-ano (mercado vs contabilístico)", "Year-by-year table (market vs book)"));
     setText(QStringLiteral("yearByYearText"),
-            t("Mercado = preço × (1 - taxa de desvalorização)^ano. Contabilístico = base fiscal s/IVA (limitada) menos "
-              "amortização acumulada.",
-              "Market = price × (1 - devaluation rate)^year. Book = fiscal base excl. VAT (capped) minus accumulated "
-              "depreciation."));
+            t("Mercado = preço × (1 - taxa de desvalorização)^ano. Contabilístico = base fiscal s/IVA (limitada) "
+              "menos amortização acumulada.",
+              "Market = price × (1 - devaluation rate)^year. Book = fiscal base excl. VAT (capped) minus "
+              "accumulated depreciation."));
     const QString sep = QString::fromUtf8(" • ");
     const QString market = t("Mercado", "Market");
     const QString book = t("Contab.", "Book");
@@ -734,8 +762,8 @@ void SimuladoresVeiculosPage::redrawYears()
     auto money = [](double x) { return QString::number(x == 0 ? 0.0 : x, 'f', 2) + QString::fromUtf8(" €"); };
     for (int i = 0; i < int(rows.size()); ++i) {
         const VeiculoAnoValores &v = rows[std::size_t(i)];
-        const QStringList cells = {QString::number(v.ano), money(v.mercadoA), money(v.contabA), money(v.mercadoB),
-                                   money(v.contabB)};
+        const QStringList cells
+            = {QString::number(v.ano), money(v.mercadoA), money(v.contabA), money(v.mercadoB), money(v.contabB)};
         for (int c = 0; c < cells.size(); ++c) {
             auto *item = new QTableWidgetItem(cells.at(c));
             item->setTextAlignment((c == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
@@ -752,8 +780,8 @@ void SimuladoresVeiculosPage::redraw()
 {
     titleBar()->setTitle(t("Simuladores Veículos", "Vehicle Simulators"));
     m_advancedButton->setText(t("Avançado", "Advanced"));
-    m_advancedButton->setIcon(style()->standardIcon(m_avancado ? QStyle::SP_TitleBarShadeButton
-                                                               : QStyle::SP_TitleBarUnshadeButton));
+    m_advancedButton->setIcon(
+        style()->standardIcon(m_avancado ? QStyle::SP_TitleBarShadeButton : QStyle::SP_TitleBarUnshadeButton));
     m_options->setToolTip(t("Opções", "Options"));
     const QList<QAction *> actions = m_options->menu()->actions();
     actions.at(0)->setText(t("Limpar", "Clear"));
@@ -762,18 +790,19 @@ void SimuladoresVeiculosPage::redraw()
 
     setText(QStringLiteral("goalTitle"), t("Objetivo", "Goal"));
     setText(QStringLiteral("goalText"),
-            t("Comparar dois cenários (ex.: Diesel vs Elétrico) e perceber impacto fiscal: IVA, IRC (amortizações/despesas) e "
-              "Tributação Autónoma (TA). As taxas/limites podem variar — usa o modo Avançado para ajustar.",
-              "Compare two scenarios (e.g., Diesel vs Electric) and estimate tax impact: VAT, CIT (depreciation/expenses) and "
-              "Autonomous Tax (TA). Rates/limits vary — use Advanced to adjust."));
+            t("Comparar dois cenários (ex.: Diesel vs Elétrico) e perceber impacto fiscal: IVA, IRC "
+              "(amortizações/despesas) e Tributação Autónoma (TA). As taxas/limites podem variar — usa o modo "
+              "Avançado para ajustar.",
+              "Compare two scenarios (e.g., Diesel vs Electric) and estimate tax impact: VAT, CIT "
+              "(depreciation/expenses) and Autonomous Tax (TA). Rates/limits vary — use Advanced to adjust."));
     redrawCard(A);
     redrawCard(B);
-    setText(QStringLiteral("best"), t("Melhor custo total (horizonte): ", "Best total cost (horizon): ")
-                                       + m_model.melhorCenario().nomeCenario);
+    setText(QStringLiteral("best"),
+            t("Melhor custo total (horizonte): ", "Best total cost (horizon): ") + m_model.melhorCenario().nomeCenario);
     setText(QStringLiteral("companyTitle"), t("Veículo na empresa vs pessoal", "Company vehicle vs personal"));
     setText(QStringLiteral("companyText"),
-            t("Vantagem fiscal líquida (ano) = Poupança IRC − Tributação Autónoma (TA). O IVA dedutível entra como benefício "
-              "imediato.",
+            t("Vantagem fiscal líquida (ano) = Poupança IRC − Tributação Autónoma (TA). O IVA dedutível entra como "
+              "benefício imediato.",
               "Net tax advantage (year) = CIT savings − Autonomous Tax (TA). Deductible VAT is an immediate benefit."));
     redrawAdvanced();
 }

@@ -236,7 +236,8 @@ std::vector<VeiculoAnoValores> VeiculoSimModel::anoAno() const
 {
     std::vector<VeiculoAnoValores> rows;
     for (int i = 0; i <= a.anosDetencao; ++i)
-        rows.push_back({i, valorMercado(a, i), valorContabilistico(a, i), valorMercado(b, i), valorContabilistico(b, i)});
+        rows.push_back(
+            {i, valorMercado(a, i), valorContabilistico(a, i), valorMercado(b, i), valorContabilistico(b, i)});
     return rows;
 }
 
@@ -331,7 +332,7 @@ QStringList VeiculoSimModel::csvHeader(AppLang lang) const
 }
 
 QList<QVariantList> VeiculoSimModel::_simRows(const VeiculoSimResultado &ra, const VeiculoSimResultado &rb,
-                                               AppLang lang) const
+                                              AppLang lang) const
 {
     const bool pt = lang == AppLang::pt;
     struct Row {
@@ -348,7 +349,8 @@ QList<QVariantList> VeiculoSimModel::_simRows(const VeiculoSimResultado &ra, con
         {"Amortização fiscal anual", "Annual fiscal depreciation", &VeiculoSimResultado::amortizacaoAnual},
         {"Poupança IRC anual", "Annual CIT saving", &VeiculoSimResultado::poupancaIrc},
         {"Tributação autónoma anual", "Annual autonomous tax", &VeiculoSimResultado::tributacaoAutonoma},
-        {"Custo líquido anual (após impostos)", "Net annual cost (after taxes)", &VeiculoSimResultado::custoLiquidoAnual},
+        {"Custo líquido anual (após impostos)", "Net annual cost (after taxes)",
+         &VeiculoSimResultado::custoLiquidoAnual},
         {"Custo total no horizonte", "Total horizon cost", &VeiculoSimResultado::custoTotalHorizonte},
     };
     QList<QVariantList> out;

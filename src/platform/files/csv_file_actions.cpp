@@ -42,8 +42,9 @@ FileResult CsvFileActions::print(QWidget *page, const Services &services, AppLan
     if (written.ok)
         written = _writeCsv(baseName, header, rows, currentUserFileContext(services), written.path);
     if (!written.ok) {
-        showToast(page, t(lang, "Não foi possível preparar a impressão: ", "Could not prepare the printout: ")
-                            + written.error);
+        showToast(page,
+                  t(lang, "Não foi possível preparar a impressão: ", "Could not prepare the printout: ")
+                      + written.error);
         return written;
     }
     if (services.files)
