@@ -10,6 +10,7 @@
 #include "platform/backend/embedded_backend.h"
 #include "platform/backend/rest_backend.h"
 #include "platform/data_folder_lock.h"
+#include "platform/preferences.h"
 #include "platform/files/desktop_file_actions.h"
 #include "platform/secrets/file_secret_store.h"
 #include "platform/secrets/keychain_secret_store.h"
@@ -22,7 +23,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMessageBox>
-#include <QStandardPaths>
 #include <QTimer>
 
 namespace folvarin {
@@ -117,7 +117,7 @@ void AppStartUp::initialiseBackend()
     if (!m_configLoaded)
         m_config = AppConfig::load();
 
-    const QString dataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString dataDir = Preferences::dataFolder();
     QDir().mkpath(dataDir);
     m_secretFallback = std::make_unique<FileSecretStore>(QDir(dataDir).filePath(QStringLiteral("secrets.json")));
     m_secrets = std::make_unique<KeychainSecretStore>(QStringLiteral("Folvarin"), m_secretFallback.get());

@@ -5,8 +5,10 @@
 namespace folvarin {
 
 class Backend;
+class ClienteAnoLoader;
 class FileActions;
 class PessoalLoadRegistry;
+class PressupostosLoadRegistry;
 class SecretStore;
 class UpdateFramework;
 class UiState;
@@ -20,6 +22,10 @@ struct Services {
     UiState *ui = nullptr;
     // The session's loaded staff years and their writes; the shell owns it.
     PessoalLoadRegistry *pessoal = nullptr;
+    // The session's budget years, their syncs and their upsert queue; the shell owns it.
+    PressupostosLoadRegistry *pressupostos = nullptr;
+    // Puts a client-year's stored documents in memory before a page reads them; the shell owns it.
+    ClienteAnoLoader *loader = nullptr;
     AppConfig config;
 };
 
