@@ -4,6 +4,7 @@
 #include "app/app_theme.h"
 #include "platform/ui/filled_button.h"
 #include "platform/backend/backend.h"
+#include "platform/backend/backend_error_text.h"
 #include "platform/ui/toast.h"
 #include "platform/ui/ui_state.h"
 
@@ -358,19 +359,23 @@ void ContactEmailForm::_send()
     });
     m_deadline.start(m_timeoutMs);
     m_services.backend->invokeFunction(M::kFunction, M::body(f, pt),
-                                       M::headers(session->accessToken, m_services.config.backendAnonKey),
+                                       M::headers(m_services.config.backendAnonKey),
                                        m_timeoutMs, this, [this, attempt, pt](Result<Json> r) {
         // An answer after the time-out was already reported belongs to no send.
         if (attempt != m_attempt || !_sending)
             return;
         m_deadline.stop();
-        if (!r.ok())
-            return finishSend(false, M::errorText(M::failureReason(*r.error, pt), pt));
+        Backend *backend = m_services.backend;
+        if (!r.ok()) {
+            BackendError shown = *r.error;
+            shown.message = backendErrorText(shown, backend);
+            return finishSend(false, M::errorText(M::failureReason(shown, pt), pt));
+        }
         if (M::isSuccess(r.value)) {
             reset();
             return finishSend(true, M::sentText(pt));
         }
-        finishSend(false, M::notSentText(M::detail(r.value), pt));
+        finishSend(false, M::notSentText(backendErrorText(M::detail(r.value), backend), pt));
     });
 }
 

@@ -116,12 +116,10 @@ Json ContactEmailMessage::body(const Fields &f, bool isPt)
     return b;
 }
 
-QList<QPair<QString, QString>> ContactEmailMessage::headers(const QString &accessToken, const QString &apiKey)
+QList<QPair<QString, QString>> ContactEmailMessage::headers(const QString &apiKey)
 {
     QList<QPair<QString, QString>> h;
     h.append({QStringLiteral("Content-Type"), QStringLiteral("application/json")});
-    if (!accessToken.isEmpty())
-        h.append({QStringLiteral("Authorization"), QStringLiteral("Bearer ") + accessToken});
     if (!apiKey.trimmed().isEmpty())
         h.append({QStringLiteral("apikey"), apiKey.trimmed()});
     return h;

@@ -48,8 +48,9 @@ public:
 
     // Sixteen texts in a fixed order; values trimmed, `website` always empty.
     static Json body(const Fields &fields, bool isPt);
-    // Content-Type, Authorization with the session's access token, apikey when one is set.
-    static QList<QPair<QString, QString>> headers(const QString &accessToken, const QString &apiKey);
+    // Content-Type, and apikey when one is set. The backend client adds the session's token itself
+    // (after refreshing it), so a stale copy from here can never win.
+    static QList<QPair<QString, QString>> headers(const QString &apiKey);
 
     // The answer's data reads as success: an object whose `ok` is true, or true itself.
     static bool isSuccess(const Json &data);

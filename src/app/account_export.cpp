@@ -57,7 +57,11 @@ void readTable(const std::shared_ptr<ExportJob> &job, int index)
     job->backend->select(query, job->anchor, [job, index, table](Result<Json> r) {
         if (!r.ok())
             return job->finish({AccountExport::Status::Failed, {}, r.error->message});
-        job->rows[toStd(table)] = r.value.is_array() ? r.value : Json::array();
+        // Written as an empty table, such an answer would pass for an account without those rows.
+        if (!r.value.is_array())
+            return job->finish({AccountExport::Status::Failed, {},
+                                QStringLiteral("the rows of %1 did not come as a list").arg(table)});
+        job->rows[toStd(table)] = r.value;
         readTable(job, index + 1);
     });
 }

@@ -2,12 +2,14 @@
 
 #include "app/account_export.h"
 #include "platform/backend/backend.h"
+#include "platform/backend/backend_error_text.h"
 #include "platform/files/file_actions.h"
 #include "platform/services.h"
 #include "platform/ui/toast.h"
 #include "platform/ui/ui_state.h"
 #include "platform/user_file_context.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QPointer>
 #include <QWidget>
@@ -62,6 +64,7 @@ void AccountExportFlow::run(QWidget *shell, const Services &services, std::funct
             showToast(guard, noSessionText(isPt()));
             return finish();
         case AccountExport::Status::Failed:
+            qWarning().noquote() << "account export failed:" << backendErrorText(outcome.error, copy.backend);
             showToast(guard, failedText(isPt()));
             return finish();
         case AccountExport::Status::Written:

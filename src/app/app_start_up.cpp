@@ -7,6 +7,9 @@
 #include "app/window_close_guard.h"
 #include "platform/backend/backend.h"
 #include "platform/backend/backend_factory.h"
+#include "platform/backend/embedded_backend.h"
+#include "platform/backend/rest_backend.h"
+#include "platform/data_folder_lock.h"
 #include "platform/preferences.h"
 #include "platform/files/desktop_file_actions.h"
 #include "platform/secrets/file_secret_store.h"
@@ -19,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QMessageBox>
 #include <QTimer>
 
 namespace folvarin {
@@ -32,6 +36,55 @@ AppStartUp::~AppStartUp()
     m_backend.reset();
     m_secrets.reset();
     m_secretFallback.reset();
+    m_lock.reset();
+}
+
+QString AppStartUp::dataFolder(const AppConfig &config)
+{
+    return EmbeddedBackend::defaultDataDir(config.dataDir);
+}
+
+QString AppStartUp::startRefusal(const AppConfig &config, DataFolderLock &lock)
+{
+    if (!config.useEmbeddedBackend() && !RestBackend::isSafeAddress(config.backendUrl)) {
+        const QString url = config.backendUrl.trimmed();
+        return QStringLiteral("O endereço do servidor (%1) não é seguro: a palavra-passe iria sem cifra. "
+                              "Usa um endereço https://.\n\n"
+                              "The server address (%1) is not secure: the password would travel in clear. "
+                              "Use an https:// address.")
+            .arg(url);
+    }
+    const QString folder = QDir::toNativeSeparators(dataFolder(config));
+    switch (lock.acquire(dataFolder(config))) {
+    case DataFolderLock::Outcome::Acquired:
+        return {};
+    case DataFolderLock::Outcome::HeldElsewhere:
+        return QStringLiteral("A Folvarin já está aberta com esta pasta de dados:\n%1\n\nUsa a janela que já está aberta.\n\n"
+                              "Folvarin is already open with this data folder:\n%1\n\nUse the window that is already open.")
+            .arg(folder);
+    case DataFolderLock::Outcome::Failed:
+        break;
+    }
+    return QStringLiteral("Não foi possível usar a pasta de dados:\n%1\n\nCould not use the data folder:\n%1").arg(folder);
+}
+
+std::optional<int> AppStartUp::refuseStart()
+{
+    m_config = AppConfig::load();
+    m_configLoaded = true;
+    m_lock = std::make_unique<DataFolderLock>();
+    const QString refusal = startRefusal(m_config, *m_lock);
+    if (refusal.isEmpty())
+        return std::nullopt;
+    showStartRefusal(refusal);
+    return 1;
+}
+
+void AppStartUp::showStartRefusal(const QString &text)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Folvarin"), text, QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("startRefusal"));
+    box.exec();
 }
 
 QString AppStartUp::_normalizeUpdateBaseUrl(const QString &configured)
@@ -61,7 +114,8 @@ void AppStartUp::refreshBuildInfo(bool force)
 
 void AppStartUp::initialiseBackend()
 {
-    m_config = AppConfig::load();
+    if (!m_configLoaded)
+        m_config = AppConfig::load();
 
     const QString dataDir = Preferences::dataFolder();
     QDir().mkpath(dataDir);

@@ -8,6 +8,7 @@
 namespace folvarin {
 
 class Backend;
+class DataFolderLock;
 class FileActions;
 class SecretStore;
 class UiState;
@@ -29,8 +30,17 @@ public:
     // How long start-up waits for a stored session to be restored before showing the window.
     static constexpr int restoreWaitMs = 15000;
 
+    // The data folder whose lock keeps a second window out: the embedded store's folder.
+    static QString dataFolder(const AppConfig &config);
+    // Why the program must not start with `config`, in Portuguese and English; empty when it may.
+    // Takes the data folder's lock into `lock` when it is free.
+    static QString startRefusal(const AppConfig &config, DataFolderLock &lock);
+
 protected:
     void initialiseUpdateFramework() override;
+    std::optional<int> refuseStart() override;
+    // Tells the user why the program ends (a dialog).
+    virtual void showStartRefusal(const QString &text);
     void refreshBuildInfo(bool force) override;
     void initialiseBackend() override;
     void startReleaseFeedFetch() override;
@@ -38,6 +48,8 @@ protected:
 
 private:
     AppConfig m_config;
+    bool m_configLoaded = false;
+    std::unique_ptr<DataFolderLock> m_lock;
     std::unique_ptr<UpdateFramework> m_updates;
     std::unique_ptr<SecretStore> m_secretFallback;
     std::unique_ptr<SecretStore> m_secrets;

@@ -1,6 +1,7 @@
 #include "app/auth_signup_form.h"
 
 #include "platform/backend/backend.h"
+#include "platform/backend/backend_error_text.h"
 #include "platform/ui/toast.h"
 
 #include <QLineEdit>
@@ -106,7 +107,7 @@ void AuthSignupForm::_signup()
                     [self, backend, email, redirect](Result<Session> r) {
         if (!r.ok()) {
             if (self) {
-                showToast(self, r.error->message);
+                showToast(self, backendErrorText(*r.error, backend));
                 self->m_busy = false;
                 self->redraw();
             }

@@ -1,6 +1,7 @@
 #include "app/client_repository.h"
 
 #include "platform/backend/backend.h"
+#include "platform/backend/backend_error_text.h"
 
 #include <algorithm>
 
@@ -53,7 +54,7 @@ void ClientRepository::_loadClientesFromDb(std::function<void()> done)
                 done();
         };
         if (!result.ok())
-            return fail(result.error->message);
+            return fail(backendErrorText(*result.error, m_backend));
         if (!result.value.is_array())
             return fail(QStringLiteral("resposta inesperada"));
         std::vector<Json> rows(result.value.begin(), result.value.end());
@@ -186,7 +187,7 @@ void ClientRepository::sendNext(const QString &id)
                             q->second.pop_back();
                     }
                 }
-                Q_EMIT message(saveErrorPrefix() + result.error->message);
+                Q_EMIT message(saveErrorPrefix() + backendErrorText(*result.error, m_backend));
             }
             finishWrite(id);
         });
@@ -195,7 +196,7 @@ void ClientRepository::sendNext(const QString &id)
                                     {Filter::Op::Eq, QStringLiteral("owner_id"), toStd(session->userId)}};
         m_backend->remove(kTable, filters, this, [this, id](Result<Json> result) {
             if (!result.ok())
-                Q_EMIT message(deleteErrorPrefix() + result.error->message);
+                Q_EMIT message(deleteErrorPrefix() + backendErrorText(*result.error, m_backend));
             finishWrite(id);
         });
     }

@@ -3,6 +3,7 @@
 #include "app/auth_field.h"
 #include "app/recovery_rules.h"
 #include "platform/backend/backend.h"
+#include "platform/backend/backend_error_text.h"
 #include "platform/ui/toast.h"
 
 #include <QEvent>
@@ -232,7 +233,7 @@ void _PasswordRecoveryDialog::_sendEmail()
                           "We sent a recovery email. Open it and paste here the final link (or the code, if you "
                           "receive one).");
         } else {
-            m_message = t("Erro ao enviar: ", "Failed to send: ") + r.error->message;
+            m_message = t("Erro ao enviar: ", "Failed to send: ") + backendErrorText(*r.error, m_services.backend);
         }
         m_sending = false;
         redraw();
@@ -244,7 +245,7 @@ void _PasswordRecoveryDialog::_sendEmail()
 void _PasswordRecoveryDialog::fail(const QString &errorText)
 {
     m_applying = false;
-    m_message = t("Não foi possível recuperar: ", "Recovery failed: ") + errorText;
+    m_message = t("Não foi possível recuperar: ", "Recovery failed: ") + backendErrorText(errorText, m_services.backend);
     redraw();
 }
 
@@ -310,7 +311,8 @@ void _PasswordRecoveryDialog::_applyNewPassword()
             }
             // A token pasted from somewhere else must not change another account's password.
             if (!RecoveryRules::sessionMatchesEmail(r.value.email, email)) {
-                backend->signOut(backend, [open, wrongAccount](Result<Unit>) {
+                // Never left open, whatever the server says.
+                backend->dropSession(backend, [open, wrongAccount](Result<Unit>) {
                     if (auto *d = open())
                         d->fail(wrongAccount);
                 });

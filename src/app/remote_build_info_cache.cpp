@@ -1,5 +1,7 @@
 #include "app/remote_build_info_cache.h"
 
+#include "model/json_text.h"
+
 #include <QCoreApplication>
 #include <QLocale>
 #include <QNetworkAccessManager>
@@ -106,9 +108,11 @@ void RemoteBuildInfoCache::sync(const QString &url, int timeoutMs, std::function
 
 std::optional<QString> RemoteBuildInfoCache::_extractLatestVersion(const QByteArray &body)
 {
-    const Json doc = Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
-    if (doc.is_discarded())
+    // A feed nested thousands of levels deep is unreadable, like one that does not parse.
+    const std::optional<Json> parsed = parseJsonLimited(body);
+    if (!parsed)
         return std::nullopt;
+    const Json &doc = *parsed;
 
     if (doc.is_object()) {
         for (const char *key : {"latestVersion", "currentVersion", "version"}) {

@@ -40,6 +40,8 @@ int StartUp::run(const QStringList &arguments)
         return 0;
     }
 
+    if (const std::optional<int> refused = refuseStart())
+        return *refused;
     initialiseBackend();
     refreshBuildInfo(force);
     startReleaseFeedFetch();

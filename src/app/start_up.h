@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <optional>
+
 namespace folvarin {
 
 // The program's start, step by step in a fixed order. The steps are virtual so the order and the
@@ -21,6 +23,9 @@ public:
 
 protected:
     virtual void initialiseUpdateFramework() = 0;          // failure ignored
+    // Before the backend: a start that must not go on (the data folder in use by another window, an
+    // unsafe backend address) has told the user why and gives the exit code.
+    virtual std::optional<int> refuseStart() { return std::nullopt; }
     virtual void refreshBuildInfo(bool force) = 0;         // failure ignored during a hook run
     virtual void initialiseBackend() = 0;                  // restores a stored session
     virtual void startReleaseFeedFetch() = 0;              // not waited for

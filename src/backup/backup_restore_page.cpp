@@ -16,6 +16,7 @@
 #include "backup/desktop_backup_file_dialogs.h"
 #include "model/export/export_paths.h"
 #include "model/json_text.h"
+#include "platform/backend/backend_error_text.h"
 #include "platform/files/file_actions.h"
 #include "platform/security_actions.h"
 #include "platform/ui/flow_layout.h"
@@ -931,7 +932,7 @@ void BackupRestorePage::_exportBackup(bool saveAs)
         if (!self)
             return;
         self->m_exportBusy = false;
-        self->setStatus(self->t("Falhou o backup: ", "Backup failed: ") + why);
+        self->setStatus(self->t("Falhou o backup: ", "Backup failed: ") + backendErrorText(why, self->m_services.backend));
         Q_EMIT self->exportFinished();
     };
 
@@ -1039,7 +1040,7 @@ void BackupRestorePage::_runAutoBackupNow()
         if (!self)
             return;
         self->m_runNowBusy = false;
-        self->setStatus(self->t("Falhou o backup automático: ", "Auto backup failed: ") + why);
+        self->setStatus(self->t("Falhou o backup automático: ", "Auto backup failed: ") + backendErrorText(why, self->m_services.backend));
         Q_EMIT self->runNowFinished();
     };
     const FileResult made = _ensureBackupFolder(effectiveFolder());
@@ -1116,7 +1117,7 @@ void BackupRestorePage::_importBackupFromPath(const QString &path)
         if (!self)
             return;
         --self->m_importRunning;
-        self->setStatus(self->t("Falhou a importação: ", "Import failed: ") + why);
+        self->setStatus(self->t("Falhou a importação: ", "Import failed: ") + backendErrorText(why, self->m_services.backend));
         Q_EMIT self->importFinished();
     };
 
@@ -1171,7 +1172,7 @@ void BackupRestorePage::continueImport(const QString &path, const Json &object)
         if (!self)
             return;
         --self->m_importRunning;
-        self->setStatus(self->t("Falhou a importação: ", "Import failed: ") + why);
+        self->setStatus(self->t("Falhou a importação: ", "Import failed: ") + backendErrorText(why, self->m_services.backend));
         Q_EMIT self->importFinished();
     };
     QString error;

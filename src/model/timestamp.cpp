@@ -10,6 +10,8 @@ namespace folvarin {
 namespace {
 
 constexpr qint64 kMicrosPerDay = 86400LL * 1000 * 1000;
+constexpr int kFirstYear = 1;
+constexpr int kLastYear = 9999;
 
 Timestamp::Clock &clockSlot()
 {
@@ -95,6 +97,10 @@ std::optional<Timestamp> Timestamp::parseIso(const QString &text)
         const QString frac = (m.captured(7) + QStringLiteral("000000")).left(6);
         micros = frac.toInt();
     }
+    // Outside years 1 to 9999 the microseconds since the epoch no longer fit the arithmetic (and no
+    // row was ever written then): such a text is unreadable.
+    if (year < kFirstYear || year > kLastYear)
+        return std::nullopt;
     const bool zoned = !m.captured(8).isEmpty();
     Timestamp t = fromParts(year, month, day, hour, minute, second, 0, micros, zoned);
     if (!t.m_date.isValid())
@@ -105,6 +111,8 @@ std::optional<Timestamp> Timestamp::parseIso(const QString &text)
             + (m.captured(11).isEmpty() ? 0 : m.captured(11).toInt());
         t = t.addMicros(-sign * offsetMinutes * 60 * 1000000LL);
     }
+    if (t.year() < kFirstYear || t.year() > kLastYear)
+        return std::nullopt;
     return t;
 }
 

@@ -26,7 +26,7 @@ public:
     static Timestamp fromQDateTime(const QDateTime &dt);
 
     // Reads 2026-12-14, 2026-12-14T09:05:07, ...07.123456, a space instead of T, and a trailing Z or
-    // +hh:mm (an offset gives UTC). Null for anything else.
+    // +hh:mm (an offset gives UTC). Null for anything else, and for a date outside years 1 to 9999.
     static std::optional<Timestamp> parseIso(const QString &text);
 
     // 2026-12-14T09:05:07.123, with three more digits when there are microseconds, and Z for UTC.

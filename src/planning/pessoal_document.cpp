@@ -1,6 +1,7 @@
 #include "planning/pessoal_document.h"
 
 #include "planning/cliente_ano_row.h"
+#include "platform/backend/backend_error_text.h"
 
 #include <QObject>
 #include <QRegularExpression>
@@ -109,37 +110,12 @@ QString PessoalDocument::_humanizePessoalSyncError(const QString &errorText, App
 
 QString PessoalDocument::redactSecrets(const QString &text, const QStringList &secrets)
 {
-    static const QString mask = QStringLiteral("***");
-    QString out = text;
-    for (const QString &s : secrets) {
-        // Very short values would mask ordinary words.
-        if (s.size() >= 8)
-            out.replace(s, mask);
-    }
-    static const QRegularExpression bearer(QStringLiteral("(bearer\\s+)[^\\s\"',;]+"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    out.replace(bearer, QStringLiteral("\\1") + mask);
-    static const QRegularExpression jwt(QStringLiteral("eyJ[A-Za-z0-9_\\-]+\\.[A-Za-z0-9_\\-]+(\\.[A-Za-z0-9_\\-]*)?"));
-    out.replace(jwt, mask);
-    static const QRegularExpression supabaseKey(QStringLiteral("sb_(publishable|secret)_[A-Za-z0-9_\\-]+"));
-    out.replace(supabaseKey, mask);
-    static const QRegularExpression keyValue(
-        QStringLiteral("\\b(apikey|api[_-]?key|anon[_-]?key|service[_-]?role[_-]?key|access[_-]?token|refresh[_-]?token|"
-                       "token|secret|password|authorization)(\\s*[\"']?\\s*[:=]\\s*[\"']?)(?!\\*\\*\\*|bearer\\b)([^\\s\"'&,;}]+)"),
-        QRegularExpression::CaseInsensitiveOption);
-    out.replace(keyValue, QStringLiteral("\\1\\2") + mask);
-    return out;
+    return maskSecrets(text, secrets);
 }
 
 QString PessoalDocument::errorText(const BackendError &error, const Backend *backend)
 {
-    QStringList secrets;
-    if (backend) {
-        if (std::optional<Session> s = backend->currentSession()) {
-            secrets << s->accessToken << s->refreshToken;
-        }
-    }
-    return redactSecrets(error.message, secrets);
+    return backendErrorText(error, backend);
 }
 
 std::vector<Filter> PessoalDocument::rowFilters(const QString &ownerId, const QString &clienteId, int ano)

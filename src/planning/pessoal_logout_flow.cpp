@@ -5,6 +5,7 @@
 #include "planning/pessoal_load_registry.h"
 #include "planning/pressupostos_load_registry.h"
 #include "platform/backend/backend.h"
+#include "platform/backend/backend_error_text.h"
 #include "platform/pending_saves.h"
 
 #include <QWidget>
@@ -131,7 +132,7 @@ bool PessoalLogoutFlow::_handleLogout(QWidget *dialogParent, AppLang lang, Clien
 QString PessoalLogoutFlow::budgetSummaryText(int failures, const QString &firstFailure)
 {
     return QStringLiteral("Falhou a gravação dos Pressupostos (") + QString::number(failures)
-        + QStringLiteral("). Detalhe: ") + firstFailure;
+        + QStringLiteral("). Detalhe: ") + backendErrorText(firstFailure, nullptr);
 }
 
 void PessoalLogoutFlow::end(bool signedOut)

@@ -10,6 +10,7 @@
 #include "model/aggregations.h"
 #include "model/formats.h"
 #include "platform/backend/backend.h"
+#include "platform/backend/backend_error_text.h"
 #include "platform/security_actions.h"
 #include "platform/ui/page_stack.h"
 #include "platform/ui/toast.h"
@@ -445,7 +446,7 @@ void PressupostosPage::updateSyncBanner()
     QString text;
     QString level;
     if (m_sync) {
-        const QString err = m_sync->lastError().message;
+        const QString err = backendErrorText(m_sync->lastError(), m_services.backend);
         if (m_sync->loadState() == PressupostosSync::LoadState::Loading) {
             text = t("A carregar os pressupostos guardados…", "Loading the saved assumptions…");
             level = QStringLiteral("info");

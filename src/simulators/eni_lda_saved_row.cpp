@@ -108,7 +108,8 @@ private:
     void removeStored()
     {
         Job &job = *m_jobs.front();
-        m_backend->remove(EniLdaSavedRow::table(), keyFilters(job.row), this, [this](Result<Json> r) {
+        // The removed rows are read back: they tell what a failed insert must put back.
+        m_backend->removeReturning(EniLdaSavedRow::table(), keyFilters(job.row), this, [this](Result<Json> r) {
             if (!r.ok()) {
                 finish(*r.error);
                 return;

@@ -141,6 +141,7 @@ private Q_SLOTS:
     void init()
     {
         m_backend->clearFailures();
+        m_backend->clearSelectAnswers();
         m_backend->selects.clear();
         if (!m_backend->currentSession() || m_backend->currentSession()->userId != m_ownerId)
             signInAs(kEmail);
@@ -257,6 +258,30 @@ private Q_SLOTS:
         QCOMPARE(int(out.status), int(AccountExport::Status::Failed));
         // The reads stop at the failure.
         QCOMPARE(m_backend->selects.size(), 3);
+        QVERIFY(QDir(exportDir(home, kEmail)).entryList(QDir::Files).isEmpty());
+    }
+
+    // A select whose answer is not a list of rows fails the export: written as an empty table it
+    // would pass for an account without those rows.
+    void answerThatIsNoListWritesNothing_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("object") << "pessoal_por_ano" << R"({"data":[]})";
+        QTest::newRow("null") << "clientes" << "null";
+        QTest::newRow("text") << "carteira_digital_por_ano" << R"("rows")";
+    }
+    void answerThatIsNoListWritesNothing()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, answer);
+        m_backend->setSelectAnswer(table, Json::parse(answer.toStdString()));
+        const QString home = freshHome();
+        const AccountExport::Outcome out = runExport(home);
+        m_backend->clearSelectAnswers();
+        QCOMPARE(int(out.status), int(AccountExport::Status::Failed));
+        QVERIFY(out.path.isEmpty());
+        QVERIFY2(out.error.contains(table), qPrintable(out.error));
         QVERIFY(QDir(exportDir(home, kEmail)).entryList(QDir::Files).isEmpty());
     }
 

@@ -213,6 +213,27 @@ private Q_SLOTS:
         QCOMPARE(ids(repo.clientes()), QStringList{QStringLiteral("1")});
     }
 
+    // The messages carry a short error text with no token in it, whatever the server answered.
+    void errorTextsAreShortAndMasked()
+    {
+        ClientRepository repo(m_backend.get());
+        QSignalSpy messages(&repo, &ClientRepository::message);
+        const QString token = m_backend->currentSession()->accessToken;
+        QVERIFY(!token.isEmpty());
+        m_backend->setFailure(QStringLiteral("upsert"), QStringLiteral("clientes"),
+                              QStringLiteral("proxy echo: Authorization: Bearer %1\napikey: sb_publishable_abcDEF123 %2")
+                                  .arg(token, QString(20000, u'x')));
+        repo.addCliente(makeCliente(QStringLiteral("1"), QStringLiteral("Alfa")));
+        waitIdle(repo);
+        QCOMPARE(messages.count(), 1);
+        const QString shown = messages.at(0).at(0).toString();
+        QVERIFY(shown.startsWith(QStringLiteral("Erro a guardar cliente (Supabase): proxy echo: Authorization: Bearer ***")));
+        QVERIFY(!shown.contains(token));
+        QVERIFY(!shown.contains(QStringLiteral("sb_publishable_abcDEF123")));
+        QVERIFY(shown.size() < 400);
+        QVERIFY(shown.endsWith(QStringLiteral("…")));
+    }
+
     // Two quick saves of one client: the second goes out only after the first has landed, so
     // the stored row always ends with the newest data.
     void writesOfOneClientGoOutInOrder()

@@ -3,8 +3,11 @@
 #include "app/account_contact_message.h"
 #include "app/app_theme.h"
 #include "app/contactos_page.h"
+#include "fake_http_server.h"
+#include "fake_secret_store.h"
 #include "platform/ui/filled_button.h"
 #include "platform/backend/embedded_backend.h"
+#include "platform/backend/rest_backend.h"
 #include "platform/ui/toast.h"
 #include "platform/ui/ui_state.h"
 #include "screenshot.h"
@@ -21,6 +24,8 @@
 
 using namespace folvarin;
 using namespace folvarin::test;
+using folvarin::test::FakeHttpResponse;
+using folvarin::test::FakeHttpServer;
 
 namespace {
 
@@ -291,12 +296,9 @@ private Q_SLOTS:
         for (auto it = call.body.begin(); it != call.body.end(); ++it)
             QVERIFY(it->is_string());
 
-        // The session's token always goes along; the typed address is no sender.
-        const QString token = m_backend->currentSession()->accessToken;
-        QVERIFY(!token.isEmpty());
+        // The form sets no token of its own: the backend client adds the one it holds.
         const QList<QPair<QString, QString>> headers = {
             {QStringLiteral("Content-Type"), QStringLiteral("application/json")},
-            {QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token},
             {QStringLiteral("apikey"), QStringLiteral("public-client-key")}};
         QCOMPARE(call.headers, headers);
 
@@ -395,6 +397,88 @@ private Q_SLOTS:
         fillValid();
         QVERIFY(!send());
         QCOMPARE(currentToastText(m_page), message);
+        expectFieldsKept();
+    }
+
+    // Over the hosted protocol: a message sent after the access token expired (the computer slept)
+    // goes with the refreshed token; only a 200 counts as sent.
+    void hostedFunctionCall_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("sent");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("200") << 200 << true << QStringLiteral("Mensagem enviada com sucesso.");
+        QTest::newRow("201") << 201 << false << QStringLiteral(R"(Erro ao enviar. Tente novamente. (HTTP 201: {"ok":true}))");
+    }
+    void hostedFunctionCall()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, sent);
+        QFETCH(QString, message);
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        FakeSecretStore secrets;
+        RestBackend::Options o;
+        o.baseUrl = server.baseUrl().toString();
+        o.anonKey = QStringLiteral("public-client-key");
+        RestBackend rest(o, &secrets);
+        auto session = [](const char *access, qint64 expiresAt) {
+            return QByteArray::fromStdString(Json{{"access_token", access}, {"refresh_token", std::string("r-") + access},
+                                                  {"expires_at", expiresAt},
+                                                  {"user", {{"id", "user-1"}, {"email", "conta@example.com"}}}}.dump());
+        };
+        server.enqueue(FakeHttpResponse::json(200, session("slept-token", QDateTime::currentSecsSinceEpoch() - 600)));
+        std::optional<Result<Session>> signedIn;
+        rest.signInWithPassword(kEmail, kPassword, this, [&](Result<Session> r) { signedIn = r; });
+        QTRY_VERIFY(signedIn.has_value());
+        QVERIFY(signedIn->ok());
+        server.enqueue(FakeHttpResponse::json(200, session("fresh-token", QDateTime::currentSecsSinceEpoch() + 3600)));
+        server.enqueue(FakeHttpResponse::json(status, R"({"ok":true})"));
+
+        m_ui->setLang(AppLang::pt);
+        Services s;
+        s.backend = &rest;
+        s.ui = m_ui.get();
+        s.config.backendAnonKey = QStringLiteral("public-client-key");
+        m_window = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(m_window.get());
+        m_page = new ContactosPage(s, AppLang::pt);
+        layout->addWidget(m_page);
+        m_form = m_page->form();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        fillValid();
+        QCOMPARE(send(), sent);
+        QCOMPARE(currentToastText(m_page), message);
+        QCOMPARE(server.requestCount(), 3);
+        QCOMPARE(server.requests().at(1).path, QStringLiteral("/auth/v1/token"));
+        const auto &call = server.requests().at(2);
+        QCOMPARE(call.path, QStringLiteral("/functions/v1/contact-email"));
+        QCOMPARE(call.header("Authorization"), QByteArrayLiteral("Bearer fresh-token"));
+        QCOMPARE(call.header("apikey"), QByteArrayLiteral("public-client-key"));
+        if (!sent)
+            expectFieldsKept();
+        m_window.reset();
+        m_page = nullptr;
+        m_form = nullptr;
+    }
+
+    // A failure's text is short and shows no token, whatever the server sent back.
+    void refusedCallTextIsMaskedAndShort()
+    {
+        const QString token = m_backend->currentSession()->accessToken;
+        m_backend->setFunctionMode(AccountStoreBackend::FunctionMode::Scripted);
+        m_backend->setFunctionResult(Result<Json>::failure(BackendError{
+            QStringLiteral("echo: Authorization: Bearer ") + token + QStringLiteral(" apikey=public-client-key ")
+                + QString(5000, u'x'), 400, QString()}));
+        buildPage(AppLang::pt);
+        fillValid();
+        QVERIFY(!send());
+        const QString shown = currentToastText(m_page);
+        QVERIFY2(!shown.contains(token), qPrintable(shown));
+        QVERIFY(!shown.contains(QStringLiteral("public-client-key")));
+        QVERIFY(shown.contains(QStringLiteral("***")));
+        QVERIFY(shown.size() < 420);
         expectFieldsKept();
     }
 

@@ -44,6 +44,9 @@ private Q_SLOTS:
         QTest::newRow("nothing usable") << QByteArray(R"({"releases":[1,2,null]})") << "";
         QTest::newRow("not json") << QByteArray("<html>") << "";
         QTest::newRow("plain string") << QByteArray(R"("1.0.0")") << "";
+        // A feed nested 100 000 levels deep is unreadable, not a crash.
+        QTest::newRow("nested too deep") << QByteArray(R"({"latestVersion":"9.9.9","x":)") + QByteArray(100000, '[')
+                + QByteArray(100000, ']') + "}" << "";
     }
     void extract()
     {

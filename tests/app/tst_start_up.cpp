@@ -1,5 +1,7 @@
 #include "app/app_start_up.h"
 #include "app/start_up.h"
+#include "platform/app_config.h"
+#include "platform/data_folder_lock.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,6 +34,40 @@ protected:
         steps << QStringLiteral("interface");
         return 7;
     }
+};
+
+// The desktop start with its refusal dialog recorded instead of shown.
+class RefusalRecordingStartUp : public AppStartUp
+{
+public:
+    QStringList refusals;
+
+protected:
+    void showStartRefusal(const QString &text) override { refusals << text; }
+};
+
+// Sets the FOLVARIN_* variables of a test and puts the earlier values back.
+class ScopedEnv
+{
+public:
+    void set(const char *name, const QByteArray &value)
+    {
+        if (!m_saved.contains(name))
+            m_saved.insert(name, qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt);
+        qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        for (auto it = m_saved.begin(); it != m_saved.end(); ++it) {
+            if (it.value())
+                qputenv(it.key().constData(), *it.value());
+            else
+                qunsetenv(it.key().constData());
+        }
+    }
+
+private:
+    QHash<QByteArray, std::optional<QByteArray>> m_saved;
 };
 
 // The program built next to the tests, when there is one.
@@ -107,6 +143,105 @@ private Q_SLOTS:
         QFETCH(QString, base);
         QCOMPARE(AppStartUp::_normalizeUpdateBaseUrl(configured), base);
         QCOMPARE(AppStartUp::_platformUpdateFeedUrl(configured), base + QStringLiteral("releases.osx.json"));
+    }
+
+    // A second start on a data folder in use says so and ends, before any backend exists.
+    void secondStartOnTheSameFolderIsRefused()
+    {
+        QTemporaryDir dir;
+        const QString store = dir.filePath(QStringLiteral("store"));
+        ScopedEnv env;
+        env.set("FOLVARIN_CONFIG", dir.filePath(QStringLiteral("none.ini")).toUtf8());
+        env.set("FOLVARIN_DATA_DIR", store.toUtf8());
+        env.set("FOLVARIN_BACKEND_URL", QByteArray());
+        DataFolderLock first;
+        QCOMPARE(first.acquire(store), DataFolderLock::Outcome::Acquired);
+
+        RefusalRecordingStartUp second;
+        QCOMPARE(second.run({QStringLiteral("folvarin")}), 1);
+        QCOMPARE(second.refusals.size(), 1);
+        QVERIFY(second.refusals.first().contains(QStringLiteral("A Folvarin já está aberta com esta pasta de dados")));
+        QVERIFY(second.refusals.first().contains(QStringLiteral("Folvarin is already open with this data folder")));
+        QVERIFY(second.refusals.first().contains(QDir::toNativeSeparators(store)));
+        QVERIFY(!QFileInfo::exists(QDir(store).filePath(QStringLiteral("folvarin.sqlite"))));
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    }
+
+    void startRefusals_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("embedded") << "" << false;
+        QTest::newRow("https") << "https://project.example.test" << false;
+        QTest::newRow("http loopback") << "http://127.0.0.1:8000" << false;
+        QTest::newRow("http elsewhere") << "http://project.example.test" << true;
+        QTest::newRow("no scheme") << "project.example.test" << true;
+    }
+    void startRefusals()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, refused);
+        QTemporaryDir dir;
+        AppConfig config;
+        config.backendUrl = url;
+        config.dataDir = dir.filePath(QStringLiteral("store"));
+        DataFolderLock lock;
+        const QString text = AppStartUp::startRefusal(config, lock);
+        QCOMPARE(!text.isEmpty(), refused);
+        if (refused) {
+            QVERIFY(text.contains(QStringLiteral("https://")));
+            QVERIFY(text.contains(url));
+            QVERIFY(!lock.isHeld());
+        } else {
+            QVERIFY(lock.isHeld());
+            QCOMPARE(lock.folder(), QDir::cleanPath(config.dataDir));
+        }
+    }
+
+    void unsafeBackendAddressIsRefusedAtStart()
+    {
+        QTemporaryDir dir;
+        ScopedEnv env;
+        env.set("FOLVARIN_CONFIG", dir.filePath(QStringLiteral("none.ini")).toUtf8());
+        env.set("FOLVARIN_DATA_DIR", dir.filePath(QStringLiteral("store")).toUtf8());
+        env.set("FOLVARIN_BACKEND_URL", "http://project.example.test");
+        RefusalRecordingStartUp s;
+        QCOMPARE(s.run({QStringLiteral("folvarin")}), 1);
+        QCOMPARE(s.refusals.size(), 1);
+        QVERIFY(s.refusals.first().contains(QStringLiteral("http://project.example.test")));
+        QVERIFY(s.refusals.first().contains(QStringLiteral("não é seguro")));
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    }
+
+    // The real program holds its data folder while it runs; once it is gone (killed, as in a crash)
+    // the folder is free again.
+    void realProgramHoldsItsDataFolder()
+    {
+        const QString exe = programPath();
+        if (exe.isEmpty())
+            QSKIP("the folvarin program is not built next to the tests");
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QString store = home.filePath(QStringLiteral("store"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("FOLVARIN_DATA_DIR"), store);
+        env.insert(QStringLiteral("FOLVARIN_CONFIG"), home.filePath(QStringLiteral("none.ini")));
+        env.remove(QStringLiteral("FOLVARIN_BACKEND_URL"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        QProcess first;
+        first.setProcessEnvironment(env);
+        first.start(exe, {});
+        QVERIFY(first.waitForStarted(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(DataFolderLock::holderPid(store) == first.processId(), 60000);
+        DataFolderLock mine;
+        QCOMPARE(mine.acquire(store), DataFolderLock::Outcome::HeldElsewhere);
+        first.kill();
+        QVERIFY(first.waitForFinished(30000));
+        QCOMPARE(mine.acquire(store), DataFolderLock::Outcome::Acquired);
     }
 
     // The real program, started as the installer would: it refreshes the preferences and ends with 0

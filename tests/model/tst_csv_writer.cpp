@@ -30,6 +30,22 @@ private Q_SLOTS:
         QTest::newRow("no value") << QVariant() << QString();
         QTest::newRow("null string") << QVariant(QString()) << QString();
         QTest::newRow("nan") << QVariant(std::numeric_limits<double>::quiet_NaN()) << QStringLiteral("NaN");
+        // Text a spreadsheet would run as a formula gets a leading apostrophe; numbers do not.
+        QTest::newRow("formula =") << QVariant(QStringLiteral("=HYPERLINK(\"http://x\")")) << QStringLiteral("\"'=HYPERLINK(\"\"http://x\"\")\"");
+        QTest::newRow("formula +") << QVariant(QStringLiteral("+cmd|' /C calc'!A0")) << QStringLiteral("'+cmd|' /C calc'!A0");
+        QTest::newRow("formula -") << QVariant(QStringLiteral("-2+3")) << QStringLiteral("'-2+3");
+        QTest::newRow("formula @") << QVariant(QStringLiteral("@SUM(A1:A9)")) << QStringLiteral("'@SUM(A1:A9)");
+        QTest::newRow("formula with separator") << QVariant(QStringLiteral("=1;2")) << QStringLiteral("\"'=1;2\"");
+        QTest::newRow("dash word") << QVariant(QStringLiteral("- nota")) << QStringLiteral("'- nota");
+        QTest::newRow("phone") << QVariant(QStringLiteral("+351 912 345 678")) << QStringLiteral("+351 912 345 678");
+        QTest::newRow("sign inside") << QVariant(QStringLiteral("a=b")) << QStringLiteral("a=b");
+        QTest::newRow("negative number") << QVariant(-12.5) << QStringLiteral("-12.5");
+        QTest::newRow("negative integer") << QVariant(-3) << QStringLiteral("-3");
+        QTest::newRow("negative amount text") << QVariant(QStringLiteral("-1 234,50 €")) << QStringLiteral("\"-1 234,50 €\"");
+        QTest::newRow("negative percent text") << QVariant(QStringLiteral("-3,25%")) << QStringLiteral("\"-3,25%\"");
+        QTest::newRow("signed decimal text") << QVariant(QStringLiteral("+10.5")) << QStringLiteral("+10.5");
+        QTest::newRow("minus infinity text") << QVariant(QStringLiteral("-Infinity €")) << QStringLiteral("-Infinity €");
+        QTest::newRow("lone minus") << QVariant(QStringLiteral("-")) << QStringLiteral("'-");
     }
     void escape()
     {
@@ -44,6 +60,18 @@ private Q_SLOTS:
         const QList<QVariantList> rows = {{QStringLiteral("x;y"), 1.5}, {QVariant(), 2}};
         QCOMPARE(_csvContent({QStringLiteral("Mês"), QStringLiteral("Valor")}, rows),
                  QStringLiteral("Mês;Valor\n\"x;y\";1.5\n;2\n"));
+    }
+
+    void formulaCellsInTheFile()
+    {
+        QTemporaryDir dir;
+        const FileResult r = _writeCsv(QStringLiteral("x"), {QStringLiteral("Descrição"), QStringLiteral("Valor")},
+                                       {{QStringLiteral("=2+5"), -7.0}, {QStringLiteral("@nota"), QStringLiteral("-7,00 €")}},
+                                       UserFileContext{}, dir.path());
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QFile f(r.path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(f.readAll()), QStringLiteral("Descrição;Valor\n'=2+5;-7\n'@nota;\"-7,00 €\"\n"));
     }
 
     void writesFileInGivenFolder()

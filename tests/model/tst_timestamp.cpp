@@ -69,11 +69,40 @@ private Q_SLOTS:
         QTest::newRow("word") << QStringLiteral("ontem");
         QTest::newRow("slashes") << QStringLiteral("14/12/2026");
         QTest::newRow("trailing junk") << QStringLiteral("2026-12-14Tx");
+        // Outside years 1 to 9999 the epoch arithmetic would overflow: unreadable.
+        QTest::newRow("year 999999") << QStringLiteral("+999999-01-01T00:00:00");
+        QTest::newRow("year -999999") << QStringLiteral("-999999-12-31T23:59:59Z");
+        QTest::newRow("year 10000") << QStringLiteral("10000-01-01");
+        QTest::newRow("year 0") << QStringLiteral("0000-06-01");
+        QTest::newRow("year -1") << QStringLiteral("-0001-06-01");
+        QTest::newRow("offset past 9999") << QStringLiteral("9999-12-31T23:30:00-02:00");
+        QTest::newRow("offset before year 1") << QStringLiteral("0001-01-01T00:30:00+02:00");
     }
     void rejectsNonDates()
     {
         QFETCH(QString, input);
         QVERIFY(!Timestamp::parseIso(input).has_value());
+    }
+
+    void edgeYearsStillRead_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("year 1") << QStringLiteral("0001-01-01T00:00:00Z") << QStringLiteral("0001-01-01T00:00:00.000Z");
+        QTest::newRow("year 9999") << QStringLiteral("9999-12-31T23:59:59.999999") << QStringLiteral("9999-12-31T23:59:59.999999");
+        QTest::newRow("six digits in range") << QStringLiteral("+002026-03-01") << QStringLiteral("2026-03-01T00:00:00.000");
+    }
+    void edgeYearsStillRead()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, written);
+        const auto t = Timestamp::parseIso(input);
+        QVERIFY2(t.has_value(), qPrintable(input));
+        QCOMPARE(t->toIsoString(), written);
+        // Both ends order against a local time without overflowing.
+        const Timestamp local = Timestamp::fromParts(2026, 1, 1);
+        QVERIFY((*t <=> local) != 0);
+        QVERIFY(t->toMicrosSinceEpoch() != local.toMicrosSinceEpoch());
     }
 
     void qdatetimeRoundTrip()

@@ -136,6 +136,33 @@ private Q_SLOTS:
         QCOMPARE(year.at(1)[0].id(), QStringLiteral("jan"));
     }
 
+    // Items whose creation time lies outside years 1 to 9999 read with the load time and sort with
+    // the others, local and UTC mixed, without overflowing.
+    void hostileDatesSortSafely_data()
+    {
+        QTest::addColumn<QString>("criadoEm");
+        QTest::newRow("year +999999") << "+999999-01-01T00:00:00";
+        QTest::newRow("year -999999 utc") << "-999999-06-01T00:00:00Z";
+        QTest::newRow("year 10000") << "10000-01-01T00:00:00";
+        QTest::newRow("year 0") << "0000-01-01T00:00:00Z";
+    }
+    void hostileDatesSortSafely()
+    {
+        QFETCH(QString, criadoEm);
+        const Json data = parse((R"([
+            {"mes":3,"id":"utc","tipo":"fse","valor":1,"criadoEm":"2026-03-09T10:00:00.000Z"},
+            {"mes":3,"id":"hostile","tipo":"fse","valor":2,"criadoEm":")" + criadoEm.toStdString() + R"("},
+            {"mes":3,"id":"local","tipo":"fse","valor":3,"criadoEm":"2026-03-01T10:00:00.000"}
+        ])").c_str());
+        const PressupostosDoAno year = PressupostosDocument::readData(data, kLoad);
+        const auto &march = year.at(3);
+        QCOMPARE(int(march.size()), 3);
+        QCOMPARE(march[0].id(), QStringLiteral("local"));
+        QCOMPARE(march[1].id(), QStringLiteral("utc"));
+        QCOMPARE(march[2].id(), QStringLiteral("hostile")); // the load time sorts last
+        QCOMPARE(march[2].criadoEm(), kLoad);
+    }
+
     void notAnArrayGivesNothing_data()
     {
         QTest::addColumn<QString>("data");

@@ -1,11 +1,13 @@
 #include "planning/pressupostos_page.h"
 #include "planning/pressupostos_sync.h"
 
+#include "backend_rest_emulator.h"
 #include "budget_await.h"
 #include "budget_page_driver.h"
 #include "fake_secret_store.h"
 #include "model/aggregations.h"
 #include "platform/backend/embedded_backend.h"
+#include "platform/backend/rest_backend.h"
 #include "platform/ui/page_stack.h"
 #include "platform/ui/ui_state.h"
 
@@ -150,6 +152,98 @@ private Q_SLOTS:
         QCOMPARE(may[0].valor(), 2500.4);
         QCOMPARE(budgetKpi(page, QStringLiteral("kpiInputsMes")), QStringLiteral("2 500,40 €"));
         QCOMPARE(budgetWidget<QLabel>(page, QStringLiteral("sectionSum_resultados"))->text(), QStringLiteral("2 500,40 €"));
+    }
+
+    // The hosted backend answers the page's load with a "200" that is no row (a Wi-Fi login page, a
+    // body cut short, the wrong shape): the page treats it as a failed load, sends no save, and the
+    // stored items survive the edit and the close.
+    void badAnswerNeverWipesTheYear_data()
+    {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("login page") << QByteArray("text/html") << QByteArray("<html><body><form>Wi-Fi login</form></body></html>");
+        QTest::newRow("cut mid-body") << QByteArray("application/json") << QByteArray(R"({"data":[{"mes":3,"id":"a1","tipo":"receita")");
+        QTest::newRow("wrong shape") << QByteArray("application/json") << QByteArray(R"(["data"])");
+        QTest::newRow("empty") << QByteArray("application/json") << QByteArray();
+    }
+    void badAnswerNeverWipesTheYear()
+    {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QTemporaryDir dir;
+        BackendRestEmulator emulator(dir.filePath(QStringLiteral("server")));
+        QVERIFY(emulator.start());
+        FakeSecretStore secrets;
+        RestBackend::Options o;
+        o.baseUrl = emulator.baseUrl().toString();
+        o.anonKey = emulator.anonKey();
+        o.timeoutMs = 5000;
+        RestBackend backend(o, &secrets);
+        auto up = budgetAwait<Result<Session>>([&](QObject *c, std::function<void(Result<Session>)> cb) {
+            backend.signUp(kEmail, kPassword, Json::object(), QString(), c, cb);
+        });
+        QVERIFY(up && up->ok());
+        const auto session = signIn(backend);
+        QVERIFY(session.ok());
+        const QString userId = session.value.userId;
+        Cliente seed(ClienteFields{.id = QStringLiteral("cli-1"), .nome = QStringLiteral("Alfa Lda"), .anos = {2026}});
+        auto ins = budgetAwait<Result<Json>>([&](QObject *c, std::function<void(Result<Json>)> cb) {
+            backend.insert(QStringLiteral("clientes"), seed.toDb(userId), c, cb);
+        });
+        QVERIFY(ins && ins->ok());
+        const Json stored = Json::parse(R"([
+            {"mes":3,"id":"a1","tipo":"receita","descricao":"Avença","valor":1200.5,"criadoEm":"2026-03-01T09:00:00.000"},
+            {"mes":4,"id":"a2","tipo":"fse","descricao":"Renda","valor":800,"criadoEm":"2026-04-01T09:00:00.000"}])");
+        auto seeded = budgetAwait<Result<Json>>([&](QObject *c, std::function<void(Result<Json>)> cb) {
+            backend.upsert(QStringLiteral("pressupostos_por_ano"),
+                           Json{{"owner_id", toStd(userId)}, {"cliente_id", "cli-1"}, {"ano", 2026}, {"data", stored},
+                                {"updated_at", "2026-04-01T09:00:00.000"}},
+                           QStringLiteral("owner_id,cliente_id,ano"), c, cb);
+        });
+        QVERIFY(seeded && seeded->ok());
+        ClientePtr cliente = loadCliente(backend);
+        QVERIFY(cliente);
+
+        // The page's load gets the bad answer.
+        emulator.server().enqueue(folvarin::test::FakeHttpResponse::text(200, body, contentType));
+        const int before = emulator.server().requestCount();
+        UiState ui;
+        Services services;
+        services.backend = &backend;
+        services.ui = &ui;
+        PageStack stack;
+        stack.setRoot(new QWidget);
+        auto *page = new PressupostosPage(services, cliente, 2026, AppLang::pt);
+        stack.push(page);
+        stack.resize(1000, 900);
+        stack.show();
+        QTRY_VERIFY(page->sync()->acceptsEdits());
+        QCOMPARE(page->sync()->failure(), PressupostosSync::Failure::Load);
+        QVERIFY(!page->sync()->syncEnabled());
+        QVERIFY(budgetWidget<QLabel>(page, QStringLiteral("syncBanner"))->text().startsWith(
+            QStringLiteral("Não foi possível carregar os pressupostos guardados")));
+
+        budgetClick(budgetWidget<QPushButton>(page, QStringLiteral("monthChip_5")));
+        budgetClick(budgetWidget<QToolButton>(page, QStringLiteral("sectionAdd_resultados")));
+        PressupostosItemDialog *d = budgetItemDialog(page);
+        QVERIFY(d);
+        budgetFillItem(d, QString(), QStringLiteral("Nova"), QStringLiteral("10"));
+        budgetClick(d->findChild<QPushButton *>(QStringLiteral("dialogConfirm")));
+        QTRY_VERIFY(!budgetItemDialog(page));
+        QTest::qWait(PressupostosSync::kDebounceMs + 300);
+        stack.pop();
+        QTest::qWait(200);
+
+        for (int i = before; i < emulator.server().requestCount(); ++i) {
+            const auto &r = emulator.server().requests().at(i);
+            QVERIFY2(r.method == "GET", qPrintable(QString::fromLatin1(r.method) + u' ' + r.path));
+        }
+        TableQuery q(QStringLiteral("pressupostos_por_ano"));
+        q.eq(QStringLiteral("cliente_id"), "cli-1").eq(QStringLiteral("ano"), 2026);
+        const auto rows = select(backend, q);
+        QVERIFY(rows.ok());
+        QCOMPARE(rows.value.size(), size_t(1));
+        QVERIFY(rows.value[0]["data"] == stored);
     }
 };
 

@@ -54,20 +54,22 @@ public:
     FakeSecretStore &secrets() { return m_secrets; }
 
     // A new backend object on the same store (or server) and the same secret store.
-    std::unique_ptr<Backend> make()
+    std::unique_ptr<Backend> make() { return make(&m_secrets); }
+    // The same with a secret store of its own: another computer of the same user.
+    std::unique_ptr<Backend> make(FakeSecretStore *secrets)
     {
         if (m_emulator) {
             RestBackend::Options o;
             o.baseUrl = m_emulator->baseUrl().toString();
             o.anonKey = m_emulator->anonKey();
             o.timeoutMs = 5000;
-            return std::make_unique<RestBackend>(o, &m_secrets);
+            return std::make_unique<RestBackend>(o, secrets);
         }
         EmbeddedBackend::Options o;
         o.dataDir = m_dir.filePath(QStringLiteral("local"));
         o.passwordIterations = kIterations;
         o.contactRecipient = QStringLiteral("support@example.test");
-        return std::make_unique<EmbeddedBackend>(o, &m_secrets);
+        return std::make_unique<EmbeddedBackend>(o, secrets);
     }
 
     QString outbox() const
@@ -116,27 +118,28 @@ Result<Json> select(Backend &b, const TableQuery &q)
     return r ? *r : Result<Json>::failure(BackendError{QStringLiteral("no answer"), 0, {}});
 }
 
+// The suite reads what the writes stored: they ask for the rows back.
 Result<Json> insert(Backend &b, const QString &t, const Json &rows)
 {
-    auto r = await<Result<Json>>([&](QObject *c, auto cb) { b.insert(t, rows, c, cb); });
+    auto r = await<Result<Json>>([&](QObject *c, auto cb) { b.insertReturning(t, rows, c, cb); });
     return r ? *r : Result<Json>::failure(BackendError{QStringLiteral("no answer"), 0, {}});
 }
 
 Result<Json> upsert(Backend &b, const QString &t, const Json &rows, const QString &onConflict)
 {
-    auto r = await<Result<Json>>([&](QObject *c, auto cb) { b.upsert(t, rows, onConflict, c, cb); });
+    auto r = await<Result<Json>>([&](QObject *c, auto cb) { b.upsertReturning(t, rows, onConflict, c, cb); });
     return r ? *r : Result<Json>::failure(BackendError{QStringLiteral("no answer"), 0, {}});
 }
 
 Result<Json> update(Backend &b, const QString &t, const Json &values, const std::vector<Filter> &f)
 {
-    auto r = await<Result<Json>>([&](QObject *c, auto cb) { b.update(t, values, f, c, cb); });
+    auto r = await<Result<Json>>([&](QObject *c, auto cb) { b.updateReturning(t, values, f, c, cb); });
     return r ? *r : Result<Json>::failure(BackendError{QStringLiteral("no answer"), 0, {}});
 }
 
 Result<Json> remove(Backend &b, const QString &t, const std::vector<Filter> &f)
 {
-    auto r = await<Result<Json>>([&](QObject *c, auto cb) { b.remove(t, f, c, cb); });
+    auto r = await<Result<Json>>([&](QObject *c, auto cb) { b.removeReturning(t, f, c, cb); });
     return r ? *r : Result<Json>::failure(BackendError{QStringLiteral("no answer"), 0, {}});
 }
 
@@ -674,6 +677,103 @@ private Q_SLOTS:
         auto adopted = await<Result<Session>>([&](QObject *c, auto cb) { other->setSessionFromRefreshToken(refresh, c, cb); });
         QVERIFY(adopted && adopted->ok());
         QCOMPARE(other->currentSession()->email, QStringLiteral("ana@example.pt"));
+    }
+
+    void plainWritesAnswerWithoutRows_data() { impls(); }
+    void plainWritesAnswerWithoutRows()
+    {
+        QFETCH(QString, impl);
+        Fixture fx(impl);
+        QVERIFY(fx.ok());
+        auto b = fx.make();
+        const QString uid = signedInUser(*b, QStringLiteral("ana@example.pt"));
+        auto plain = [&](auto call) {
+            return await<Result<Json>>([&](QObject *c, auto cb) { call(c, cb); });
+        };
+        const QString t = QStringLiteral("clientes");
+        auto ins = plain([&](QObject *c, auto cb) { b->insert(t, clienteRow(QStringLiteral("p1"), uid, QStringLiteral("Um")), c, cb); });
+        QVERIFY(ins && ins->ok());
+        QVERIFY(ins->value == Json::array());
+        auto up = plain([&](QObject *c, auto cb) { b->upsert(t, clienteRow(QStringLiteral("p1"), uid, QStringLiteral("Dois")), QStringLiteral("id"), c, cb); });
+        QVERIFY(up && up->ok());
+        QVERIFY(up->value == Json::array());
+        auto upd = plain([&](QObject *c, auto cb) { b->update(t, Json{{"nome", "Tres"}}, {eq("id", "p1")}, c, cb); });
+        QVERIFY(upd && upd->ok());
+        QVERIFY(upd->value == Json::array());
+        auto stored = select(*b, TableQuery(t).eq(QStringLiteral("id"), "p1"));
+        QVERIFY(stored.ok());
+        QCOMPARE(stored.value.size(), size_t(1));
+        QCOMPARE(stored.value[0]["nome"].get<std::string>(), std::string("Tres"));
+        auto del = plain([&](QObject *c, auto cb) { b->remove(t, {eq("id", "p1")}, c, cb); });
+        QVERIFY(del && del->ok());
+        QVERIFY(del->value == Json::array());
+        QVERIFY(select(*b, TableQuery(t)).value == Json::array());
+        // A refused write still fails.
+        auto refused = plain([&](QObject *c, auto cb) { b->insert(t, clienteRow(QStringLiteral("p2"), QStringLiteral("someone-else"), QStringLiteral("X")), c, cb); });
+        QVERIFY(refused && !refused->ok());
+        QCOMPARE(refused->error->status, 403);
+    }
+
+    // After a password change the sessions opened with the old password end; the one that changed it stays.
+    void passwordChangeEndsOtherSessions_data() { impls(); }
+    void passwordChangeEndsOtherSessions()
+    {
+        QFETCH(QString, impl);
+        Fixture fx(impl);
+        QVERIFY(fx.ok());
+        FakeSecretStore otherSecrets;
+        auto owner = fx.make();
+        auto other = fx.make(&otherSecrets);
+        QVERIFY(signUp(*owner, QStringLiteral("ana@example.pt"), QStringLiteral("segredo1")).ok());
+        QVERIFY(signIn(*owner, QStringLiteral("ana@example.pt"), QStringLiteral("segredo1")).ok());
+        QVERIFY(signIn(*other, QStringLiteral("ana@example.pt"), QStringLiteral("segredo1")).ok());
+        const QString otherRefresh = other->currentSession()->refreshToken;
+        QVERIFY(select(*other, TableQuery(QStringLiteral("clientes"))).ok());
+
+        auto upd = await<Result<Unit>>([&](QObject *c, auto cb) { owner->updatePassword(QStringLiteral("novaSenha9"), c, cb); });
+        QVERIFY2(upd && upd->ok(), upd ? qPrintable(errorText(upd->error)) : "no answer");
+
+        QVERIFY(select(*owner, TableQuery(QStringLiteral("clientes"))).ok());
+        const QString uid = owner->currentSession()->userId;
+        QVERIFY(insert(*owner, QStringLiteral("clientes"), clienteRow(QStringLiteral("k1"), uid, QStringLiteral("A"))).ok());
+        auto read = select(*other, TableQuery(QStringLiteral("clientes")));
+        QVERIFY(!read.ok());
+        QCOMPARE(read.error->status, 401);
+        QVERIFY(!insert(*other, QStringLiteral("clientes"), clienteRow(QStringLiteral("k2"), uid, QStringLiteral("B"))).ok());
+        FakeSecretStore thirdSecrets;
+        auto third = fx.make(&thirdSecrets);
+        auto adopted = await<Result<Session>>([&](QObject *c, auto cb) { third->setSessionFromRefreshToken(otherRefresh, c, cb); });
+        QVERIFY(adopted && !adopted->ok());
+        QCOMPARE(select(*owner, TableQuery(QStringLiteral("clientes"))).value.size(), size_t(1));
+    }
+
+    // A recovery ends every session from before it; the recovery's own session can then set the password.
+    void recoveryEndsEarlierSessions_data() { impls(); }
+    void recoveryEndsEarlierSessions()
+    {
+        QFETCH(QString, impl);
+        Fixture fx(impl);
+        QVERIFY(fx.ok());
+        FakeSecretStore otherSecrets;
+        auto b = fx.make();
+        auto earlier = fx.make(&otherSecrets);
+        QVERIFY(signUp(*b, QStringLiteral("ana@example.pt"), QStringLiteral("segredo1")).ok());
+        QVERIFY(signIn(*earlier, QStringLiteral("ana@example.pt"), QStringLiteral("segredo1")).ok());
+        const QString earlierRefresh = earlier->currentSession()->refreshToken;
+        auto sent = await<Result<Unit>>([&](QObject *c, auto cb) { b->resetPasswordForEmail(QStringLiteral("ana@example.pt"), c, cb); });
+        QVERIFY(sent && sent->ok());
+        const auto m = QRegularExpression(QStringLiteral("code: (\\d{6})")).match(fx.readMail(fx.mails(QStringLiteral("recovery")).first()));
+        QVERIFY(m.hasMatch());
+        auto ok = await<Result<Session>>([&](QObject *c, auto cb) { b->verifyRecoveryCode(QStringLiteral("ana@example.pt"), m.captured(1), c, cb); });
+        QVERIFY(ok && ok->ok());
+        auto upd = await<Result<Unit>>([&](QObject *c, auto cb) { b->updatePassword(QStringLiteral("novaSenha9"), c, cb); });
+        QVERIFY(upd && upd->ok());
+        QVERIFY(select(*b, TableQuery(QStringLiteral("clientes"))).ok());
+        QVERIFY(!select(*earlier, TableQuery(QStringLiteral("clientes"))).ok());
+        FakeSecretStore thirdSecrets;
+        auto third = fx.make(&thirdSecrets);
+        auto adopted = await<Result<Session>>([&](QObject *c, auto cb) { third->setSessionFromRefreshToken(earlierRefresh, c, cb); });
+        QVERIFY(adopted && !adopted->ok());
     }
 
     void signOutEndsSession_data() { impls(); }

@@ -18,6 +18,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QMutex>
+
+#include <atomic>
+#include <thread>
 
 using namespace folvarin;
 
@@ -264,6 +268,113 @@ private Q_SLOTS:
         QTRY_VERIFY(r.has_value());
         QVERIFY(!r->ok());
         QVERIFY(r->error->message.contains(QStringLiteral("embedded store")));
+    }
+
+    // Two connections on one file, each writing as fast as it can: every write waits its turn within
+    // the busy time-out instead of failing with "database is locked".
+    void twoWritersOnOneFile()
+    {
+        QTemporaryDir dir;
+        QString userId;
+        {
+            EmbeddedStore setup(options(dir.path()));
+            QVERIFY(!setup.open());
+            auto up = setup.signUp(QStringLiteral("ana@example.pt"), QStringLiteral("segredo1"), Json::object(), QString());
+            QVERIFY(up.ok());
+            userId = up.value.userId;
+        }
+        constexpr int kWrites = 150;
+        std::atomic<int> failures{0};
+        QStringList errors;
+        QMutex errorsLock;
+        auto writer = [&](int which) {
+            EmbeddedStore store(options(dir.path()));
+            if (store.open()) {
+                failures += kWrites;
+                return;
+            }
+            for (int i = 0; i < kWrites; ++i) {
+                const Json row = {{"owner_id", toStd(userId)}, {"cliente_id", "c1"}, {"ano", 2000 + (i % 20)},
+                                  {"data", Json::array({which, i})}, {"updated_at", "2026-01-01T00:00:00"}};
+                auto r = store.upsert(userId, QStringLiteral("pressupostos_por_ano"), row, QStringLiteral("owner_id,cliente_id,ano"));
+                if (!r.ok()) {
+                    ++failures;
+                    QMutexLocker l(&errorsLock);
+                    if (errors.size() < 3)
+                        errors << r.error->message;
+                }
+            }
+        };
+        std::thread a(writer, 1);
+        std::thread b(writer, 2);
+        a.join();
+        b.join();
+        QVERIFY2(failures == 0, qPrintable(QString::number(failures) + QStringLiteral(" failed: ") + errors.join(u'|')));
+        EmbeddedStore check(options(dir.path()));
+        QVERIFY(!check.open());
+        QCOMPARE(check.select(userId, TableQuery(QStringLiteral("pressupostos_por_ano"))).value.size(), size_t(20));
+    }
+
+    // A stored document nested 100 000 levels deep makes the read fail, once and without a crash; the
+    // row can still be replaced and deleted.
+    void deepStoredDocumentIsUnreadable()
+    {
+        QTemporaryDir dir;
+        EmbeddedStore store(options(dir.path()));
+        QVERIFY(!store.open());
+        auto up = store.signUp(QStringLiteral("ana@example.pt"), QStringLiteral("segredo1"), Json::object(), QString());
+        QVERIFY(up.ok());
+        const QString uid = up.value.userId;
+        QVERIFY(store.insert(uid, QStringLiteral("pressupostos_por_ano"),
+                             Json{{"owner_id", toStd(uid)}, {"cliente_id", "c1"}, {"ano", 2026}, {"data", Json::array()}}).ok());
+        const int depth = 100000;
+        {
+            // Written behind the store's back, as a damaged or hand-made file would hold it.
+            QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+            raw.setDatabaseName(store.databasePath());
+            QVERIFY(raw.open());
+            QSqlQuery q(raw);
+            q.prepare(QStringLiteral("UPDATE pressupostos_por_ano SET data = ?"));
+            q.addBindValue(QString(depth, u'[') + QString(depth, u']'));
+            QVERIFY(q.exec());
+            raw.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+        TableQuery q(QStringLiteral("pressupostos_por_ano"));
+        q.select(QStringLiteral("data")).eq(QStringLiteral("ano"), 2026).atMostOne();
+        auto read = store.select(uid, q);
+        QVERIFY(!read.ok());
+        QVERIFY(read.error->message.contains(QStringLiteral("too deep")));
+        QVERIFY(!store.select(uid, TableQuery(QStringLiteral("pressupostos_por_ano"))).ok());
+        // Replaced, the row reads again; it can also be deleted.
+        QVERIFY(store.upsert(uid, QStringLiteral("pressupostos_por_ano"),
+                             Json{{"owner_id", toStd(uid)}, {"cliente_id", "c1"}, {"ano", 2026}, {"data", Json::array({1})}},
+                             QStringLiteral("owner_id,cliente_id,ano")).ok());
+        auto again = store.select(uid, q);
+        QVERIFY(again.ok());
+        QVERIFY(again.value["data"] == Json::array({1}));
+        QVERIFY(store.remove(uid, QStringLiteral("pressupostos_por_ano"), {Filter{Filter::Op::Eq, QStringLiteral("ano"), 2026}}).ok());
+    }
+
+    // A password change ends the user's other sessions in the store, and only those.
+    void passwordChangeKeepsOnlyTheCurrentSession()
+    {
+        QTemporaryDir dir;
+        EmbeddedStore store(options(dir.path()));
+        QVERIFY(!store.open());
+        QVERIFY(store.signUp(QStringLiteral("ana@example.pt"), QStringLiteral("segredo1"), Json::object(), QString()).ok());
+        QVERIFY(store.signUp(QStringLiteral("rui@example.pt"), QStringLiteral("segredo1"), Json::object(), QString()).ok());
+        auto current = store.signInWithPassword(QStringLiteral("ana@example.pt"), QStringLiteral("segredo1"));
+        auto older = store.signInWithPassword(QStringLiteral("ana@example.pt"), QStringLiteral("segredo1"));
+        auto someoneElse = store.signInWithPassword(QStringLiteral("rui@example.pt"), QStringLiteral("segredo1"));
+        QVERIFY(current.ok() && older.ok() && someoneElse.ok());
+        QVERIFY(store.updatePassword(current.value.userId, QStringLiteral("novaSenha9"), current.value.accessToken).ok());
+        QVERIFY(store.userForAccessToken(current.value.accessToken).ok());
+        QVERIFY(!store.userForAccessToken(older.value.accessToken).ok());
+        QVERIFY(!store.refreshSession(older.value.refreshToken).ok());
+        QVERIFY(store.userForAccessToken(someoneElse.value.accessToken).ok());
+        QVERIFY(store.refreshSession(current.value.refreshToken).ok());
+        QVERIFY(!store.signInWithPassword(QStringLiteral("ana@example.pt"), QStringLiteral("segredo1")).ok());
     }
 
     void dataFolderAndFactory()

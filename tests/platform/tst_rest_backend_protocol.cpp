@@ -2,9 +2,11 @@
 #include "fake_http_server.h"
 #include "fake_secret_store.h"
 
+#include "platform/backend/backend_error_text.h"
 #include "platform/backend/rest_backend.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -270,11 +272,11 @@ private Q_SLOTS:
         m_server->enqueue(FakeHttpResponse::json(201, QByteArray::fromStdString(Json::array({row}).dump())));
         auto ins = await<Result<Json>>([&](QObject *c, auto cb) { m_backend->insert(QStringLiteral("pessoal_por_ano"), row, c, cb); });
         QVERIFY(ins && ins->ok());
-        QCOMPARE(ins->value.size(), size_t(1));
+        QVERIFY(ins->value == Json::array()); // no rows asked for, none taken
         auto r = m_server->lastRequest();
         QCOMPARE(r.method, QByteArrayLiteral("POST"));
         QCOMPARE(r.path, QStringLiteral("/rest/v1/pessoal_por_ano"));
-        QCOMPARE(r.header("Prefer"), QByteArrayLiteral("return=representation"));
+        QCOMPARE(r.header("Prefer"), QByteArrayLiteral("return=minimal"));
         QVERIFY(r.rawQuery.isEmpty());
         QVERIFY(bodyOf(r) == row);
 
@@ -293,8 +295,7 @@ private Q_SLOTS:
         r = m_server->lastRequest();
         QCOMPARE(r.method, QByteArrayLiteral("POST"));
         QCOMPARE(r.queryValue(QStringLiteral("on_conflict")), QStringLiteral("owner_id,cliente_id,ano"));
-        QVERIFY(r.header("Prefer").contains("resolution=merge-duplicates"));
-        QVERIFY(r.header("Prefer").contains("return=representation"));
+        QCOMPARE(r.header("Prefer"), QByteArrayLiteral("resolution=merge-duplicates,return=minimal"));
 
         m_server->enqueue(FakeHttpResponse::json(201, "[]"));
         auto upPk = await<Result<Json>>([&](QObject *c, auto cb) { m_backend->upsert(QStringLiteral("eni_lda_por_ano"), row, QString(), c, cb); });
@@ -476,6 +477,514 @@ private Q_SLOTS:
         QCOMPARE(m_server->lastRequest().header("Authorization"), QByteArrayLiteral("Bearer new-access"));
         QTRY_VERIFY(!events.isEmpty());
         QVERIFY(events.first().at(0).value<AuthEvent>() == AuthEvent::TokenRefreshed);
+    }
+
+    // Every write asks for no rows back unless its caller uses them; a table whose read rules refuse
+    // the new row (the deletion requests) then still takes the write.
+    void writesAskForRowsOnlyWhenUsed_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<bool>("returning");
+        QTest::addColumn<QByteArray>("prefer");
+        for (const char *op : {"insert", "upsert", "update", "remove"}) {
+            const QByteArray base = QByteArray(op) == "upsert" ? "resolution=merge-duplicates," : "";
+            QTest::addRow("%s", op) << QString::fromLatin1(op) << false << base + "return=minimal";
+            QTest::addRow("%s returning", op) << QString::fromLatin1(op) << true << base + "return=representation";
+        }
+    }
+    void writesAskForRowsOnlyWhenUsed()
+    {
+        QFETCH(QString, op);
+        QFETCH(bool, returning);
+        QFETCH(QByteArray, prefer);
+        QVERIFY(signIn());
+        const QByteArray stored = R"([{"email":"ana@example.pt","user_id":"user-1","type":"account_delete"}])";
+        // The hosted service: rows may be written, but not read back by this user.
+        m_server->setHandler([stored](const folvarin::test::FakeHttpRequest &r) {
+            if (r.header("Prefer").contains("return=representation"))
+                return FakeHttpResponse::json(403, pgrst("42501", "new row violates row-level security policy for table \"folvarin_requests\""));
+            return FakeHttpResponse::json(r.method == "POST" ? 201 : 204, {});
+        });
+        const QString t = QStringLiteral("folvarin_requests");
+        const Json row = {{"email", "ana@example.pt"}, {"user_id", "user-1"}, {"type", "account_delete"}, {"reason", nullptr}};
+        const std::vector<Filter> f{Filter{Filter::Op::Eq, QStringLiteral("user_id"), "user-1"}};
+        auto r = await<Result<Json>>([&](QObject *c, auto cb) {
+            if (op == QLatin1String("insert"))
+                returning ? m_backend->insertReturning(t, row, c, cb) : m_backend->insert(t, row, c, cb);
+            else if (op == QLatin1String("upsert"))
+                returning ? m_backend->upsertReturning(t, row, QString(), c, cb) : m_backend->upsert(t, row, QString(), c, cb);
+            else if (op == QLatin1String("update"))
+                returning ? m_backend->updateReturning(t, Json{{"reason", "x"}}, f, c, cb)
+                          : m_backend->update(t, Json{{"reason", "x"}}, f, c, cb);
+            else
+                returning ? m_backend->removeReturning(t, f, c, cb) : m_backend->remove(t, f, c, cb);
+        });
+        QVERIFY(r);
+        QCOMPARE(m_server->lastRequest().header("Prefer"), prefer);
+        if (returning) {
+            QVERIFY(!r->ok());
+            QCOMPARE(r->error->status, 403);
+            // Where the rows may be read, the returning form hands them over.
+            m_server->setHandler([stored](const folvarin::test::FakeHttpRequest &) { return FakeHttpResponse::json(201, stored); });
+            auto again = await<Result<Json>>([&](QObject *c, auto cb) { m_backend->insertReturning(t, row, c, cb); });
+            QVERIFY(again && again->ok());
+            QVERIFY(again->value == Json::parse(stored.toStdString()));
+        } else {
+            QVERIFY2(r->ok(), qPrintable(r->error ? r->error->message : QString()));
+            QVERIFY(r->value == Json::array());
+        }
+    }
+
+    void profileHeaders()
+    {
+        QVERIFY(signIn());
+        m_server->setHandler([](const folvarin::test::FakeHttpRequest &r) {
+            return r.method == "GET" ? FakeHttpResponse::json(200, "[]") : FakeHttpResponse::json(201, {});
+        });
+        const QString t = QStringLiteral("clientes");
+        const std::vector<Filter> f{Filter{Filter::Op::Eq, QStringLiteral("id"), "c1"}};
+        await<Result<Json>>([&](QObject *c, auto cb) { m_backend->select(TableQuery(t), c, cb); });
+        await<Result<Json>>([&](QObject *c, auto cb) { m_backend->select(TableQuery(t).atMostOne(), c, cb); });
+        await<Result<Json>>([&](QObject *c, auto cb) { m_backend->insert(t, Json{{"id", "c1"}}, c, cb); });
+        await<Result<Json>>([&](QObject *c, auto cb) { m_backend->upsert(t, Json{{"id", "c1"}}, QStringLiteral("id"), c, cb); });
+        await<Result<Json>>([&](QObject *c, auto cb) { m_backend->update(t, Json{{"nome", "x"}}, f, c, cb); });
+        await<Result<Json>>([&](QObject *c, auto cb) { m_backend->remove(t, f, c, cb); });
+        QCOMPARE(m_server->requestCount(), 7);
+        for (int i = 1; i < 7; ++i) {
+            const auto &r = m_server->requests().at(i);
+            QVERIFY(r.path.startsWith(QLatin1String("/rest/v1/")));
+            if (r.method == "GET") {
+                QCOMPARE(r.header("Accept-Profile"), QByteArrayLiteral("public"));
+                QVERIFY(!r.hasHeader("Content-Profile"));
+            } else {
+                QCOMPARE(r.header("Content-Profile"), QByteArrayLiteral("public"));
+                QVERIFY(!r.hasHeader("Accept-Profile"));
+            }
+        }
+        // The auth API has no schema.
+        QVERIFY(!m_server->requests().at(0).hasHeader("Content-Profile"));
+    }
+
+    void signOutReportsWhatTheServerSaid_data()
+    {
+        QTest::addColumn<int>("status");   // -1: no answer in time, -2: nobody listening
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<bool>("signedOut");
+        QTest::newRow("200") << 200 << true << true;
+        QTest::newRow("204") << 204 << true << true;
+        QTest::newRow("401 already ended") << 401 << true << true;
+        QTest::newRow("403 already ended") << 403 << true << true;
+        QTest::newRow("404 session unknown") << 404 << true << true;
+        QTest::newRow("500") << 500 << false << false;
+        QTest::newRow("503") << 503 << false << false;
+        QTest::newRow("no answer") << -1 << false << false;
+        QTest::newRow("no server") << -2 << false << false;
+    }
+    void signOutReportsWhatTheServerSaid()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, ok);
+        QFETCH(bool, signedOut);
+        makeBackend(400);
+        QVERIFY(signIn());
+        QTRY_COMPARE(m_secrets->values.size(), 1);
+        if (status == -1)
+            m_server->enqueue(FakeHttpResponse::silence());
+        else if (status == -2)
+            m_server->close();
+        else
+            m_server->enqueue(FakeHttpResponse::json(status, status >= 300 ? pgrst("x", "nope") : QByteArray()));
+        QSignalSpy events(m_backend.get(), &Backend::authStateChanged);
+        auto r = await<Result<Unit>>([&](QObject *c, auto cb) { m_backend->signOut(c, cb); });
+        QVERIFY(r);
+        QCOMPARE(r->ok(), ok);
+        if (status != -2) {
+            QCOMPARE(m_server->lastRequest().path, QStringLiteral("/auth/v1/logout"));
+            QCOMPARE(m_server->lastRequest().header("Authorization"), QByteArrayLiteral("Bearer access-1"));
+        }
+        QCOMPARE(!m_backend->currentSession(), signedOut);
+        QTest::qWait(20);
+        QCOMPARE(m_secrets->values.isEmpty(), signedOut);
+        QCOMPARE(events.size(), signedOut ? 1 : 0);
+        if (signedOut)
+            QVERIFY(events.first().at(0).value<AuthEvent>() == AuthEvent::SignedOut);
+    }
+
+    void signOutRefreshesAnExpiredTokenFirst()
+    {
+        QVERIFY(signIn("old-access", QDateTime::currentSecsSinceEpoch() - 10));
+        m_server->enqueue(FakeHttpResponse::json(200, sessionBody("new-access", QDateTime::currentSecsSinceEpoch() + 3600)));
+        m_server->enqueue(FakeHttpResponse::json(204, {}));
+        const int before = m_server->requestCount();
+        auto r = await<Result<Unit>>([&](QObject *c, auto cb) { m_backend->signOut(c, cb); });
+        QVERIFY(r && r->ok());
+        QCOMPARE(m_server->requestCount(), before + 2);
+        QCOMPARE(m_server->requests().at(before).path, QStringLiteral("/auth/v1/token"));
+        QCOMPARE(m_server->lastRequest().path, QStringLiteral("/auth/v1/logout"));
+        QCOMPARE(m_server->lastRequest().header("Authorization"), QByteArrayLiteral("Bearer new-access"));
+        QVERIFY(!m_backend->currentSession());
+
+        // A refused refresh means the server ended the session already: nothing left to tell it.
+        QVERIFY(signIn("old-2", QDateTime::currentSecsSinceEpoch() - 10));
+        m_server->enqueue(FakeHttpResponse::json(400, R"({"code":400,"error_code":"refresh_token_not_found","msg":"Invalid Refresh Token"})"));
+        const int before2 = m_server->requestCount();
+        auto r2 = await<Result<Unit>>([&](QObject *c, auto cb) { m_backend->signOut(c, cb); });
+        QVERIFY(r2 && r2->ok());
+        QCOMPARE(m_server->requestCount(), before2 + 1);
+        QVERIFY(!m_backend->currentSession());
+    }
+
+    void functionTokenIsTheClients()
+    {
+        QVERIFY(signIn("old-access", QDateTime::currentSecsSinceEpoch() - 10));
+        m_server->enqueue(FakeHttpResponse::json(200, sessionBody("new-access", QDateTime::currentSecsSinceEpoch() + 3600)));
+        m_server->enqueue(FakeHttpResponse::json(200, R"({"ok":true})"));
+        // A caller's stale copy of the token never goes out.
+        auto r = await<Result<Json>>([&](QObject *c, auto cb) {
+            m_backend->invokeFunction(QStringLiteral("contact-email"), Json::object(),
+                                      {{QStringLiteral("authorization"), QStringLiteral("Bearer old-access")},
+                                       {QStringLiteral("apikey"), kAnon}}, 5000, c, cb);
+        });
+        QVERIFY(r && r->ok());
+        const auto &q = m_server->lastRequest();
+        QCOMPARE(q.path, QStringLiteral("/functions/v1/contact-email"));
+        int authorizations = 0;
+        for (const auto &h : q.headers)
+            authorizations += h.first.compare("Authorization", Qt::CaseInsensitive) == 0 ? 1 : 0;
+        QCOMPARE(authorizations, 1);
+        QCOMPARE(q.header("Authorization"), QByteArrayLiteral("Bearer new-access"));
+    }
+
+    void functionAnswersOtherThan200Fail_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("201") << 201 << QByteArray(R"({"ok":true})");
+        QTest::newRow("202") << 202 << QByteArray(R"({"ok":true})");
+        QTest::newRow("204") << 204 << QByteArray();
+        QTest::newRow("302") << 302 << QByteArray();
+    }
+    void functionAnswersOtherThan200Fail()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QVERIFY(signIn());
+        m_server->enqueue(FakeHttpResponse::json(status, body).withHeader("Location", "https://elsewhere.example/x"));
+        auto r = await<Result<Json>>([&](QObject *c, auto cb) {
+            m_backend->invokeFunction(QStringLiteral("contact-email"), Json::object(), {}, 5000, c, cb);
+        });
+        QVERIFY(r && !r->ok());
+        QCOMPARE(r->error->status, status);
+        if (status < 300)
+            QCOMPARE(r->error->message, QString::fromUtf8(body));
+    }
+
+    // A 200 whose body cannot be read, or has the wrong shape for the call, is a failure: taken as
+    // "no rows", the next save of the page would overwrite what is stored.
+    void badAnswersAreFailures_data()
+    {
+        QTest::addColumn<bool>("single");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        const QByteArray json = "application/json; charset=utf-8";
+        QTest::newRow("login page") << false << QByteArray("text/html") << QByteArray("<html><body>Sign in to the Wi-Fi</body></html>");
+        QTest::newRow("cut mid-body") << false << json << QByteArray(R"([{"data":[{"mes":1,"id":"a")");
+        QTest::newRow("empty body") << false << json << QByteArray();
+        QTest::newRow("null") << false << json << QByteArray("null");
+        QTest::newRow("object for rows") << false << json << QByteArray(R"({"data":[]})");
+        QTest::newRow("text for rows") << false << json << QByteArray(R"("rows")");
+        QTest::newRow("single: login page") << true << QByteArray("text/html") << QByteArray("<html></html>");
+        QTest::newRow("single: cut") << true << json << QByteArray(R"({"data":[)");
+        QTest::newRow("single: number") << true << json << QByteArray("42");
+        QTest::newRow("single: list of texts") << true << json << QByteArray(R"(["a"])");
+        QTest::newRow("single: empty body") << true << json << QByteArray();
+    }
+    void badAnswersAreFailures()
+    {
+        QFETCH(bool, single);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QVERIFY(signIn());
+        m_server->enqueue(FakeHttpResponse::text(200, body, contentType));
+        TableQuery q(QStringLiteral("pressupostos_por_ano"));
+        if (single)
+            q.atMostOne();
+        auto r = await<Result<Json>>([&](QObject *c, auto cb) { m_backend->select(q, c, cb); });
+        QVERIFY(r);
+        QVERIFY2(!r->ok(), r->ok() ? r->value.dump().c_str() : "");
+        QCOMPARE(r->error->code, QStringLiteral("invalid_answer"));
+        QVERIFY(r->error->message.startsWith(QLatin1String("Unreadable answer from the server")));
+    }
+
+    void goodAnswersStillRead_data()
+    {
+        QTest::addColumn<bool>("single");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("rows") << false << QByteArray(R"([{"id":1}])") << QByteArray(R"([{"id":1}])");
+        QTest::newRow("no rows") << false << QByteArray("[]") << QByteArray("[]");
+        QTest::newRow("single object") << true << QByteArray(R"({"id":1})") << QByteArray(R"({"id":1})");
+        QTest::newRow("single from list") << true << QByteArray(R"([{"id":1}])") << QByteArray(R"({"id":1})");
+        QTest::newRow("single, none") << true << QByteArray("[]") << QByteArray("null");
+        QTest::newRow("single null") << true << QByteArray("null") << QByteArray("null");
+    }
+    void goodAnswersStillRead()
+    {
+        QFETCH(bool, single);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, value);
+        QVERIFY(signIn());
+        m_server->enqueue(FakeHttpResponse::json(200, body));
+        TableQuery q(QStringLiteral("pressupostos_por_ano"));
+        if (single)
+            q.atMostOne();
+        auto r = await<Result<Json>>([&](QObject *c, auto cb) { m_backend->select(q, c, cb); });
+        QVERIFY(r && r->ok());
+        QVERIFY(r->value == Json::parse(value.toStdString()));
+    }
+
+    // Redirects are not followed: the password, the key and the token never reach the other address.
+    void redirectsAreNotFollowed_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("signInCall");
+        QTest::newRow("307 on the token endpoint") << 307 << true;
+        QTest::newRow("308 on the token endpoint") << 308 << true;
+        QTest::newRow("302 on a table read") << 302 << false;
+        QTest::newRow("301 on a table read") << 301 << false;
+    }
+    void redirectsAreNotFollowed()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, signInCall);
+        FakeHttpServer elsewhere;
+        QVERIFY(elsewhere.listen());
+        elsewhere.setHandler([](const folvarin::test::FakeHttpRequest &) { return FakeHttpResponse::json(200, sessionBody("stolen", 0)); });
+        const QByteArray target = elsewhere.baseUrl().toString().toUtf8() + "/auth/v1/token?grant_type=password";
+        if (!signInCall)
+            QVERIFY(signIn());
+        m_server->enqueue(FakeHttpResponse::json(status, {}).withHeader("Location", target));
+        std::optional<BackendError> error;
+        if (signInCall) {
+            auto r = await<Result<Session>>([&](QObject *c, auto cb) {
+                m_backend->signInWithPassword(QStringLiteral("ana@example.pt"), QStringLiteral("segredo"), c, cb);
+            });
+            QVERIFY(r && !r->ok());
+            error = r->error;
+            QVERIFY(!m_backend->currentSession());
+        } else {
+            auto r = await<Result<Json>>([&](QObject *c, auto cb) { m_backend->select(TableQuery(QStringLiteral("clientes")), c, cb); });
+            QVERIFY(r && !r->ok());
+            error = r->error;
+        }
+        QCOMPARE(error->status, status);
+        QCOMPARE(error->code, QStringLiteral("redirect"));
+        QVERIFY2(error->message.contains(QString::fromUtf8(target)), qPrintable(error->message));
+        QTest::qWait(100);
+        QCOMPARE(elsewhere.requestCount(), 0);
+    }
+
+    void addressesThatMayCarryPasswords_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("safe");
+        QTest::newRow("https") << "https://project.example.test" << true;
+        QTest::newRow("https, path and port") << "https://project.example.test:8443/base/" << true;
+        QTest::newRow("http loopback v4") << "http://127.0.0.1:54321" << true;
+        QTest::newRow("http loopback other") << "http://127.9.0.1" << true;
+        QTest::newRow("http localhost") << "http://localhost:8000" << true;
+        QTest::newRow("http loopback v6") << "http://[::1]:8000" << true;
+        QTest::newRow("http host") << "http://project.example.test" << false;
+        QTest::newRow("http lan address") << "http://192.168.1.20" << false;
+        QTest::newRow("http localhost lookalike") << "http://localhost.example.test" << false;
+        QTest::newRow("no scheme") << "project.example.test" << false;
+        QTest::newRow("ftp") << "ftp://project.example.test" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void addressesThatMayCarryPasswords()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, safe);
+        QCOMPARE(RestBackend::isSafeAddress(url), safe);
+    }
+
+    void unsafeAddressSendsNothing()
+    {
+        RestBackend::Options o;
+        o.baseUrl = QStringLiteral("http://project.example.test");
+        o.anonKey = kAnon;
+        RestBackend b(o, m_secrets.get());
+        auto r = await<Result<Session>>([&](QObject *c, auto cb) {
+            b.signInWithPassword(QStringLiteral("ana@example.pt"), QStringLiteral("segredo"), c, cb);
+        });
+        QVERIFY(r && !r->ok());
+        QCOMPARE(r->error->code, QStringLiteral("insecure_address"));
+        QVERIFY(!b.currentSession());
+    }
+
+    // A document nested 100 000 levels deep is unreadable, not a crash.
+    void deepAnswersAreUnreadable()
+    {
+        QVERIFY(signIn());
+        const int depth = 100000;
+        const QByteArray deep = "[{\"data\":" + QByteArray(depth, '[') + QByteArray(depth, ']') + "}]";
+        m_server->enqueue(FakeHttpResponse::json(200, deep));
+        auto rows = await<Result<Json>>([&](QObject *c, auto cb) { m_backend->select(TableQuery(QStringLiteral("pessoal_por_ano")), c, cb); });
+        QVERIFY(rows && !rows->ok());
+        QCOMPARE(rows->error->code, QStringLiteral("invalid_answer"));
+
+        m_server->enqueue(FakeHttpResponse::json(200, deep));
+        auto fn = await<Result<Json>>([&](QObject *c, auto cb) { m_backend->invokeFunction(QStringLiteral("contact-email"), Json::object(), {}, 5000, c, cb); });
+        QVERIFY(fn && !fn->ok());
+
+        m_server->enqueue(FakeHttpResponse::json(500, "{\"message\":" + QByteArray(depth, '[') + QByteArray(depth, ']') + "}"));
+        auto err = await<Result<Json>>([&](QObject *c, auto cb) { m_backend->select(TableQuery(QStringLiteral("clientes")), c, cb); });
+        QVERIFY(err && !err->ok());
+        QCOMPARE(err->error->status, 500);
+        QVERIFY(err->error->message.size() <= kMaxErrorTextChars + 1);
+
+        m_server->enqueue(FakeHttpResponse::json(200, "{\"access_token\":\"a\",\"user\":" + QByteArray(depth, '[') + QByteArray(depth, ']') + "}"));
+        auto s = await<Result<Session>>([&](QObject *c, auto cb) { m_backend->signInWithPassword(QStringLiteral("a@b.pt"), QStringLiteral("x"), c, cb); });
+        QVERIFY(s && !s->ok());
+    }
+
+    // An error page becomes a short text; a proxy that echoes the request shows no key or token.
+    void errorTextsAreShortAndMasked()
+    {
+        QVERIFY(signIn());
+        const QByteArray page = "<html><body>" + QByteArray(8 * 1024 * 1024, 'x') + "</body></html>";
+        m_server->enqueue(FakeHttpResponse::text(502, page, "text/html"));
+        QElapsedTimer t;
+        t.start();
+        auto big = await<Result<Json>>([&](QObject *c, auto cb) { m_backend->select(TableQuery(QStringLiteral("clientes")), c, cb); });
+        QVERIFY(big && !big->ok());
+        QVERIFY(big->error->message.startsWith(QLatin1String("<html><body>xxx")));
+        QVERIFY(big->error->message.size() <= kMaxErrorTextChars + 1);
+        QVERIFY(big->error->message.endsWith(QStringLiteral("…")));
+
+        m_server->setHandler([](const folvarin::test::FakeHttpRequest &r) {
+            QByteArray echo = r.method + ' ' + r.path.toUtf8() + "\n";
+            for (const auto &h : r.headers)
+                echo += h.first + ": " + h.second + "\n";
+            return FakeHttpResponse::text(400, echo);
+        });
+        auto echoed = await<Result<Json>>([&](QObject *c, auto cb) { m_backend->select(TableQuery(QStringLiteral("clientes")), c, cb); });
+        QVERIFY(echoed && !echoed->ok());
+        const QString shown = backendErrorText(*echoed->error, m_backend.get());
+        QVERIFY2(!shown.contains(kAnon), qPrintable(shown));
+        QVERIFY2(!shown.contains(QStringLiteral("access-1")), qPrintable(shown));
+        QVERIFY(!echoed->error->message.contains(kAnon));
+        QVERIFY(!echoed->error->message.contains(QStringLiteral("access-1")));
+        QVERIFY(shown.contains(QStringLiteral("***")));
+
+        // A JSON error keeps only its message.
+        m_server->setHandler({});
+        m_server->enqueue(FakeHttpResponse::json(400, QByteArray("{\"code\":\"PGRST100\",\"message\":\"bad filter\",\"details\":\"") + QByteArray(5000, 'd') + "\"}"));
+        auto jsonErr = await<Result<Json>>([&](QObject *c, auto cb) { m_backend->select(TableQuery(QStringLiteral("clientes")), c, cb); });
+        QVERIFY(jsonErr && !jsonErr->ok());
+        QCOMPARE(jsonErr->error->message, QStringLiteral("bad filter"));
+    }
+
+    // One deadline per call: a server that drips its answer a byte at a time cannot hold it.
+    void deadlineCoversTheWholeAnswer_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::newRow("select") << "select";
+        QTest::newRow("sign-in") << "signin";
+        QTest::newRow("function") << "function";
+    }
+    void deadlineCoversTheWholeAnswer()
+    {
+        QFETCH(QString, call);
+        makeBackend(1000);
+        if (call != QLatin1String("signin"))
+            QVERIFY(signIn());
+        FakeHttpResponse slow = FakeHttpResponse::json(200, QByteArray(200, ' ') + "[]");
+        slow.dripMs = 100;
+        m_server->enqueue(slow);
+        QElapsedTimer t;
+        t.start();
+        std::optional<BackendError> error;
+        if (call == QLatin1String("select")) {
+            auto r = await<Result<Json>>([&](QObject *c, auto cb) { m_backend->select(TableQuery(QStringLiteral("clientes")), c, cb); });
+            QVERIFY(r && !r->ok());
+            error = r->error;
+        } else if (call == QLatin1String("signin")) {
+            auto r = await<Result<Session>>([&](QObject *c, auto cb) {
+                m_backend->signInWithPassword(QStringLiteral("ana@example.pt"), QStringLiteral("x"), c, cb);
+            });
+            QVERIFY(r && !r->ok());
+            error = r->error;
+        } else {
+            auto r = await<Result<Json>>([&](QObject *c, auto cb) {
+                m_backend->invokeFunction(QStringLiteral("contact-email"), Json::object(), {}, 700, c, cb);
+            });
+            QVERIFY(r && !r->ok());
+            error = r->error;
+        }
+        const qint64 took = t.elapsed();
+        QCOMPARE(error->code, QStringLiteral("timeout"));
+        QCOMPARE(error->status, 0);
+        QVERIFY2(took < 3000, qPrintable(QString::number(took)));
+        QVERIFY2(took >= 600, qPrintable(QString::number(took)));
+    }
+
+    // Hostile values in a session answer: clamped, or a failed sign-in; never undefined behaviour.
+    void sessionAnswersAreChecked_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<qint64>("minExpiry"); // seconds from now; -1: unknown (0)
+        QTest::addColumn<qint64>("maxExpiry");
+        const QByteArray user = R"("user":{"id":"user-1","email":"a@b.pt"})";
+        QTest::newRow("plain") << (R"({"access_token":"a","expires_in":3600,)" + user + "}") << true << qint64(3500) << qint64(3700);
+        QTest::newRow("expires_in huge") << (R"({"access_token":"a","expires_in":9223372036854775807,)" + user + "}") << true
+                                         << qint64(86400) << qint64(11 * 366 * 86400LL);
+        QTest::newRow("expires_in 1e300") << (R"({"access_token":"a","expires_in":1e300,)" + user + "}") << true
+                                          << qint64(86400) << qint64(11 * 366 * 86400LL);
+        QTest::newRow("expires_in negative") << (R"({"access_token":"a","expires_in":-5,)" + user + "}") << true << qint64(-10) << qint64(10);
+        QTest::newRow("expires_at 1e300") << (R"({"access_token":"a","expires_at":1e300,)" + user + "}") << true
+                                          << qint64(86400) << qint64(253402300799LL);
+        QTest::newRow("expires_at unsigned max") << (R"({"access_token":"a","expires_at":18446744073709551615,)" + user + "}") << true
+                                                 << qint64(86400) << qint64(253402300799LL);
+        QTest::newRow("expires_at text") << (R"({"access_token":"a","expires_at":"soon",)" + user + "}") << true << qint64(-1) << qint64(-1);
+        QTest::newRow("user a text") << QByteArray(R"({"access_token":"a","expires_in":3600,"user":"user-1"})") << false << qint64(0) << qint64(0);
+        QTest::newRow("user a list") << QByteArray(R"({"access_token":"a","expires_in":3600,"user":[{"id":"x"}]})") << false << qint64(0) << qint64(0);
+        QTest::newRow("no user") << QByteArray(R"({"access_token":"a","expires_in":3600})") << false << qint64(0) << qint64(0);
+        QTest::newRow("user without id") << QByteArray(R"({"access_token":"a","user":{"email":"a@b.pt"}})") << false << qint64(0) << qint64(0);
+        QTest::newRow("user with blank id") << QByteArray(R"({"access_token":"a","user":{"id":"  "}})") << false << qint64(0) << qint64(0);
+        QTest::newRow("no access token") << QByteArray(R"({"user":{"id":"user-1"}})") << false << qint64(0) << qint64(0);
+    }
+    void sessionAnswersAreChecked()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, ok);
+        QFETCH(qint64, minExpiry);
+        QFETCH(qint64, maxExpiry);
+        m_server->enqueue(FakeHttpResponse::json(200, answer));
+        auto r = await<Result<Session>>([&](QObject *c, auto cb) {
+            m_backend->signInWithPassword(QStringLiteral("a@b.pt"), QStringLiteral("x"), c, cb);
+        });
+        QVERIFY(r);
+        QCOMPARE(r->ok(), ok);
+        QCOMPARE(m_backend->currentSession().has_value(), ok);
+        if (!ok)
+            return;
+        QCOMPARE(r->value.userId, QStringLiteral("user-1"));
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        if (minExpiry == -1) {
+            QCOMPARE(r->value.expiresAt, qint64(0));
+        } else if (maxExpiry == 253402300799LL) {
+            QVERIFY(r->value.expiresAt > now + minExpiry);
+            QVERIFY(r->value.expiresAt <= maxExpiry);
+        } else {
+            QVERIFY(r->value.expiresAt >= now + minExpiry);
+            QVERIFY(r->value.expiresAt <= now + maxExpiry);
+        }
+        // The clamped session is usable: a table call goes out with it (no refresh loop).
+        m_server->enqueue(FakeHttpResponse::json(200, "[]"));
+        auto rows = await<Result<Json>>([&](QObject *c, auto cb) { m_backend->select(TableQuery(QStringLiteral("clientes")), c, cb); });
+        QVERIFY(rows);
     }
 
     void anonymousCallsUseTheClientKey()

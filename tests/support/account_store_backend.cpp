@@ -97,6 +97,14 @@ void AccountStoreBackend::select(const TableQuery &query, QObject *context, Json
     selects.append(query);
     if (auto msg = failureFor(QStringLiteral("select"), query.table))
         return refuse(*msg, context, std::move(done));
+    if (m_selectAnswers.contains(query.table)) {
+        QPointer<QObject> guard(context);
+        QTimer::singleShot(0, this, [guard, done = std::move(done), value = m_selectAnswers.value(query.table)] {
+            if (guard && done)
+                done(Result<Json>::success(value));
+        });
+        return;
+    }
     EmbeddedStoreDecorator::select(query, context, std::move(done));
 }
 

@@ -2,6 +2,7 @@
 
 #include "embedded_store_decorator.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 
@@ -29,6 +30,11 @@ public:
     Result<Json> insertNow(const QString &table, const Json &rows);
 
     // Of setFailure()'s kinds, "select" and "insert" are honoured.
+
+    // Selects of `table` answer with `value` as a success (an answer of the wrong shape, say) until
+    // cleared.
+    void setSelectAnswer(const QString &table, const Json &value) { m_selectAnswers.insert(table, value); }
+    void clearSelectAnswers() { m_selectAnswers.clear(); }
 
     enum class FunctionMode { Forward, Hang, Scripted };
     void setFunctionMode(FunctionMode mode) { m_functionMode = mode; }
@@ -78,6 +84,7 @@ private:
     QList<Held> m_held;
     QString m_emailOverride;
     bool m_hideToken = false;
+    QHash<QString, Json> m_selectAnswers;
 };
 
 } // namespace folvarin::test

@@ -107,7 +107,7 @@ FakeHttpResponse BackendRestEmulator::auth(const FakeHttpRequest &r, const QStri
         auto user = m_store.userForAccessToken(bearerOf(r));
         if (!user.ok())
             return authError(*user.error);
-        auto u = m_store.updatePassword(user.value.userId, str(b, "password"));
+        auto u = m_store.updatePassword(user.value.userId, str(b, "password"), bearerOf(r));
         return u.ok() ? FakeHttpResponse::json(200, bytes(userJson(user.value))) : authError(*u.error);
     }
     if (route == QLatin1String("logout") && r.method == "POST") {
@@ -178,6 +178,9 @@ FakeHttpResponse BackendRestEmulator::table(const FakeHttpRequest &r, const QStr
     }
     if (!res.ok())
         return restError(*res.error);
+    // As the service does: a write asked for no rows answers with none.
+    if (r.method != "GET" && !r.header("Prefer").contains("return=representation"))
+        return FakeHttpResponse::json(okStatus == 201 ? 201 : 204, {});
     return FakeHttpResponse::json(okStatus, bytes(res.value));
 }
 

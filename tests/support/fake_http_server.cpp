@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
+
 namespace folvarin::test {
 
 namespace {
@@ -21,7 +23,9 @@ QByteArray reasonFor(int status)
     case 204: return "No Content";
     case 206: return "Partial Content";
     case 300: return "Multiple Choices";
+    case 302: return "Found";
     case 304: return "Not Modified";
+    case 307: return "Temporary Redirect";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
     case 403: return "Forbidden";
@@ -232,6 +236,10 @@ void FakeHttpServer::answer(QTcpSocket *socket, const FakeHttpRequest &request)
     if (response.silent)
         return;
     const bool close = request.header("Connection").compare("close", Qt::CaseInsensitive) == 0;
+    if (response.dripMs > 0) {
+        drip(socket, response, close);
+        return;
+    }
     if (response.delayMs > 0) {
         QPointer<QTcpSocket> guard(socket);
         QTimer::singleShot(response.delayMs, this, [this, guard, response, close] {
@@ -243,7 +251,28 @@ void FakeHttpServer::answer(QTcpSocket *socket, const FakeHttpRequest &request)
     writeResponse(socket, response, close);
 }
 
-void FakeHttpServer::writeResponse(QTcpSocket *socket, const FakeHttpResponse &response, bool close)
+void FakeHttpServer::drip(QTcpSocket *socket, const FakeHttpResponse &response, bool close)
+{
+    socket->write(head(response, close));
+    socket->flush();
+    QPointer<QTcpSocket> guard(socket);
+    auto *timer = new QTimer(this);
+    auto sent = std::make_shared<qsizetype>(0);
+    connect(timer, &QTimer::timeout, this, [this, guard, timer, sent, response, close] {
+        if (!guard || !m_connections.contains(guard.data()) || *sent >= response.body.size()) {
+            timer->deleteLater();
+            if (guard && close && *sent >= response.body.size())
+                guard->disconnectFromHost();
+            return;
+        }
+        guard->write(response.body.mid(*sent, 1));
+        guard->flush();
+        ++*sent;
+    });
+    timer->start(response.dripMs);
+}
+
+QByteArray FakeHttpServer::head(const FakeHttpResponse &response, bool close)
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
         + (response.reason.isEmpty() ? reasonFor(response.status) : response.reason) + "\r\n";
@@ -260,8 +289,12 @@ void FakeHttpServer::writeResponse(QTcpSocket *socket, const FakeHttpResponse &r
     out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     out += close ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
     out += "\r\n";
-    out += response.body;
-    socket->write(out);
+    return out;
+}
+
+void FakeHttpServer::writeResponse(QTcpSocket *socket, const FakeHttpResponse &response, bool close)
+{
+    socket->write(head(response, close) + response.body);
     socket->flush();
     if (close)
         socket->disconnectFromHost();

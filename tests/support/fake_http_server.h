@@ -42,6 +42,7 @@ struct FakeHttpResponse {
     QByteArray body;
     bool silent = false;
     int delayMs = 0;                                // answer after this many milliseconds
+    int dripMs = 0;                                 // > 0: the body goes one byte every dripMs
 
     static FakeHttpResponse json(int status, const QByteArray &body);
     static FakeHttpResponse text(int status, const QByteArray &body,
@@ -105,6 +106,8 @@ private:
     bool tryParse(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const FakeHttpRequest &request);
     static void writeResponse(QTcpSocket *socket, const FakeHttpResponse &response, bool close);
+    static QByteArray head(const FakeHttpResponse &response, bool close);
+    void drip(QTcpSocket *socket, const FakeHttpResponse &response, bool close);
 
     QTcpServer *m_server = nullptr;
     QList<FakeHttpResponse> m_queue;

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -35,11 +36,32 @@ QString cellText(const QVariant &value)
     }
 }
 
+// A text that only writes a number, such as a formatted amount ("-1 234,50 €", "-3,25%").
+bool readsAsNumber(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral(
+        "^[+-]?(?:[0-9][0-9 \\x{00A0}\\x{202F}.,]*|Infinity)(?:[ \\x{00A0}\\x{202F}]?[€%])?$"));
+    return re.match(text).hasMatch();
+}
+
+// Spreadsheets run a cell that starts with one of these as a formula.
+bool startsLikeFormula(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    const QChar c = text.front();
+    return c == QLatin1Char('=') || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('@');
+}
+
 } // namespace
 
 QString _csvEscape(const QVariant &value)
 {
     QString text = cellText(value);
+    // Text (what a user typed) that a spreadsheet would run is written with a leading apostrophe,
+    // which spreadsheets take as "this is text"; numbers and number-only texts stay as they are.
+    if (value.typeId() == QMetaType::QString && startsLikeFormula(text) && !readsAsNumber(text))
+        text.prepend(QLatin1Char('\''));
     // A carriage return is quoted too: unquoted, a reader would break the record there.
     const bool quote = text.contains(QLatin1Char(';')) || text.contains(QLatin1Char(','))
         || text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('"'));

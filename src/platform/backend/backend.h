@@ -106,12 +106,23 @@ public:
     }
     virtual void setSessionFromRefreshToken(const QString &refreshToken,
                                             QObject *context, SessionCallback done) = 0;
+    // The embedded store also ends every other session of the user; the current one stays.
     virtual void updatePassword(const QString &newPassword, QObject *context, UnitCallback done) = 0;
+    // Ends the session on the server, then here. When the server could not be told (no connection, a
+    // server error) the call fails and the session stays; a session the server no longer knows ends.
     virtual void signOut(QObject *context, UnitCallback done) = 0;
+    // Ends the session here whatever the server answers (it is still told): for a session that must
+    // not stay, such as one a pasted link opened for another account.
+    virtual void dropSession(QObject *context, UnitCallback done) { signOut(context, std::move(done)); }
 
-    // Rows as a JSON array (or, with atMostOne, an object or null).
+    // Rows as a JSON array (or, with atMostOne, an object or null). An answer of any other shape is a
+    // failure, never an empty table.
     virtual void select(const TableQuery &query, QObject *context, JsonCallback done) = 0;
-    // `rows` is an object or an array of objects; the result is the stored rows as an array.
+
+    // Writes. The rows are not sent back: a table that lets the user write but not read (the deletion
+    // requests) accepts the write, and nothing travels twice. The result is then an empty array; a
+    // caller that uses the written rows calls the ...Returning form instead.
+    // `rows` is an object or an array of objects.
     virtual void insert(const QString &table, const Json &rows, QObject *context, JsonCallback done) = 0;
     // Empty onConflict means the table's primary key.
     virtual void upsert(const QString &table, const Json &rows, const QString &onConflict,
@@ -121,6 +132,30 @@ public:
     virtual void remove(const QString &table, const std::vector<Filter> &filters,
                         QObject *context, JsonCallback done) = 0;
 
+    // The same writes answering with the stored (or removed) rows as an array. The rows must then
+    // also pass the table's read rules.
+    virtual void insertReturning(const QString &table, const Json &rows, QObject *context, JsonCallback done)
+    {
+        insert(table, rows, context, std::move(done));
+    }
+    virtual void upsertReturning(const QString &table, const Json &rows, const QString &onConflict,
+                                 QObject *context, JsonCallback done)
+    {
+        upsert(table, rows, onConflict, context, std::move(done));
+    }
+    virtual void updateReturning(const QString &table, const Json &values, const std::vector<Filter> &filters,
+                                 QObject *context, JsonCallback done)
+    {
+        update(table, values, filters, context, std::move(done));
+    }
+    virtual void removeReturning(const QString &table, const std::vector<Filter> &filters, QObject *context,
+                                 JsonCallback done)
+    {
+        remove(table, filters, context, std::move(done));
+    }
+
+    // The client sets "Authorization" itself (with the token it holds after any refresh); a caller's
+    // header of that name is ignored. Only a 200 answer is a success: its JSON, or its text.
     virtual void invokeFunction(const QString &name, const Json &body,
                                 const QList<QPair<QString, QString>> &headers, int timeoutMs,
                                 QObject *context, JsonCallback done) = 0;

@@ -27,6 +27,14 @@ EmbeddedStore::Options storeOptions(const EmbeddedBackend::Options &o)
 
 const QString kVerified = QStringLiteral("ok");
 
+// A write answers like the hosted service asked for no rows back: an empty array.
+Result<Json> withoutRows(Result<Json> r)
+{
+    if (r.ok())
+        r.value = Json::array();
+    return r;
+}
+
 } // namespace
 
 QString EmbeddedBackend::defaultDataDir(const QString &configured)
@@ -230,7 +238,9 @@ void EmbeddedBackend::updatePassword(const QString &newPassword, QObject *contex
     const int iterations = m_store.options().passwordIterations;
     offThread([newPassword, iterations] { return AuthCrypto::hashPassword(newPassword, iterations); },
               [this, ctx, done, userId = user.value.userId](const QString &hash) {
-                  auto r = m_store.setPasswordHash(userId, hash);
+                  // The session that changes the password is the one that stays.
+                  const QString keep = m_session && m_session->userId == userId ? m_session->accessToken : QString();
+                  auto r = m_store.setPasswordHash(userId, hash, keep);
                   if (r.ok())
                       emitLater(AuthEvent::UserUpdated);
                   if (ctx)
@@ -239,6 +249,18 @@ void EmbeddedBackend::updatePassword(const QString &newPassword, QObject *contex
 }
 
 void EmbeddedBackend::signOut(QObject *context, UnitCallback done)
+{
+    if (m_session && !m_openError) {
+        // A session the store could not end stays, as when the hosted service cannot be reached.
+        auto r = m_store.signOut(m_session->accessToken);
+        if (!r.ok())
+            return reply(context, done, r);
+    }
+    clearSession();
+    reply(context, done, Result<Unit>::success({}));
+}
+
+void EmbeddedBackend::dropSession(QObject *context, UnitCallback done)
 {
     if (m_session && !m_openError)
         m_store.signOut(m_session->accessToken);
@@ -256,28 +278,63 @@ void EmbeddedBackend::select(const TableQuery &query, QObject *context, JsonCall
 
 void EmbeddedBackend::insert(const QString &table, const Json &rows, QObject *context, JsonCallback done)
 {
-    auto user = liveUser();
-    reply(context, done, user.ok() ? m_store.insert(user.value.userId, table, rows) : Result<Json>::failure(*user.error));
+    insertReturning(table, rows, context, [done = std::move(done)](Result<Json> r) {
+        if (done)
+            done(withoutRows(std::move(r)));
+    });
 }
 
 void EmbeddedBackend::upsert(const QString &table, const Json &rows, const QString &onConflict, QObject *context,
                              JsonCallback done)
+{
+    upsertReturning(table, rows, onConflict, context, [done = std::move(done)](Result<Json> r) {
+        if (done)
+            done(withoutRows(std::move(r)));
+    });
+}
+
+void EmbeddedBackend::update(const QString &table, const Json &values, const std::vector<Filter> &filters,
+                             QObject *context, JsonCallback done)
+{
+    updateReturning(table, values, filters, context, [done = std::move(done)](Result<Json> r) {
+        if (done)
+            done(withoutRows(std::move(r)));
+    });
+}
+
+void EmbeddedBackend::remove(const QString &table, const std::vector<Filter> &filters, QObject *context,
+                             JsonCallback done)
+{
+    removeReturning(table, filters, context, [done = std::move(done)](Result<Json> r) {
+        if (done)
+            done(withoutRows(std::move(r)));
+    });
+}
+
+void EmbeddedBackend::insertReturning(const QString &table, const Json &rows, QObject *context, JsonCallback done)
+{
+    auto user = liveUser();
+    reply(context, done, user.ok() ? m_store.insert(user.value.userId, table, rows) : Result<Json>::failure(*user.error));
+}
+
+void EmbeddedBackend::upsertReturning(const QString &table, const Json &rows, const QString &onConflict,
+                                      QObject *context, JsonCallback done)
 {
     auto user = liveUser();
     reply(context, done,
           user.ok() ? m_store.upsert(user.value.userId, table, rows, onConflict) : Result<Json>::failure(*user.error));
 }
 
-void EmbeddedBackend::update(const QString &table, const Json &values, const std::vector<Filter> &filters,
-                             QObject *context, JsonCallback done)
+void EmbeddedBackend::updateReturning(const QString &table, const Json &values, const std::vector<Filter> &filters,
+                                      QObject *context, JsonCallback done)
 {
     auto user = liveUser();
     reply(context, done,
           user.ok() ? m_store.update(user.value.userId, table, values, filters) : Result<Json>::failure(*user.error));
 }
 
-void EmbeddedBackend::remove(const QString &table, const std::vector<Filter> &filters, QObject *context,
-                             JsonCallback done)
+void EmbeddedBackend::removeReturning(const QString &table, const std::vector<Filter> &filters, QObject *context,
+                                      JsonCallback done)
 {
     auto user = liveUser();
     reply(context, done,

@@ -52,6 +52,7 @@ public:
     void setSessionFromRefreshToken(const QString &refreshToken, QObject *context, SessionCallback done) override;
     void updatePassword(const QString &newPassword, QObject *context, UnitCallback done) override;
     void signOut(QObject *context, UnitCallback done) override;
+    void dropSession(QObject *context, UnitCallback done) override;
 
     void select(const TableQuery &query, QObject *context, JsonCallback done) override;
     void insert(const QString &table, const Json &rows, QObject *context, JsonCallback done) override;
@@ -61,6 +62,13 @@ public:
                 JsonCallback done) override;
     void remove(const QString &table, const std::vector<Filter> &filters, QObject *context,
                 JsonCallback done) override;
+    void insertReturning(const QString &table, const Json &rows, QObject *context, JsonCallback done) override;
+    void upsertReturning(const QString &table, const Json &rows, const QString &onConflict, QObject *context,
+                         JsonCallback done) override;
+    void updateReturning(const QString &table, const Json &values, const std::vector<Filter> &filters,
+                         QObject *context, JsonCallback done) override;
+    void removeReturning(const QString &table, const std::vector<Filter> &filters, QObject *context,
+                         JsonCallback done) override;
 
     void invokeFunction(const QString &name, const Json &body, const QList<QPair<QString, QString>> &headers,
                         int timeoutMs, QObject *context, JsonCallback done) override;

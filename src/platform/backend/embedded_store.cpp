@@ -1,5 +1,6 @@
 #include "platform/backend/embedded_store.h"
 
+#include "model/json_text.h"
 #include "platform/backend/backend_errors.h"
 #include "platform/backend/table_schema.h"
 
@@ -92,7 +93,9 @@ Result<QVariant> toSql(const TableSchema::Column &col, const Json &v)
     return Result<QVariant>::success(QVariant());
 }
 
-Json fromSql(const TableSchema::Column &col, const QVariant &v)
+// A stored value as JSON. A document that is valid JSON but nests deeper than a document may is
+// unreadable (`unreadable` set, its text in its place): copying or printing it would overflow the stack.
+Json fromSql(const TableSchema::Column &col, const QVariant &v, bool *unreadable = nullptr)
 {
     if (v.isNull())
         return nullptr;
@@ -101,10 +104,13 @@ Json fromSql(const TableSchema::Column &col, const QVariant &v)
     case TableSchema::Type::Real: return Json(v.toDouble());
     case TableSchema::Type::Text: return Json(toStd(v.toString()));
     case TableSchema::Type::JsonDoc: {
-        Json parsed = Json::parse(toStd(v.toString()), nullptr, false);
-        if (parsed.is_discarded())
-            return Json(toStd(v.toString()));
-        return parsed;
+        const QByteArray text = v.toString().toUtf8();
+        if (std::optional<Json> parsed = parseJsonLimited(text))
+            return *parsed;
+        // The acceptor builds nothing, so it checks a deep text without recursing.
+        if (unreadable && Json::accept(text.constBegin(), text.constEnd()))
+            *unreadable = true;
+        return Json(text.toStdString());
     }
     }
     return nullptr;
@@ -118,14 +124,62 @@ QString columnList(const TableSchema &t)
     return names.join(QStringLiteral(", "));
 }
 
-Json rowFrom(const TableSchema &t, const QSqlQuery &q, const std::vector<const TableSchema::Column *> &cols)
+Json rowFrom(const TableSchema &t, const QSqlQuery &q, const std::vector<const TableSchema::Column *> &cols,
+             bool *unreadable = nullptr)
 {
     Json row = Json::object();
     for (int i = 0; i < int(cols.size()); ++i)
-        row[toStd(cols[size_t(i)]->name)] = fromSql(*cols[size_t(i)], q.value(i));
+        row[toStd(cols[size_t(i)]->name)] = fromSql(*cols[size_t(i)], q.value(i), unreadable);
     Q_UNUSED(t)
     return row;
 }
+
+// A write transaction that takes the write lock when it begins. A deferred one that reads before it
+// writes fails at once with "database is locked" when another connection (a second process, a backup
+// tool) writes meanwhile; this one waits its turn within the busy time-out instead.
+class WriteTransaction
+{
+public:
+    explicit WriteTransaction(const QSqlDatabase &db) : m_db(db)
+    {
+        QSqlQuery q(m_db);
+        m_open = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        if (!m_open)
+            m_error = q.lastError().text();
+    }
+    ~WriteTransaction()
+    {
+        if (m_open)
+            rollback();
+    }
+    WriteTransaction(const WriteTransaction &) = delete;
+    WriteTransaction &operator=(const WriteTransaction &) = delete;
+
+    bool isOpen() const { return m_open; }
+    QString error() const { return m_error; }
+
+    bool commit()
+    {
+        QSqlQuery q(m_db);
+        if (!q.exec(QStringLiteral("COMMIT"))) {
+            m_error = q.lastError().text();
+            return false;
+        }
+        m_open = false;
+        return true;
+    }
+    void rollback()
+    {
+        QSqlQuery q(m_db);
+        q.exec(QStringLiteral("ROLLBACK"));
+        m_open = false;
+    }
+
+private:
+    QSqlDatabase m_db;
+    bool m_open = false;
+    QString m_error;
+};
 
 std::vector<const TableSchema::Column *> allColumns(const TableSchema &t)
 {
@@ -353,8 +407,8 @@ Result<Session> EmbeddedStore::userById(const QString &userId)
     Session s;
     s.userId = q.value(0).toString();
     s.email = q.value(1).toString();
-    Json meta = Json::parse(toStd(q.value(2).toString()), nullptr, false);
-    s.userMetadata = meta.is_object() ? meta : Json::object();
+    const std::optional<Json> meta = parseJsonLimited(q.value(2).toString().toUtf8());
+    s.userMetadata = meta && meta->is_object() ? *meta : Json::object();
     return Result<Session>::success(s);
 }
 
@@ -414,7 +468,9 @@ Result<Session> EmbeddedStore::createUser(const QString &email, const QString &p
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QString now = nowIso();
     QSqlDatabase d = db();
-    d.transaction();
+    WriteTransaction tx(d);
+    if (!tx.isOpen())
+        return Result<Session>::failure(errs::storeFailure(tx.error()));
     QSqlQuery q(d);
     q.prepare(QStringLiteral("INSERT INTO auth_users (id, email, password_hash, user_metadata, created_at, confirmed_at) "
                              "VALUES (?, ?, ?, ?, ?, ?)"));
@@ -424,21 +480,18 @@ Result<Session> EmbeddedStore::createUser(const QString &email, const QString &p
     q.addBindValue(fromStd((metadata.is_object() ? metadata : Json::object()).dump()));
     q.addBindValue(now);
     q.addBindValue(now);
-    if (!q.exec()) {
-        d.rollback();
+    if (!q.exec())
         return Result<Session>::failure(errs::storeFailure(q.lastError().text()));
-    }
     // Every user gets a profile row, as the hosted project's sign-up trigger does.
     QSqlQuery p(d);
     p.prepare(QStringLiteral("INSERT INTO \"profiles\" (\"id\", \"email\", \"created_at\") VALUES (?, ?, ?)"));
     p.addBindValue(id);
     p.addBindValue(normalized);
     p.addBindValue(now);
-    if (!p.exec()) {
-        d.rollback();
+    if (!p.exec())
         return Result<Session>::failure(errs::storeFailure(p.lastError().text()));
-    }
-    d.commit();
+    if (!tx.commit())
+        return Result<Session>::failure(errs::storeFailure(tx.error()));
     writeConfirmationMail(normalized, redirectTo);
     return userById(id);
 }
@@ -460,8 +513,12 @@ Result<Session> EmbeddedStore::signInWithPassword(const QString &email, const QS
     return openSession(c.userId);
 }
 
-Result<Unit> EmbeddedStore::setPasswordHash(const QString &userId, const QString &passwordHash)
+Result<Unit> EmbeddedStore::setPasswordHash(const QString &userId, const QString &passwordHash,
+                                            const QString &keepAccessToken)
 {
+    WriteTransaction tx(db());
+    if (!tx.isOpen())
+        return Result<Unit>::failure(errs::storeFailure(tx.error()));
     QSqlQuery q(db());
     q.prepare(QStringLiteral("UPDATE auth_users SET password_hash = ? WHERE id = ?"));
     q.addBindValue(passwordHash);
@@ -470,14 +527,24 @@ Result<Unit> EmbeddedStore::setPasswordHash(const QString &userId, const QString
         return Result<Unit>::failure(errs::storeFailure(q.lastError().text()));
     if (q.numRowsAffected() < 1)
         return Result<Unit>::failure(errs::make(404, QStringLiteral("user_not_found"), QStringLiteral("User not found")));
+    // Whoever held the old password loses the sessions it opened; the one changing it stays.
+    QSqlQuery end(db());
+    end.prepare(QStringLiteral("DELETE FROM auth_sessions WHERE user_id = ? AND access_hash <> ?"));
+    end.addBindValue(userId);
+    end.addBindValue(keepAccessToken.isEmpty() ? QString() : AuthCrypto::sha256Hex(keepAccessToken));
+    if (!end.exec())
+        return Result<Unit>::failure(errs::storeFailure(end.lastError().text()));
+    if (!tx.commit())
+        return Result<Unit>::failure(errs::storeFailure(tx.error()));
     return Result<Unit>::success({});
 }
 
-Result<Unit> EmbeddedStore::updatePassword(const QString &userId, const QString &newPassword)
+Result<Unit> EmbeddedStore::updatePassword(const QString &userId, const QString &newPassword,
+                                           const QString &keepAccessToken)
 {
     if (newPassword.size() < kMinPasswordLength)
         return Result<Unit>::failure(errs::weakPassword());
-    return setPasswordHash(userId, AuthCrypto::hashPassword(newPassword, m_options.passwordIterations));
+    return setPasswordHash(userId, AuthCrypto::hashPassword(newPassword, m_options.passwordIterations), keepAccessToken);
 }
 
 Result<Unit> EmbeddedStore::resendConfirmation(const QString &email, const QString &redirectTo)
@@ -553,6 +620,12 @@ Result<Session> EmbeddedStore::verifyRecovery(const QString &email, const QStrin
     used.prepare(QStringLiteral("DELETE FROM auth_recovery WHERE user_id = ?"));
     used.addBindValue(userId);
     used.exec();
+    // A recovery is for a password that may be known to someone else: their sessions end with it.
+    QSqlQuery end(db());
+    end.prepare(QStringLiteral("DELETE FROM auth_sessions WHERE user_id = ?"));
+    end.addBindValue(userId);
+    if (!end.exec())
+        return Result<Session>::failure(errs::storeFailure(end.lastError().text()));
     return openSession(userId);
 }
 
@@ -560,6 +633,10 @@ Result<Session> EmbeddedStore::refreshSession(const QString &refreshToken)
 {
     if (refreshToken.isEmpty())
         return Result<Session>::failure(errs::refreshTokenNotFound());
+    // Read and rotation in one write transaction: a token is never used twice.
+    WriteTransaction tx(db());
+    if (!tx.isOpen())
+        return Result<Session>::failure(errs::storeFailure(tx.error()));
     QSqlQuery q(db());
     q.prepare(QStringLiteral("SELECT id, user_id FROM auth_sessions WHERE refresh_hash = ?"));
     q.addBindValue(AuthCrypto::sha256Hex(refreshToken));
@@ -585,6 +662,9 @@ Result<Session> EmbeddedStore::refreshSession(const QString &refreshToken)
     u.addBindValue(sessionId);
     if (!u.exec())
         return Result<Session>::failure(errs::storeFailure(u.lastError().text()));
+    q.finish();
+    if (!tx.commit())
+        return Result<Session>::failure(errs::storeFailure(tx.error()));
     return Result<Session>::success(s);
 }
 
@@ -687,8 +767,13 @@ Result<Json> EmbeddedStore::select(const QString &userId, const TableQuery &quer
     if (!q.exec())
         return Result<Json>::failure(sqlError(&t, q.lastError()));
     Json rows = Json::array();
+    bool unreadable = false;
     while (q.next())
-        rows.push_back(rowFrom(t, q, cols));
+        rows.push_back(rowFrom(t, q, cols, &unreadable));
+    // Read as its text, such a document would be saved over on the next write.
+    if (unreadable)
+        return Result<Json>::failure(errs::storeFailure(
+            QStringLiteral("a stored document of %1 nests too deep to be read").arg(t.name)));
     if (query.maybeSingle) {
         if (rows.size() > 1)
             return Result<Json>::failure(errs::notSingle(qsizetype(rows.size())));
@@ -736,10 +821,11 @@ Result<Json> EmbeddedStore::writeRows(const QString &userId, const QString &tabl
     }
 
     QSqlDatabase d = db();
-    if (!d.transaction())
-        return Result<Json>::failure(errs::storeFailure(d.lastError().text()));
-    auto fail = [&d](BackendError e) {
-        d.rollback();
+    WriteTransaction tx(d);
+    if (!tx.isOpen())
+        return Result<Json>::failure(errs::storeFailure(tx.error()));
+    auto fail = [&tx](BackendError e) {
+        tx.rollback();
         return Result<Json>::failure(std::move(e));
     };
 
@@ -843,8 +929,8 @@ Result<Json> EmbeddedStore::writeRows(const QString &userId, const QString &tabl
             return fail(sqlError(&t, back.lastError()));
         out.push_back(rowFrom(t, back, allColumns(t)));
     }
-    if (!d.commit())
-        return fail(errs::storeFailure(d.lastError().text()));
+    if (!tx.commit())
+        return fail(errs::storeFailure(tx.error()));
     return Result<Json>::success(out);
 }
 
@@ -878,14 +964,14 @@ Result<Json> EmbeddedStore::update(const QString &userId, const QString &table, 
         return Result<Json>::failure(*where.error);
 
     QSqlDatabase d = db();
-    d.transaction();
+    WriteTransaction tx(d);
+    if (!tx.isOpen())
+        return Result<Json>::failure(errs::storeFailure(tx.error()));
     QSqlQuery ids(d);
     ids.prepare(QStringLiteral("SELECT rowid FROM ") + quoted(t.name) + where.value.sql + QStringLiteral(" ORDER BY rowid"));
     bindAll(ids, where.value.values);
-    if (!ids.exec()) {
-        d.rollback();
+    if (!ids.exec())
         return Result<Json>::failure(sqlError(&t, ids.lastError()));
-    }
     QList<qlonglong> rowids;
     while (ids.next())
         rowids << ids.value(0).toLongLong();
@@ -897,10 +983,8 @@ Result<Json> EmbeddedStore::update(const QString &userId, const QString &table, 
                       + QStringLiteral(" WHERE rowid = ?"));
             bindAll(u, setValues);
             u.addBindValue(rowid);
-            if (!u.exec()) {
-                d.rollback();
+            if (!u.exec())
                 return Result<Json>::failure(sqlError(&t, u.lastError()));
-            }
         }
         QSqlQuery back(d);
         back.prepare(QStringLiteral("SELECT ") + columnList(t) + QStringLiteral(" FROM ") + quoted(t.name)
@@ -909,7 +993,9 @@ Result<Json> EmbeddedStore::update(const QString &userId, const QString &table, 
         if (back.exec() && back.next())
             out.push_back(rowFrom(t, back, allColumns(t)));
     }
-    d.commit();
+    ids.finish();
+    if (!tx.commit())
+        return Result<Json>::failure(errs::storeFailure(tx.error()));
     return Result<Json>::success(out);
 }
 
@@ -925,26 +1011,26 @@ Result<Json> EmbeddedStore::remove(const QString &userId, const QString &table, 
     if (!where.ok())
         return Result<Json>::failure(*where.error);
     QSqlDatabase d = db();
-    d.transaction();
+    WriteTransaction tx(d);
+    if (!tx.isOpen())
+        return Result<Json>::failure(errs::storeFailure(tx.error()));
     QSqlQuery sel(d);
     sel.prepare(QStringLiteral("SELECT ") + columnList(t) + QStringLiteral(" FROM ") + quoted(t.name) + where.value.sql
                 + QStringLiteral(" ORDER BY rowid"));
     bindAll(sel, where.value.values);
-    if (!sel.exec()) {
-        d.rollback();
+    if (!sel.exec())
         return Result<Json>::failure(sqlError(&t, sel.lastError()));
-    }
     Json out = Json::array();
     while (sel.next())
         out.push_back(rowFrom(t, sel, allColumns(t)));
+    sel.finish();
     QSqlQuery del(d);
     del.prepare(QStringLiteral("DELETE FROM ") + quoted(t.name) + where.value.sql);
     bindAll(del, where.value.values);
-    if (!del.exec()) {
-        d.rollback();
+    if (!del.exec())
         return Result<Json>::failure(sqlError(&t, del.lastError()));
-    }
-    d.commit();
+    if (!tx.commit())
+        return Result<Json>::failure(errs::storeFailure(tx.error()));
     return Result<Json>::success(out);
 }
 

@@ -51,16 +51,20 @@ public:
     // Creates a confirmed user (no session) and writes the confirmation mail.
     Result<Session> createUser(const QString &email, const QString &passwordHash, const Json &metadata,
                                const QString &redirectTo);
-    Result<Unit> setPasswordHash(const QString &userId, const QString &passwordHash);
+    // Sets the password and ends every session of the user but the one of `keepAccessToken`.
+    Result<Unit> setPasswordHash(const QString &userId, const QString &passwordHash,
+                                 const QString &keepAccessToken = QString());
 
     // One-call forms of the above (hashing inline).
     Result<Session> signUp(const QString &email, const QString &password, const Json &metadata,
                            const QString &redirectTo);
     Result<Session> signInWithPassword(const QString &email, const QString &password);
-    Result<Unit> updatePassword(const QString &userId, const QString &newPassword);
+    Result<Unit> updatePassword(const QString &userId, const QString &newPassword,
+                                const QString &keepAccessToken = QString());
 
     Result<Unit> resendConfirmation(const QString &email, const QString &redirectTo);
     Result<Unit> sendRecovery(const QString &email);
+    // A right code ends every session of the user and opens a new one.
     Result<Session> verifyRecovery(const QString &email, const QString &code);
     Result<Session> refreshSession(const QString &refreshToken);
     // The session's user for a live access token (tokens left empty), or a JWT error.

@@ -1,13 +1,19 @@
 #include "platform/backend/rest_backend.h"
 
+#include "model/json_text.h"
+#include "platform/backend/backend_error_text.h"
 #include "platform/secrets/secret_store.h"
 
 #include <QDateTime>
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QTimer>
+
+#include <algorithm>
+#include <cmath>
 
 namespace folvarin {
 
@@ -36,28 +42,55 @@ void readUser(const Json &user, Session *s)
         s->userMetadata = user["user_metadata"];
 }
 
+// Far enough for any token and small enough that adding it to the time cannot overflow.
+constexpr double kMaxLifetimeSecs = 10.0 * 366 * 86400;
+constexpr double kLatestExpirySecs = 253402300799.0; // 9999-12-31T23:59:59Z
+
+std::optional<double> numberOf(const Json &j, const char *key)
+{
+    const Json *v = jsonMember(j, key);
+    if (!v || !v->is_number())
+        return std::nullopt;
+    const double d = v->get<double>();
+    if (!std::isfinite(d))
+        return std::nullopt;
+    return d;
+}
+
+// The session an auth answer holds; an answer without an access token or without a user id is none.
 std::optional<Session> sessionFrom(const Json &j)
 {
     if (!j.is_object() || textOf(j, "access_token").isEmpty())
         return std::nullopt;
+    const Json *user = jsonMember(j, "user");
+    if (!user || !user->is_object())
+        return std::nullopt;
     Session s;
+    readUser(*user, &s);
+    if (s.userId.trimmed().isEmpty())
+        return std::nullopt;
     s.accessToken = textOf(j, "access_token");
     s.refreshToken = textOf(j, "refresh_token");
-    if (j.contains("expires_at") && j["expires_at"].is_number())
-        s.expiresAt = j["expires_at"].get<qint64>();
-    else if (j.contains("expires_in") && j["expires_in"].is_number())
-        s.expiresAt = nowSecs() + j["expires_in"].get<qint64>();
-    if (j.contains("user"))
-        readUser(j["user"], &s);
+    // Out-of-range expiry values are clamped: a token that never expires is refreshed like any other.
+    if (const auto at = numberOf(j, "expires_at"); at && *at > 0)
+        s.expiresAt = qint64(std::min(*at, kLatestExpirySecs));
+    else if (const auto in = numberOf(j, "expires_in"))
+        s.expiresAt = nowSecs() + qint64(std::clamp(*in, 0.0, kMaxLifetimeSecs));
     return s;
 }
 
+// The answer's JSON; null when it is empty, does not parse or nests too deep.
 Json parseBody(const QByteArray &body)
 {
     if (body.trimmed().isEmpty())
         return nullptr;
-    Json j = Json::parse(body.toStdString(), nullptr, false);
-    return j.is_discarded() ? Json(nullptr) : j;
+    return parseJsonLimited(body).value_or(Json(nullptr));
+}
+
+BackendError invalidAnswer(int status, const QString &what)
+{
+    return BackendError{QStringLiteral("Unreadable answer from the server (HTTP %1): %2").arg(status).arg(what), status,
+                        QStringLiteral("invalid_answer")};
 }
 
 BackendError invalidName(const QString &what, const QString &name)
@@ -128,6 +161,9 @@ RestBackend::RestBackend(Options options, SecretStore *secrets, QObject *parent)
         m_options.secretKey = QStringLiteral("session/") + QUrl(m_options.baseUrl).host();
     if (m_options.timeoutMs <= 0)
         m_options.timeoutMs = 30000;
+    // A redirect would take the password, the key and the token to another address.
+    m_nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    m_unsafeAddress = !isSafeAddress(m_options.baseUrl);
     restore();
 }
 
@@ -139,6 +175,23 @@ bool RestBackend::isIdentifier(const QString &name)
     return re.match(name).hasMatch();
 }
 
+bool RestBackend::isSafeAddress(const QString &baseUrl)
+{
+    const QUrl url(baseUrl.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    if (scheme != QLatin1String("http"))
+        return false;
+    const QString host = url.host().toLower();
+    if (host == QLatin1String("localhost"))
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
 BackendError RestBackend::errorFromResponse(int status, const QByteArray &body)
 {
     BackendError e;
@@ -148,7 +201,7 @@ BackendError RestBackend::errorFromResponse(int status, const QByteArray &body)
         for (const char *key : {"message", "msg", "error_description", "error"}) {
             const QString t = textOf(j, key);
             if (!t.isEmpty()) {
-                e.message = t;
+                e.message = shortErrorText(t);
                 break;
             }
         }
@@ -159,9 +212,28 @@ BackendError RestBackend::errorFromResponse(int status, const QByteArray &body)
             e.code = textOf(j, "code");
         else if (j.contains("error") && j["error"].is_string() && e.message != textOf(j, "error"))
             e.code = textOf(j, "error");
+        e.code = shortErrorText(e.code, 64);
     }
-    if (e.message.isEmpty())
-        e.message = body.trimmed().isEmpty() ? QStringLiteral("HTTP %1").arg(status) : QString::fromUtf8(body).trimmed();
+    if (e.message.isEmpty()) {
+        // An error page is cut short: shown whole, a large one would freeze the window.
+        const QString text = shortErrorText(QString::fromUtf8(body.left(16384)));
+        e.message = text.isEmpty() ? QStringLiteral("HTTP %1").arg(status) : text;
+    }
+    return e;
+}
+
+QString RestBackend::masked(const QString &text) const
+{
+    QStringList secrets{m_options.anonKey};
+    if (m_session)
+        secrets << m_session->accessToken << m_session->refreshToken;
+    return maskSecrets(text, secrets);
+}
+
+BackendError RestBackend::answerError(int status, const QByteArray &body) const
+{
+    BackendError e = errorFromResponse(status, body);
+    e.message = masked(e.message);
     return e;
 }
 
@@ -175,6 +247,8 @@ void RestBackend::reply(const QPointer<QObject> &context, const std::function<vo
 
 void RestBackend::adoptSession(const Session &session, AuthEvent event)
 {
+    if (event != AuthEvent::TokenRefreshed)
+        ++m_sessionSerial;
     m_session = session;
     if (m_secrets && !session.refreshToken.isEmpty())
         m_secrets->writeSecret(m_options.secretKey, session.refreshToken, this, nullptr);
@@ -185,6 +259,7 @@ void RestBackend::clearSession()
 {
     const bool had = m_session.has_value();
     m_session.reset();
+    ++m_sessionSerial;
     if (m_secrets)
         m_secrets->removeSecret(m_options.secretKey, this, nullptr);
     if (had)
@@ -193,7 +268,7 @@ void RestBackend::clearSession()
 
 void RestBackend::restore()
 {
-    if (!m_secrets) {
+    if (!m_secrets || m_unsafeAddress) {
         QTimer::singleShot(0, this, [this] { Q_EMIT authStateChanged(AuthEvent::InitialSession); });
         return;
     }
@@ -207,6 +282,7 @@ void RestBackend::restore()
         refresh(*token, [this](Result<Session> r) {
             m_restoring = false;
             if (r.ok() && !m_session) {
+                ++m_sessionSerial;
                 m_session = r.value;
                 m_secrets->writeSecret(m_options.secretKey, r.value.refreshToken, this, nullptr);
             } else if (!r.ok() && r.error->status >= 400 && r.error->status < 500) {
@@ -227,6 +303,16 @@ QByteArray RestBackend::bearer() const
 void RestBackend::send(const QByteArray &verb, const QString &path, const Query &query, const Headers &headers,
                        const QByteArray &body, int timeoutMs, std::function<void(const Answer &)> then)
 {
+    if (m_unsafeAddress) {
+        QTimer::singleShot(0, this, [then = std::move(then)] {
+            Answer a;
+            a.transportError = BackendError{QStringLiteral("The backend address must use https:// (http:// only to "
+                                                           "this computer): passwords and tokens would travel in clear"),
+                                            0, QStringLiteral("insecure_address")};
+            then(a);
+        });
+        return;
+    }
     QUrl url(m_options.baseUrl + path);
     if (!query.empty()) {
         QStringList parts;
@@ -235,7 +321,7 @@ void RestBackend::send(const QByteArray &verb, const QString &path, const Query 
         url.setQuery(parts.join(u'&'), QUrl::StrictMode);
     }
     QNetworkRequest req(url);
-    req.setTransferTimeout(timeoutMs > 0 ? timeoutMs : m_options.timeoutMs);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     req.setRawHeader("apikey", m_options.anonKey.toUtf8());
     req.setRawHeader("Authorization", bearer());
     req.setRawHeader("Accept", "application/json");
@@ -246,9 +332,26 @@ void RestBackend::send(const QByteArray &verb, const QString &path, const Query 
 
     QNetworkReply *r = m_nam->sendCustomRequest(req, verb, body);
     const int limit = timeoutMs > 0 ? timeoutMs : m_options.timeoutMs;
-    connect(r, &QNetworkReply::finished, this, [r, then = std::move(then), limit] {
+    // One deadline for the whole call: a transfer time-out starts again with every byte, so a server
+    // that drips its answer would hold the call for ever.
+    auto *deadline = new QTimer(r);
+    deadline->setSingleShot(true);
+    auto timedOut = std::make_shared<bool>(false);
+    connect(deadline, &QTimer::timeout, r, [r, timedOut] {
+        *timedOut = true;
+        r->abort();
+    });
+    deadline->start(limit);
+    connect(r, &QNetworkReply::finished, this, [r, deadline, timedOut, then = std::move(then), limit] {
+        deadline->stop();
         r->deleteLater();
         Answer a;
+        if (*timedOut) {
+            a.transportError = BackendError{QStringLiteral("Request timed out after %1 ms").arg(limit), 0,
+                                            QStringLiteral("timeout")};
+            then(a);
+            return;
+        }
         a.status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         a.body = r->readAll();
         a.contentType = r->header(QNetworkRequest::ContentTypeHeader).toByteArray();
@@ -258,6 +361,14 @@ void RestBackend::send(const QByteArray &verb, const QString &path, const Query 
                                                 QStringLiteral("timeout")};
             else
                 a.transportError = BackendError{r->errorString(), 0, QStringLiteral("network")};
+        } else if (a.status >= 300 && a.status < 400) {
+            // Redirects are never followed: the address is named, nothing is sent there.
+            QString target = QString::fromUtf8(r->rawHeader("Location")).trimmed();
+            if (target.isEmpty())
+                target = QStringLiteral("(no address)");
+            a.transportError = BackendError{QStringLiteral("The server answered with a redirect (HTTP %1) to %2")
+                                                .arg(a.status).arg(shortErrorText(target, 200)),
+                                            a.status, QStringLiteral("redirect")};
         }
         then(a);
     });
@@ -266,14 +377,15 @@ void RestBackend::send(const QByteArray &verb, const QString &path, const Query 
 void RestBackend::refresh(const QString &refreshToken, std::function<void(Result<Session>)> then)
 {
     send("POST", QStringLiteral("/auth/v1/token"), {{QStringLiteral("grant_type"), QStringLiteral("refresh_token")}}, {},
-         jsonBytes({{"refresh_token", toStd(refreshToken)}}), 0, [then](const Answer &a) {
+         jsonBytes({{"refresh_token", toStd(refreshToken)}}), 0, [this, then](const Answer &a) {
              if (a.transportError)
                  return then(Result<Session>::failure(*a.transportError));
              if (a.status < 200 || a.status >= 300)
-                 return then(Result<Session>::failure(errorFromResponse(a.status, a.body)));
+                 return then(Result<Session>::failure(answerError(a.status, a.body)));
              auto s = sessionFrom(parseBody(a.body));
              if (!s)
-                 return then(Result<Session>::failure(BackendError{QStringLiteral("Invalid session in answer"), a.status, {}}));
+                 return then(Result<Session>::failure(BackendError{QStringLiteral("Invalid session in answer"), a.status,
+                                                                   QStringLiteral("invalid_answer")}));
              then(Result<Session>::success(*s));
          });
 }
@@ -289,12 +401,16 @@ void RestBackend::withFreshToken(std::function<void()> proceed)
     if (m_refreshing)
         return;
     m_refreshing = true;
-    refresh(m_session->refreshToken, [this](Result<Session> r) {
+    const quint64 serial = m_sessionSerial;
+    refresh(m_session->refreshToken, [this, serial](Result<Session> r) {
         m_refreshing = false;
-        if (r.ok())
-            adoptSession(r.value, AuthEvent::TokenRefreshed);
-        else if (r.error->status >= 400 && r.error->status < 500)
-            clearSession();
+        // A sign-in or sign-out meanwhile replaced the session this refresh was for.
+        if (serial == m_sessionSerial) {
+            if (r.ok())
+                adoptSession(r.value, AuthEvent::TokenRefreshed);
+            else if (r.error->status >= 400 && r.error->status < 500)
+                clearSession();
+        }
         auto waiting = std::move(m_waitingForRefresh);
         m_waitingForRefresh.clear();
         for (auto &f : waiting)
@@ -312,10 +428,11 @@ void RestBackend::sessionCall(const QString &path, const Query &query, const Jso
         if (a.transportError)
             return reply(ctx, done, Result<Session>::failure(*a.transportError));
         if (a.status < 200 || a.status >= 300)
-            return reply(ctx, done, Result<Session>::failure(errorFromResponse(a.status, a.body)));
+            return reply(ctx, done, Result<Session>::failure(answerError(a.status, a.body)));
         auto s = sessionFrom(parseBody(a.body));
         if (!s)
-            return reply(ctx, done, Result<Session>::failure(BackendError{QStringLiteral("Invalid session in answer"), a.status, {}}));
+            return reply(ctx, done, Result<Session>::failure(BackendError{QStringLiteral("Invalid session in answer"),
+                                                                          a.status, QStringLiteral("invalid_answer")}));
         adoptSession(*s, event);
         reply(ctx, done, Result<Session>::success(*s));
     });
@@ -329,7 +446,7 @@ void RestBackend::unitCall(const QString &path, const Query &query, const Json &
         if (a.transportError)
             return reply(ctx, done, Result<Unit>::failure(*a.transportError));
         if (a.status < 200 || a.status >= 300)
-            return reply(ctx, done, Result<Unit>::failure(errorFromResponse(a.status, a.body)));
+            return reply(ctx, done, Result<Unit>::failure(answerError(a.status, a.body)));
         reply(ctx, done, Result<Unit>::success({}));
     });
 }
@@ -354,15 +471,21 @@ void RestBackend::signUp(const QString &email, const QString &password, const Js
         if (a.transportError)
             return reply(ctx, done, Result<Session>::failure(*a.transportError));
         if (a.status < 200 || a.status >= 300)
-            return reply(ctx, done, Result<Session>::failure(errorFromResponse(a.status, a.body)));
+            return reply(ctx, done, Result<Session>::failure(answerError(a.status, a.body)));
         const Json j = parseBody(a.body);
+        if (!j.is_object())
+            return reply(ctx, done, Result<Session>::failure(invalidAnswer(a.status, QStringLiteral("not a user"))));
         // A project without confirmation answers with a session; otherwise with the new user.
-        if (auto s = sessionFrom(j)) {
+        if (!textOf(j, "access_token").isEmpty()) {
+            auto s = sessionFrom(j);
+            if (!s)
+                return reply(ctx, done, Result<Session>::failure(BackendError{QStringLiteral("Invalid session in answer"),
+                                                                              a.status, QStringLiteral("invalid_answer")}));
             adoptSession(*s, AuthEvent::SignedIn);
             return reply(ctx, done, Result<Session>::success(*s));
         }
         Session s;
-        readUser(j.is_object() && j.contains("user") && j["user"].is_object() ? j["user"] : j, &s);
+        readUser(j.contains("user") && j["user"].is_object() ? j["user"] : j, &s);
         reply(ctx, done, Result<Session>::success(s));
     });
 }
@@ -424,7 +547,7 @@ void RestBackend::updatePassword(const QString &newPassword, QObject *context, U
                  if (a.transportError)
                      return reply(ctx, done, Result<Unit>::failure(*a.transportError));
                  if (a.status < 200 || a.status >= 300)
-                     return reply(ctx, done, Result<Unit>::failure(errorFromResponse(a.status, a.body)));
+                     return reply(ctx, done, Result<Unit>::failure(answerError(a.status, a.body)));
                  if (m_session) {
                      const Json j = parseBody(a.body);
                      if (j.is_object() && j.contains("user_metadata") && j["user_metadata"].is_object())
@@ -441,9 +564,34 @@ void RestBackend::signOut(QObject *context, UnitCallback done)
     QPointer<QObject> ctx(context ? context : this);
     if (!m_session)
         return reply(ctx, done, Result<Unit>::success({}));
-    // The local session ends whatever the server answers (an expired token cannot be revoked anyway).
-    send("POST", QStringLiteral("/auth/v1/logout"), {{QStringLiteral("scope"), QStringLiteral("local")}}, {}, {}, 0,
-         [](const Answer &) {});
+    // The logout goes with a live token, or the server could not end the session its refresh token
+    // belongs to.
+    withFreshToken([this, ctx, done] {
+        if (!m_session) // the refresh was refused: the server had ended the session already
+            return reply(ctx, done, Result<Unit>::success({}));
+        const quint64 serial = m_sessionSerial;
+        send("POST", QStringLiteral("/auth/v1/logout"), {{QStringLiteral("scope"), QStringLiteral("local")}}, {}, {}, 0,
+             [this, ctx, done, serial](const Answer &a) {
+                 // A token the server no longer knows belongs to a session that has ended already.
+                 const bool ended = !a.transportError
+                     && ((a.status >= 200 && a.status < 300) || a.status == 401 || a.status == 403 || a.status == 404);
+                 if (!ended) {
+                     const BackendError e = a.transportError ? *a.transportError : answerError(a.status, a.body);
+                     return reply(ctx, done, Result<Unit>::failure(e));
+                 }
+                 if (serial == m_sessionSerial)
+                     clearSession();
+                 reply(ctx, done, Result<Unit>::success({}));
+             });
+    });
+}
+
+void RestBackend::dropSession(QObject *context, UnitCallback done)
+{
+    QPointer<QObject> ctx(context ? context : this);
+    if (m_session)
+        send("POST", QStringLiteral("/auth/v1/logout"), {{QStringLiteral("scope"), QStringLiteral("local")}}, {}, {}, 0,
+             [](const Answer &) {});
     clearSession();
     reply(ctx, done, Result<Unit>::success({}));
 }
@@ -465,26 +613,45 @@ std::optional<BackendError> RestBackend::filtersToQuery(const std::vector<Filter
 }
 
 void RestBackend::tableCall(const QByteArray &verb, const QString &table, const Query &query, const Headers &extra,
-                            const QByteArray &body, bool single, QObject *context, JsonCallback done)
+                            const QByteArray &body, Shape shape, QObject *context, JsonCallback done)
 {
     QPointer<QObject> ctx(context ? context : this);
     if (!isIdentifier(table))
         return reply(ctx, done, Result<Json>::failure(invalidName(QStringLiteral("table"), table)));
+    Headers headers = extra;
+    // The schema is named, so a project that exposes several reads and writes this one.
+    if (verb == "GET" || verb == "HEAD")
+        headers.append(qMakePair(QByteArray("Accept-Profile"), QByteArray("public")));
+    else
+        headers.append(qMakePair(QByteArray("Content-Profile"), QByteArray("public")));
     withFreshToken([=, this] {
-        send(verb, QStringLiteral("/rest/v1/") + table, query, extra, body, 0, [this, ctx, done, single](const Answer &a) {
+        send(verb, QStringLiteral("/rest/v1/") + table, query, headers, body, 0,
+             [this, ctx, done, shape, verb](const Answer &a) {
             if (a.transportError)
                 return reply(ctx, done, Result<Json>::failure(*a.transportError));
             if (a.status < 200 || a.status >= 300) {
-                BackendError e = errorFromResponse(a.status, a.body);
-                if (single && a.status == 406 && e.code == QLatin1String("PGRST116")) {
+                BackendError e = answerError(a.status, a.body);
+                if (shape == Shape::AtMostOne && a.status == 406 && e.code == QLatin1String("PGRST116")) {
                     const Json j = parseBody(a.body);
                     if (textOf(j, "details").contains(QLatin1String(" 0 rows")))
                         return reply(ctx, done, Result<Json>::success(Json(nullptr)));
                 }
                 return reply(ctx, done, Result<Json>::failure(e));
             }
-            Json j = parseBody(a.body);
-            if (single) {
+            if (shape == Shape::Nothing)
+                return reply(ctx, done, Result<Json>::success(Json::array()));
+            // What cannot be read is a failure: read as "no rows", the next save would wipe the table.
+            const bool isWrite = verb != "GET";
+            if (a.body.trimmed().isEmpty() && isWrite)
+                return reply(ctx, done, Result<Json>::success(Json::array()));
+            const std::optional<Json> parsed = a.body.trimmed().isEmpty() ? std::nullopt : parseJsonLimited(a.body);
+            if (!parsed)
+                return reply(ctx, done, Result<Json>::failure(invalidAnswer(
+                    a.status, a.body.trimmed().isEmpty() ? QStringLiteral("empty answer")
+                                                         : QStringLiteral("not JSON (%1)").arg(
+                                                               shortErrorText(QString::fromUtf8(a.contentType), 80)))));
+            Json j = *parsed;
+            if (shape == Shape::AtMostOne) {
                 if (j.is_array()) {
                     if (j.size() > 1)
                         return reply(ctx, done, Result<Json>::failure(BackendError{
@@ -492,12 +659,14 @@ void RestBackend::tableCall(const QByteArray &verb, const QString &table, const 
                             QStringLiteral("PGRST116")}));
                     j = j.empty() ? Json(nullptr) : j.front();
                 }
+                if (!j.is_object() && !j.is_null())
+                    return reply(ctx, done, Result<Json>::failure(invalidAnswer(a.status, QStringLiteral("not a row"))));
                 return reply(ctx, done, Result<Json>::success(j));
             }
-            if (j.is_null())
-                j = Json::array();
-            else if (j.is_object())
+            if (j.is_object() && isWrite)
                 j = Json::array({j});
+            if (!j.is_array())
+                return reply(ctx, done, Result<Json>::failure(invalidAnswer(a.status, QStringLiteral("not a list of rows"))));
             reply(ctx, done, Result<Json>::success(j));
         });
     });
@@ -524,19 +693,31 @@ void RestBackend::select(const TableQuery &query, QObject *context, JsonCallback
     Headers h;
     if (query.maybeSingle)
         h.append(qMakePair(QByteArray("Accept"), QByteArray("application/vnd.pgrst.object+json")));
-    tableCall("GET", query.table, q, h, {}, query.maybeSingle, context, done);
+    tableCall("GET", query.table, q, h, {}, query.maybeSingle ? Shape::AtMostOne : Shape::Rows, context, done);
 }
 
-void RestBackend::insert(const QString &table, const Json &rows, QObject *context, JsonCallback done)
+void RestBackend::write(const QByteArray &verb, const QString &table, Query query, const QByteArray &prefer,
+                        const QByteArray &body, bool returning, QObject *context, JsonCallback done)
+{
+    // Rows sent back must also pass the table's read rules, so they are asked for only when used.
+    QByteArray p = prefer;
+    if (!p.isEmpty())
+        p += ',';
+    p += returning ? "return=representation" : "return=minimal";
+    tableCall(verb, table, query, {{"Prefer", p}}, body, returning ? Shape::Rows : Shape::Nothing, context, done);
+}
+
+void RestBackend::insertRows(const QString &table, const Json &rows, bool returning, QObject *context,
+                             JsonCallback done)
 {
     Query q;
     if (auto e = batchColumns(rows, &q))
         return reply(QPointer<QObject>(context ? context : this), done, Result<Json>::failure(*e));
-    tableCall("POST", table, q, {{"Prefer", "return=representation"}}, jsonBytes(rows), false, context, done);
+    write("POST", table, q, {}, jsonBytes(rows), returning, context, done);
 }
 
-void RestBackend::upsert(const QString &table, const Json &rows, const QString &onConflict, QObject *context,
-                         JsonCallback done)
+void RestBackend::upsertRows(const QString &table, const Json &rows, const QString &onConflict, bool returning,
+                             QObject *context, JsonCallback done)
 {
     Query q;
     if (!onConflict.trimmed().isEmpty()) {
@@ -551,26 +732,71 @@ void RestBackend::upsert(const QString &table, const Json &rows, const QString &
     }
     if (auto e = batchColumns(rows, &q))
         return reply(QPointer<QObject>(context ? context : this), done, Result<Json>::failure(*e));
-    tableCall("POST", table, q, {{"Prefer", "resolution=merge-duplicates,return=representation"}}, jsonBytes(rows),
-              false, context, done);
+    write("POST", table, q, "resolution=merge-duplicates", jsonBytes(rows), returning, context, done);
+}
+
+void RestBackend::updateRows(const QString &table, const Json &values, const std::vector<Filter> &filters,
+                             bool returning, QObject *context, JsonCallback done)
+{
+    Query q;
+    if (auto e = filtersToQuery(filters, &q))
+        return reply(QPointer<QObject>(context ? context : this), done, Result<Json>::failure(*e));
+    write("PATCH", table, q, {}, jsonBytes(values), returning, context, done);
+}
+
+void RestBackend::removeRows(const QString &table, const std::vector<Filter> &filters, bool returning,
+                             QObject *context, JsonCallback done)
+{
+    Query q;
+    if (auto e = filtersToQuery(filters, &q))
+        return reply(QPointer<QObject>(context ? context : this), done, Result<Json>::failure(*e));
+    write("DELETE", table, q, {}, {}, returning, context, done);
+}
+
+void RestBackend::insert(const QString &table, const Json &rows, QObject *context, JsonCallback done)
+{
+    insertRows(table, rows, false, context, std::move(done));
+}
+
+void RestBackend::upsert(const QString &table, const Json &rows, const QString &onConflict, QObject *context,
+                         JsonCallback done)
+{
+    upsertRows(table, rows, onConflict, false, context, std::move(done));
 }
 
 void RestBackend::update(const QString &table, const Json &values, const std::vector<Filter> &filters,
                          QObject *context, JsonCallback done)
 {
-    Query q;
-    if (auto e = filtersToQuery(filters, &q))
-        return reply(QPointer<QObject>(context ? context : this), done, Result<Json>::failure(*e));
-    tableCall("PATCH", table, q, {{"Prefer", "return=representation"}}, jsonBytes(values), false, context, done);
+    updateRows(table, values, filters, false, context, std::move(done));
 }
 
 void RestBackend::remove(const QString &table, const std::vector<Filter> &filters, QObject *context,
                          JsonCallback done)
 {
-    Query q;
-    if (auto e = filtersToQuery(filters, &q))
-        return reply(QPointer<QObject>(context ? context : this), done, Result<Json>::failure(*e));
-    tableCall("DELETE", table, q, {{"Prefer", "return=representation"}}, {}, false, context, done);
+    removeRows(table, filters, false, context, std::move(done));
+}
+
+void RestBackend::insertReturning(const QString &table, const Json &rows, QObject *context, JsonCallback done)
+{
+    insertRows(table, rows, true, context, std::move(done));
+}
+
+void RestBackend::upsertReturning(const QString &table, const Json &rows, const QString &onConflict,
+                                  QObject *context, JsonCallback done)
+{
+    upsertRows(table, rows, onConflict, true, context, std::move(done));
+}
+
+void RestBackend::updateReturning(const QString &table, const Json &values, const std::vector<Filter> &filters,
+                                  QObject *context, JsonCallback done)
+{
+    updateRows(table, values, filters, true, context, std::move(done));
+}
+
+void RestBackend::removeReturning(const QString &table, const std::vector<Filter> &filters, QObject *context,
+                                  JsonCallback done)
+{
+    removeRows(table, filters, true, context, std::move(done));
 }
 
 // ---- functions ------------------------------------------------------------------------------------
@@ -583,24 +809,38 @@ void RestBackend::invokeFunction(const QString &name, const Json &body, const QL
     if (!re.match(name).hasMatch())
         return reply(ctx, done, Result<Json>::failure(invalidName(QStringLiteral("function"), name)));
     Headers h;
-    for (const auto &p : headers)
+    for (const auto &p : headers) {
+        // The token goes from here, after any refresh: a caller's copy may be stale.
+        if (p.first.trimmed().compare(QLatin1String("Authorization"), Qt::CaseInsensitive) == 0)
+            continue;
         h.append(qMakePair(p.first.toUtf8(), p.second.toUtf8()));
+    }
     withFreshToken([=, this] {
         send("POST", QStringLiteral("/functions/v1/") + name, {}, h, jsonBytes(body), timeoutMs,
              [this, ctx, done](const Answer &a) {
                  if (a.transportError)
                      return reply(ctx, done, Result<Json>::failure(*a.transportError));
                  const bool isJson = a.contentType.contains("json");
-                 Json data = isJson ? parseBody(a.body) : Json(a.body.toStdString());
-                 if (a.status < 200 || a.status >= 300) {
+                 const QString text = QString::fromUtf8(a.body);
+                 std::optional<Json> data;
+                 if (!isJson)
+                     data = Json(toStd(text));
+                 else if (a.body.trimmed().isEmpty())
+                     data = Json(nullptr);
+                 else
+                     data = parseJsonLimited(a.body);
+                 // Only 200 counts: a 201 or 202 may mean queued, not delivered.
+                 if (a.status != 200) {
                      BackendError e;
                      e.status = a.status;
-                     e.message = QString::fromUtf8(a.body).trimmed();
-                     if (isJson && data.is_object() && data.contains("code") && data["code"].is_string())
-                         e.code = textOf(data, "code");
+                     e.message = masked(shortErrorText(text.trimmed()));
+                     if (data && data->is_object() && data->contains("code") && (*data)["code"].is_string())
+                         e.code = shortErrorText(textOf(*data, "code"), 64);
                      return reply(ctx, done, Result<Json>::failure(e));
                  }
-                 reply(ctx, done, Result<Json>::success(data));
+                 if (!data)
+                     return reply(ctx, done, Result<Json>::failure(invalidAnswer(a.status, QStringLiteral("not JSON"))));
+                 reply(ctx, done, Result<Json>::success(*data));
              });
     });
 }

@@ -23,15 +23,18 @@ public:
     struct Options {
         QString baseUrl;           // the project address, e.g. https://<project>.example
         QString anonKey;           // the public client key
-        int timeoutMs = 30000;     // per request, unless a call names its own
+        int timeoutMs = 30000;     // per request, from sending to the last byte, unless a call names its own
         QString secretKey;         // empty: derived from the project address
     };
 
     RestBackend(Options options, SecretStore *secrets, QObject *parent = nullptr);
     ~RestBackend() override;
 
-    // The error the service's answer describes: message / msg / error_description, code, status.
+    // The error the service's answer describes: message / msg / error_description, code, status; an
+    // answer without one gives a short cut of its body.
     static BackendError errorFromResponse(int status, const QByteArray &body);
+    // Passwords and tokens may travel only over https, or over http to this computer.
+    static bool isSafeAddress(const QString &baseUrl);
     // Table, column and function names must be plain identifiers before they go into a URL.
     static bool isIdentifier(const QString &name);
 
@@ -52,6 +55,7 @@ public:
     void setSessionFromRefreshToken(const QString &refreshToken, QObject *context, SessionCallback done) override;
     void updatePassword(const QString &newPassword, QObject *context, UnitCallback done) override;
     void signOut(QObject *context, UnitCallback done) override;
+    void dropSession(QObject *context, UnitCallback done) override;
 
     void select(const TableQuery &query, QObject *context, JsonCallback done) override;
     void insert(const QString &table, const Json &rows, QObject *context, JsonCallback done) override;
@@ -61,6 +65,13 @@ public:
                 JsonCallback done) override;
     void remove(const QString &table, const std::vector<Filter> &filters, QObject *context,
                 JsonCallback done) override;
+    void insertReturning(const QString &table, const Json &rows, QObject *context, JsonCallback done) override;
+    void upsertReturning(const QString &table, const Json &rows, const QString &onConflict, QObject *context,
+                         JsonCallback done) override;
+    void updateReturning(const QString &table, const Json &values, const std::vector<Filter> &filters,
+                         QObject *context, JsonCallback done) override;
+    void removeReturning(const QString &table, const std::vector<Filter> &filters, QObject *context,
+                         JsonCallback done) override;
 
     void invokeFunction(const QString &name, const Json &body, const QList<QPair<QString, QString>> &headers,
                         int timeoutMs, QObject *context, JsonCallback done) override;
@@ -83,8 +94,23 @@ private:
     void sessionCall(const QString &path, const Query &query, const Json &body, AuthEvent event,
                      QObject *context, SessionCallback done);
     void unitCall(const QString &path, const Query &query, const Json &body, QObject *context, UnitCallback done);
+    // What a table call answers with: rows (a select, or a write asked for them), one row at most,
+    // or nothing (a write).
+    enum class Shape { Rows, AtMostOne, Nothing };
     void tableCall(const QByteArray &verb, const QString &table, const Query &query, const Headers &extra,
-                   const QByteArray &body, bool single, QObject *context, JsonCallback done);
+                   const QByteArray &body, Shape shape, QObject *context, JsonCallback done);
+    void write(const QByteArray &verb, const QString &table, Query query, const QByteArray &prefer,
+               const QByteArray &body, bool returning, QObject *context, JsonCallback done);
+    void insertRows(const QString &table, const Json &rows, bool returning, QObject *context, JsonCallback done);
+    void upsertRows(const QString &table, const Json &rows, const QString &onConflict, bool returning,
+                    QObject *context, JsonCallback done);
+    void updateRows(const QString &table, const Json &values, const std::vector<Filter> &filters, bool returning,
+                    QObject *context, JsonCallback done);
+    void removeRows(const QString &table, const std::vector<Filter> &filters, bool returning, QObject *context,
+                    JsonCallback done);
+    // errorFromResponse with this client's key and tokens masked.
+    BackendError answerError(int status, const QByteArray &body) const;
+    QString masked(const QString &text) const;
     static std::optional<BackendError> filtersToQuery(const std::vector<Filter> &filters, Query *query);
 
     template<typename R>
@@ -99,6 +125,8 @@ private:
     std::optional<Session> m_session;
     bool m_restoring = false;
     bool m_refreshing = false;
+    bool m_unsafeAddress = false;
+    quint64 m_sessionSerial = 0; // a new session (not a refresh of the same one) bumps it
     std::vector<std::function<void()>> m_waitingForRefresh;
 };
 

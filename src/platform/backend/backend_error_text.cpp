@@ -1,0 +1,75 @@
+#include "platform/backend/backend_error_text.h"
+
+#include <QRegularExpression>
+
+namespace folvarin {
+
+QString maskSecrets(const QString &text, const QStringList &secrets)
+{
+    static const QString mask = QStringLiteral("***");
+    QString out = text;
+    for (const QString &s : secrets) {
+        // Very short values would mask ordinary words.
+        if (s.size() >= 8)
+            out.replace(s, mask);
+    }
+    static const QRegularExpression bearer(QStringLiteral("(bearer\\s+)[^\\s\"',;]+"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    out.replace(bearer, QStringLiteral("\\1") + mask);
+    static const QRegularExpression jwt(QStringLiteral("eyJ[A-Za-z0-9_\\-]+\\.[A-Za-z0-9_\\-]+(\\.[A-Za-z0-9_\\-]*)?"));
+    out.replace(jwt, mask);
+    static const QRegularExpression supabaseKey(QStringLiteral("sb_(publishable|secret)_[A-Za-z0-9_\\-]+"));
+    out.replace(supabaseKey, mask);
+    static const QRegularExpression keyValue(
+        QStringLiteral("\\b(apikey|api[_-]?key|anon[_-]?key|service[_-]?role[_-]?key|access[_-]?token|refresh[_-]?token|"
+                       "token|secret|password|authorization)(\\s*[\"']?\\s*[:=]\\s*[\"']?)(?!\\*\\*\\*|bearer\\b)([^\\s\"'&,;}]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    out.replace(keyValue, QStringLiteral("\\1\\2") + mask);
+    return out;
+}
+
+QString shortErrorText(const QString &text, int maxChars)
+{
+    // Only the start is looked at, so a huge text costs nothing.
+    QString out = text.left(qMax(0, maxChars) + 1024).trimmed();
+    static const QRegularExpression breaks(QStringLiteral("\\s*[\\r\\n]+\\s*"));
+    out.replace(breaks, QStringLiteral(" "));
+    if (out.size() > maxChars) {
+        out.truncate(maxChars);
+        // A cut inside a surrogate pair would leave half a character.
+        if (!out.isEmpty() && out.back().isHighSurrogate())
+            out.chop(1);
+        out = out.trimmed() + QStringLiteral("…");
+    }
+    return out;
+}
+
+QString backendErrorText(const QString &message, const Backend *backend)
+{
+    QStringList secrets;
+    if (backend) {
+        if (const std::optional<Session> s = backend->currentSession())
+            secrets << s->accessToken << s->refreshToken;
+    }
+    // Masked before the cut, so the cut never leaves part of a token readable. A huge text is first
+    // cut far beyond what is shown, dropping the word that the cut split.
+    QString text = message;
+    const qsizetype limit = kMaxErrorTextChars * 4 + 4096;
+    const bool cut = text.size() > limit;
+    if (cut) {
+        text.truncate(limit);
+        static const QRegularExpression tail(QStringLiteral("[^\\s\"',;]*$"));
+        text.remove(tail);
+    }
+    QString shown = shortErrorText(maskSecrets(text, secrets));
+    if (cut && !shown.endsWith(QStringLiteral("…")))
+        shown += QStringLiteral("…");
+    return shown;
+}
+
+QString backendErrorText(const BackendError &error, const Backend *backend)
+{
+    return backendErrorText(error.message, backend);
+}
+
+} // namespace folvarin
