@@ -19,6 +19,7 @@
 
 #include "planning/pessoal_load_registry.h"
 #include "planning/pessoal_logout_flow.h"
+#include "wallet/carteira_load_registry.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -174,6 +175,9 @@ AppShell::AppShell(const Services &services, QWidget *parent)
     // The session's staff years: every page opened inside the shell shares this one.
     m_pessoalRegistry = new PessoalLoadRegistry(this);
     m_services.pessoal = m_pessoalRegistry;
+    // The session's wallet years and their writes, likewise shared.
+    m_carteiraRegistry = new CarteiraLoadRegistry(this);
+    m_services.carteira = m_carteiraRegistry;
     m_logoutFlow = new PessoalLogoutFlow(services.backend, m_pessoalRegistry, this);
     // The pages above the section's first one close before the sign-out, so their saves go first.
     m_logoutFlow->setClosePages([this] {

@@ -18,4 +18,10 @@ QString fmtPct(double x);
 // including thousands separators (1.234,56), exponents, inf and nan, so no page misreads a figure.
 std::optional<double> parseUserNumber(const QString &text);
 
+// A number in the standard notation that stored documents and outside services write: optional
+// sign, digits with an optional point and fraction (or a point and digits), optional exponent;
+// surrounding white space ignored. Null for anything else (a comma, inf, nan) and for values beyond
+// the range of a double.
+std::optional<double> parseDecimalNumber(const QString &text);
+
 } // namespace folvarin

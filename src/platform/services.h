@@ -5,8 +5,10 @@
 namespace folvarin {
 
 class Backend;
+class CarteiraLoadRegistry;
 class FileActions;
 class PessoalLoadRegistry;
+class QuoteService;
 class SecretStore;
 class UpdateFramework;
 class UiState;
@@ -20,6 +22,10 @@ struct Services {
     UiState *ui = nullptr;
     // The session's loaded staff years and their writes; the shell owns it.
     PessoalLoadRegistry *pessoal = nullptr;
+    // The session's loaded wallet years and their writes; the shell owns it.
+    CarteiraLoadRegistry *carteira = nullptr;
+    // The wallet's price services.
+    QuoteService *quotes = nullptr;
     AppConfig config;
 };
 
