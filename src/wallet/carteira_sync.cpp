@@ -2,6 +2,8 @@
 
 #include "wallet/carteira_load_registry.h"
 
+#include "platform/pending_saves.h"
+
 namespace folvarin {
 
 CarteiraSync::CarteiraSync(Backend *backend, CarteiraLoadRegistry *registry, ClientePtr cliente, int ano,
@@ -24,10 +26,34 @@ CarteiraSync::CarteiraSync(Backend *backend, CarteiraLoadRegistry *registry, Cli
     // A coarse timer may fire up to 5 % early; the save comes no sooner than 700 ms after the change.
     _saveTimer.setTimerType(Qt::PreciseTimer);
     _saveTimer.setInterval(kDebounceMs);
-    connect(&_saveTimer, &QTimer::timeout, this, &CarteiraSync::_saveCarteiraAnoToDb);
+    connect(&_saveTimer, &QTimer::timeout, this, [this] {
+        _saveCarteiraAnoToDb();
+        notePending();
+    });
 }
 
-CarteiraSync::~CarteiraSync() = default;
+CarteiraSync::~CarteiraSync()
+{
+    if (m_markedPending) {
+        if (PendingSaves *saves = PendingSaves::of(m_backend.data()))
+            saves->settle(this, !hasUnsavedChanges(), QStringLiteral("save abandoned"));
+    }
+}
+
+void CarteiraSync::notePending()
+{
+    const bool due = _saveTimer.isActive();
+    if (due == m_markedPending)
+        return;
+    PendingSaves *saves = PendingSaves::of(m_backend.data());
+    if (!saves)
+        return;
+    m_markedPending = due;
+    if (due)
+        saves->markPending(this);
+    else
+        saves->settle(this, m_inFlight > 0 || !hasUnsavedChanges(), m_lastError.message);
+}
 
 bool CarteiraSync::signedIn() const
 {
@@ -61,8 +87,10 @@ void CarteiraSync::_loadCarteiraAnoFromDb()
         if (o.ok()) {
             Q_EMIT loaded();
             // Positions typed while the stored wallet was out of reach go to the row now.
-            if (o.keptLocal && _cloudSync)
+            if (o.keptLocal && _cloudSync) {
                 _saveTimer.start();
+                notePending();
+            }
         }
         Q_EMIT stateChanged();
     });
@@ -74,6 +102,7 @@ void CarteiraSync::_scheduleSave()
     if (!_cloudSync || m_closed)
         return;
     _saveTimer.start();
+    notePending();
     Q_EMIT stateChanged();
 }
 
@@ -111,6 +140,7 @@ void CarteiraSync::setFailure(Failure failure, const BackendError &error)
     m_lastError = error;
     _cloudSync = false;
     _saveTimer.stop();
+    notePending();
     Q_EMIT stateChanged();
 }
 
@@ -127,6 +157,7 @@ void CarteiraSync::saveNow(QObject *context, std::function<void(bool)> done)
     }
     _saveTimer.stop();
     if (m_loadFailed) {
+        notePending();
         // Saving over a row that could not be read would lose it: read it again first.
         m_loadState = LoadState::Loading;
         Q_EMIT stateChanged();
@@ -149,6 +180,7 @@ void CarteiraSync::saveNow(QObject *context, std::function<void(bool)> done)
         return;
     }
     submit(answer);
+    notePending();
 }
 
 void CarteiraSync::close()
@@ -159,6 +191,7 @@ void CarteiraSync::close()
     if (_saveTimer.isActive()) {
         _saveTimer.stop();
         _saveCarteiraAnoToDb();
+        notePending();
     } else if (m_failure == Failure::Save && hasUnsavedChanges() && signedIn()) {
         submit({});
     }

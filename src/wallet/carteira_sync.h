@@ -72,6 +72,9 @@ private:
     bool signedIn() const;
     void submit(std::function<void(bool)> done);
     void setFailure(Failure failure, const BackendError &error);
+    // While a save is due on the timer the backend's PendingSaves counts this object, so signing out
+    // waits for it; once the write is handed to the queue, the queue is counted instead.
+    void notePending();
 
     QPointer<Backend> m_backend;
     CarteiraLoadRegistry *m_registry = nullptr;
@@ -87,6 +90,7 @@ private:
     bool m_loadFailed = false;
     int m_inFlight = 0;
     bool m_closed = false;
+    bool m_markedPending = false;
 };
 
 } // namespace folvarin

@@ -531,7 +531,7 @@ private Q_SLOTS:
         QVERIFY(!giveAway.ok());
         // The wallet rows: A's is out of sight and out of reach, B's own lives beside it.
         QCOMPARE(select(*b, TableQuery(wallet).eq(QStringLiteral("cliente_id"), toStd(sharedId))).value.size(), size_t(0));
-        QCOMPARE(select(*b, TableQuery(wallet).eq(QStringLiteral("owner_id"), toStd(a)).atMostOne()).value, Json());
+        QVERIFY(select(*b, TableQuery(wallet).eq(QStringLiteral("owner_id"), toStd(a)).atMostOne()).value.is_null());
         QVERIFY(!upsert(*b, wallet,
                         Json{{"owner_id", toStd(a)}, {"cliente_id", toStd(sharedId)}, {"ano", 2026}, {"data", Json::object()}},
                         QStringLiteral("owner_id,cliente_id,ano")).ok());

@@ -174,11 +174,15 @@ private Q_SLOTS:
         f.add(coin(QStringLiteral("3"), QStringLiteral("SOL"), 3));
         QVERIFY(f.sync->savePending());
         QVERIFY(f.sync->hasUnsavedChanges());
+        // A save due on the timer already holds a sign-out back.
+        PendingSaves *saves = PendingSaves::of(&f.store.backend());
+        QVERIFY(saves->isPending(f.sync.data()));
         QVERIFY(QTest::qWaitFor([&] { return f.store.backend().count(Op::Upsert) == 1; }, 3000));
         QVERIFY(clock.elapsed() - lastChange >= CarteiraSync::kDebounceMs);
         QVERIFY(QTest::qWaitFor([&] { return !f.sync->saveInFlight(); }, 5000));
         QTest::qWait(CarteiraSync::kDebounceMs + 100);
         QCOMPARE(f.store.backend().count(Op::Upsert), 1);
+        QCOMPARE(saves->pendingCount(), 0);
 
         const auto &up = f.store.backend().calls.back();
         QCOMPARE(up.table, kTable);
