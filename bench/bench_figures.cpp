@@ -4,8 +4,23 @@
 #include "dashboard/dashboard_figures.h"
 #include "dashboard/dashboard_texts.h"
 #include "dashboard/home_figures.h"
+#include "planning/cliente_ano_loader.h"
+#include "planning/pessoal_document.h"
+#include "planning/pessoal_load_registry.h"
+#include "planning/pressupostos_document.h"
+#include "planning/pressupostos_load_registry.h"
+#include "platform/backend/embedded_backend.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+#include <optional>
 
 using namespace folvarin;
 
@@ -79,6 +94,108 @@ void MinuteTickNoChange(benchmark::State &state)
     }
 }
 
+// Waits on the event loop for one asynchronous answer.
+template<typename R, typename Call>
+std::optional<R> await(Call call)
+{
+    QObject ctx;
+    QEventLoop loop;
+    std::optional<R> out;
+    call(&ctx, [&](R r) {
+        out = std::move(r);
+        loop.quit();
+    });
+    if (!out) {
+        QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return out;
+}
+
+// An embedded store holding the budget and staff rows of n synthetic clients for the year.
+struct StoredAccounts {
+    QTemporaryDir dir;
+    std::unique_ptr<EmbeddedBackend> backend;
+    std::vector<QString> ids;
+    QString error;
+
+    explicit StoredAccounts(int n)
+    {
+        EmbeddedBackend::Options options;
+        options.dataDir = dir.path();
+        options.passwordIterations = 1000;
+        backend = std::make_unique<EmbeddedBackend>(options, nullptr);
+        const QString email = QStringLiteral("bench@folvarin.test");
+        const QString password = QStringLiteral("bench-password-1");
+        await<Result<Session>>([&](QObject *c, SessionCallback done) {
+            backend->signUp(email, password, Json::object(), QString(), c, std::move(done));
+        });
+        const auto in = await<Result<Session>>([&](QObject *c, SessionCallback done) {
+            backend->signInWithPassword(email, password, c, std::move(done));
+        });
+        if (!in || !in->ok()) {
+            error = QStringLiteral("sign-in failed");
+            return;
+        }
+        const QString owner = in->value.userId;
+        const auto clientes = bench::syntheticAccounts(n, kAno);
+        Json budget = Json::array();
+        Json staff = Json::array();
+        for (const ClientePtr &c : clientes) {
+            ids.push_back(c->id());
+            budget.push_back(PressupostosDocument::buildRow(
+                owner, c->id(), kAno, PressupostosDocument::buildData(c->pressupostosPorAnoMes().value(kAno)),
+                Timestamp::now()));
+            staff.push_back(PessoalDocument::buildRow(owner, c->id(), kAno,
+                                                      PessoalDocument::buildData(c->pessoalPorAno().at(kAno)),
+                                                      Timestamp::now()));
+        }
+        for (const auto &[table, rows] : {std::pair{PressupostosDocument::table(), budget},
+                                          std::pair{PessoalDocument::table(), staff}}) {
+            const auto r = await<Result<Json>>([&](QObject *c, JsonCallback done) {
+                backend->upsert(table, rows, QStringLiteral("owner_id,cliente_id,ano"), c, std::move(done));
+            });
+            if (!r || !r->ok())
+                error = QStringLiteral("could not store ") + table;
+        }
+    }
+};
+
+// A fresh sign-in's client objects, their year read from the embedded store: one select per
+// table, the rows parsed and put into the client objects.
+void LoadYearFromStore(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    static std::map<int, std::unique_ptr<StoredAccounts>> stores;
+    auto &store = stores[n];
+    if (!store)
+        store = std::make_unique<StoredAccounts>(n);
+    if (!store->error.isEmpty()) {
+        state.SkipWithError(store->error.toStdString().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<ClientePtr> clientes;
+        clientes.reserve(store->ids.size());
+        for (const QString &id : store->ids)
+            clientes.push_back(std::make_shared<Cliente>(ClienteFields{.id = id, .anos = {kAno}}));
+        PressupostosLoadRegistry budget(store->backend.get());
+        PessoalLoadRegistry staff;
+        ClienteAnoLoader loader(store->backend.get(), &budget, &staff);
+        state.ResumeTiming();
+        const auto ok = await<bool>([&](QObject *c, std::function<void(bool)> done) {
+            loader.ensureYearLoaded(clientes, kAno, c, [done](bool r, const QString &) { done(r); });
+        });
+        if (!ok || !*ok || !loader.isYearLoaded(clientes, kAno))
+            state.SkipWithError("the year did not load");
+        benchmark::DoNotOptimize(clientes.back()->pressupostosPorAnoMes().size());
+        state.PauseTiming();
+        clientes.clear();
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
 BENCHMARK(DashboardRecompute)->Arg(10)->Arg(100)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
@@ -86,5 +203,16 @@ BENCHMARK(HomeRecompute)->Arg(10)->Arg(100)->Arg(200)->Arg(1000)->Unit(benchmark
 BENCHMARK(ClockTickNoChange)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MinuteTickNoChange)->Arg(10)->Arg(100)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DashboardRuleByRule)->Arg(10)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadYearFromStore)->Arg(100)->Arg(1000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+// The loads answer on the event loop.
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

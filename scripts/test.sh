@@ -3,11 +3,18 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/setup.sh"
+source "$root/scripts/ccache_env.sh"
 
 build="$root/build-test"
 jobs="$(nproc)"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DFOLVARIN_SANITIZE=ON -DFOLVARIN_TESTS=ON >/dev/null
+command -v ccache >/dev/null && ccache -z >/dev/null
+SECONDS=0
 cmake --build "$build" -j "$jobs"
+echo "Build took ${SECONDS} s."
+if command -v ccache >/dev/null; then
+  ccache -s | grep -E '^ *(Cacheable calls|Hits|Misses|Uncacheable)' || true
+fi
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
 ctest --output-on-failure -j "$jobs" "$@"

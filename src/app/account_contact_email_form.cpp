@@ -2,7 +2,7 @@
 
 #include "app/account_icons.h"
 #include "app/app_theme.h"
-#include "app/filled_button.h"
+#include "platform/ui/filled_button.h"
 #include "platform/backend/backend.h"
 #include "platform/ui/toast.h"
 #include "platform/ui/ui_state.h"

@@ -1,6 +1,6 @@
 #include "app/account_legal_dialog.h"
 
-#include "app/filled_button.h"
+#include "platform/ui/filled_button.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

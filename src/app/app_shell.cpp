@@ -9,17 +9,25 @@
 #include "app/contactos_page.h"
 #include "app/lang_pill.h"
 #include "app/placeholder_page.h"
-#include "app/shell_icons.h"
+#include "help/manual_book_screen.h"
+#include "platform/ui/shell_icons.h"
+
+#include "backup/backup_restore_page.h"
+#include "backup/weekly_backup_run.h"
 #include "dashboard/dashboard_page.h"
 #include "dashboard/home_page.h"
 #include "platform/backend/backend.h"
 #include "platform/ui/page_stack.h"
 #include "platform/ui/toast.h"
 #include "platform/ui/ui_state.h"
+#include "platform/user_file_context.h"
 
+#include "planning/cliente_ano_loader.h"
 #include "planning/pessoal_load_registry.h"
 #include "planning/pessoal_logout_flow.h"
+#include "planning/pressupostos_load_registry.h"
 #include "wallet/carteira_load_registry.h"
+#include "wallet/carteira_loader_document.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -175,10 +183,17 @@ AppShell::AppShell(const Services &services, QWidget *parent)
     // The session's staff years: every page opened inside the shell shares this one.
     m_pessoalRegistry = new PessoalLoadRegistry(this);
     m_services.pessoal = m_pessoalRegistry;
-    // The session's wallet years and their writes, likewise shared.
+    // The same for the budget years, and the loads that fill a year before a page reads it.
+    m_services.pressupostos = new PressupostosLoadRegistry(services.backend, this);
+    m_services.loader = new ClienteAnoLoader(services.backend, m_services.pressupostos, m_pessoalRegistry, this);
+    // The wallet years and their writes, likewise shared; the same loads bring the stored wallets in.
     m_carteiraRegistry = new CarteiraLoadRegistry(this);
     m_services.carteira = m_carteiraRegistry;
+    m_services.loader->addDocument(std::make_shared<CarteiraLoaderDocument>(m_carteiraRegistry));
     m_logoutFlow = new PessoalLogoutFlow(services.backend, m_pessoalRegistry, this);
+    m_logoutFlow->setBudgetRegistry(m_services.pressupostos);
+    m_weeklyBackup = new WeeklyBackupRun(services.backend, services.secrets,
+                                         [services] { return currentUserFileContext(services); }, this);
     // The pages above the section's first one close before the sign-out, so their saves go first.
     m_logoutFlow->setClosePages([this] {
         if (m_sectionStack)
@@ -375,6 +390,8 @@ QWidget *AppShell::buildSectionPage(int index)
     }
     if (index == Contacts)
         return new ContactosPage(m_services, lang);
+    if (index == Help)
+        return new AjudaPage(m_services, lang);
     if (index == Account) {
         ClientAreaPage::Callbacks cb;
         cb.onGoContacts = [this] { selectSection(Contacts); };
@@ -383,6 +400,11 @@ QWidget *AppShell::buildSectionPage(int index)
         };
         cb.onOpenBackups = [this] { selectSection(Backups); };
         return new ClientAreaPage(m_services, lang == AppLang::pt, std::move(cb));
+    }
+    if (index == Backups) {
+        auto clientes = [this]() -> const ClienteList & { return this->clientes(); };
+        auto reload = [this](std::function<void()> done) { _loadClientesFromDb(std::move(done)); };
+        return new BackupRestorePage(m_services, clientes, lang, reload);
     }
     // Sections whose pages are not built yet.
     auto *page = new PlaceholderPage(sectionTitle(index), false);
@@ -453,8 +475,8 @@ void AppShell::_maybeRunAutoBackup()
     if (_autoBackupRunning)
         return;
     _autoBackupRunning = true;
-    // The weekly backup itself arrives with the backups section; until then the check ends here.
-    _autoBackupRunning = false;
+    // The run belongs to the shell: whatever it still waits for when the shell closes is dropped.
+    m_weeklyBackup->run([this](const AutoBackupOutcome &) { _autoBackupRunning = false; });
 }
 
 void AppShell::_handleLogout()

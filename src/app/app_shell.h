@@ -21,6 +21,7 @@ namespace folvarin {
 class CarteiraLoadRegistry;
 class PessoalLoadRegistry;
 class PessoalLogoutFlow;
+class WeeklyBackupRun;
 
 // The signed-in frame: top bar, navigation rail, the selected section's page and the footer.
 // It owns the session's client list (one set of Cliente objects that every page shares).
@@ -59,6 +60,7 @@ public:
     void _maybeRunAutoBackup();
     bool autoBackupRunning() const { return _autoBackupRunning; }
     const QTimer &autoBackupTimer() const { return _autoBackupTimer; }
+    WeeklyBackupRun *weeklyBackupRun() const { return m_weeklyBackup; }
 
     // The top bar's logout: confirmation, the last staff save, then the sign-out.
     void _handleLogout();
@@ -97,6 +99,7 @@ private:
     int m_selectedIndex = -1;
     QTimer _autoBackupTimer;
     bool _autoBackupRunning = false;
+    WeeklyBackupRun *m_weeklyBackup = nullptr;
 
     QButtonGroup *m_rail = nullptr;
     QToolButton *m_themeButton = nullptr;

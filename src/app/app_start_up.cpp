@@ -7,6 +7,7 @@
 #include "app/window_close_guard.h"
 #include "platform/backend/backend.h"
 #include "platform/backend/backend_factory.h"
+#include "platform/preferences.h"
 #include "platform/files/desktop_file_actions.h"
 #include "platform/quotes/http_quote_service.h"
 #include "platform/secrets/file_secret_store.h"
@@ -19,7 +20,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QStandardPaths>
 #include <QTimer>
 
 namespace folvarin {
@@ -65,7 +65,7 @@ void AppStartUp::initialiseBackend()
 {
     m_config = AppConfig::load();
 
-    const QString dataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString dataDir = Preferences::dataFolder();
     QDir().mkpath(dataDir);
     m_secretFallback = std::make_unique<FileSecretStore>(QDir(dataDir).filePath(QStringLiteral("secrets.json")));
     m_secrets = std::make_unique<KeychainSecretStore>(QStringLiteral("Folvarin"), m_secretFallback.get());

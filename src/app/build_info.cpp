@@ -1,5 +1,7 @@
 #include "app/build_info.h"
 
+#include "platform/preferences.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
@@ -29,8 +31,8 @@ QString BuildInfoCache::currentVersion()
 
 BuildInfo BuildInfoCache::syncOnAppStart(bool force)
 {
-    QSettings prefs(preferencesOrganisation(), preferencesApplication());
-    return syncOnAppStart(force, prefs, currentVersion(), QCoreApplication::applicationFilePath());
+    const std::unique_ptr<QSettings> prefs = Preferences::open();
+    return syncOnAppStart(force, *prefs, currentVersion(), QCoreApplication::applicationFilePath());
 }
 
 BuildInfo BuildInfoCache::syncOnAppStart(bool force, QSettings &prefs, const QString &version,

@@ -36,9 +36,6 @@ public:
     static BuildInfo syncOnAppStart(bool force, QSettings &prefs, const QString &currentVersion,
                                     const QString &executablePath);
 
-    // The preferences store of the program.
-    static QString preferencesOrganisation() { return QStringLiteral("Folvarin"); }
-    static QString preferencesApplication() { return QStringLiteral("Folvarin"); }
     static QString currentVersion();
 
     // Local time as ISO-8601 without a zone, milliseconds always written.

@@ -1,6 +1,6 @@
 #include "app/cliente_form_frame.h"
 
-#include "app/app_bar.h"
+#include "platform/ui/app_bar.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

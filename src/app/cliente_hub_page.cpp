@@ -1,24 +1,32 @@
 #include "app/cliente_hub_page.h"
 
-#include "app/app_bar.h"
+#include "backup/client_attachments_page.h"
+#include "platform/ui/app_bar.h"
 #include "app/placeholder_page.h"
-#include "app/shell_icons.h"
-#include "app/tinted_card.h"
+#include "platform/ui/shell_icons.h"
+#include "platform/ui/tinted_card.h"
 #include "platform/ui/flow_layout.h"
 #include "platform/ui/page_stack.h"
 #include "platform/ui/ui_state.h"
 
+#include "analysis/diagnostico_page.h"
+
+#include "analysis/relatorio_digital_page.h"
+#include "analysis/future_planner_page.h"
 #include "planning/demonstracoes_financeiras_page.h"
 #include "planning/pessoal_page.h"
 #include "planning/pressupostos_sync.h" // the page header's inline accessor needs the complete type
 #include "planning/pressupostos_page.h"
 #include "planning/visao_geral_page.h"
 #include "wallet/carteira_digital_page.h"
+#include "simulators/simuladores_veiculos_page.h"
+#include "simulators/eni_lda_page.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolTip>
@@ -289,6 +297,27 @@ void ClienteHubPage::_open(const QString &title)
     case 3: page = new VisaoGeralPage(m_services, m_cliente, m_ano, m_lang); break;
     case 4: page = new DemonstracoesFinanceirasPage(m_services, m_cliente, m_ano, m_lang); break;
     case 5: page = new CarteiraDigitalPage(m_services, m_cliente, m_ano, m_lang); break;
+    case 10:
+        page = new ClientAttachmentsPage(m_services, m_cliente->id(), m_cliente->nome(), m_ano, langCode(m_lang));
+        break;
+    case 11: {
+        auto *diagnostico = new DiagnosticoPage(m_services, m_cliente, m_ano, m_lang);
+        // A tapped action opens the planner above the diagnosis with the action's figures.
+        QPointer<DiagnosticoPage> from(diagnostico);
+        diagnostico->setPlannerOpener([this, from](AppLang lang, const std::optional<FuturePlannerPrefill> &prefill) {
+            if (PageStack *s = from ? PageStack::of(from) : nullptr)
+                s->push(new FuturePlannerPage(m_services, m_cliente, m_ano, lang, prefill));
+        });
+        page = diagnostico;
+        break;
+    }
+    case 9: page = new RelatorioDigitalPage(m_services, m_cliente, m_ano, m_lang); break;
+    case 6: page = new SimuladoresVeiculosPage(m_services, m_cliente, m_ano, m_lang); break;
+    case 7: page = new FuturePlannerPage(m_services, m_cliente, m_ano, m_lang); break;
+    case 8:
+        page = new EniVsLdaPage(m_services, m_cliente->id(), m_cliente->nome(), m_cliente->responsavel(),
+                                m_cliente->email(), m_ano, langCode(m_lang));
+        break;
     default: break;
     }
     if (!page) {

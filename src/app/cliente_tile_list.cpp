@@ -1,7 +1,7 @@
 #include "app/cliente_tile_list.h"
 
-#include "app/filled_button.h"
-#include "app/shell_icons.h"
+#include "platform/ui/filled_button.h"
+#include "platform/ui/shell_icons.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -2,10 +2,10 @@
 
 #include "model/gerar_id.h"
 
-#include "app/app_bar.h"
+#include "platform/ui/app_bar.h"
 #include "app/cliente_form_fields.h"
 #include "app/cliente_form_frame.h"
-#include "app/filled_button.h"
+#include "platform/ui/filled_button.h"
 #include "platform/ui/ui_state.h"
 
 #include <QComboBox>

@@ -1,9 +1,9 @@
 #include "app/editar_cliente_page.h"
 
-#include "app/app_bar.h"
+#include "platform/ui/app_bar.h"
 #include "app/cliente_form_fields.h"
 #include "app/cliente_form_frame.h"
-#include "app/filled_button.h"
+#include "platform/ui/filled_button.h"
 #include "platform/ui/ui_state.h"
 
 #include <QPushButton>

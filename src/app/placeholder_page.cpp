@@ -1,6 +1,6 @@
 #include "app/placeholder_page.h"
 
-#include "app/app_bar.h"
+#include "platform/ui/app_bar.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

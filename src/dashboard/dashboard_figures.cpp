@@ -26,6 +26,35 @@ const std::vector<FuncionarioPtr> *staffList(const Cliente &c, int ano)
     return c.pessoalPorAno().value(ano);
 }
 
+// A year's list as its costs count: each employee once by id (the first record wins), from the
+// hire month on, as the statements' payroll counts them.
+std::vector<const Funcionario *> countedStaff(const std::vector<FuncionarioPtr> &list)
+{
+    std::vector<const Funcionario *> out;
+    out.reserve(list.size());
+    for (const FuncionarioPtr &f : list) {
+        if (!f)
+            continue;
+        const bool seen = std::any_of(out.begin(), out.end(), [&f](const Funcionario *o) { return o->id == f->id; });
+        if (!seen)
+            out.push_back(f.get());
+    }
+    return out;
+}
+
+double staffCost(const std::vector<FuncionarioPtr> *list, int ano, int mes)
+{
+    double total = 0;
+    if (!list)
+        return total;
+    const YearMonth ym(ano, mes);
+    for (const Funcionario *f : countedStaff(*list)) {
+        if (f->startedBy(ym))
+            total += f->custoTotalMensal(ym);
+    }
+    return total;
+}
+
 bool hasWallet(const Cliente &c, int ano)
 {
     const CarteiraDigitalAno *w = c.carteiraPorAno().value(ano);
@@ -64,10 +93,12 @@ AggMes DashboardFigures::fromSums(const TipoSums &s, double pessoal)
     a.outrosProveitos = S(T::outroProveito);
     a.outrosGastos = S(T::outroGasto);
     a.pessoal = pessoal;
+    // Staff is paid in the month it costs, as the cash-flow statement has it.
     a.cashflow = (S(T::recebimentoClientes) + S(T::recebimentoOutros) + S(T::financiamentoEntrada)
                   + S(T::dividaFornecedores))
         - (S(T::pagamentoFornecedores) + S(T::pagamentoOutros) + S(T::financiamentoSaida) + S(T::ativo)
-           + S(T::ativoFinanceiro));
+           + S(T::ativoFinanceiro))
+        - pessoal;
     return a;
 }
 
@@ -129,8 +160,10 @@ AggMes DashboardFigures::_aggMes(int ano, int mes) const
     for (const PressupostoItem &it : _itensMes(ano, mes))
         addItem(s, it);
     double pessoal = 0;
-    for (const FuncionarioPtr &f : _pessoalSelecionado(ano))
-        pessoal += f->custoTotalMensal(YearMonth(ano, mes));
+    for (const ClientePtr &c : *m_clientes) {
+        if (isSelected(*c))
+            pessoal += staffCost(staffList(*c, ano), ano, mes);
+    }
     return fromSums(s, pessoal);
 }
 
@@ -159,14 +192,8 @@ AggMes DashboardFigures::_aggYtdCliente(const Cliente &cliente, int ano, int m)
         addItem(s, it);
     double pessoal = 0;
     const auto *staff = staffList(cliente, ano);
-    for (int i = 1; i <= m; ++i) {
-        double month = 0;
-        if (staff) {
-            for (const FuncionarioPtr &f : *staff)
-                month += f->custoTotalMensal(YearMonth(ano, i));
-        }
-        pessoal += month;
-    }
+    for (int i = 1; i <= m; ++i)
+        pessoal += staffCost(staff, ano, i);
     return fromSums(s, pessoal);
 }
 
@@ -346,18 +373,27 @@ DashboardSnapshot DashboardFigures::compute(int ano, int mes) const
         }
         std::array<double, 12> clientMonthPessoal{};
         if (const auto *staff = staffList(c, ano)) {
-            for (const FuncionarioPtr &f : *staff) {
-                for (int i = 1; i <= 12; ++i) {
-                    const double cost = f->custoTotalMensal(YearMonth(ano, i));
-                    clientMonthPessoal[std::size_t(i - 1)] += cost;
-                    if (sel)
-                        monthPessoal[std::size_t(i - 1)] += cost;
+            // Each month of the client sums its employees in list order, as one month's rule does.
+            const std::vector<const Funcionario *> counted = countedStaff(*staff);
+            for (int i = 1; i <= 12; ++i) {
+                const YearMonth ym(ano, i);
+                double month = 0;
+                for (const Funcionario *f : counted) {
+                    if (f->startedBy(ym))
+                        month += f->custoTotalMensal(ym);
                 }
+                clientMonthPessoal[std::size_t(i - 1)] = month;
                 if (sel)
-                    s.employeeRevenue += f->faturacao(YearMonth(ano, mes));
+                    monthPessoal[std::size_t(i - 1)] += month;
             }
-            if (sel)
+            if (sel) {
+                const YearMonth ym(ano, mes);
+                for (const Funcionario *f : counted) {
+                    if (f->startedBy(ym))
+                        s.employeeRevenue += f->faturacao(ym);
+                }
                 s.staffCount += int(staff->size());
+            }
         }
         double clientPessoal = 0;
         for (int i = 1; i <= mes && i <= 12; ++i)
@@ -415,17 +451,18 @@ DashboardSnapshot DashboardFigures::compute(int ano, int mes) const
 DashboardFigures::HeatScale DashboardFigures::heatScale(const QList<double> &values)
 {
     if (values.isEmpty())
-        return {};
+        return {0, 1, true};
     const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
     double range = *hi - *lo;
     if (range == 0 || std::abs(range) < 0.0001)
-        range = 1;
-    return {*lo, range};
+        return {*lo, 1, true};
+    return {*lo, range, false};
 }
 
 QColor DashboardFigures::colorFor(double v, const HeatScale &scale, bool dark)
 {
-    const double t = std::clamp((v - scale.min) / scale.range, 0.0, 1.0);
+    // Twelve equal months have no worst or best one: they sit in the middle of the scale.
+    const double t = scale.flat ? 0.5 : std::clamp((v - scale.min) / scale.range, 0.0, 1.0);
     const QColor red(0xFF, 0x52, 0x52);
     const QColor green(0x4C, 0xAF, 0x50);
     auto lerp = [t](int a, int b) { return a + (b - a) * t; };

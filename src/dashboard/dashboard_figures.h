@@ -63,6 +63,7 @@ public:
     struct HeatScale {
         double min = 0;
         double range = 1;
+        bool flat = false; // the values are all equal (or there are none)
     };
     static HeatScale heatScale(const QList<double> &values);
     static QColor colorFor(double v, const HeatScale &scale, bool dark);

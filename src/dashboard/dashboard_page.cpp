@@ -18,6 +18,7 @@
 #include "dashboard/dashboard_slide_fade.h"
 #include "dashboard/dashboard_texts.h"
 #include "dashboard/dashboard_top5_panel.h"
+#include "planning/cliente_ano_load_line.h"
 #include "platform/ui/flow_layout.h"
 #include "platform/ui/ui_state.h"
 
@@ -178,6 +179,7 @@ DashboardPage::DashboardPage(const Services &services, ClientesFn clientes, Sele
     m_animKey = Key(*_selectedYear, _selectedMonth, _selectedClienteId, _showTrend);
     if (m_services.ui) {
         connect(m_services.ui, &UiState::langChanged, this, [this] {
+            m_loadLine->setLang(lang());
             // Alert texts are part of the figures.
             recompute();
             apply();
@@ -259,6 +261,10 @@ void DashboardPage::build()
     m_clock = new ClockPill(content);
     header->addWidget(m_clock, 0, Qt::AlignVCenter);
     col->addLayout(header);
+    m_loadLine = new ClienteAnoLoadLine(lang(), content);
+    col->addWidget(m_loadLine);
+    // Queued: a read that ends at once must not recompute inside the recompute that asked for it.
+    connect(m_loadLine, &ClienteAnoLoadLine::finished, this, &DashboardPage::refresh, Qt::QueuedConnection);
 
     // Filter bar.
     DashboardCard::Look barLook;
@@ -415,6 +421,10 @@ void DashboardPage::recompute()
     m_snap = figures.compute(*_selectedYear, _selectedMonth);
     m_stamp = DashboardDataStamp::of(cs);
     ++m_recomputes;
+    // The selected year of every client, read once; the figures follow when it has arrived.
+    ClientesFn list = m_clientes;
+    if (list)
+        m_loadLine->ensureYear(m_services.loader, [list] { return list(); }, *_selectedYear);
 }
 
 void DashboardPage::applyCombos()

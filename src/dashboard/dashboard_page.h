@@ -21,6 +21,7 @@ class QScrollArea;
 
 namespace folvarin {
 
+class ClienteAnoLoadLine;
 class DashboardChip;
 class DashboardLabel;
 class DashboardRowsLayout;
@@ -94,6 +95,8 @@ public:
     QComboBox *mesBox() const { return m_mesBox; }
     DashboardChip *trendChip() const { return m_trendChip; }
     DashboardChip *walletChip() const { return m_walletChip; }
+    // The line shown while the selected year's stored data is being read (or could not be).
+    ClienteAnoLoadLine *loadLine() const { return m_loadLine; }
 
 public Q_SLOTS:
     // The shell's client list changed: work the figures out again.
@@ -150,6 +153,7 @@ private:
     QComboBox *m_mesBox = nullptr;
     DashboardChip *m_trendChip = nullptr;
     DashboardChip *m_walletChip = nullptr;
+    ClienteAnoLoadLine *m_loadLine = nullptr;
     DashboardLabel *m_kpiHeading = nullptr;
     DashboardLabel *m_visualsHeading = nullptr;
     QWidget *m_kpiHost = nullptr;

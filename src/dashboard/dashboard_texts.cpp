@@ -1,5 +1,7 @@
 #include "dashboard/dashboard_texts.h"
 
+#include "model/formats.h"
+
 #include <cmath>
 
 namespace folvarin {
@@ -25,9 +27,7 @@ QString DashboardTexts::_eur(double x)
 
 QString DashboardTexts::_pct(double x)
 {
-    if (x == 0)
-        x = 0;
-    return QString::number(x, 'f', 1) + QLatin1Char('%');
+    return ::folvarin::_pct(x);
 }
 
 QString DashboardTexts::_deltaPct(double a, double b)

@@ -33,6 +33,18 @@ int budgetItems(const Cliente &c, int ano)
     return n;
 }
 
+// A year's list as its costs count: each employee once by id (the first record wins).
+std::vector<const Funcionario *> countedStaff(const std::vector<FuncionarioPtr> &list)
+{
+    std::vector<const Funcionario *> out;
+    out.reserve(list.size());
+    for (const FuncionarioPtr &f : list) {
+        if (f && std::none_of(out.begin(), out.end(), [&f](const Funcionario *o) { return o->id == f->id; }))
+            out.push_back(f.get());
+    }
+    return out;
+}
+
 QString twoDigits(int v)
 {
     return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
@@ -119,7 +131,10 @@ HomeFigures::Totais HomeFigures::_totaisMes(const std::vector<ClientePtr> &clien
         const auto *staff = staffOf(*c, ano);
         if (!staff)
             continue;
-        for (const FuncionarioPtr &f : *staff) {
+        // From the hire month on, as the statements count payroll.
+        for (const Funcionario *f : countedStaff(*staff)) {
+            if (!f->startedBy(ym))
+                continue;
             t.receita += f->faturacao(ym);
             t.custo += f->custoTotalMensal(ym);
         }
@@ -165,9 +180,11 @@ HomeFigures::Snapshot HomeFigures::compute(const std::vector<ClientePtr> &client
         const auto *staff = staffOf(*cp, s.ano);
         if (!staff)
             continue;
-        for (const FuncionarioPtr &f : *staff) {
+        for (const Funcionario *f : countedStaff(*staff)) {
             for (int m = 1; m <= 12; ++m) {
                 const YearMonth ym(s.ano, m);
+                if (!f->startedBy(ym))
+                    continue;
                 months[std::size_t(m - 1)].receita += f->faturacao(ym);
                 months[std::size_t(m - 1)].custo += f->custoTotalMensal(ym);
             }

@@ -11,6 +11,7 @@
 #include "dashboard/home_hero_header.h"
 #include "dashboard/home_insight_card.h"
 #include "dashboard/home_kpi_tile.h"
+#include "planning/cliente_ano_load_line.h"
 #include "platform/ui/flow_layout.h"
 #include "platform/ui/ui_state.h"
 
@@ -43,7 +44,10 @@ HomePage::HomePage(const Services &services, ClientesFn clientes, SelectSectionF
     apply();
     applyClock();
     if (m_services.ui) {
-        connect(m_services.ui, &UiState::langChanged, this, [this] { apply(); });
+        connect(m_services.ui, &UiState::langChanged, this, [this] {
+            m_loadLine->setLang(lang());
+            apply();
+        });
         connect(m_services.ui, &UiState::themeChanged, this, [this] { restyle(); });
     }
     _clockTimer.setInterval(1000);
@@ -87,7 +91,12 @@ void HomePage::build()
     m_header = new _HeroHeader(content);
     m_header->setObjectName(QStringLiteral("homeHeader"));
     col->addWidget(m_header);
-    col->addSpacing(14);
+    m_loadLine = new ClienteAnoLoadLine(lang(), content);
+    col->addSpacing(8);
+    col->addWidget(m_loadLine);
+    // Queued: a read that ends at once must not recompute inside the recompute that asked for it.
+    connect(m_loadLine, &ClienteAnoLoadLine::finished, this, &HomePage::refresh, Qt::QueuedConnection);
+    col->addSpacing(6);
 
     auto *grid = new QWidget(content);
     grid->setObjectName(QStringLiteral("homeKpiGrid"));
@@ -226,6 +235,14 @@ void HomePage::recompute()
     m_snap = HomeFigures::compute(clientes, _now.month(), _now.year());
     m_stamp = DashboardDataStamp::of(clientes);
     ++m_recomputes;
+    ensureYearLoaded();
+}
+
+void HomePage::ensureYearLoaded()
+{
+    ClientesFn clientes = m_clientes;
+    if (clientes)
+        m_loadLine->ensureYear(m_services.loader, [clientes] { return clientes(); }, m_snap.ano);
 }
 
 void HomePage::apply()

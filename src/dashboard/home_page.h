@@ -19,6 +19,7 @@ class QScrollArea;
 
 namespace folvarin {
 
+class ClienteAnoLoadLine;
 class DashboardLabel;
 class DashboardRowsLayout;
 class _DonutChart;
@@ -55,6 +56,8 @@ public:
     _LineChart *trend() const { return m_trend; }
     QPushButton *openClientesButton() const { return m_openClientes; }
     QPushButton *openDashboardButton() const { return m_openDashboard; }
+    // The line shown while the home year's stored data is being read (or could not be).
+    ClienteAnoLoadLine *loadLine() const { return m_loadLine; }
     int kpiColumns() const;
 
 public Q_SLOTS:
@@ -71,6 +74,9 @@ protected:
 private:
     void build();
     void recompute();
+    // Reads the home year of every client once, unless it is in memory (or its last read failed:
+    // the line's retry tries again).
+    void ensureYearLoaded();
     void apply();
     void applyClock();
     void restyle();
@@ -88,6 +94,7 @@ private:
 
     QScrollArea *m_scroll = nullptr;
     _HeroHeader *m_header = nullptr;
+    ClienteAnoLoadLine *m_loadLine = nullptr;
     DashboardRowsLayout *m_kpiGrid = nullptr;
     std::array<_KpiTile *, 4> m_tiles{};
     _InsightCard *m_pipelineCard = nullptr;

@@ -70,8 +70,7 @@ double _pessoalMensal(const Cliente &cliente, const YearMonth &ym)
 {
     double total = 0;
     for (const FuncionarioPtr &f : _allFuncionarios(cliente)) {
-        const bool started = f->entradaAno < ym.year || (f->entradaAno == ym.year && f->entradaMes <= ym.month);
-        if (!started)
+        if (!f->startedBy(ym))
             continue;
         total += f->remuneracaoBrutaMensal(ym) + f->impostosEmpresaMensal(ym) + f->seguroTrabalhoMensal(ym)
             + f->totalFixosMensais(ym);

@@ -64,6 +64,13 @@ QString fmtPct(double x)
     return x < 0 ? QLatin1Char('-') + text : text;
 }
 
+QString _pct(double x)
+{
+    if (x == 0)
+        x = 0;
+    return QString::number(x, 'f', 1) + QLatin1Char('%');
+}
+
 std::optional<double> parseUserNumber(const QString &text)
 {
     static const QRegularExpression re(QStringLiteral("^[+-]?(?:\\d+(?:[.,]\\d*)?|[.,]\\d+)$"));
@@ -100,6 +107,30 @@ std::optional<double> parseDecimalNumber(const QString &text)
     if (ec != std::errc() || ptr != s.data() + s.size() || !std::isfinite(value))
         return std::nullopt;
     return value;
+QString _eur(double x)
+{
+    if (auto special = nonFinite(x))
+        return *special + QStringLiteral(" €");
+    if (x == 0)
+        x = 0;
+    return QString::number(x, 'f', 2) + QStringLiteral(" €");
+}
+
+QString decimalFieldText(double v)
+{
+    return v == 0 ? QString() : QString::number(v, 'f', 2);
+}
+
+double readDecimalField(const QString &text)
+{
+    for (const QChar c : text) {
+        const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        if (!digit && c != QLatin1Char('.') && c != QLatin1Char(','))
+            return 0;
+    }
+    QString t = text;
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    return parseUserNumber(t).value_or(0);
 }
 
 } // namespace folvarin

@@ -61,6 +61,11 @@ struct Funcionario {
     // Only the vehicle cost depends on the vehicle flag.
     double totalFixosMensais(const YearMonth &ym) const;
     double custoTotalMensal(const YearMonth &ym) const;
+    // Hired by that month (the hire month counts); nobody leaves.
+    bool startedBy(const YearMonth &ym) const
+    {
+        return entradaAno < ym.year || (entradaAno == ym.year && entradaMes <= ym.month);
+    }
 
     // Months 1 to ym.month of ym.year; 0 for a month below 1.
     double faturacaoAte(const YearMonth &ym) const;

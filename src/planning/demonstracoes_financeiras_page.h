@@ -16,6 +16,8 @@ public:
 
 protected:
     void redraw() override;
+    // The menu shows no figures: its pages read the year themselves.
+    ClienteAnoLoadLine::LoadFn dataLoad() const override { return {}; }
 
 private:
     QWidget *addNavTile(const QString &objectName, int icon, QLabel **title,

@@ -26,6 +26,12 @@ DemonstracoesPage::DemonstracoesPage(const Services &services, ClientePtr client
     outer->setSpacing(0);
     m_titleBar = new DemonstracoesTitleBar(this);
     outer->addWidget(m_titleBar);
+    m_loadLine = new ClienteAnoLoadLine(m_lang, this);
+    outer->addWidget(m_loadLine);
+    connect(m_loadLine, &ClienteAnoLoadLine::finished, this, [this] {
+        if (!m_startingLoad)
+            refresh();
+    });
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("scroll"));
@@ -43,6 +49,7 @@ DemonstracoesPage::DemonstracoesPage(const Services &services, ClientePtr client
     if (m_services.ui) {
         connect(m_services.ui, &UiState::langChanged, this, [this](AppLang l) {
             m_lang = l;
+            m_loadLine->setLang(l);
             refresh();
         });
         connect(m_services.ui, &UiState::themeChanged, this, [this] { scheduleRefresh(); });
@@ -116,9 +123,21 @@ QLabel *DemonstracoesPage::addSectionTitle(const QString &objectName)
     return l;
 }
 
+ClienteAnoLoadLine::LoadFn DemonstracoesPage::dataLoad() const
+{
+    return ClienteAnoLoadLine::clienteAno(m_services.loader, m_cliente, m_ano);
+}
+
 void DemonstracoesPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (!m_loadStarted) {
+        m_loadStarted = true;
+        // A year already in memory answers at once, and the refresh below draws it.
+        m_startingLoad = true;
+        m_loadLine->start(dataLoad());
+        m_startingLoad = false;
+    }
     refresh();
 }
 

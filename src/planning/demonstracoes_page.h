@@ -2,6 +2,7 @@
 
 #include "model/app_lang.h"
 #include "model/cliente.h"
+#include "planning/cliente_ano_load_line.h"
 #include "platform/services.h"
 
 #include <QWidget>
@@ -17,7 +18,8 @@ class DemonstracoesTitleBar;
 
 // Frame shared by the overview and the statement pages: a title bar over a scrolling column.
 // The page keeps the caller's client object and recomputes everything from it in refresh(), which
-// runs whenever the page is shown, its language or theme changes, or its own state changes.
+// runs whenever the page is shown, its language or theme changes, its own state changes, or the
+// client-year's stored data, read when the page first shows, has arrived.
 class DemonstracoesPage : public QWidget
 {
     Q_OBJECT
@@ -27,6 +29,8 @@ public:
     AppLang lang() const { return m_lang; }
     int ano() const { return m_ano; }
     const ClientePtr &cliente() const { return m_cliente; }
+    // Shown while the client-year's stored data is being read, and when that failed.
+    ClienteAnoLoadLine *loadLine() const { return m_loadLine; }
 
 public Q_SLOTS:
     // Recomputes the figures from the client object and rewrites every text.
@@ -34,6 +38,8 @@ public Q_SLOTS:
 
 protected:
     virtual void redraw() = 0;
+    // What the figures read and must be in memory first: the page's client-year by default.
+    virtual ClienteAnoLoadLine::LoadFn dataLoad() const;
     // Folded into the next event-loop turn, so a click handler can rebuild what it sits in.
     void scheduleRefresh();
 
@@ -58,6 +64,9 @@ protected:
 
 private:
     DemonstracoesTitleBar *m_titleBar = nullptr;
+    ClienteAnoLoadLine *m_loadLine = nullptr;
+    bool m_loadStarted = false;
+    bool m_startingLoad = false;
     QScrollArea *m_scroll = nullptr;
     QVBoxLayout *m_column = nullptr;
     bool m_refreshQueued = false;

@@ -10,7 +10,7 @@ namespace folvarin {
 
 QString FuncionarioDetailFigures::_eur(double x)
 {
-    return QString::number(x, 'f', 2) + QStringLiteral(" €");
+    return folvarin::_eur(x);
 }
 
 QString FuncionarioDetailFigures::_tenureLabel(const Funcionario &f, const YearMonth &ym)

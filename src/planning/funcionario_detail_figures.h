@@ -17,7 +17,7 @@ namespace folvarin {
 class FuncionarioDetailFigures
 {
 public:
-    // 1234.50 € : two decimals with a point, no grouping; a negative keeps its minus sign.
+    // The plain euro text (1234.50 €) of formats, which the simulator and the wallet also use.
     static QString _eur(double x);
     // 5m, 1a 0m, 2a 3m; 0m for a hire after ym.
     static QString _tenureLabel(const Funcionario &f, const YearMonth &ym);

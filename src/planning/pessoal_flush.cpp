@@ -115,7 +115,7 @@ void PessoalFlush::_flushPessoalAllToDbCollectErrors(Backend *backend, PessoalLo
         if (!c)
             continue;
         for (const auto &entry : c->pessoalPorAno()) {
-            if (registry.isLoaded(*c, entry.first))
+            if (registry.heldByPage(*c, entry.first))
                 years.push_back({c, entry.first});
         }
     }

@@ -15,9 +15,10 @@ namespace folvarin {
 class Backend;
 class PessoalLoadRegistry;
 
-// The last save of staff before signing out: every loaded client-year of the given clients, in
-// list order and in the order the years entered each client's map, one write at a time. A year
-// whose load has not succeeded is left alone, edited or not; an emptied year deletes its row.
+// The last save of staff before signing out: every client-year of the given clients that a staff
+// page has loaded, in list order and in the order the years entered each client's map, one write at
+// a time. A year whose load has not succeeded is left alone, edited or not, and so is a year only
+// read for the figures; an emptied year deletes its row.
 class PessoalFlush
 {
 public:

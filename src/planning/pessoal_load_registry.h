@@ -3,7 +3,9 @@
 #include "model/cliente.h"
 #include "planning/pessoal_write_queue.h"
 
+#include <QHash>
 #include <QObject>
+#include <QPair>
 
 #include <memory>
 #include <vector>
@@ -23,8 +25,13 @@ public:
     explicit PessoalLoadRegistry(QObject *parent = nullptr);
     ~PessoalLoadRegistry() override;
 
+    // The staff page holds the year: marked as loaded and written by the logout flush.
     void markLoaded(const ClientePtr &cliente, int ano);
+    // Read before a page showed the figures: loaded, but nothing to flush until a staff page holds it.
+    void markRead(const ClientePtr &cliente, int ano);
     bool isLoaded(const Cliente &cliente, int ano) const;
+    // Loaded by the staff page (marked with markLoaded), so the logout flush writes it.
+    bool heldByPage(const Cliente &cliente, int ano) const;
     bool isLoaded(const ClientePtr &cliente, int ano) const { return cliente && isLoaded(*cliente, ano); }
     // The marked years of one client, in the order they were marked.
     std::vector<int> loadedYears(const Cliente &cliente) const;
@@ -40,10 +47,16 @@ private:
         std::weak_ptr<Cliente> cliente;
         const Cliente *key = nullptr;
         int ano = 0;
+        bool byPage = true;
     };
-    bool matches(const Entry &e, const Cliente &cliente, int ano) const;
+    const Entry *entryFor(const Cliente &cliente, int ano) const;
+    void mark(const ClientePtr &cliente, int ano, bool byPage);
+    void reindex();
 
-    std::vector<Entry> m_entries;
+    std::vector<Entry> m_entries; // in the order they were marked
+    // Where each (client, year) stands in m_entries: the loads ask for a thousand clients at once.
+    QHash<QPair<quintptr, int>, std::size_t> m_index;
+    int m_marksSincePrune = 0;
     PessoalWriteQueue m_writes;
 };
 

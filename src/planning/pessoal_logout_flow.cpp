@@ -3,6 +3,7 @@
 #include "planning/pessoal_dialogs.h"
 #include "planning/pessoal_flush.h"
 #include "planning/pessoal_load_registry.h"
+#include "planning/pressupostos_load_registry.h"
 #include "platform/backend/backend.h"
 #include "platform/pending_saves.h"
 
@@ -99,10 +100,25 @@ bool PessoalLogoutFlow::_handleLogout(QWidget *dialogParent, AppLang lang, Clien
                     self->m_backend, *self->m_registry, std::move(list), self,
                     [afterFlush, budget](std::optional<QString> summary) { afterFlush(std::move(summary), budget); });
             };
+            // The budget years still unsaved after the wait get their last try; what then fails is
+            // what the warning counts.
+            auto budgetRetry = [self, clientes, flush](const PendingSaves::Outcome &waited) {
+                if (!self || !self->m_budget) {
+                    flush(waited);
+                    return;
+                }
+                std::vector<ClientePtr> list = clientes ? clientes() : std::vector<ClientePtr>{};
+                self->m_budget->flushUnsaved(list, self, [flush](int unsaved, const QString &firstError) {
+                    PendingSaves::Outcome outcome;
+                    outcome.unsaved = unsaved;
+                    outcome.firstError = firstError;
+                    flush(outcome);
+                });
+            };
             if (PendingSaves *saves = PendingSaves::of(self->m_backend))
-                saves->waitAllFor(self, self->m_waitMs, flush);
+                saves->waitAllFor(self, self->m_waitMs, budgetRetry);
             else
-                flush(PendingSaves::Outcome{});
+                budgetRetry(PendingSaves::Outcome{});
         });
     return true;
 }

@@ -15,10 +15,12 @@ namespace folvarin {
 
 class Backend;
 class PessoalLoadRegistry;
+class PressupostosLoadRegistry;
 
 // Signing out from the top bar: a confirmation, closing the open pages and waiting for the budget
-// saves they start (and any still on their way), the staff flush, a warning that lets the user stay
-// when a write failed, then the sign-out. A second press while the flow runs does nothing.
+// saves they start (and any still on their way), one more try for the budget years a failed save
+// left unsaved, the staff flush, a warning that lets the user stay when a write failed, then the
+// sign-out. A second press while the flow runs does nothing.
 // The shell owns one and calls _handleLogout from its logout button.
 class PessoalLogoutFlow : public QObject
 {
@@ -39,6 +41,9 @@ public:
     // Run once the user has confirmed, before the saves are awaited: the shell closes the pages
     // of the section on screen there, so that their saves on close start.
     void setClosePages(std::function<void()> closePages) { m_closePages = std::move(closePages); }
+    // The session's budget years: after the wait, the years a failed save left unsaved are tried
+    // once more, and what still fails is reported with the staff.
+    void setBudgetRegistry(PressupostosLoadRegistry *registry) { m_budget = registry; }
     // How long the flow waits for the pending saves (PendingSaves::kSignOutWaitMs by default).
     void setPendingSavesWaitMs(int ms) { m_waitMs = ms; }
 
@@ -55,6 +60,7 @@ private:
 
     Backend *m_backend;
     QPointer<PessoalLoadRegistry> m_registry;
+    QPointer<PressupostosLoadRegistry> m_budget;
     bool _logoutInProgress = false;
     std::function<void(bool)> m_done;
     std::function<void()> m_closePages;

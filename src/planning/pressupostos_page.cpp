@@ -3,6 +3,7 @@
 #include "planning/pressupostos_carteira_auto_item.h"
 #include "planning/pressupostos_figures.h"
 #include "planning/pressupostos_item_dialog.h"
+#include "planning/pressupostos_load_registry.h"
 #include "planning/pressupostos_mes.h"
 #include "planning/pressupostos_sync.h"
 
@@ -165,9 +166,27 @@ PressupostosPage::PressupostosPage(const Services &services, ClientePtr cliente,
       _selectedMonth(QDate::currentDate().month())
 {
     setObjectName(QStringLiteral("pressupostosPage"));
-    // Not our child: a save started when the page closes must outlive it.
-    m_sync = new PressupostosSync(m_services.backend, m_cliente, m_ano);
-    connect(m_sync, &PressupostosSync::loaded, this, &PressupostosPage::redraw);
+    // The session's sync of the year, shared with every other page of it: a save started when the
+    // page closes outlives it, and a reopened page finds the items where the last one left them.
+    PressupostosLoadRegistry *registry = m_services.pressupostos;
+    if (!registry)
+        registry = PressupostosLoadRegistry::of(m_services.backend);
+    if (!registry) {
+        m_ownRegistry = new PressupostosLoadRegistry(nullptr, this);
+        registry = m_ownRegistry;
+    }
+    m_sync = registry->syncFor(m_cliente, m_ano);
+    m_sync->attach();
+    connect(m_sync, &PressupostosSync::loaded, this, [this] {
+        // The folds drawn before the stored items came follow the items now.
+        for (auto it = m_sectionOpen.begin(); it != m_sectionOpen.end();) {
+            if (m_sectionFoldedByUser.contains(it.key()))
+                ++it;
+            else
+                it = m_sectionOpen.erase(it);
+        }
+        redraw();
+    });
     connect(m_sync, &PressupostosSync::stateChanged, this, [this] {
         // Saves come and go often; rebuild only when what may be edited changes.
         if (editsAllowed() != m_editsShown)
@@ -645,6 +664,7 @@ QWidget *PressupostosPage::_sectionCard(int sectionIndex, const std::vector<Pres
     connect(toggle, &QToolButton::clicked, this, [this, foldKey, toggle, body] {
         const bool nowOpen = !body->isVisible();
         m_sectionOpen.insert(foldKey, nowOpen);
+        m_sectionFoldedByUser.insert(foldKey);
         body->setVisible(nowOpen);
         toggle->setArrowType(nowOpen ? Qt::DownArrow : Qt::RightArrow);
     });

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <optional>
@@ -21,11 +22,12 @@ class QAction;
 
 namespace folvarin {
 
+class PressupostosLoadRegistry;
 class PressupostosSync;
 
 // The monthly budget items of one client-year: summary, cash preview, six section cards, and the
-// add, edit, delete, copy and clear actions. The items live in the client object; a
-// PressupostosSync loads them once and saves the year after every change.
+// add, edit, delete, copy and clear actions. The items live in the client object; the session's
+// PressupostosSync of the year loads them once and saves the year after every change.
 class PressupostosPage : public QWidget
 {
     Q_OBJECT
@@ -81,7 +83,9 @@ private:
     bool m_editsShown = false;
     // Fold state per month, so a redraw keeps what the user opened or closed.
     QHash<QString, bool> m_sectionOpen;
+    QSet<QString> m_sectionFoldedByUser;
     QHash<QString, bool> m_blockOpen;
+    PressupostosLoadRegistry *m_ownRegistry = nullptr;
 
     QLabel *m_title = nullptr;
     QComboBox *m_monthCombo = nullptr;

@@ -1,11 +1,28 @@
 #include "planning/pressupostos_sync.h"
 
 #include "planning/pressupostos_document.h"
+#include "planning/pressupostos_write_queue.h"
 
 namespace folvarin {
 
-PressupostosSync::PressupostosSync(Backend *backend, ClientePtr cliente, int ano, QObject *parent)
-    : QObject(parent ? parent : backend), m_backend(backend), m_cliente(std::move(cliente)), m_ano(ano),
+namespace {
+
+bool signedIn(const Backend *backend)
+{
+    const auto session = backend ? backend->currentSession() : std::nullopt;
+    return session && !session->userId.isEmpty();
+}
+
+BackendError notSingle()
+{
+    return {QStringLiteral("more than one row for the client and year"), 406, QStringLiteral("PGRST116")};
+}
+
+} // namespace
+
+PressupostosSync::PressupostosSync(Backend *backend, const ClientePtr &cliente, int ano,
+                                   PressupostosWriteQueue *writes, QObject *parent)
+    : QObject(parent), m_backend(backend), m_cliente(cliente), m_key(cliente.get()), m_ano(ano), m_writes(writes),
       m_pendingSaves(PendingSaves::of(backend))
 {
     _saveTimer.setSingleShot(true);
@@ -18,9 +35,29 @@ PressupostosSync::~PressupostosSync()
         m_pendingSaves->settle(this, !hasUnsavedChanges(), m_lastError.message);
 }
 
+PressupostosSync::LoadState PressupostosSync::loadState() const
+{
+    if (m_loaded)
+        return LoadState::Ended;
+    if (m_loadInFlight)
+        return LoadState::Loading;
+    return m_loadAttempted ? LoadState::Ended : LoadState::NotStarted;
+}
+
+bool PressupostosSync::saveInFlight() const
+{
+    return m_savesOnTheirWay > 0;
+}
+
+bool PressupostosSync::idle() const
+{
+    return !_saveTimer.isActive() && m_savesOnTheirWay == 0 && !m_loadInFlight && m_pages == 0
+        && !hasUnsavedChanges();
+}
+
 void PressupostosSync::notePending()
 {
-    const bool busy = _saveTimer.isActive() || m_inFlight || m_followUp;
+    const bool busy = _saveTimer.isActive() || m_savesOnTheirWay > 0;
     if (busy == m_markedPending || !m_pendingSaves)
         return;
     m_markedPending = busy;
@@ -35,79 +72,157 @@ void PressupostosSync::notePending()
     m_pendingSaves->settle(this, saved, error);
 }
 
-void PressupostosSync::_loadPressupostosAnoFromDb()
+void PressupostosSync::attach()
 {
-    if (m_loadState != LoadState::NotStarted)
+    if (m_pages++ > 0)
         return;
-    const auto session = m_backend ? m_backend->currentSession() : std::nullopt;
-    if (!_syncEnabled || m_released || !session || session->userId.isEmpty()) {
-        m_loadState = LoadState::Ended;
-        Q_EMIT stateChanged();
-        return;
+    // A new page's life: what a failure turned off comes back on, and a row that could not be read
+    // is tried again by the page's own load.
+    if (!m_loaded && !m_loadInFlight) {
+        m_loadAttempted = false;
+        if (m_failure == Failure::Load) {
+            m_failure = Failure::None;
+            m_lastError = {};
+        }
     }
-    m_loadState = LoadState::Loading;
+    _syncEnabled = true;
     Q_EMIT stateChanged();
-    loadInto(false, [this](bool) {
-        m_loadState = LoadState::Ended;
-        Q_EMIT stateChanged();
-    });
 }
 
-void PressupostosSync::loadInto(bool keepLocalChanges, std::function<void(bool)> done)
+void PressupostosSync::release()
 {
-    const auto session = m_backend ? m_backend->currentSession() : std::nullopt;
-    if (!session || session->userId.isEmpty()) {
-        done(false);
+    if (m_pages > 0)
+        --m_pages;
+    if (_saveTimer.isActive()) {
+        _saveTimer.stop();
+        _savePressupostosAnoToDb();
+    } else if (m_pages == 0 && m_failure == Failure::Save && hasUnsavedChanges() && m_savesOnTheirWay == 0) {
+        // One more try for what a failed save left unsaved.
+        requestSave(true, {});
+    }
+    notePending();
+}
+
+void PressupostosSync::_loadPressupostosAnoFromDb()
+{
+    if (m_loaded || m_loadAttempted)
+        return;
+    if (m_loadInFlight) {
+        // A read for the figures is on its way: the page waits for it as for its own.
+        m_loadFromPage = true;
         return;
     }
+    if (!_syncEnabled || !signedIn(m_backend) || !cliente()) {
+        m_loadAttempted = true;
+        Q_EMIT stateChanged();
+        return;
+    }
+    startLoad(true);
+}
+
+void PressupostosSync::ensureLoaded(QObject *context, std::function<void(bool, const BackendError &)> done)
+{
+    if (m_loaded || !signedIn(m_backend) || !cliente()) {
+        // Nothing to read: what memory holds is all there is.
+        if (done)
+            done(true, {});
+        return;
+    }
+    m_loadWaiters.push_back({QPointer<QObject>(context), std::move(done)});
+    if (!m_loadInFlight)
+        startLoad(false);
+}
+
+void PressupostosSync::startLoad(bool fromPage)
+{
+    const auto session = m_backend->currentSession();
+    const ClientePtr c = cliente();
     TableQuery query(PressupostosDocument::table());
     query.select(QStringLiteral("data"))
         .eq(QStringLiteral("owner_id"), toStd(session->userId))
-        .eq(QStringLiteral("cliente_id"), toStd(m_cliente->id()))
+        .eq(QStringLiteral("cliente_id"), toStd(c->id()))
         .eq(QStringLiteral("ano"), m_ano)
         .atMostOne();
     m_loadInFlight = true;
-    m_backend->select(query, this, [this, keepLocalChanges, done](Result<Json> result) {
+    m_loadFromPage = fromPage;
+    Q_EMIT stateChanged();
+    m_backend->select(query, this, [this](Result<Json> result) {
         m_loadInFlight = false;
-        if (m_released) // the page closed meanwhile: leave the client alone
-            return;
         if (!result.ok()) {
-            setFailure(Failure::Load, *result.error);
-            done(false);
+            loadEnded(false, *result.error);
             return;
         }
         Json row = result.value;
         if (row.is_array()) {
             if (row.size() > 1) {
-                setFailure(Failure::Load, {QStringLiteral("more than one row for the client and year"), 406,
-                                           QStringLiteral("PGRST116")});
-                done(false);
+                loadEnded(false, notSingle());
                 return;
             }
             row = row.empty() ? Json() : row.front();
         }
-        if (row.is_object() && row.contains("data") && row["data"].is_array()) {
-            PressupostosDoAno year = PressupostosDocument::readData(row["data"], Timestamp::now());
-            auto &byYear = m_cliente->pressupostosPorAnoMes();
-            if (keepLocalChanges && hasUnsavedChanges()) {
-                // What was typed while the row could not be read wins; stored items it lacks come back.
-                PressupostosDoAno merged = byYear.valueOr(m_ano, PressupostosDoAno());
-                PressupostosDocument::mergeMissing(merged, year);
-                year = std::move(merged);
-            } else {
-                m_storedSeq = m_changeSeq;
-            }
-            byYear.insert_or_assign(m_ano, std::move(year));
-            Q_EMIT loaded();
-        }
-        if (m_failure == Failure::Load) {
-            m_failure = Failure::None;
-            m_lastError = {};
-            _syncEnabled = true;
-            Q_EMIT stateChanged();
-        }
-        done(true);
+        const bool hasData = row.is_object() && row.contains("data");
+        applyData(hasData ? &row["data"] : nullptr);
+        loadEnded(true, {});
     });
+}
+
+void PressupostosSync::loadEnded(bool ok, const BackendError &error)
+{
+    if (m_loadFromPage) {
+        m_loadAttempted = true;
+        if (!ok)
+            setFailure(Failure::Load, error);
+    }
+    m_loadFromPage = false;
+    if (ok && m_failure == Failure::Load) {
+        m_failure = Failure::None;
+        m_lastError = {};
+        _syncEnabled = true;
+    }
+    Q_EMIT stateChanged();
+    std::vector<LoadWaiter> waiters = std::move(m_loadWaiters);
+    m_loadWaiters.clear();
+    for (LoadWaiter &w : waiters) {
+        if (w.context && w.done)
+            w.done(ok, error);
+    }
+}
+
+void PressupostosSync::adoptStored(const Json &data)
+{
+    if (m_loaded)
+        return;
+    applyData(data.is_null() ? nullptr : &data);
+    if (m_failure == Failure::Load) {
+        m_failure = Failure::None;
+        m_lastError = {};
+        _syncEnabled = true;
+    }
+    Q_EMIT stateChanged();
+}
+
+void PressupostosSync::applyData(const Json *data)
+{
+    if (m_loaded)
+        return; // read meanwhile: memory has moved on since
+    const ClientePtr c = cliente();
+    if (!c)
+        return;
+    m_loaded = true;
+    if (!data || !data->is_array())
+        return; // no row, or nothing readable in it: the year's entry stays as it is
+    PressupostosDoAno year = PressupostosDocument::readData(*data, Timestamp::now());
+    auto &byYear = c->pressupostosPorAnoMes();
+    if (hasUnsavedChanges()) {
+        // What was typed while the row could not be read wins; stored items it lacks come back.
+        PressupostosDoAno merged = byYear.valueOr(m_ano, PressupostosDoAno());
+        PressupostosDocument::mergeMissing(merged, year);
+        year = std::move(merged);
+    } else {
+        m_storedSeq = m_changeSeq;
+    }
+    byYear.insert_or_assign(m_ano, std::move(year));
+    Q_EMIT loaded();
 }
 
 void PressupostosSync::_scheduleSave()
@@ -127,21 +242,21 @@ void PressupostosSync::_savePressupostosAnoToDb()
 void PressupostosSync::saveNow(QObject *context, std::function<void(bool)> done)
 {
     std::vector<Waiter> waiters{{QPointer<QObject>(context), std::move(done)}};
-    const auto session = m_backend ? m_backend->currentSession() : std::nullopt;
-    if (!session || session->userId.isEmpty() || m_loadState == LoadState::Loading || m_loadInFlight) {
+    if (!signedIn(m_backend) || m_loadInFlight || !cliente()) {
         finishWaiters(waiters, false);
         return;
     }
     _saveTimer.stop();
     notePending();
-    if (m_failure == Failure::Load) {
+    if (m_failure == Failure::Load || (!m_loaded && m_loadAttempted)) {
         // Saving over a row we could not read would lose it: read it again first.
-        loadInto(true, [this, waiters](bool ok) mutable {
-            if (ok && hasUnsavedChanges())
-                requestSave(true, std::move(waiters));
-            else
-                finishWaiters(waiters, ok);
-        });
+        m_loadWaiters.push_back({this, [this, waiters](bool ok, const BackendError &) mutable {
+                                     if (ok && hasUnsavedChanges())
+                                         requestSave(true, std::move(waiters));
+                                     else
+                                         finishWaiters(waiters, ok);
+                                 }});
+        startLoad(true);
         return;
     }
     requestSave(true, std::move(waiters));
@@ -150,50 +265,32 @@ void PressupostosSync::saveNow(QObject *context, std::function<void(bool)> done)
 void PressupostosSync::requestSave(bool force, std::vector<Waiter> waiters)
 {
     const auto session = m_backend ? m_backend->currentSession() : std::nullopt;
-    if ((!force && !_syncEnabled) || !session || session->userId.isEmpty()) {
+    const ClientePtr c = cliente();
+    if ((!force && !_syncEnabled) || !session || session->userId.isEmpty() || !c || !m_writes) {
         notePending();
         finishWaiters(waiters, false);
         return;
     }
-    if (m_inFlight) {
-        m_followUp = true;
-        m_followUpForced = m_followUpForced || force;
-        for (Waiter &w : waiters)
-            m_nextWaiters.push_back(std::move(w));
-        notePending();
-        return;
-    }
-    m_currentWaiters = std::move(waiters);
-    startUpsert(force);
-}
-
-void PressupostosSync::startUpsert(bool force)
-{
-    Q_UNUSED(force);
-    const auto session = m_backend->currentSession();
-    if (!session || session->userId.isEmpty()) {
-        notePending();
-        finishWaiters(m_currentWaiters, false);
-        maybeDelete();
-        return;
-    }
-    // The snapshot is taken now, so a change made while this upsert travels goes with the next one.
-    const Json data = PressupostosDocument::buildData(m_cliente->pressupostosPorAnoMes().value(m_ano));
-    const Json row = PressupostosDocument::buildRow(session->userId, m_cliente->id(), m_ano, data, Timestamp::now());
+    // The snapshot is taken now; a change made while this upsert travels goes with the next one.
+    const Json data = PressupostosDocument::buildData(c->pressupostosPorAnoMes().value(m_ano));
+    const Json row = PressupostosDocument::buildRow(session->userId, c->id(), m_ano, data, Timestamp::now());
     const qint64 seq = m_changeSeq;
-    m_inFlight = true;
+    ++m_savesOnTheirWay;
     notePending();
     Q_EMIT stateChanged();
-    m_backend->upsert(PressupostosDocument::table(), row, PressupostosDocument::onConflict(), this,
-                      [this, seq](Result<Json> result) { onUpsertDone(result, seq); });
+    auto shared = std::make_shared<std::vector<Waiter>>(std::move(waiters));
+    m_writes->submit(m_backend, c, m_ano, row, this, [this, seq, shared](const Result<Json> &result) {
+        onUpsertDone(result, seq);
+        finishWaiters(*shared, result.ok());
+    });
 }
 
 void PressupostosSync::onUpsertDone(const Result<Json> &result, qint64 seq)
 {
-    m_inFlight = false;
-    const bool ok = result.ok();
-    if (ok) {
-        m_storedSeq = seq;
+    --m_savesOnTheirWay;
+    if (result.ok()) {
+        if (seq > m_storedSeq)
+            m_storedSeq = seq;
         if (m_failure == Failure::Save) {
             m_failure = Failure::None;
             m_lastError = {};
@@ -203,25 +300,8 @@ void PressupostosSync::onUpsertDone(const Result<Json> &result, qint64 seq)
     } else {
         setFailure(Failure::Save, *result.error);
     }
-    std::vector<Waiter> finished = std::move(m_currentWaiters);
-    m_currentWaiters.clear();
-    if (m_followUp) {
-        const bool force = m_followUpForced;
-        m_followUp = false;
-        m_followUpForced = false;
-        std::vector<Waiter> next = std::move(m_nextWaiters);
-        m_nextWaiters.clear();
-        if (force || _syncEnabled) {
-            m_currentWaiters = std::move(next);
-            startUpsert(force);
-        } else {
-            finishWaiters(next, false);
-        }
-    }
     notePending();
     Q_EMIT stateChanged();
-    finishWaiters(finished, ok);
-    maybeDelete();
 }
 
 void PressupostosSync::setFailure(Failure failure, const BackendError &error)
@@ -242,29 +322,6 @@ void PressupostosSync::finishWaiters(std::vector<Waiter> &waiters, bool ok)
         if (w.context && w.done)
             w.done(ok);
     }
-}
-
-void PressupostosSync::release()
-{
-    if (m_released)
-        return;
-    m_released = true;
-    if (_saveTimer.isActive()) {
-        _saveTimer.stop();
-        _savePressupostosAnoToDb();
-    } else if (m_failure == Failure::Save && hasUnsavedChanges()) {
-        // One more try for what a failed save left unsaved.
-        requestSave(true, {});
-    }
-    _saveTimer.stop();
-    notePending();
-    maybeDelete();
-}
-
-void PressupostosSync::maybeDelete()
-{
-    if (m_released && !m_inFlight && !m_followUp)
-        deleteLater();
 }
 
 } // namespace folvarin

@@ -9,17 +9,22 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace folvarin {
 
-// Keeps one client-year's budget in step with its pressupostos_por_ano row: one load when the page
-// opens, a save 700 ms after the last change, an immediate save on request and when the page closes.
+class PressupostosWriteQueue;
+
+// Keeps one client-year's budget in step with its pressupostos_por_ano row for the whole session:
+// the row is read once (by the first budget page of the year, or by a page that only reads the
+// figures), a save goes 700 ms after the last change, at once on request and when a page closes.
 //
-// The object is not the page's child: the page hands it back with release() when it closes, and the
-// object deletes itself once its last save has ended, so a save started on close survives the page.
-// At most one upsert is on its way; a save asked for meanwhile follows it with the newest snapshot.
-// A failed load or save turns cloud saving off and is kept in failure() until a retry succeeds.
+// One object per client-year, owned by the session's PressupostosLoadRegistry and shared by every
+// budget page of that year, so a page reopened while the last one's save is on its way finds the
+// items in memory instead of reading the row over them. The upserts go through the registry's
+// write queue: one on its way per year, the newest snapshot last. A failed save leaves the items in
+// memory marked unsaved; they go with the next save and the sign-out tries them once more.
 class PressupostosSync : public QObject
 {
     Q_OBJECT
@@ -29,26 +34,41 @@ public:
 
     static constexpr int kDebounceMs = 700;
 
-    // `parent` defaults to the backend, so a save still on its way ends with it at the latest.
-    PressupostosSync(Backend *backend, ClientePtr cliente, int ano, QObject *parent = nullptr);
+    // Made by PressupostosLoadRegistry::syncFor.
+    PressupostosSync(Backend *backend, const ClientePtr &cliente, int ano, PressupostosWriteQueue *writes,
+                     QObject *parent);
     ~PressupostosSync() override;
 
-    const ClientePtr &cliente() const { return m_cliente; }
+    // Null once the client object has gone (a reloaded client list).
+    ClientePtr cliente() const { return m_cliente.lock(); }
+    const Cliente *key() const { return m_key; }
     int ano() const { return m_ano; }
 
     bool syncEnabled() const { return _syncEnabled; }
-    LoadState loadState() const { return m_loadState; }
+    LoadState loadState() const;
     // Edits are taken only once the load has ended (whatever its outcome), so it never overwrites them.
-    bool acceptsEdits() const { return m_loadState == LoadState::Ended; }
+    bool acceptsEdits() const { return loadState() == LoadState::Ended; }
+    // The year's entry holds the stored row (read by a page or by a load before reading).
+    bool isLoaded() const { return m_loaded; }
     Failure failure() const { return m_failure; }
     const BackendError &lastError() const { return m_lastError; }
     bool savePending() const { return _saveTimer.isActive(); }
-    bool saveInFlight() const { return m_inFlight; }
+    bool saveInFlight() const;
     // A change that no successful save has stored yet.
     bool hasUnsavedChanges() const { return m_changeSeq != m_storedSeq; }
-    bool released() const { return m_released; }
+    // Budget pages of this year open now.
+    int pagesOpen() const { return m_pages; }
+    // Nothing due, on its way or unsaved: the registry may let the object go with its client.
+    bool idle() const;
 
-    // Selects the year's row once and puts its items in place of the year's entry.
+    // A budget page of the year opened. The first page of a visit turns cloud saving back on (a new
+    // page's life) and, when the row could not be read before, lets its load try again.
+    void attach();
+    // The page closed: a pending save starts at once (and, after a failed save, unsaved changes get one
+    // more try when no other page of the year stays open).
+    void release();
+
+    // Selects the year's row once per session and puts its items in place of the year's entry.
     void _loadPressupostosAnoFromDb();
     // After every change of the year's items: (re)starts the 700 ms timer while cloud saving is on.
     void _scheduleSave();
@@ -59,9 +79,13 @@ public:
     // load it loads again first, keeping the items typed meanwhile. `done(ok)` runs while `context` lives.
     void saveNow(QObject *context, std::function<void(bool)> done);
 
-    // The page closed: a pending save starts at once (and, after a failed save, unsaved changes get one
-    // more try); then the object deletes itself when nothing is on its way.
-    void release();
+    // For a page that only reads the figures: the stored row is in memory when `done(true)` runs (at
+    // once when it already is; a load on its way is shared). Nothing is written, and a failure here
+    // leaves the pages' cloud saving alone. `done` runs while `context` lives.
+    void ensureLoaded(QObject *context, std::function<void(bool ok, const BackendError &error)> done);
+    // The year's `data` as a select of many client-years returned it (null: the year has no row): put in
+    // place like a load's answer, unless the year was loaded meanwhile.
+    void adoptStored(const Json &data);
 
 Q_SIGNALS:
     // The year's entry of the client was replaced by the stored one.
@@ -74,37 +98,44 @@ private:
         QPointer<QObject> context;
         std::function<void(bool)> done;
     };
+    struct LoadWaiter {
+        QPointer<QObject> context;
+        std::function<void(bool, const BackendError &)> done;
+    };
 
     void requestSave(bool force, std::vector<Waiter> waiters);
-    void startUpsert(bool force);
     void onUpsertDone(const Result<Json> &result, qint64 seq);
-    void loadInto(bool keepLocalChanges, std::function<void(bool)> done);
+    // Selects the row; a failure of a page's load turns that page's cloud saving off.
+    void startLoad(bool fromPage);
+    void loadEnded(bool ok, const BackendError &error);
+    // Puts a stored `data` array (or nothing, for no row) in place; keeps what was typed before it came.
+    void applyData(const Json *data);
     void setFailure(Failure failure, const BackendError &error);
     void finishWaiters(std::vector<Waiter> &waiters, bool ok);
-    void maybeDelete();
     // Tells the backend's PendingSaves whether a save is due or on its way, so signing out waits.
     void notePending();
 
     Backend *m_backend;
-    ClientePtr m_cliente;
+    std::weak_ptr<Cliente> m_cliente;
+    const Cliente *m_key;
     int m_ano;
+    QPointer<PressupostosWriteQueue> m_writes;
 
     bool _syncEnabled = true;
     QTimer _saveTimer;
 
-    LoadState m_loadState = LoadState::NotStarted;
+    bool m_loaded = false;
     bool m_loadInFlight = false;
+    bool m_loadFromPage = false;
+    bool m_loadAttempted = false; // this visit's load has ended (or could not start)
+    std::vector<LoadWaiter> m_loadWaiters;
     Failure m_failure = Failure::None;
     BackendError m_lastError;
 
-    qint64 m_changeSeq = 0;   // bumped on every change
-    qint64 m_storedSeq = 0;   // the change the stored row reflects
-    bool m_inFlight = false;
-    bool m_followUp = false;  // a save asked while one was on its way
-    bool m_followUpForced = false;
-    std::vector<Waiter> m_currentWaiters;
-    std::vector<Waiter> m_nextWaiters;
-    bool m_released = false;
+    qint64 m_changeSeq = 0; // bumped on every change
+    qint64 m_storedSeq = 0; // the change the stored row reflects
+    int m_savesOnTheirWay = 0;
+    int m_pages = 0;
     QPointer<PendingSaves> m_pendingSaves;
     bool m_markedPending = false;
 };

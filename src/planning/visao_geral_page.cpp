@@ -9,6 +9,7 @@
 #include "planning/demonstracoes_title_bar.h"
 #include "planning/visao_geral_acumulado.h"
 #include "planning/visao_geral_figures.h"
+#include "planning/pressupostos_document.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -35,6 +36,15 @@ QString quoted(const QString &s)
 }
 
 } // namespace
+
+ClienteAnoLoadLine::LoadFn VisaoGeralPage::dataLoad() const
+{
+    // Growth compares with the same months of the year before, so its budget is read too (its staff
+    // is not: it would count in this year's payroll).
+    return ClienteAnoLoadLine::all(
+        {ClienteAnoLoadLine::clienteAno(m_services.loader, m_cliente, m_ano),
+         ClienteAnoLoadLine::clienteAno(m_services.loader, m_cliente, m_ano - 1, {PressupostosDocument::table()})});
+}
 
 VisaoGeralPage::VisaoGeralPage(const Services &services, ClientePtr cliente, int ano, AppLang lang, QWidget *parent)
     : DemonstracoesPage(services, std::move(cliente), ano, lang, parent)

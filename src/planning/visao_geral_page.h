@@ -34,6 +34,8 @@ public:
 
 protected:
     void redraw() override;
+    // The year, and the previous year's budget for the growth ratio.
+    ClienteAnoLoadLine::LoadFn dataLoad() const override;
 
 private:
     struct Kv {

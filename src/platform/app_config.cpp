@@ -1,10 +1,11 @@
 #include "platform/app_config.h"
 
+#include "platform/preferences.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
-#include <QStandardPaths>
 
 namespace folvarin {
 
@@ -33,7 +34,7 @@ QString defaultConfigPath()
     const QString env = qEnvironmentVariable("FOLVARIN_CONFIG");
     if (!env.isEmpty())
         return env;
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    const QString dir = Preferences::configFolder();
     return QDir(dir).filePath(QStringLiteral("folvarin.ini"));
 }
 

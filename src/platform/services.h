@@ -6,8 +6,10 @@ namespace folvarin {
 
 class Backend;
 class CarteiraLoadRegistry;
+class ClienteAnoLoader;
 class FileActions;
 class PessoalLoadRegistry;
+class PressupostosLoadRegistry;
 class QuoteService;
 class SecretStore;
 class UpdateFramework;
@@ -26,6 +28,10 @@ struct Services {
     CarteiraLoadRegistry *carteira = nullptr;
     // The wallet's price services.
     QuoteService *quotes = nullptr;
+    // The session's budget years, their syncs and their upsert queue; the shell owns it.
+    PressupostosLoadRegistry *pressupostos = nullptr;
+    // Puts a client-year's stored documents in memory before a page reads them; the shell owns it.
+    ClienteAnoLoader *loader = nullptr;
     AppConfig config;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/user_file_context.h"
 
 #include "platform/backend/backend.h"
+#include "platform/preferences.h"
 #include "platform/services.h"
 
 #include <QSettings>
@@ -15,7 +16,7 @@ UserFileContext currentUserFileContext(const Services &services)
         if (const std::optional<Session> session = services.backend->currentSession())
             ctx.email = session->email;
     }
-    ctx.backupFolderSetting = QSettings().value(QStringLiteral("backup_folder")).toString();
+    ctx.backupFolderSetting = Preferences::open()->value(QStringLiteral("backup_folder")).toString();
     ctx.homeDir = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
     ctx.documentsDir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     ctx.userProfileDir = qEnvironmentVariable("USERPROFILE");

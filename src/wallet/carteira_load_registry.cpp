@@ -144,31 +144,9 @@ void CarteiraLoadRegistry::loadYear(Backend *backend, const ClientePtr &cliente,
             finishLoad(key, ano, o);
             return;
         }
-        Entry &e = entry(c, ano);
-        CarteiraDigitalAno &record = c->carteiraPorAno()[ano];
-        if (r.stored) {
-            CarteiraDocument::Stored stored = std::move(*r.stored);
-            bool kept = false;
-            for (const CryptoPosicao &p : record.cripto) {
-                if (!hasId(stored.cripto, p.id)) {
-                    stored.cripto.push_back(p);
-                    kept = true;
-                }
-            }
-            for (const AcaoPosicao &p : record.acoes) {
-                if (!hasId(stored.acoes, p.id)) {
-                    stored.acoes.push_back(p);
-                    kept = true;
-                }
-            }
-            CarteiraDocument::apply(record, std::move(stored));
-            if (!kept)
-                e.storedSeq = e.changeSeq;
-            else if (e.changeSeq == e.storedSeq)
-                ++e.changeSeq;
-        }
-        e.loaded = true;
-        o.keptLocal = e.changeSeq != e.storedSeq;
+        // Read meanwhile by another reader: memory has moved on since.
+        if (!isLoaded(*c, ano))
+            o.keptLocal = applyStored(c, ano, std::move(r.stored));
         finishLoad(key, ano, o);
     });
     if (!started) {
@@ -177,6 +155,41 @@ void CarteiraLoadRegistry::loadYear(Backend *backend, const ClientePtr &cliente,
     }
     loading->waiters.emplace_back(ctx, [answer](const LoadOutcome &o) { answer(o); });
     m_loading.push_back(std::move(loading));
+}
+
+bool CarteiraLoadRegistry::applyStored(const ClientePtr &cliente, int ano, std::optional<CarteiraDocument::Stored> stored)
+{
+    Entry &e = entry(cliente, ano);
+    CarteiraDigitalAno &record = cliente->carteiraPorAno()[ano];
+    if (stored) {
+        bool kept = false;
+        for (const CryptoPosicao &p : record.cripto) {
+            if (!hasId(stored->cripto, p.id)) {
+                stored->cripto.push_back(p);
+                kept = true;
+            }
+        }
+        for (const AcaoPosicao &p : record.acoes) {
+            if (!hasId(stored->acoes, p.id)) {
+                stored->acoes.push_back(p);
+                kept = true;
+            }
+        }
+        CarteiraDocument::apply(record, std::move(*stored));
+        if (!kept)
+            e.storedSeq = e.changeSeq;
+        else if (e.changeSeq == e.storedSeq)
+            ++e.changeSeq;
+    }
+    e.loaded = true;
+    return e.changeSeq != e.storedSeq;
+}
+
+void CarteiraLoadRegistry::adoptStored(const ClientePtr &cliente, int ano, const Json &data)
+{
+    if (!cliente || isLoaded(*cliente, ano))
+        return;
+    applyStored(cliente, ano, CarteiraDocument::readData(data, ano));
 }
 
 void CarteiraLoadRegistry::finishLoad(const Cliente *key, int ano, const LoadOutcome &outcome)

@@ -52,6 +52,9 @@ public:
     // the first. `done` runs while `context` lives.
     void loadYear(Backend *backend, const ClientePtr &cliente, int ano, QObject *context, LoadDone done);
     bool isLoading(const Cliente &cliente, int ano) const;
+    // Takes the year's stored `data` (null when it has no row) that another reader fetched, as
+    // loadYear would, unless the year is loaded already; then the year is loaded.
+    void adoptStored(const ClientePtr &cliente, int ano, const Json &data);
 
     // A change of the year's positions (the sequence number it got).
     qint64 noteChange(const ClientePtr &cliente, int ano);
@@ -81,6 +84,9 @@ private:
     const Entry *find(const Cliente &cliente, int ano) const;
     Entry &entry(const ClientePtr &cliente, int ano);
     void finishLoad(const Cliente *key, int ano, const LoadOutcome &outcome);
+    // Puts the stored wallet (none: no readable document) in place, keeping positions only memory
+    // holds, and marks the year loaded. True when the year now holds a change that is not stored.
+    bool applyStored(const ClientePtr &cliente, int ano, std::optional<CarteiraDocument::Stored> stored);
 
     std::vector<Entry> m_entries;
     std::vector<std::unique_ptr<Loading>> m_loading;

@@ -1,6 +1,6 @@
 #include "wallet/carteira_texts.h"
 
-#include "planning/funcionario_detail_figures.h"
+#include "model/formats.h"
 
 #include <QStringList>
 
@@ -51,7 +51,7 @@ QString CarteiraTexts::_num(double x)
 
 QString CarteiraTexts::_eur(double x)
 {
-    return FuncionarioDetailFigures::_eur(x);
+    return folvarin::_eur(x);
 }
 
 QString CarteiraTexts::dec2(double x)

@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFile>
+#include "platform/preferences.h"
+
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -105,7 +107,7 @@ private Q_SLOTS:
         QVERIFY(m_home.isValid() && m_data.isValid());
         // The flow reads the real home and preferences: keep both inside the test's folder.
         qputenv("HOME", m_home.path().toUtf8());
-        QSettings().remove(QStringLiteral("backup_folder"));
+        Preferences::open()->remove(QStringLiteral("backup_folder"));
         QString why;
         m_backend = AccountStoreBackend::create(m_data.path(), &why);
         QVERIFY2(m_backend, qPrintable(why));

@@ -1,12 +1,16 @@
 #include "dashboard/dashboard_page.h"
 #include "dashboard/home_page.h"
 #include "app/app_shell.h"
+#include "help/manual_book_screen.h"
 #include "app/app_theme.h"
 #include "app/cliente_anos_page.h"
 #include "app/cliente_hub_page.h"
 #include "app/clientes_page.h"
 #include "app/placeholder_page.h"
+#include "backup/backup_restore_page.h"
+#include "backup/backup_settings_store.h"
 #include "platform/backend/embedded_backend.h"
+#include "platform/preferences.h"
 #include "platform/ui/page_stack.h"
 #include "platform/ui/toast.h"
 #include "platform/ui/ui_state.h"
@@ -14,6 +18,7 @@
 #include "shell_password_step.h"
 #include "shell_store_backend.h"
 #include "shell_ui_helpers.h"
+#include "test_preferences.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -156,6 +161,56 @@ private Q_SLOTS:
         QVERIFY(!shell->autoBackupRunning());
     }
 
+    // The Backups section is the backup page over the shell's own list; an import reloads it.
+    void backupsSectionImportsIntoTheShellList()
+    {
+        ScopedTestPreferences prefs;
+        QTemporaryDir base;
+        Preferences::open()->setValue(BackupSettingsStore::kFolder, base.path());
+        seed({makeCliente(QStringLiteral("1"), QStringLiteral("Alfa Lda"), QStringLiteral("501234567"), QStringLiteral("Ana"), {2023, 2026})});
+        auto shell = openShell();
+        QTRY_COMPARE(shell->clientes().size(), size_t(1));
+        shell->railButton(AppShell::Backups)->click();
+        auto *page = qobject_cast<BackupRestorePage *>(shell->sectionPage());
+        QVERIFY(page);
+        QCOMPARE(page->availableYears(), (std::vector<int>{2023, 2026}));
+        QTRY_VERIFY(page->settingsLoaded());
+
+        const QString path = base.filePath(QStringLiteral("folvarin_backup_x.folvarin.json"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(R"({"schema": 1, "clientes": [{"id": "9", "nome": "Importado Lda", "anos": [2024]}]})");
+        f.close();
+        QSignalSpy done(page, &BackupRestorePage::importFinished);
+        page->_importBackupFromPath(path);
+        QVERIFY(answerDialog(QStringLiteral("backupImportDialog"), QStringLiteral("backupImportConfirm"), 10000));
+        QVERIFY(done.count() || done.wait(20000));
+        QCOMPARE(shell->clientes().size(), size_t(2));
+        QCOMPARE(shell->clientes().at(1)->nome(), QStringLiteral("Importado Lda"));
+        QCOMPARE(shell->clientes().at(1)->anos(), std::vector<int>{2024});
+    }
+
+    // With the weekly switch on and nothing recorded, the shell's first check writes a backup.
+    void weeklyBackupAtStart()
+    {
+        ScopedTestPreferences prefs;
+        QTemporaryDir base;
+        Preferences::open()->setValue(BackupSettingsStore::kFolder, base.path());
+        Preferences::open()->setValue(BackupSettingsStore::kAutoWeekly, true);
+        seed({makeCliente(QStringLiteral("1"), QStringLiteral("Alfa Lda"), QString(), QString(), {2026})});
+        auto shell = openShell();
+        const QString folder = base.filePath(kEmail);
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(folder).entryList({QStringLiteral("folvarin_auto_backup_*")}, QDir::Files).size() == 1, 20000);
+        QTRY_VERIFY(!shell->autoBackupRunning());
+        QVERIFY(BackupSettingsStore::storedLastAutoMs() > 0);
+        QCOMPARE(BackupSettingsStore::readAutoOutcome().kind, AutoBackupOutcome::Kind::Written);
+        // The next check within the week writes nothing.
+        shell->_maybeRunAutoBackup();
+        QVERIFY(shell->autoBackupRunning());
+        QTRY_VERIFY(!shell->autoBackupRunning());
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("folvarin_auto_backup_*")}, QDir::Files).size(), 1);
+    }
+
     void railLabelsAndTopBarTexts_data()
     {
         QTest::addColumn<int>("lang");
@@ -205,7 +260,7 @@ private Q_SLOTS:
 
         shell->railButton(AppShell::Help)->click();
         QCOMPARE(shell->selectedIndex(), int(AppShell::Help));
-        QCOMPARE(qobject_cast<PlaceholderPage *>(shell->sectionPage())->title(), QStringLiteral("Ajuda"));
+        QVERIFY(qobject_cast<AjudaPage *>(shell->sectionPage()));
         shell->railButton(AppShell::Clients)->click();
         QTRY_VERIFY(!first);
         QCOMPARE(shell->sectionStack()->depth(), 1);

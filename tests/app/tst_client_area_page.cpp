@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QDir>
 #include <QFileInfo>
+#include "platform/preferences.h"
+
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -122,7 +124,7 @@ private Q_SLOTS:
         // The export writes under the home folder: keep it inside the test's folder.
         qputenv("HOME", m_dir.filePath(QStringLiteral("home")).toUtf8());
         QDir().mkpath(m_dir.filePath(QStringLiteral("home")));
-        QSettings().remove(QStringLiteral("backup_folder"));
+        Preferences::open()->remove(QStringLiteral("backup_folder"));
         AppTheme::apply(true);
         m_ui = std::make_unique<UiState>();
         QString why;

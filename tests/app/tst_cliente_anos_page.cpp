@@ -1,11 +1,15 @@
+#include "analysis/future_planner_page.h"
 #include "app/cliente_anos_page.h"
 #include "app/cliente_hub_page.h"
+#include "backup/client_attachments_page.h"
+#include "simulators/eni_lda_page.h"
 #include "app/placeholder_page.h"
 #include "platform/backend/embedded_backend.h"
 #include "platform/ui/page_stack.h"
 #include "platform/ui/toast.h"
 #include "platform/ui/ui_state.h"
 #include "wallet/carteira_digital_page.h"
+#include "simulators/simuladores_veiculos_page.h"
 #include "shell_password_step.h"
 #include "shell_store_backend.h"
 #include "shell_ui_helpers.h"
@@ -271,9 +275,10 @@ private Q_SLOTS:
         QWidget *card = hub->findChild<QWidget *>(QStringLiteral("hubCard_10"));
         QCOMPARE(card->focusPolicy(), Qt::StrongFocus);
         QTest::keyClick(card, Qt::Key_Return);
-        auto *placeholder = qobject_cast<PlaceholderPage *>(m_stack->top());
-        QVERIFY(placeholder);
-        QCOMPARE(placeholder->title(), QStringLiteral("Oficina Lopes • 2026 • Anexos"));
+        auto *attachments = qobject_cast<ClientAttachmentsPage *>(m_stack->top());
+        QVERIFY(attachments);
+        QCOMPARE(attachments->findChild<QLabel *>(QStringLiteral("appBarTitle"))->text(),
+                 QStringLiteral("Anexos — Oficina Lopes • 2026"));
     }
 
     void hubCards_data()
@@ -390,6 +395,47 @@ private Q_SLOTS:
                                          : QStringLiteral("folvarin::PlaceholderPage"));
             m_stack->pop();
             QCOMPARE(m_stack->top(), hub);
+        }
+
+        // The planner card opens the forward planner on the hub's own client object and year.
+        hub->_open(ClienteHubPage::items(AppLang::pt).at(6).title);
+        auto *planner = qobject_cast<FuturePlannerPage *>(m_stack->top());
+        QVERIFY(planner);
+        QCOMPARE(planner->cliente(), c);
+        QCOMPARE(planner->ano(), 2026);
+        QCOMPARE(planner->model()._receitaExtra, 3000.0);
+        m_stack->pop();
+        QCOMPARE(m_stack->top(), hub);
+
+        hub->_open(ClienteHubPage::items(AppLang::pt).at(5).title);
+        auto *vehicles = qobject_cast<SimuladoresVeiculosPage *>(m_stack->top());
+        QVERIFY(vehicles);
+        QCOMPARE(vehicles->cliente(), c);
+        QCOMPARE(vehicles->model().b.nomeCenario, QString::fromUtf8("Elétrico"));
+        m_stack->pop();
+        QCOMPARE(m_stack->top(), hub);
+    }
+
+    // The comparison takes the client's identifying fields and the hub's language code.
+    void hubOpensTheComparison()
+    {
+        const ClientePtr c = makeCliente({2026});
+        for (AppLang lang : {AppLang::pt, AppLang::en}) {
+            auto *hub = new ClienteHubPage(services(), c, 2026, lang);
+            m_stack->push(hub);
+            hub->_open(ClienteHubPage::items(lang).at(7).title);
+            auto *page = qobject_cast<EniVsLdaPage *>(m_stack->top());
+            QVERIFY(page);
+            QCOMPARE(page->cliente().clienteId, QStringLiteral("c1"));
+            QCOMPARE(page->cliente().empresaNome, QStringLiteral("Oficina Lopes"));
+            QCOMPARE(page->cliente().clienteNome, QStringLiteral("Rui Lopes"));
+            QCOMPARE(page->cliente().clienteEmail, QStringLiteral("rui@oficina.pt"));
+            QCOMPARE(page->cliente().ano, 2026);
+            QCOMPARE(page->isPt(), lang == AppLang::pt);
+            QCOMPARE(page->findChild<QLabel *>(QStringLiteral("eniLdaTitle"))->text(),
+                     QString::fromUtf8("ENI vs LDA • Oficina Lopes • 2026"));
+            m_stack->pop();
+            m_stack->pop();
         }
     }
 };

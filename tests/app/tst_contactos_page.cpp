@@ -3,7 +3,7 @@
 #include "app/account_contact_message.h"
 #include "app/app_theme.h"
 #include "app/contactos_page.h"
-#include "app/filled_button.h"
+#include "platform/ui/filled_button.h"
 #include "platform/backend/embedded_backend.h"
 #include "platform/ui/toast.h"
 #include "platform/ui/ui_state.h"

@@ -1,4 +1,6 @@
 #include "app/app_shell.h"
+#include "app/cliente_anos_page.h"
+#include "app/cliente_hub_page.h"
 #include "app/window_close_guard.h"
 #include "budget_page_driver.h"
 #include "planning/pessoal_logout_flow.h"
@@ -119,9 +121,16 @@ class TestLogoutPendingSave : public QObject
         m_shell->resize(1280, 900);
         m_shell->show();
         QTRY_COMPARE(m_shell->clientes().size(), size_t(1));
-        m_shell->selectSection(AppShell::Clients);
-        m_page = new PressupostosPage(services(), m_shell->clientes().at(0), kAno, AppLang::pt);
-        m_shell->sectionStack()->push(m_page);
+        // Through the client's years and hub, as the user opens it (the page gets the shell's services).
+        m_shell->openCliente(m_shell->clientes().at(0));
+        auto *anos = qobject_cast<ClienteAnosPage *>(m_shell->sectionStack()->top());
+        QVERIFY(anos);
+        anos->openHub(kAno);
+        auto *hub = qobject_cast<ClienteHubPage *>(m_shell->sectionStack()->top());
+        QVERIFY(hub);
+        hub->_open(QStringLiteral("Pressupostos"));
+        m_page = qobject_cast<PressupostosPage *>(m_shell->sectionStack()->top());
+        QVERIFY(m_page);
         QTRY_VERIFY(m_page->sync() && m_page->sync()->acceptsEdits());
     }
 
@@ -302,6 +311,26 @@ private Q_SLOTS:
         m_backend->releaseAll();
         QTRY_COMPARE(PendingSaves::of(m_backend.get())->pendingCount(), 0);
         QCOMPARE(storedDescricoes(), QStringList{QStringLiteral("Gás")});
+    }
+
+    void aYearAFailedSaveLeftUnsavedIsTriedAgainAtSignOut()
+    {
+        openBudgetPage();
+        m_backend->setFailure(QStringLiteral("upsert"), kTable, QStringLiteral("sem rede"));
+        addItem(QStringLiteral("Renda"), QStringLiteral("850"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_page->sync()->failure(), PressupostosSync::Failure::Save, 3000);
+        // The page closes (its one more try fails too); the item stays in memory, unsaved.
+        m_shell->sectionStack()->popToRoot();
+        QTRY_VERIFY(m_page.isNull());
+        QTRY_COMPARE(PendingSaves::of(m_backend.get())->pendingCount(), 0);
+        QVERIFY(!storedDescricoes().contains(QStringLiteral("Renda")));
+
+        // Back online: signing out saves it before the session ends, with no warning.
+        m_backend->clearFailures();
+        logOutConfirmed();
+        QTRY_VERIFY(!m_backend->currentSession());
+        QVERIFY(!visibleDialog(QStringLiteral("pessoalLogoutWarning")));
+        QCOMPARE(storedDescricoes(), QStringList{QStringLiteral("Renda")});
     }
 
     void refusalLeavesThePageOpen()

@@ -12,15 +12,26 @@ namespace {
 
 const int kAno = 2026;
 
+// A client's employee in one month: nothing before the hire month.
 double cost(const std::vector<ClientePtr> &cs, int client, int mes)
 {
-    return cs[std::size_t(client)]->pessoalPorAno().at(kAno).front()->custoTotalMensal(YearMonth(kAno, mes));
+    const FuncionarioPtr &f = cs[std::size_t(client)]->pessoalPorAno().at(kAno).front();
+    const YearMonth ym(kAno, mes);
+    return f->startedBy(ym) ? f->custoTotalMensal(ym) : 0.0;
 }
 
-// The three employees of the fixture in one month (each counts in every month of the year).
+// The three employees of the fixture in one month (Gama's joins in October).
 double staffCost(const std::vector<ClientePtr> &cs, int mes)
 {
     return cost(cs, 0, mes) + cost(cs, 1, mes) + cost(cs, 2, mes);
+}
+
+double staffToDate(const std::vector<ClientePtr> &cs, int mes)
+{
+    double total = 0;
+    for (int i = 1; i <= mes; ++i)
+        total += staffCost(cs, i);
+    return total;
 }
 
 } // namespace
@@ -39,8 +50,9 @@ private Q_SLOTS:
         QCOMPARE(jan.cmvmc, 2000.0);
         QCOMPARE(jan.fse, 800.0);
         QCOMPARE(jan.pessoal, staffCost(cs, 1));
-        // The wallet's automatic item (7000 in every month) is not cash.
-        QCOMPARE(jan.cashflow, 8000.0 - 2500.0);
+        QCOMPARE(cost(cs, 2, 1), 0.0);
+        // The wallet's automatic item (7000 in every month) is not cash; the staff is paid.
+        QCOMPARE(jan.cashflow, 8000.0 - 2500.0 - staffCost(cs, 1));
 
         const AggMes mar = f._aggMes(kAno, 3);
         QCOMPARE(mar.receita, 16000.0);
@@ -48,17 +60,18 @@ private Q_SLOTS:
         QCOMPARE(mar.depreciacao, 250.0);
         QCOMPARE(mar.outrosProveitos, 300.0);
         QCOMPARE(mar.outrosGastos, 100.0);
-        // Receipts, other receipts and supplier debt in; payments, repaid financing and the
-        // user's own financial asset out.
-        QCOMPARE(mar.cashflow, (10500.0 + 50 + 200 + 4000) - (7000.0 + 400 + 500 + 1000));
+        // Receipts, other receipts and supplier debt in; payments, repaid financing, the user's own
+        // financial asset and the staff out.
+        QCOMPARE(mar.cashflow, (10500.0 + 50 + 200 + 4000) - (7000.0 + 400 + 500 + 1000) - staffCost(cs, 3));
         QCOMPARE(mar.ebitda(), 16000.0 + 300 - (1500 + 100 + staffCost(cs, 3)));
         QCOMPARE(mar.lucro(), mar.ebitda() - 250);
 
-        // A month with no items still carries the staff of the year.
+        // A month with no items still carries the staff of the year, the October hire included.
         const AggMes dec = f._aggMes(kAno, 12);
         QCOMPARE(dec.receita, 0.0);
-        QCOMPARE(dec.cashflow, 0.0);
+        QVERIFY(cost(cs, 2, 12) > 0);
         QCOMPARE(dec.pessoal, staffCost(cs, 12));
+        QCOMPARE(dec.cashflow, -staffCost(cs, 12));
     }
 
     void yearToDate()
@@ -67,7 +80,7 @@ private Q_SLOTS:
         const DashboardFigures f(cs, AppLang::pt);
         const AggMes ytd = f._aggYtd(kAno, 3);
         QCOMPARE(ytd.receita, 38000.0);
-        QCOMPARE(ytd.cashflow, 5500.0 + 13000.0 + 5850.0);
+        QCOMPARE(ytd.cashflow, 5500.0 + 13000.0 + 5850.0 - staffToDate(cs, 3));
         QCOMPARE(ytd.pessoal, staffCost(cs, 1) + staffCost(cs, 2) + staffCost(cs, 3));
         QCOMPARE(f._aggYtd(kAno, 0), AggMes{});
     }
@@ -78,7 +91,7 @@ private Q_SLOTS:
         const DashboardFigures f(cs, AppLang::pt, QStringLiteral("b"));
         const AggMes mar = f._aggMes(kAno, 3);
         QCOMPARE(mar.receita, 5000.0);
-        QCOMPARE(mar.cashflow, -3000.0);
+        QCOMPARE(mar.cashflow, -3000.0 - cost(cs, 1, 3));
         QCOMPARE(mar.pessoal, cost(cs, 1, 3));
         QCOMPARE(int(f._pessoalSelecionado(kAno).size()), 1);
         // A filter that matches nobody.
@@ -127,9 +140,9 @@ private Q_SLOTS:
         QCOMPARE(s.costSegments[1], 1500.0);
         QCOMPARE(s.costSegments[3], 350.0);
         QCOMPARE(s.serieReceita, (QList<double>{10000, 12000, 16000, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
-        QCOMPARE(s.serieCaixaAcumulada.first(), 5500.0);
-        QCOMPARE(s.serieCaixaAcumulada.at(2), 24350.0);
-        QCOMPARE(s.serieCaixaAcumulada.last(), 24350.0);
+        QCOMPARE(s.serieCaixaAcumulada.first(), 5500.0 - staffToDate(cs, 1));
+        QCOMPARE(s.serieCaixaAcumulada.at(2), 24350.0 - staffToDate(cs, 3));
+        QCOMPARE(s.serieCaixaAcumulada.last(), 24350.0 - staffToDate(cs, 12));
         QCOMPARE(s.pipeline, (QList<int>{3, 3, 3, 2, 2}));
         QVERIFY(!f.compute(kAno, 1).anterior.has_value());
     }
@@ -165,8 +178,10 @@ private Q_SLOTS:
                                      s.mesAgg.receita));
         const auto staff = f._pessoalSelecionado(kAno);
         double revenue = 0;
-        for (const auto &p : staff)
-            revenue += p->faturacao(YearMonth(kAno, mes));
+        for (const auto &p : staff) {
+            if (p->startedBy(YearMonth(kAno, mes)))
+                revenue += p->faturacao(YearMonth(kAno, mes));
+        }
         QCOMPARE(s.employeeRevenue, revenue);
         QCOMPARE(s.staffCount, int(staff.size()));
     }
@@ -323,8 +338,12 @@ private Q_SLOTS:
         QCOMPARE(DashboardFigures(cs, AppLang::pt).compute(kAno, 3).alerts,
                  (QList<DashboardAlert>{{QStringLiteral("Peso do pessoal acima do ideal"),
                                          QStringLiteral("Pessoal > 30% da receita. Monitorizar e otimizar."), 1}}));
-        // April: no revenue, no cash movement.
-        QCOMPARE(DashboardFigures(cs, AppLang::pt).compute(kAno, 4).alerts.first().level, 0);
+        // April: no revenue, but the staff is paid: a negative month.
+        QCOMPARE(DashboardFigures(cs, AppLang::pt).compute(kAno, 4).alerts,
+                 (QList<DashboardAlert>{{QStringLiteral("Cashflow negativo"),
+                                         QStringLiteral("O mês fechou com cashflow negativo. Reforçar cobranças e "
+                                                        "rever pagamentos."),
+                                         1}}));
         // Beta alone in March: payroll above 40% and a negative month.
         const auto beta = DashboardFigures(cs, AppLang::en, QStringLiteral("b")).compute(kAno, 3).alerts;
         QCOMPARE(beta.size(), 2);
@@ -375,10 +394,10 @@ private Q_SLOTS:
         const double alfaStaff = 3 * cost(cs, 0, 1);
         QCOMPARE(ebitda[0].v, 33000.0 + 300 - (2000 + 1700 + 100 + alfaStaff));
         QCOMPARE(ebitda[1].v, 5000.0 - (1500 + 3 * cost(cs, 1, 1)));
-        QCOMPARE(ebitda[2].v, -3 * cost(cs, 2, 1));
+        QCOMPARE(ebitda[2].v, 0.0); // Gama's employee starts in October
         const auto cash = f._top5Clientes(kAno, 3, 2);
-        QCOMPARE(cash[0].v, 5500.0 + 13000 + 8850);
-        QCOMPARE(cash[1].v, -3000.0);
+        QCOMPARE(cash[0].v, 5500.0 + 13000 + 8850 - alfaStaff);
+        QCOMPARE(cash[1].v, -3000.0 - 3 * cost(cs, 1, 1));
         QCOMPARE(cash[2].v, 0.0);
         // With one client selected its value equals the dashboard's own year to date.
         const DashboardFigures onlyA(cs, AppLang::pt, QStringLiteral("a"));
@@ -428,35 +447,41 @@ private Q_SLOTS:
         const double feb = 12000.0 - 900 - staffCost(cs, 2);
         const double mar = 16000.0 + 300 - (1500 + 100 + staffCost(cs, 3));
         const double apr = -staffCost(cs, 4);
+        const double oct = -staffCost(cs, 10); // the October hire makes the last quarter the worst
         QCOMPARE(s.serieEbitda.at(1), feb);
         QCOMPARE(s.serieEbitda.at(2), mar);
         QCOMPARE(s.serieEbitda.at(3), apr);
+        QCOMPARE(s.serieEbitda.at(9), oct);
         const auto scale = DashboardFigures::heatScale(s.serieEbitda);
-        QCOMPARE(scale.min, apr);
-        QCOMPARE(scale.range, mar - apr);
-        QColor worst = DashboardFigures::colorFor(apr, scale, true);
+        QVERIFY(!scale.flat);
+        QCOMPARE(scale.min, oct);
+        QCOMPARE(scale.range, mar - oct);
+        QColor worst = DashboardFigures::colorFor(oct, scale, true);
         QCOMPARE(worst.rgb(), QColor(0xFF, 0x52, 0x52).rgb());
         QCOMPARE(worst.alphaF(), 0.85f);
         QColor best = DashboardFigures::colorFor(mar, scale, false);
         QCOMPARE(best.rgb(), QColor(0x4C, 0xAF, 0x50).rgb());
         QCOMPARE(best.alphaF(), 0.95f);
         // January sits part way: a per-channel blend.
-        const double t = (s.serieEbitda.at(0) - apr) / (mar - apr);
+        const double t = (s.serieEbitda.at(0) - oct) / (mar - oct);
         const QColor jan = DashboardFigures::colorFor(s.serieEbitda.at(0), scale, true);
         QVERIFY(std::abs(jan.redF() - (1.0 - (1.0 - 0x4C / 255.0) * t)) < 1e-3);
         QVERIFY(std::abs(jan.greenF() - (0x52 + (0xAF - 0x52) * t) / 255.0) < 1e-3);
     }
 
-    void flatYearIsRed()
+    void flatYearIsTheMiddleColour()
     {
         const QList<double> flat(12, 250.0);
         const auto scale = DashboardFigures::heatScale(flat);
-        QCOMPARE(scale.range, 1.0);
-        QCOMPARE(DashboardFigures::colorFor(250, scale, true).rgb(), QColor(0xFF, 0x52, 0x52).rgb());
+        QVERIFY(scale.flat);
+        const QRgb mid = QColor::fromRgbF(float((0xFF + 0x4C) / 2.0 / 255.0), float((0x52 + 0xAF) / 2.0 / 255.0),
+                                          float((0x52 + 0x50) / 2.0 / 255.0))
+                             .rgb();
+        QCOMPARE(DashboardFigures::colorFor(250, scale, true).rgb(), mid);
+        // No clients at all: twelve zeros, all in the middle colour too.
         const DashboardSnapshot s = DashboardFigures({}, AppLang::pt).compute(kAno, 1);
         for (double v : s.serieEbitda)
-            QCOMPARE(DashboardFigures::colorFor(v, DashboardFigures::heatScale(s.serieEbitda), false).rgb(),
-                     QColor(0xFF, 0x52, 0x52).rgb());
+            QCOMPARE(DashboardFigures::colorFor(v, DashboardFigures::heatScale(s.serieEbitda), false).rgb(), mid);
     }
 
     void textColour()

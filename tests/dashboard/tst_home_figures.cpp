@@ -19,8 +19,10 @@ double staffCost(const std::vector<ClientePtr> &cs, int mes)
     double total = 0;
     for (const auto &c : cs) {
         if (const auto *staff = c->pessoalPorAno().value(2026)) {
-            for (const auto &f : *staff)
-                total += f->custoTotalMensal(YearMonth(2026, mes));
+            for (const auto &f : *staff) {
+                if (f->startedBy(YearMonth(2026, mes)))
+                    total += f->custoTotalMensal(YearMonth(2026, mes));
+            }
         }
     }
     return total;
@@ -133,11 +135,12 @@ private Q_SLOTS:
         QCOMPARE(mar.receita, 4000.0);
         QCOMPARE(mar.custo, staffCost(cs, 3));
         QCOMPARE(mar.resultado, 4000.0 - staffCost(cs, 3));
-        // Budget items play no part; the October hire costs from January.
+        // Budget items play no part; the October hire costs nothing before October.
         const auto jan = HomeFigures::_totaisMes(cs, 2026, 1);
         QCOMPARE(jan.receita, 0.0);
         QCOMPARE(jan.custo, staffCost(cs, 1));
-        QVERIFY(staffCost(cs, 1) > 1933.625 + 2900);
+        QVERIFY(staffCost(cs, 1) < staffCost(cs, 10));
+        QCOMPARE(HomeFigures::_totaisMes(cs, 2026, 10).custo, staffCost(cs, 10));
     }
 
     void onePassMatchesRules()

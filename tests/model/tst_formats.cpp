@@ -59,6 +59,24 @@ private Q_SLOTS:
         QCOMPARE(fmtPct(x), text);
     }
 
+    void pointPercentages_data()
+    {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one decimal") << 12.5 << QStringLiteral("12.5%");
+        QTest::newRow("negative whole") << -3.0 << QStringLiteral("-3.0%");
+        QTest::newRow("zero") << 0.0 << QStringLiteral("0.0%");
+        QTest::newRow("negative zero") << -0.0 << QStringLiteral("0.0%");
+        QTest::newRow("rounds") << 12.34 << QStringLiteral("12.3%");
+        QTest::newRow("no grouping") << 12345.67 << QStringLiteral("12345.7%");
+    }
+    void pointPercentages()
+    {
+        QFETCH(double, x);
+        QFETCH(QString, text);
+        QCOMPARE(_pct(x), text);
+    }
+
     void userNumbers_data()
     {
         QTest::addColumn<QString>("text");
@@ -106,7 +124,72 @@ private Q_SLOTS:
         QCOMPARE(fmtEur(1234.5), QStringLiteral("1 234,50 €"));
         QLocale::setDefault(QLocale(QLocale::German));
         QCOMPARE(fmtPct(2.5), QStringLiteral("2,50%"));
+        QCOMPARE(_pct(2.5), QStringLiteral("2.5%"));
         QLocale::setDefault(before);
+    }
+    void plainEuros_data()
+    {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("half") << 12.5 << QString::fromUtf8("12.50 €");
+        QTest::newRow("negative") << -20.0 << QString::fromUtf8("-20.00 €");
+        QTest::newRow("no grouping") << 72286.4 << QString::fromUtf8("72286.40 €");
+        QTest::newRow("zero") << 0.0 << QString::fromUtf8("0.00 €");
+        QTest::newRow("negative zero") << -0.0 << QString::fromUtf8("0.00 €");
+        QTest::newRow("tiny negative keeps sign") << -0.001 << QString::fromUtf8("-0.00 €");
+        QTest::newRow("exact half rounds up") << 0.125 << QString::fromUtf8("0.13 €");
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << QString::fromUtf8("Infinity €");
+        QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << QString::fromUtf8("NaN €");
+    }
+    void plainEuros()
+    {
+        QFETCH(double, x);
+        QFETCH(QString, text);
+        QCOMPARE(_eur(x), text);
+    }
+
+    void decimalFieldTexts_data()
+    {
+        QTest::addColumn<double>("v");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero is empty") << 0.0 << QString();
+        QTest::newRow("negative zero is empty") << -0.0 << QString();
+        QTest::newRow("whole") << 36900.0 << QStringLiteral("36900.00");
+        QTest::newRow("rounded") << 0.1 << QStringLiteral("0.10");
+        QTest::newRow("small") << 0.004 << QStringLiteral("0.00");
+        QTest::newRow("prefilled saving") << -300.0 << QStringLiteral("-300.00");
+    }
+    void decimalFieldTexts()
+    {
+        QFETCH(double, v);
+        QFETCH(QString, text);
+        QCOMPARE(decimalFieldText(v), text);
+    }
+
+    void decimalFieldReading_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("value");
+        QTest::newRow("comma") << QStringLiteral("12,5") << 12.5;
+        QTest::newRow("point") << QStringLiteral("12.5") << 12.5;
+        QTest::newRow("empty") << QString() << 0.0;
+        QTest::newRow("mark only") << QStringLiteral(",") << 0.0;
+        QTest::newRow("leading mark") << QStringLiteral(".5") << 0.5;
+        QTest::newRow("trailing mark") << QStringLiteral("7,") << 7.0;
+        QTest::newRow("thousands and comma") << QStringLiteral("1.500,50") << 0.0;
+        QTest::newRow("two points") << QStringLiteral("1.2.3") << 0.0;
+        QTest::newRow("two commas") << QStringLiteral("1,2,3") << 0.0;
+        QTest::newRow("sign") << QStringLiteral("-5") << 0.0;
+        QTest::newRow("space") << QStringLiteral(" 5") << 0.0;
+        QTest::newRow("exponent") << QStringLiteral("1e5") << 0.0;
+        QTest::newRow("other digits") << QString::fromUtf8("١٢") << 0.0;
+        QTest::newRow("too large") << QString(400, QLatin1Char('9')) << 0.0;
+    }
+    void decimalFieldReading()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, value);
+        QCOMPARE(readDecimalField(text), value);
     }
 };
 

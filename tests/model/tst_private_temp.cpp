@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 #include <sys/stat.h>
 
 using namespace folvarin;
@@ -16,8 +18,9 @@ class TestPrivateTemp : public QObject
 private Q_SLOTS:
     void init()
     {
-        QVERIFY(m_tmp.isValid());
-        qputenv("TMPDIR", QFile::encodeName(m_tmp.path()));
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        qputenv("TMPDIR", QFile::encodeName(m_dir->path()));
     }
 
     void writesIntoAFolderOnlyTheUserCanOpen()
@@ -30,18 +33,18 @@ private Q_SLOTS:
         struct stat st {};
         QCOMPARE(::lstat(QFile::encodeName(QFileInfo(r.path).absolutePath()).constData(), &st), 0);
         QCOMPARE(int(st.st_mode & 0777), 0700);
-        QVERIFY(r.path.startsWith(m_tmp.path()));
+        QVERIFY(r.path.startsWith(m_dir->path()));
     }
 
     void aFolderOpenToOthersOrALinkIsNotUsed()
     {
-        const QString predictable = m_tmp.path() + QStringLiteral("/folvarin-") + QString::number(::getuid());
-        QDir().mkpath(m_tmp.path() + QStringLiteral("/elsewhere"));
-        QVERIFY(QFile::link(m_tmp.path() + QStringLiteral("/elsewhere"), predictable));
+        const QString predictable = m_dir->path() + QStringLiteral("/folvarin-") + QString::number(::getuid());
+        QDir().mkpath(m_dir->path() + QStringLiteral("/elsewhere"));
+        QVERIFY(QFile::link(m_dir->path() + QStringLiteral("/elsewhere"), predictable));
         const FileResult r = writePrivateTempFile(QStringLiteral("a.html"), "x");
         QVERIFY2(r.ok, qPrintable(r.error));
         QVERIFY(!r.path.startsWith(predictable + QLatin1Char('/')));
-        QVERIFY(!QFile::exists(m_tmp.path() + QStringLiteral("/elsewhere/a.html")));
+        QVERIFY(!QFile::exists(m_dir->path() + QStringLiteral("/elsewhere/a.html")));
     }
 
     void onlyTheLastSegmentOfTheNameCounts()
@@ -53,7 +56,7 @@ private Q_SLOTS:
     }
 
 private:
-    QTemporaryDir m_tmp;
+    std::unique_ptr<QTemporaryDir> m_dir;
 };
 
 QTEST_GUILESS_MAIN(TestPrivateTemp)

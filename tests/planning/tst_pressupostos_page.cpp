@@ -643,8 +643,10 @@ private Q_SLOTS:
         QCOMPARE(h.backend.countOf(QStringLiteral("upsert")), 1);
         QTRY_VERIFY(h.page.isNull());
         QVERIFY(!sync.isNull()); // the save outlives the page
+        QVERIFY(sync->saveInFlight());
         h.backend.releaseAll();
-        QTRY_VERIFY(sync.isNull());
+        QTRY_VERIFY(!sync->saveInFlight());
+        QVERIFY(!sync->hasUnsavedChanges());
         QCOMPARE(int(h.backend.callsOf(QStringLiteral("upsert"))[0].rows["data"].size()), 1);
     }
 

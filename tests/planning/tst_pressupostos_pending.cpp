@@ -1,3 +1,4 @@
+#include "planning/pressupostos_load_registry.h"
 #include "planning/pressupostos_sync.h"
 
 #include "budget_fake_backend.h"
@@ -22,14 +23,21 @@ ClientePtr makeCliente()
 struct Fixture {
     BudgetFakeBackend backend;
     ClientePtr cliente = makeCliente();
+    PressupostosLoadRegistry registry{&backend};
     QPointer<PressupostosSync> sync;
     PendingSaves *saves = nullptr;
     Fixture()
     {
         backend.setSession(QStringLiteral("u1"), QStringLiteral("ana@alfa.pt"));
-        sync = new PressupostosSync(&backend, cliente, 2026);
+        sync = f_open(cliente, 2026);
         saves = PendingSaves::of(&backend);
         sync->_loadPressupostosAnoFromDb();
+    }
+    PressupostosSync *f_open(const ClientePtr &c, int ano)
+    {
+        PressupostosSync *made = registry.syncFor(c, ano);
+        made->attach();
+        return made;
     }
     void change(const QString &id)
     {
@@ -80,7 +88,7 @@ private Q_SLOTS:
         f.backend.releaseOne();
         QVERIFY(f.saves->isPending(f.sync));
         f.backend.releaseAll();
-        QTRY_VERIFY(f.sync.isNull());
+        QTRY_VERIFY(!f.sync->saveInFlight());
         QCOMPARE(f.saves->pendingCount(), 0);
     }
 
@@ -114,14 +122,15 @@ private Q_SLOTS:
         Fixture f;
         // The load already went out; a second sync meets the failing select.
         f.backend.setSelectResult(Result<Json>::failure({QStringLiteral("timeout"), 0, QString()}));
-        QPointer<PressupostosSync> other = new PressupostosSync(&f.backend, makeCliente(), 2025);
+        ClientePtr otherCliente = makeCliente();
+        QPointer<PressupostosSync> other = f.f_open(otherCliente, 2025);
         other->_loadPressupostosAnoFromDb();
         QTRY_VERIFY(other->acceptsEdits());
         QCOMPARE(other->failure(), PressupostosSync::Failure::Load);
         other->_scheduleSave();
         QVERIFY(!f.saves->isPending(other));
         other->release();
-        QTRY_VERIFY(other.isNull());
+        QTest::qWait(20);
         QVERIFY(!f.saves->isPending(other));
     }
 };

@@ -1,4 +1,5 @@
 #include "planning/pressupostos_carteira_auto_item.h"
+#include "planning/pressupostos_load_registry.h"
 #include "planning/pressupostos_sync.h"
 
 #include "budget_fake_backend.h"
@@ -40,12 +41,15 @@ QStringList idsIn(const Json &data)
 struct Fixture {
     BudgetFakeBackend backend;
     ClientePtr cliente = makeCliente();
+    PressupostosLoadRegistry registry{&backend};
     QPointer<PressupostosSync> sync;
     Fixture(bool signedIn = true)
     {
         if (signedIn)
             backend.setSession(QStringLiteral("u1"), QStringLiteral("ana@alfa.pt"));
-        sync = new PressupostosSync(&backend, cliente, 2026);
+        // As a page opens it.
+        sync = registry.syncFor(cliente, 2026);
+        sync->attach();
     }
     void loadAndWait()
     {
@@ -161,19 +165,24 @@ private Q_SLOTS:
         QVERIFY(!ok);
     }
 
-    void closedWhileLoadingLeavesTheClientAlone()
+    void closedWhileLoadingStillTakesTheStoredRow()
     {
         Fixture f;
-        _pressupostosMes(*f.cliente, 2026, 5).push_back(item(QStringLiteral("kept"), 1));
+        _pressupostosMes(*f.cliente, 2026, 5).push_back(item(QStringLiteral("stale"), 1));
         f.backend.setHold(true);
         f.backend.setSelectResult(Result<Json>::success(storedRow(R"([{"mes":1,"id":"x"}])")));
         f.sync->_loadPressupostosAnoFromDb();
         QCOMPARE(f.sync->loadState(), PressupostosSync::LoadState::Loading);
         f.sync->release();
-        QTRY_VERIFY(f.sync.isNull());
+        QCOMPARE(f.sync->pagesOpen(), 0);
+        // Nothing could be typed before the row came, so the session keeps it for the next page.
         f.backend.releaseAll();
-        QCOMPARE(f.cliente->pressupostosPorAnoMes().at(2026).keys(), std::vector<int>{5});
+        QTRY_VERIFY(f.sync->isLoaded());
+        QCOMPARE(f.cliente->pressupostosPorAnoMes().at(2026).keys(), std::vector<int>{1});
         QCOMPARE(f.backend.countOf(QStringLiteral("upsert")), 0);
+        f.sync->attach();
+        f.sync->_loadPressupostosAnoFromDb();
+        QCOMPARE(f.backend.countOf(QStringLiteral("select")), 1);
     }
 };
 
@@ -248,9 +257,10 @@ private Q_SLOTS:
         QTest::qWait(300);
         f.sync->release();
         QCOMPARE(f.backend.countOf(QStringLiteral("upsert")), 1); // at once, not 400 ms later
-        QVERIFY(!f.sync.isNull());                              // still waiting for its answer
+        QVERIFY(f.sync->saveInFlight()); // still waiting for its answer
         f.backend.releaseAll();
-        QTRY_VERIFY(f.sync.isNull());
+        QTRY_VERIFY(!f.sync->saveInFlight());
+        QVERIFY(!f.sync->hasUnsavedChanges());
         QCOMPARE(idsIn(f.backend.callsOf(QStringLiteral("upsert"))[0].rows["data"]), QStringList{"a"});
     }
 
@@ -261,7 +271,7 @@ private Q_SLOTS:
         f.change(1, item(QStringLiteral("a"), 1));
         QTRY_COMPARE_WITH_TIMEOUT(f.backend.countOf(QStringLiteral("upsert")), 1, 2000);
         f.sync->release();
-        QTRY_VERIFY(f.sync.isNull());
+        QTest::qWait(20);
         QCOMPARE(f.backend.countOf(QStringLiteral("upsert")), 1);
     }
 
@@ -346,7 +356,8 @@ private Q_SLOTS:
         f.backend.setUpsertResult(Result<Json>::success(Json::array()));
         f.sync->release();
         QCOMPARE(f.backend.countOf(QStringLiteral("upsert")), 2);
-        QTRY_VERIFY(f.sync.isNull());
+        QTRY_VERIFY(!f.sync->hasUnsavedChanges());
+        QCOMPARE(f.sync->failure(), PressupostosSync::Failure::None);
     }
 
     void failedLoadRetryKeepsWhatWasTyped()
@@ -382,8 +393,11 @@ private Q_SLOTS:
         f.loadAndWait();
         f.change(2, item(QStringLiteral("typed"), 5));
         f.sync->release();
-        QTRY_VERIFY(f.sync.isNull());
+        QTest::qWait(PressupostosSync::kDebounceMs + 100);
         QCOMPARE(f.backend.countOf(QStringLiteral("upsert")), 0);
+        // Kept, unsaved, for the next page of the year, whose load reads the row again first.
+        QVERIFY(f.sync->hasUnsavedChanges());
+        QCOMPARE(f.registry.unsaved({f.cliente}).size(), std::size_t(1));
     }
 };
 

@@ -491,6 +491,19 @@ private Q_SLOTS:
                        Json{{"owner_id", toStd(a)}, {"cliente_id", toStd(sharedId)}, {"ano", 2026},
                             {"data", Json{{"cripto", Json::array()}, {"acoes", Json::array()}, {"valorAtualEur", 10.5}}}},
                        QStringLiteral("owner_id,cliente_id,ano")).ok());
+        auto eniRow = [&sharedId](const QString &owner, double v) {
+            return Json{{"owner_id", toStd(owner)}, {"cliente_id", toStd(sharedId)}, {"ano", 2026},
+                        {"data", Json{{"faturacao_anual", v}}}, {"updated_at", "2026-01-01T00:00:00"}};
+        };
+        auto anexoRow = [&sharedId](const QString &owner) {
+            return Json{{"owner_id", toStd(owner)}, {"cliente_id", toStd(sharedId)}, {"ano", 2026}, {"title", "R"},
+                        {"mime", "application/pdf"}, {"bytes_base64", "JVBERg=="}, {"size", 5}, {"source", "eni_lda"},
+                        {"created_at", "2026-01-01T00:00:00"}};
+        };
+        QVERIFY(upsert(*b, QStringLiteral("eni_lda_por_ano"), eniRow(a, 1.0), QStringLiteral("owner_id,cliente_id,ano")).ok());
+        auto anexoA = insert(*b, QStringLiteral("cliente_anexos"), anexoRow(a));
+        QVERIFY(anexoA.ok());
+        const Json anexoAId = anexoA.value[0]["id"];
         QVERIFY(signOut(*b).ok());
 
         auto sb = signIn(*b, QStringLiteral("b@example.pt"), QStringLiteral("segredoB"));
@@ -545,6 +558,20 @@ private Q_SLOTS:
                        Json{{"owner_id", toStd(bId)}, {"cliente_id", toStd(sharedId)}, {"ano", 2026},
                             {"data", Json{{"valorAtualEur", 99}}}},
                        QStringLiteral("owner_id,cliente_id,ano")).ok());
+        // The comparison's row and the attachment register: nothing of A's is seen or taken.
+        QCOMPARE(select(*b, TableQuery(QStringLiteral("eni_lda_por_ano")).eq(QStringLiteral("cliente_id"), toStd(sharedId))).value.size(),
+                 size_t(0));
+        QCOMPARE(select(*b, TableQuery(QStringLiteral("cliente_anexos"))).value.size(), size_t(0));
+        QVERIFY(!upsert(*b, QStringLiteral("eni_lda_por_ano"), eniRow(a, 9.0), QStringLiteral("owner_id,cliente_id,ano")).ok());
+        QVERIFY(!insert(*b, QStringLiteral("cliente_anexos"), anexoRow(a)).ok());
+        auto anexoDel = remove(*b, QStringLiteral("cliente_anexos"), {eq("id", anexoAId)});
+        QVERIFY(anexoDel.ok());
+        QCOMPARE(anexoDel.value.size(), size_t(0));
+        auto eniDel = remove(*b, QStringLiteral("eni_lda_por_ano"),
+                             {eq("owner_id", toStd(a)), eq("cliente_id", toStd(sharedId)), eq("ano", 2026)});
+        QVERIFY(eniDel.ok());
+        QCOMPARE(eniDel.value.size(), size_t(0));
+        QVERIFY(upsert(*b, QStringLiteral("eni_lda_por_ano"), eniRow(bId, 2.0), QStringLiteral("owner_id,cliente_id,ano")).ok());
         // B's own rows under the same client id live beside A's.
         QVERIFY(upsert(*b, QStringLiteral("pessoal_por_ano"),
                        Json{{"owner_id", toStd(bId)}, {"cliente_id", toStd(sharedId)}, {"ano", 2026}, {"data", Json::array({2})}},
@@ -562,6 +589,10 @@ private Q_SLOTS:
         auto wallets = select(*b, TableQuery(wallet));
         QCOMPARE(wallets.value.size(), size_t(1));
         QCOMPARE(wallets.value[0]["data"]["valorAtualEur"].get<double>(), 10.5);
+        auto eniMine = select(*b, TableQuery(QStringLiteral("eni_lda_por_ano")));
+        QCOMPARE(eniMine.value.size(), size_t(1));
+        QCOMPARE(eniMine.value[0]["data"]["faturacao_anual"].get<double>(), 1.0);
+        QCOMPARE(select(*b, TableQuery(QStringLiteral("cliente_anexos"))).value.size(), size_t(1));
     }
 
     void noSessionRefusesTables_data() { impls(); }

@@ -39,6 +39,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("relatorio.pdf"));
         DesktopFileActions actions;
+        // No file manager on the bus: the folder is shown.
+        actions.fileManagerService.clear();
         QObject context;
         bool opened = false;
         actions.openFile(file, &context, [&](bool ok) { opened = ok; });
@@ -89,6 +91,18 @@ private Q_SLOTS:
         QVERIFY(!*result);
         QCOMPARE(m_recorder.urls.size(), 1);
         QCOMPARE(m_recorder.urls[0], QUrl::fromLocalFile(QStringLiteral("/tmp/x.pdf")));
+    }
+
+    void printingAloneNeverOpensTheFile()
+    {
+        DesktopFileActions actions;
+        actions.printProgram = QStringLiteral("false");
+        QObject context;
+        std::optional<bool> result;
+        actions.printFileOnly(QStringLiteral("/tmp/x.pdf"), &context, [&](bool ok) { result = ok; });
+        QTRY_VERIFY(result.has_value());
+        QVERIFY(!*result);
+        QVERIFY(m_recorder.urls.isEmpty());
     }
 
     void fileNameReachesPrinterAsOneArgument()

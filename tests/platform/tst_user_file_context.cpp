@@ -1,6 +1,8 @@
 #include "platform/backend/backend.h"
+#include "platform/preferences.h"
 #include "platform/services.h"
 #include "platform/user_file_context.h"
+#include "test_preferences.h"
 
 #include <QSettings>
 #include <QStandardPaths>
@@ -41,14 +43,12 @@ public:
 class TestUserFileContext : public QObject
 {
     Q_OBJECT
+    std::unique_ptr<test::ScopedTestPreferences> m_prefs;
+
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        QCoreApplication::setOrganizationName(QStringLiteral("FolvarinTest"));
-        QCoreApplication::setApplicationName(QStringLiteral("tst_user_file_context"));
-    }
-    void cleanup() { QSettings().remove(QStringLiteral("backup_folder")); }
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void init() { m_prefs = std::make_unique<test::ScopedTestPreferences>(); }
+    void cleanup() { m_prefs.reset(); }
 
     void fromServices()
     {
@@ -60,7 +60,7 @@ private Q_SLOTS:
         Services services;
         services.backend = &backend;
         services.config.makerAccountEmail = QStringLiteral("geral@folvarin.pt");
-        QSettings().setValue(QStringLiteral("backup_folder"), QStringLiteral("/data/backups"));
+        Preferences::open()->setValue(QStringLiteral("backup_folder"), QStringLiteral("/data/backups"));
         const UserFileContext ctx = currentUserFileContext(services);
         QCOMPARE(ctx.email, QStringLiteral("Ana@X.pt"));
         QCOMPARE(ctx.backupFolderSetting, QStringLiteral("/data/backups"));

@@ -59,6 +59,13 @@ Result<Json> EmbeddedStoreDecorator::selectNow(const TableQuery &query)
     });
 }
 
+Result<Json> EmbeddedStoreDecorator::upsertNow(const QString &table, const Json &rows, const QString &onConflict)
+{
+    return waitFor<Result<Json>>([&](QObject *ctx, JsonCallback done) {
+        m_inner->upsert(table, rows, onConflict, ctx, std::move(done));
+    });
+}
+
 std::optional<Session> EmbeddedStoreDecorator::currentSession() const { return m_inner->currentSession(); }
 
 bool EmbeddedStoreDecorator::isRestoringSession() const { return m_inner->isRestoringSession(); }

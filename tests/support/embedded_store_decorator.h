@@ -34,6 +34,8 @@ public:
 
     // Runs `query` on the store and waits for its rows (or an error text).
     Result<Json> selectNow(const TableQuery &query);
+    // Upserts `rows` straight into the store (as the signed-in user) and waits; nothing is recorded.
+    Result<Json> upsertNow(const QString &table, const Json &rows, const QString &onConflict);
 
     std::optional<Session> currentSession() const override;
     bool isRestoringSession() const override;

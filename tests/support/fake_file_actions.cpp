@@ -31,6 +31,12 @@ void FakeFileActions::printFile(const QString &path, QObject *context, std::func
     finish(context, done, printed);
 }
 
+void FakeFileActions::printFileOnly(const QString &path, QObject *context, std::function<void(bool)> done)
+{
+    calls.push_back({QStringLiteral("print"), path});
+    finish(context, done, !failAll && !failPrinting);
+}
+
 void FakeFileActions::revealFile(const QString &path, QObject *context, std::function<void(bool)> done)
 {
     calls.push_back({QStringLiteral("reveal"), path});

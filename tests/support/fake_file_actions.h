@@ -21,6 +21,7 @@ public:
 
     void openFile(const QString &path, QObject *context, std::function<void(bool)> done = {}) override;
     void printFile(const QString &path, QObject *context, std::function<void(bool)> done = {}) override;
+    void printFileOnly(const QString &path, QObject *context, std::function<void(bool)> done = {}) override;
     void revealFile(const QString &path, QObject *context, std::function<void(bool)> done = {}) override;
     void openUrl(const QString &url, QObject *context, std::function<void(bool)> done = {}) override;
     void setClipboardText(const QString &text) override;

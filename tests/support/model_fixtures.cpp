@@ -28,6 +28,14 @@ ClienteYearBuilder &ClienteYearBuilder::item(int mes, PressupostoTipo tipo, doub
     return *this;
 }
 
+ClienteYearBuilder &ClienteYearBuilder::itemInYear(int ano, int mes, PressupostoTipo tipo, double valor)
+{
+    const QString itemId = QStringLiteral("item-%1").arg(m_nextItem++);
+    _pressupostosMes(*m_cliente, ano, mes)
+        .push_back(PressupostoItem(itemId, tipo, _tipoLabel(tipo, AppLang::pt), valor, Timestamp::fromParts(ano, mes, 1, 9, 0, 0)));
+    return *this;
+}
+
 ClienteYearBuilder &ClienteYearBuilder::funcionario(const Funcionario &f, std::optional<int> ano)
 {
     m_cliente->pessoalPorAno()[ano.value_or(m_ano)].push_back(std::make_shared<Funcionario>(f));

@@ -18,6 +18,8 @@ public:
     // Appends an item to a month (ids item-1, item-2, ... unless given).
     ClienteYearBuilder &item(int mes, PressupostoTipo tipo, double valor, const QString &descricao = {},
                              const QString &id = {});
+    // The same for a month of another year of the client.
+    ClienteYearBuilder &itemInYear(int ano, int mes, PressupostoTipo tipo, double valor);
     // Adds an employee to the year's staff (or another year's).
     ClienteYearBuilder &funcionario(const Funcionario &f, std::optional<int> ano = std::nullopt);
     ClienteYearBuilder &funcionario(const QString &id, double precoBase, double subsidioRefeicao = 0,

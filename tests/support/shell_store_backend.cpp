@@ -60,8 +60,39 @@ void ShellStoreBackend::signInWithPassword(const QString &email, const QString &
     EmbeddedStoreDecorator::signInWithPassword(email, password, context, std::move(done));
 }
 
+int ShellStoreBackend::selectCount(const QString &table) const
+{
+    int n = 0;
+    for (const TableQuery &q : m_selects)
+        n += q.table == table ? 1 : 0;
+    return n;
+}
+
+bool ShellStoreBackend::signInAs(const QString &email, const QString &password, bool create, QString *error)
+{
+    EmbeddedBackend *raw = inner();
+    if (create) {
+        auto up = waitFor<Result<Session>>([&](QObject *ctx, std::function<void(Result<Session>)> done) {
+            raw->signUp(email, password, Json::object(), QString(), ctx, std::move(done));
+        });
+        if (!up.ok()) {
+            if (error)
+                *error = QStringLiteral("sign-up: ") + up.error->message;
+            return false;
+        }
+    }
+    auto in = waitFor<Result<Session>>([&](QObject *ctx, std::function<void(Result<Session>)> done) {
+        raw->signInWithPassword(email, password, ctx, std::move(done));
+    });
+    if (!in.ok() && error)
+        *error = QStringLiteral("sign-in: ") + in.error->message;
+    return in.ok();
+}
+
 void ShellStoreBackend::select(const TableQuery &query, QObject *context, JsonCallback done)
 {
+    m_selects.append(query);
+    m_reads.append({query, Timestamp::now()});
     if (auto msg = failureFor(QStringLiteral("select"), query.table))
         return refuse(*msg, context, std::move(done));
     EmbeddedStoreDecorator::select(query, context, std::move(done));

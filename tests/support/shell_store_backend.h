@@ -2,6 +2,8 @@
 
 #include "embedded_store_decorator.h"
 
+#include "model/timestamp.h"
+
 #include <QList>
 #include <QPointer>
 
@@ -26,6 +28,9 @@ public:
 
     // Of setFailure()'s kinds, "select", "upsert" and "remove" are honoured.
 
+    // Signs in as `email` (signing it up first when `create`), leaving the current user.
+    bool signInAs(const QString &email, const QString &password, bool create, QString *error = nullptr);
+
     // While held, upserts wait (in order) until released.
     void setHoldUpserts(bool hold) { m_hold = hold; }
     int heldCount() const { return int(m_held.size()); }
@@ -37,8 +42,19 @@ public:
         QString table;
         Json rows;
     };
+    // Selects handed on to the store (or refused), in the order they arrived here.
+    const QList<TableQuery> &selects() const { return m_selects; }
+    int selectCount(const QString &table) const;
+    void clearSelects() { m_selects.clear(); }
+
     // Writes handed on to the store (or refused), in the order they arrived here.
     const QList<Write> &writes() const { return m_writes; }
+    struct Read {
+        TableQuery query;
+        Timestamp at; // Timestamp::now() when the select arrived
+    };
+    // Selects handed on to the store (or refused), in order.
+    const QList<Read> &reads() const { return m_reads; }
     void clearWrites() { m_writes.clear(); }
     int signInCount() const { return m_signIns; }
 
@@ -61,6 +77,8 @@ private:
     };
     QList<Held> m_held;
     QList<Write> m_writes;
+    QList<TableQuery> m_selects;
+    QList<Read> m_reads;
     int m_signIns = 0;
 };
 

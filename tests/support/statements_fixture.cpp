@@ -140,6 +140,13 @@ ClientePtr statementsFixture()
     return c;
 }
 
+ClientePtr statementsFixtureTwoYears()
+{
+    ClientePtr c = statementsFixture();
+    c->anos() = {2025, 2026};
+    return c;
+}
+
 ClientePtr statementsEmpty()
 {
     return ClienteYearBuilder(2026, QStringLiteral("c-empty"), QStringLiteral("Gama Vazia")).build();

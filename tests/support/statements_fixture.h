@@ -9,6 +9,9 @@ namespace folvarin::test {
 // statements_fixture.cpp.
 ClientePtr statementsFixture();
 
+// The same client-year with 2025 among the client's years, as a client followed for two years is.
+ClientePtr statementsFixtureTwoYears();
+
 // A client with year 2026 listed but no items and no staff.
 ClientePtr statementsEmpty();
 

@@ -1,11 +1,11 @@
 #include "platform/backend/embedded_backend.h"
 
 #include "platform/backend/backend_errors.h"
+#include "platform/preferences.h"
 #include "platform/secrets/secret_store.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QStandardPaths>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -33,7 +33,7 @@ QString EmbeddedBackend::defaultDataDir(const QString &configured)
 {
     if (!configured.trimmed().isEmpty())
         return QDir::cleanPath(configured.trimmed());
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return Preferences::dataFolder();
 }
 
 EmbeddedBackend::EmbeddedBackend(Options options, SecretStore *secrets, QObject *parent)

@@ -1,6 +1,9 @@
 #include "platform/files/desktop_file_actions.h"
 
 #include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -36,17 +39,28 @@ void DesktopFileActions::openFile(const QString &path, QObject *context, std::fu
 
 void DesktopFileActions::printFile(const QString &path, QObject *context, std::function<void(bool)> done)
 {
+    print(path, context, std::move(done), true);
+}
+
+void DesktopFileActions::printFileOnly(const QString &path, QObject *context, std::function<void(bool)> done)
+{
+    print(path, context, std::move(done), false);
+}
+
+void DesktopFileActions::print(const QString &path, QObject *context, std::function<void(bool)> done,
+                               bool openOnFailure)
+{
     auto *process = new QProcess();
     QPointer<QObject> guard(context);
     const bool hadContext = context != nullptr;
     auto settled = std::make_shared<bool>(false);
     // Printing that fails hands the file to its application, where the user can print it.
-    auto finish = [this, process, path, guard, hadContext, done, settled](bool printed) {
+    auto finish = [this, process, path, guard, hadContext, done, settled, openOnFailure](bool printed) {
         if (*settled)
             return;
         *settled = true;
         process->deleteLater();
-        if (!printed)
+        if (!printed && openOnFailure)
             openFile(path, nullptr, {});
         if (done && (!hadContext || guard))
             done(printed);
@@ -66,9 +80,30 @@ void DesktopFileActions::printFile(const QString &path, QObject *context, std::f
 
 void DesktopFileActions::revealFile(const QString &path, QObject *context, std::function<void(bool)> done)
 {
-    // Without a file-manager bridge, showing the folder that holds the file is the portable request.
-    const bool ok = QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
-    reply(context, done, ok);
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    auto openFolder = [absolute, context, done] {
+        const bool ok = QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(absolute).absolutePath()));
+        reply(context, done, ok);
+    };
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (fileManagerService.isEmpty() || !bus.isConnected()) {
+        openFolder();
+        return;
+    }
+    // The file manager's own call selects the file; a desktop without it gets the folder.
+    QDBusMessage call = QDBusMessage::createMethodCall(fileManagerService, QStringLiteral("/org/freedesktop/FileManager1"),
+                                                       QStringLiteral("org.freedesktop.FileManager1"),
+                                                       QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(absolute).toString()} << QString();
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [watcher, openFolder, context, done](QDBusPendingCallWatcher *) {
+                         watcher->deleteLater();
+                         if (watcher->isError())
+                             openFolder();
+                         else
+                             reply(context, done, true);
+                     });
 }
 
 void DesktopFileActions::openUrl(const QString &url, QObject *context, std::function<void(bool)> done)

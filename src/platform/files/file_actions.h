@@ -15,6 +15,13 @@ public:
     virtual ~FileActions() = default;
     virtual void openFile(const QString &path, QObject *context, std::function<void(bool)> done = {}) = 0;
     virtual void printFile(const QString &path, QObject *context, std::function<void(bool)> done = {}) = 0;
+    // Printing alone, for callers that handle a failure themselves (and report it); by default the
+    // same as printFile.
+    virtual void printFileOnly(const QString &path, QObject *context, std::function<void(bool)> done = {})
+    {
+        printFile(path, context, std::move(done));
+    }
+    // Shows the file selected in the file manager where the desktop offers that, else its folder.
     virtual void revealFile(const QString &path, QObject *context, std::function<void(bool)> done = {}) = 0;
     virtual void openUrl(const QString &url, QObject *context, std::function<void(bool)> done = {}) = 0;
     virtual void setClipboardText(const QString &text) = 0;

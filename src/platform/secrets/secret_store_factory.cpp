@@ -2,16 +2,16 @@
 
 #include "platform/secrets/file_secret_store.h"
 #include "platform/secrets/keychain_secret_store.h"
+#include "platform/preferences.h"
 
 #include <QDir>
-#include <QStandardPaths>
 
 namespace folvarin {
 
 std::unique_ptr<SecretStore> createSecretStore(const AppConfig &config, QObject *parent)
 {
     const QString folder = config.dataDir.trimmed().isEmpty()
-        ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+        ? Preferences::dataFolder()
         : QDir::cleanPath(config.dataDir.trimmed());
     auto *fallback = new FileSecretStore(QDir(folder).filePath(QStringLiteral("secrets.json")));
     auto store = std::make_unique<KeychainSecretStore>(QStringLiteral("Folvarin"), fallback, parent);

@@ -1,0 +1,110 @@
+#include "backup/backup_import_dialog.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace folvarin {
+
+QStringList BackupImportDialog::lines(const Summary &s, bool isPt)
+{
+    auto t = [isPt](const char *pt, const char *en) { return QString::fromUtf8(isPt ? pt : en); };
+    QStringList out;
+    out << t("Ficheiro: ", "File: ") + s.fileName;
+    out << t("Data de exportação: ", "Exported at: ")
+            + (s.exportedAt.isEmpty() ? t("desconhecida", "unknown") : s.exportedAt);
+    const QString mode = s.mode.isEmpty() ? QStringLiteral("full") : s.mode;
+    out << t("Modo: ", "Mode: ") + mode;
+    if (mode.contains(QLatin1String("inc"), Qt::CaseInsensitive) && !s.since.trimmed().isEmpty())
+        out << t("Desde: ", "Since: ") + s.since;
+    QStringList years;
+    for (int y : s.years)
+        years << QString::number(y);
+    out << t("Anos incluídos: ", "Years included: ") + (years.isEmpty() ? QStringLiteral("—") : years.join(QStringLiteral(", ")));
+    out << t("Clientes no backup: ", "Clients in backup: ") + QString::number(s.clientCount);
+    return out;
+}
+
+void BackupImportDialog::ask(QWidget *parent, bool isPt, const Summary &s, std::function<void(bool, bool)> done)
+{
+    auto t = [isPt](const char *pt, const char *en) { return QString::fromUtf8(isPt ? pt : en); };
+    auto *dialog = new QDialog(parent);
+    dialog->setObjectName(QStringLiteral("backupImportDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(t("Confirmar importação", "Confirm import"));
+    dialog->setModal(true);
+    dialog->setMinimumWidth(420);
+    auto *col = new QVBoxLayout(dialog);
+    auto *heading = new QLabel(t("Confirmar importação", "Confirm import"), dialog);
+    QFont hf = heading->font();
+    hf.setWeight(QFont::Bold);
+    hf.setPointSizeF(hf.pointSizeF() * 1.15);
+    heading->setFont(hf);
+    col->addWidget(heading);
+    auto *summary = new QLabel(lines(s, isPt).join(QLatin1Char('\n')), dialog);
+    summary->setObjectName(QStringLiteral("backupImportSummary"));
+    summary->setTextFormat(Qt::PlainText);
+    summary->setWordWrap(true);
+    summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    col->addWidget(summary);
+    col->addSpacing(4);
+    auto *note = new QLabel(t("Ao importar, os clientes serão restaurados/atualizados por ID (upsert).",
+                              "Import will restore/update clients by ID (upsert)."),
+                            dialog);
+    note->setWordWrap(true);
+    col->addWidget(note);
+
+    QCheckBox *restore = nullptr;
+    if (s.hasSettings) {
+        restore = new QCheckBox(t("Restaurar definições de backup", "Restore backup settings"), dialog);
+        restore->setObjectName(QStringLiteral("backupImportRestoreSettings"));
+        restore->setChecked(true);
+        col->addWidget(restore);
+        auto *what = new QLabel(t("Pasta, auto-backup, limpeza e encriptação.", "Folder, auto-backup, cleanup and encryption."),
+                                dialog);
+        what->setWordWrap(true);
+        what->setForegroundRole(QPalette::PlaceholderText);
+        col->addWidget(what);
+        // The folder is shown before it is applied: it also places the exports and attachments.
+        QString folderText = t("Pasta de backups: ", "Backup folder: ") + QDir::toNativeSeparators(s.folderToRestore);
+        if (!s.folderFromBackup && !s.backupFolderText.isEmpty()) {
+            folderText += t(" (a pasta do backup, ", " (the backup's folder, ") + s.backupFolderText
+                + t(", não existe neste computador)", ", does not exist on this computer)");
+        }
+        auto *folder = new QLabel(folderText, dialog);
+        folder->setObjectName(QStringLiteral("backupImportFolder"));
+        folder->setTextFormat(Qt::PlainText);
+        folder->setWordWrap(true);
+        col->addWidget(folder);
+        QObject::connect(restore, &QCheckBox::toggled, folder, &QWidget::setEnabled);
+    }
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *cancel = new QPushButton(t("Cancelar", "Cancel"), dialog);
+    cancel->setObjectName(QStringLiteral("backupImportCancel"));
+    cancel->setAutoDefault(false);
+    auto *confirm = new QPushButton(t("Importar", "Import"), dialog);
+    confirm->setObjectName(QStringLiteral("backupImportConfirm"));
+    confirm->setDefault(true);
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirm);
+    col->addLayout(buttons);
+
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
+    QPointer<QWidget> alive(parent);
+    QObject::connect(dialog, &QDialog::finished, dialog, [alive, restore, done](int result) {
+        const bool restoreSettings = restore && restore->isChecked();
+        if (alive && done)
+            done(result == QDialog::Accepted, restoreSettings);
+    });
+    dialog->open();
+}
+
+} // namespace folvarin

@@ -1,0 +1,101 @@
+#include "backup/backup_password_dialog.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace folvarin {
+
+namespace {
+
+// A click anywhere outside the dialog closes it without an answer.
+class OutsideClickCloser : public QObject
+{
+public:
+    explicit OutsideClickCloser(QDialog *dialog) : QObject(dialog), m_dialog(dialog) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress && m_dialog->isVisible()) {
+            auto *w = qobject_cast<QWidget *>(watched);
+            if (w && w->window() != m_dialog) {
+                m_dialog->reject();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QDialog *m_dialog;
+};
+
+} // namespace
+
+void BackupPasswordDialog::ask(QWidget *parent, bool isPt, const QString &title, const QString &message,
+                               std::function<void(std::optional<QString>)> done)
+{
+    auto *dialog = new QDialog(parent);
+    dialog->setObjectName(QStringLiteral("backupPasswordDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(title);
+    dialog->setModal(true);
+    dialog->setMinimumWidth(360);
+    auto *col = new QVBoxLayout(dialog);
+    auto *heading = new QLabel(title, dialog);
+    heading->setObjectName(QStringLiteral("backupPasswordTitle"));
+    QFont hf = heading->font();
+    hf.setWeight(QFont::Bold);
+    hf.setPointSizeF(hf.pointSizeF() * 1.15);
+    heading->setFont(hf);
+    col->addWidget(heading);
+    auto *text = new QLabel(message, dialog);
+    text->setObjectName(QStringLiteral("backupPasswordMessage"));
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    col->addWidget(text);
+    col->addSpacing(6);
+    auto *label = new QLabel(QStringLiteral("Password"), dialog);
+    col->addWidget(label);
+    auto *field = new QLineEdit(dialog);
+    field->setObjectName(QStringLiteral("backupPasswordField"));
+    field->setEchoMode(QLineEdit::Password);
+    label->setBuddy(field);
+    col->addWidget(field);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *cancel = new QPushButton(isPt ? QStringLiteral("Cancelar") : QStringLiteral("Cancel"), dialog);
+    cancel->setObjectName(QStringLiteral("backupPasswordCancel"));
+    cancel->setAutoDefault(false);
+    auto *ok = new QPushButton(QStringLiteral("OK"), dialog);
+    ok->setObjectName(QStringLiteral("backupPasswordOk"));
+    ok->setDefault(true);
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    col->addLayout(buttons);
+    new OutsideClickCloser(dialog);
+
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    QPointer<QWidget> alive(parent);
+    QObject::connect(dialog, &QDialog::finished, dialog, [alive, field, done](int result) {
+        std::optional<QString> answer;
+        if (result == QDialog::Accepted)
+            answer = field->text().trimmed();
+        // The typed text is not kept in the widget once answered.
+        field->clear();
+        if (alive && done)
+            done(answer);
+    });
+    dialog->open();
+    field->setFocus();
+}
+
+} // namespace folvarin

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <vector>
+
+namespace folvarin {
+
+// One file of a client-year's attachment folder.
+struct _AttachmentFile {
+    QString file;      // full path
+    QString name;      // last segment
+    QDateTime modified; // local time
+    qint64 size = 0;
+    QString relPath;   // relative to the client-year folder, "/" separators
+};
+
+enum class _AttachmentAction { open, print, showInFolder, delete_ };
+
+enum class AttachmentIcon { pdf, table, image, text, generic };
+
+// What the attachments page lists and does, apart from its widgets.
+class ClientAttachments
+{
+public:
+    ClientAttachments() = delete;
+
+    static QString _fileNameFromPath(const QString &path);
+    static QString _relFrom(const QString &base, const QString &path);
+    static QString _fmtSize(qint64 bytes);
+    static AttachmentIcon _iconFor(const QString &name);
+    // DD/MM/YYYY HH:mm
+    static QString fmtDate(const QDateTime &modified);
+
+    struct Listing {
+        bool ok = false;
+        QString error{};
+        std::vector<_AttachmentFile> files{};
+    };
+    // Every regular file below `folder` (links are neither followed nor listed, "~$" files are
+    // skipped), newest first. A missing folder lists nothing; an unreadable sub-folder fails.
+    static Listing list(const QString &folder);
+
+    enum class DeleteOutcome { deleted, missing, outside, failed };
+    // Removes `file` only when it is a regular file that lies inside `folder` once links and ".."
+    // are resolved: a file swapped for a link after the listing is never followed out.
+    static DeleteOutcome remove(const QString &folder, const QString &file);
+};
+
+} // namespace folvarin

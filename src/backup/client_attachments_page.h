@@ -1,0 +1,66 @@
+#pragma once
+
+#include "backup/client_attachments.h"
+#include "platform/services.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace folvarin {
+
+class AppBar;
+
+// The client-year's attachment folder as a list of files, newest first: open, print, reveal and
+// delete each, open the folder and copy its path. It works on the file system only.
+class ClientAttachmentsPage : public QWidget
+{
+    Q_OBJECT
+public:
+    ClientAttachmentsPage(const Services &services, QString clienteId, QString nome, int ano, QString langCode,
+                          QWidget *parent = nullptr);
+
+    void _refresh();
+    void _openFile(const QString &file);
+    void _tryPrintFile(const QString &file);
+    void _openFolderSelect(const QString &file);
+    // Asks first (no password).
+    void _deleteFile(const QString &file);
+    void _openFolderAction();
+    void _copyFolderPath();
+
+    bool loading() const { return m_loading; }
+    const std::optional<QString> &error() const { return m_error; }
+    const std::optional<QString> &dir() const { return m_dir; }
+    const std::vector<_AttachmentFile> &files() const { return m_files; }
+
+private:
+    QString t(const char *pt, const char *en) const;
+    void _snack(const QString &text);
+    void redraw();
+    QWidget *fileRow(const _AttachmentFile &f, QWidget *parent);
+    void runAction(_AttachmentAction action, const QString &file);
+    void _openFolder(const QString &folder);
+    std::optional<QString> resolveFolder();
+
+    Services m_services;
+    QString m_clienteId;
+    QString m_nome;
+    int m_ano;
+    QString m_langCode;
+
+    bool m_loading = true;
+    std::optional<QString> m_error;
+    std::optional<QString> m_dir;
+    std::vector<_AttachmentFile> m_files;
+
+    AppBar *m_bar = nullptr;
+    QWidget *m_body = nullptr;
+    QVBoxLayout *m_bodyLayout = nullptr;
+};
+
+} // namespace folvarin

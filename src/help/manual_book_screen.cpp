@@ -1,0 +1,448 @@
+#include "help/manual_book_screen.h"
+
+#include "platform/ui/app_bar.h"
+#include "platform/ui/page_stack.h"
+#include "platform/ui/tinted_card.h"
+#include "platform/ui/ui_state.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace folvarin {
+
+namespace {
+
+// Chapter images come from the application's own assets only.
+class ChapterBrowser : public QTextBrowser
+{
+public:
+    using QTextBrowser::QTextBrowser;
+
+protected:
+    QVariant loadResource(int type, const QUrl &name) override
+    {
+        if (type != QTextDocument::ImageResource)
+            return QTextBrowser::loadResource(type, name);
+        const QString address = name.toString();
+        if (!address.startsWith(QLatin1String("assets/")))
+            return QVariant();
+        QImage image(QStringLiteral(":/") + address);
+        if (image.isNull())
+            return QVariant();
+        const int maxWidth = qMax(120, viewport()->width() - 40);
+        if (address.endsWith(QLatin1String("assets/logo.png")))
+            image = image.scaledToHeight(qMin(288, maxWidth), Qt::SmoothTransformation);
+        else if (image.width() > maxWidth)
+            image = image.scaledToWidth(maxWidth, Qt::SmoothTransformation);
+        return image;
+    }
+};
+
+} // namespace
+
+QString ManualBookScreen::prepareMarkdown(const QString &markdown)
+{
+    static const QRegularExpression image(QStringLiteral(R"(!\[([^\]]*)\]\(([^)\s]*)[^)]*\))"));
+    QString out;
+    qsizetype from = 0;
+    for (auto it = image.globalMatch(markdown); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += markdown.mid(from, m.capturedStart() - from);
+        const QString address = m.captured(2);
+        if (address.startsWith(QLatin1String("assets/")))
+            out += m.captured(0);
+        else if (address.contains(QLatin1String("://")) && !m.captured(1).isEmpty())
+            out += QStringLiteral("*") + m.captured(1) + QStringLiteral("*"); // no request: the alternative text
+        from = m.capturedEnd();
+    }
+    out += markdown.mid(from);
+    return out;
+}
+
+ManualBookScreen::ManualBookScreen(const Services &services, AppLang lang, std::optional<QString> initialId,
+                                   QWidget *parent)
+    : QWidget(parent)
+    , m_state(lang, std::move(initialId))
+{
+    setObjectName(QStringLiteral("manualBookScreen"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    m_bar = new AppBar(QString(), true, this);
+    m_star = new QToolButton;
+    m_star->setObjectName(QStringLiteral("manualBookmark"));
+    m_star->setAutoRaise(true);
+    connect(m_star, &QToolButton::clicked, this, [this] { m_state._toggleBookmark(); });
+    m_bar->addTrailing(m_star);
+    auto *list = new QToolButton;
+    list->setObjectName(QStringLiteral("manualBookmarks"));
+    list->setAutoRaise(true);
+    list->setText(QStringLiteral("☰"));
+    connect(list, &QToolButton::clicked, this, [this] { openBookmarksDialog(); });
+    m_bar->addTrailing(list);
+    outer->addWidget(m_bar);
+
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(16, 12, 16, 12);
+    body->setSpacing(10);
+    outer->addLayout(body, 1);
+
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("manualSearch"));
+    m_search->setClearButtonEnabled(true);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_state._query = text;
+        redraw();
+    });
+    body->addWidget(m_search);
+    auto *chips = new QHBoxLayout;
+    m_titlesChip = new QPushButton(this);
+    m_titlesChip->setObjectName(QStringLiteral("manualChipTitles"));
+    m_contentChip = new QPushButton(this);
+    m_contentChip->setObjectName(QStringLiteral("manualChipContent"));
+    for (QPushButton *b : {m_titlesChip, m_contentChip}) {
+        b->setCheckable(true);
+        b->setAutoExclusive(false);
+        chips->addWidget(b);
+    }
+    chips->addStretch(1);
+    connect(m_titlesChip, &QPushButton::clicked, this, [this] {
+        m_state._mode = ManualSearchMode::titles;
+        redraw();
+    });
+    connect(m_contentChip, &QPushButton::clicked, this, [this] {
+        m_state._mode = ManualSearchMode::fulltext;
+        redraw();
+    });
+    body->addLayout(chips);
+
+    auto *book = new TintedCard(this);
+    book->setObjectName(QStringLiteral("manualBook"));
+    auto *bookLayout = new QVBoxLayout(book);
+    bookLayout->setContentsMargins(12, 12, 12, 8);
+    m_panes = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_left = new QWidget(book);
+    auto *leftLayout = new QVBoxLayout(m_left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    m_indexHeading = new QLabel(m_left);
+    QFont hf = m_indexHeading->font();
+    hf.setBold(true);
+    m_indexHeading->setFont(hf);
+    leftLayout->addWidget(m_indexHeading);
+    m_index = new QListWidget(m_left);
+    m_index->setObjectName(QStringLiteral("manualIndex"));
+    m_index->setWordWrap(true);
+    m_index->setTextElideMode(Qt::ElideRight);
+    connect(m_index, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        const QString id = item->data(Qt::UserRole).toString();
+        if (const std::optional<ManualNode> n = m_state._findById(id.isEmpty() ? std::nullopt : std::optional(id)))
+            m_state._select(*n);
+    });
+    leftLayout->addWidget(m_index, 1);
+
+    m_right = new QWidget(book);
+    auto *rightLayout = new QVBoxLayout(m_right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    m_chapterTitle = new QLabel(m_right);
+    m_chapterTitle->setObjectName(QStringLiteral("manualChapterTitle"));
+    QFont tf = m_chapterTitle->font();
+    tf.setPointSizeF(tf.pointSizeF() * 1.4);
+    tf.setBold(true);
+    m_chapterTitle->setFont(tf);
+    rightLayout->addWidget(m_chapterTitle);
+    m_chapterStack = new QStackedWidget(m_right);
+    auto *busy = new QProgressBar(m_chapterStack);
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    busy->setObjectName(QStringLiteral("manualLoading"));
+    auto *busyHolder = new QWidget(m_chapterStack);
+    auto *bh = new QVBoxLayout(busyHolder);
+    bh->addStretch(1);
+    bh->addWidget(busy, 0, Qt::AlignCenter);
+    bh->addStretch(1);
+    m_chapterStack->addWidget(busyHolder);
+    m_text = new ChapterBrowser(m_chapterStack);
+    m_text->setObjectName(QStringLiteral("manualChapterText"));
+    m_text->setOpenLinks(false);
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_text->document()->setDefaultStyleSheet(QStringLiteral("blockquote { background: rgba(60,130,110,40); }"));
+    m_chapterStack->addWidget(m_text);
+    rightLayout->addWidget(m_chapterStack, 1);
+    m_panes->addWidget(m_left, 5);
+    m_panes->addWidget(m_right, 7);
+    bookLayout->addLayout(m_panes, 1);
+
+    auto *footer = new QHBoxLayout;
+    m_prevButton = new QPushButton(this);
+    m_prevButton->setObjectName(QStringLiteral("manualPrev"));
+    connect(m_prevButton, &QPushButton::clicked, this, [this] { m_state._prev(); });
+    m_position = new QLabel(this);
+    m_position->setObjectName(QStringLiteral("manualPosition"));
+    m_position->setAlignment(Qt::AlignCenter);
+    m_nextButton = new QPushButton(this);
+    m_nextButton->setObjectName(QStringLiteral("manualNext"));
+    connect(m_nextButton, &QPushButton::clicked, this, [this] { m_state._next(); });
+    footer->addWidget(m_prevButton);
+    footer->addWidget(m_position, 1);
+    footer->addWidget(m_nextButton);
+    bookLayout->addLayout(footer);
+    body->addWidget(book, 1);
+
+    connect(&m_state, &ManualBookState::changed, this, &ManualBookScreen::redraw);
+    if (services.ui)
+        connect(services.ui, &UiState::langChanged, this, &ManualBookScreen::setLang);
+    redraw();
+    // Start-up runs on a later turn, so the progress shows first.
+    QMetaObject::invokeMethod(this, [this] { m_state._initManual(); }, Qt::QueuedConnection);
+}
+
+QString ManualBookScreen::t(const char *pt, const char *en) const
+{
+    return QString::fromUtf8(m_state.lang() == AppLang::pt ? pt : en);
+}
+
+void ManualBookScreen::setLang(AppLang lang) { m_state.setLang(lang); }
+
+void ManualBookScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutPanes();
+}
+
+void ManualBookScreen::layoutPanes()
+{
+    const bool wide = width() >= 980;
+    m_panes->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_panes->setStretch(0, wide ? 5 : 1);
+    m_panes->setStretch(1, wide ? 7 : 1);
+}
+
+void ManualBookScreen::redraw()
+{
+    const ManualBookState &s = m_state;
+    m_bar->setTitle(t("Manual de Instruções", "User Manual"));
+    m_star->setText(s._isBookmarked() ? QStringLiteral("★") : QStringLiteral("☆"));
+    m_star->setToolTip(t("Guardar nos favoritos", "Bookmark"));
+    findChild<QToolButton *>(QStringLiteral("manualBookmarks"))->setToolTip(t("Ver favoritos", "View bookmarks"));
+    m_search->setPlaceholderText(t("Pesquisar…", "Search…"));
+    m_titlesChip->setText(t("Títulos", "Titles"));
+    m_contentChip->setText(t("Conteúdo", "Content"));
+    m_titlesChip->setChecked(s._mode == ManualSearchMode::titles);
+    m_contentChip->setChecked(s._mode == ManualSearchMode::fulltext);
+    m_prevButton->setText(QStringLiteral("‹ ") + t("Anterior", "Previous"));
+    m_nextButton->setText(t("Próximo", "Next") + QStringLiteral(" ›"));
+
+    const bool pt = s.lang() == AppLang::pt;
+    m_indexHeading->setText(pt ? QStringLiteral("Índice") : QStringLiteral("Index"));
+    m_index->clear();
+    const bool searching = !s._query.trimmed().isEmpty() && s._mode == ManualSearchMode::fulltext;
+    const QString currentId = s._current ? s._current->id : QString();
+    auto addEntry = [this, &currentId](const QString &text, const QString &id, const QString &name) {
+        auto *item = new QListWidgetItem(text, m_index);
+        item->setData(Qt::UserRole, id);
+        item->setData(Qt::UserRole + 1, name);
+        if (!id.isEmpty() && id == currentId) {
+            QFont f = item->font();
+            f.setBold(true);
+            item->setFont(f);
+            item->setBackground(palette().color(QPalette::Highlight).lighter(160));
+            item->setForeground(palette().color(QPalette::HighlightedText).darker(300));
+        }
+        return item;
+    };
+    if (searching) {
+        const std::vector<ManualSearchResult> results = s._computeSearchResults(s._query);
+        if (results.empty()) {
+            QListWidgetItem *none = addEntry(pt ? QStringLiteral("Sem resultados. Tenta outra palavra.")
+                                                : QStringLiteral("No results. Try another term."),
+                                             QString(), QStringLiteral("noResults"));
+            none->setTextAlignment(Qt::AlignCenter);
+            none->setFlags(Qt::NoItemFlags);
+        }
+        for (const ManualSearchResult &r : results)
+            addEntry(r.node.title + QStringLiteral("  ›\n") + r.snippet, r.node.id, QStringLiteral("result"));
+    } else {
+        const std::vector<ManualNode> table = manualTreeFor(s.lang());
+        if (!s._bookmarks.isEmpty() && s._query.trimmed().isEmpty()) {
+            QListWidgetItem *label = addEntry(pt ? QStringLiteral("Favoritos") : QStringLiteral("Bookmarks"), QString(),
+                                              QStringLiteral("bookmarksLabel"));
+            QFont f = label->font();
+            f.setBold(true);
+            label->setFont(f);
+            label->setFlags(Qt::NoItemFlags);
+            std::vector<ManualNode> marked;
+            for (const ManualNode &n : table) {
+                if (s._bookmarks.contains(n.id))
+                    marked.push_back(n);
+            }
+            std::sort(marked.begin(), marked.end(), [](const ManualNode &a, const ManualNode &b) { return a.title < b.title; });
+            for (const ManualNode &n : marked)
+                addEntry(QStringLiteral("★ ") + n.title, n.id, QStringLiteral("bookmark"));
+            QListWidgetItem *divider = addEntry(QString(), QString(), QStringLiteral("divider"));
+            divider->setFlags(Qt::NoItemFlags);
+            divider->setSizeHint(QSize(1, 6));
+        }
+        for (const ManualNode &n : table) {
+            if (s.matchesTitle(n))
+                addEntry(n.title, n.id, QStringLiteral("chapter"));
+        }
+    }
+
+    m_chapterTitle->setText(s._current ? s._current->title : QString());
+    if (!s._content) {
+        m_chapterStack->setCurrentIndex(0);
+        m_shownContent.clear();
+    } else {
+        if (*s._content != m_shownContent) {
+            m_shownContent = *s._content;
+            m_text->setMarkdown(prepareMarkdown(m_shownContent));
+        }
+        m_chapterStack->setCurrentIndex(1);
+    }
+    int position = -1;
+    for (size_t i = 0; i < s.flat.size(); ++i) {
+        if (s._current && s.flat[i].id == s._current->id)
+            position = int(i);
+    }
+    m_position->setText(position >= 0 ? QStringLiteral("%1 / %2").arg(position + 1).arg(s.flat.size()) : QString());
+    layoutPanes();
+}
+
+QWidget *ManualBookScreen::openBookmarksDialog()
+{
+    auto *dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("manualBookmarksDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(t("Favoritos", "Bookmarks"));
+    auto *layout = new QVBoxLayout(dialog);
+    dialog->setFixedWidth(520);
+    std::vector<ManualNode> marked;
+    for (const ManualNode &n : m_state.flat) {
+        if (m_state._bookmarks.contains(n.id))
+            marked.push_back(n);
+    }
+    std::sort(marked.begin(), marked.end(), [](const ManualNode &a, const ManualNode &b) { return a.title < b.title; });
+    if (marked.empty()) {
+        auto *none = new QLabel(t("Ainda não guardaste capítulos.", "No bookmarks yet."), dialog);
+        none->setObjectName(QStringLiteral("manualNoBookmarks"));
+        layout->addWidget(none);
+    } else {
+        auto *list = new QListWidget(dialog);
+        list->setObjectName(QStringLiteral("manualBookmarksList"));
+        for (const ManualNode &n : marked) {
+            auto *item = new QListWidgetItem(QStringLiteral("★ ") + n.title, list);
+            item->setData(Qt::UserRole, n.id);
+        }
+        connect(list, &QListWidget::itemClicked, dialog, [this, dialog](QListWidgetItem *item) {
+            const QString id = item->data(Qt::UserRole).toString();
+            dialog->close();
+            if (const std::optional<ManualNode> n = m_state._findById(id))
+                m_state._select(*n);
+        });
+        layout->addWidget(list);
+    }
+    auto *buttons = new QDialogButtonBox(dialog);
+    buttons->addButton(t("Fechar", "Close"), QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    dialog->open();
+    return dialog;
+}
+
+AjudaPage::AjudaPage(const Services &services, AppLang lang, QWidget *parent)
+    : QWidget(parent)
+    , m_services(services)
+    , m_lang(lang)
+{
+    setObjectName(QStringLiteral("ajudaPage"));
+    new QVBoxLayout(this);
+    if (services.ui) {
+        connect(services.ui, &UiState::langChanged, this, [this](AppLang l) {
+            m_lang = l;
+            rebuild();
+        });
+    }
+    rebuild();
+}
+
+void AjudaPage::rebuild()
+{
+    auto *outer = static_cast<QVBoxLayout *>(layout());
+    while (QLayoutItem *item = outer->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    const bool pt = m_lang == AppLang::pt;
+    auto s = [pt](const char *p, const char *e) { return QString::fromUtf8(pt ? p : e); };
+    outer->setContentsMargins(24, 20, 24, 20);
+    outer->setSpacing(12);
+    auto *title = new QLabel(s("Ajuda", "Help"), this);
+    title->setObjectName(QStringLiteral("helpTitle"));
+    QFont f = title->font();
+    f.setPointSizeF(f.pointSizeF() * 1.6);
+    f.setBold(true);
+    title->setFont(f);
+    outer->addWidget(title);
+    struct Entry {
+        QString title, subtitle;
+        std::optional<QString> id;
+        const char *name;
+    };
+    const Entry entries[] = {
+        {s("Manual de Instruções", "User Manual"), s("Abrir o manual em formato livro (Índice, Pesquisa e Navegação).", "Open the manual in book format (Index, Search and Navigation)."),
+         std::nullopt, "helpCardManual"},
+        {s("Começar em 10 minutos", "Get started in 10 minutes"),
+         s("Guia rápido para criar o 1.º cliente e ver resultados.", "Quick guide to create your first client and see results."),
+         QStringLiteral("comecar_10_min"), "helpCardStart"},
+        {s("Checklist de fecho mensal", "Monthly close checklist"),
+         s("Passos para validar dados, mapas e fechar o mês.", "Steps to validate data, statements and close the month."),
+         QStringLiteral("fecho_mensal"), "helpCardClose"},
+        {s("FAQ e Resolução de Problemas", "FAQ & Troubleshooting"),
+         s("Erros comuns (assets, OneDrive, Windows) e soluções rápidas.", "Common issues (assets, OneDrive, Windows) and quick fixes."),
+         QStringLiteral("faq"), "helpCardFaq"},
+    };
+    for (const Entry &e : entries) {
+        auto *card = new TintedCard(this);
+        card->setObjectName(QString::fromLatin1(e.name));
+        card->setClickable(true);
+        auto *v = new QVBoxLayout(card);
+        v->setContentsMargins(16, 12, 16, 12);
+        auto *t1 = new QLabel(e.title + QStringLiteral("  ›"), card);
+        t1->setObjectName(QStringLiteral("helpCardTitle"));
+        QFont bf = t1->font();
+        bf.setBold(true);
+        t1->setFont(bf);
+        auto *t2 = new QLabel(e.subtitle, card);
+        t2->setWordWrap(true);
+        t2->setForegroundRole(QPalette::PlaceholderText);
+        v->addWidget(t1);
+        v->addWidget(t2);
+        const std::optional<QString> id = e.id;
+        connect(card, &TintedCard::clicked, this, [this, id] { open(id); });
+        outer->addWidget(card);
+    }
+    outer->addStretch(1);
+}
+
+void AjudaPage::open(const std::optional<QString> &initialId)
+{
+    if (PageStack *stack = PageStack::of(this))
+        stack->push(new ManualBookScreen(m_services, m_lang, initialId));
+}
+
+} // namespace folvarin

@@ -1,0 +1,398 @@
+#include "planning/cliente_ano_loader.h"
+
+#include "planning/pessoal_document.h"
+#include "planning/pessoal_figures.h"
+#include "planning/pessoal_load_registry.h"
+#include "planning/pressupostos_document.h"
+#include "planning/pressupostos_load_registry.h"
+#include "planning/pressupostos_sync.h"
+
+#include <QSet>
+
+namespace folvarin {
+
+namespace {
+
+BackendError notSingle(const QString &table)
+{
+    return {QStringLiteral("more than one %1 row for the client and year").arg(table), 406,
+            QStringLiteral("PGRST116")};
+}
+
+// The budget year goes through the year's sync, so a page's load on its way is shared and a
+// page's unsaved items are kept.
+class BudgetDocument : public ClienteAnoLoader::Document
+{
+public:
+    explicit BudgetDocument(PressupostosLoadRegistry *registry) : m_registry(registry) {}
+
+    QString table() const override { return PressupostosDocument::table(); }
+    bool isLoaded(const Cliente &cliente, int ano) const override
+    {
+        return !m_registry || m_registry->isLoaded(cliente, ano);
+    }
+    void loadOne(Backend &, const QString &, const ClientePtr &cliente, int ano, QObject *context,
+                 std::function<void(std::optional<BackendError>)> done) override
+    {
+        PressupostosSync *sync = m_registry ? m_registry->syncFor(cliente, ano) : nullptr;
+        if (!sync) {
+            done(std::nullopt);
+            return;
+        }
+        sync->ensureLoaded(context, [done](bool ok, const BackendError &error) {
+            done(ok ? std::nullopt : std::optional<BackendError>(error));
+        });
+    }
+    std::optional<BackendError> adopt(const ClientePtr &cliente, int ano, const Json &data) override
+    {
+        if (PressupostosSync *sync = m_registry ? m_registry->syncFor(cliente, ano) : nullptr)
+            sync->adoptStored(data);
+        return std::nullopt;
+    }
+
+private:
+    QPointer<PressupostosLoadRegistry> m_registry;
+};
+
+// The staff year, marked read in the staff registry: the staff page finds it loaded, and the
+// logout flush leaves it alone until a staff page holds it.
+class StaffDocument : public ClienteAnoLoader::Document
+{
+public:
+    explicit StaffDocument(PessoalLoadRegistry *registry) : m_registry(registry) {}
+
+    QString table() const override { return PessoalDocument::table(); }
+    bool isLoaded(const Cliente &cliente, int ano) const override
+    {
+        return !m_registry || m_registry->isLoaded(cliente, ano);
+    }
+    std::optional<BackendError> adopt(const ClientePtr &cliente, int ano, const Json &data) override
+    {
+        if (!m_registry || m_registry->isLoaded(*cliente, ano))
+            return std::nullopt;
+        Json row = data.is_null() ? Json() : Json{{"data", data}};
+        PessoalDocument::LoadResult result = PessoalDocument::readAnswer(row);
+        if (!result.ok())
+            return result.error;
+        if (result.hasList) {
+            // Employees added while the year was out of reach were never stored: they stay, after
+            // the stored ones, as the staff page keeps them.
+            std::vector<FuncionarioPtr> merged = std::move(result.lista);
+            if (const auto *held = cliente->pessoalPorAno().value(ano)) {
+                for (const FuncionarioPtr &f : *held) {
+                    if (f && !PessoalFigures::idInUse(merged, f->id))
+                        merged.push_back(f);
+                }
+            }
+            cliente->pessoalPorAno().insert_or_assign(ano, std::move(merged));
+        }
+        m_registry->markRead(cliente, ano);
+        return std::nullopt;
+    }
+
+private:
+    QPointer<PessoalLoadRegistry> m_registry;
+};
+
+QString oneKey(const QString &table, const Cliente *cliente, int ano)
+{
+    return table + QLatin1Char('|') + QString::number(quintptr(cliente)) + QLatin1Char('|') + QString::number(ano);
+}
+
+} // namespace
+
+// One caller's request: done once every document it waits for has answered.
+struct ClienteAnoLoader::Run {
+    QPointer<QObject> context;
+    bool hasContext = false;
+    Done done;
+    int pending = 0;
+    bool ok = true;
+    QString firstError;
+
+    void part(const std::optional<QString> &error)
+    {
+        if (error) {
+            if (ok)
+                firstError = *error;
+            ok = false;
+        }
+        if (--pending == 0)
+            finish();
+    }
+    void finish()
+    {
+        Done d = std::move(done);
+        done = {};
+        if (d && (!hasContext || context))
+            d(ok, firstError);
+    }
+};
+
+struct ClienteAnoLoader::YearLoad {
+    std::shared_ptr<Document> document;
+    std::vector<ClientePtr> clientes;
+    QSet<const Cliente *> seen;
+    std::vector<std::shared_ptr<Run>> runs;
+};
+
+void ClienteAnoLoader::Document::loadOne(Backend &backend, const QString &ownerId, const ClientePtr &cliente,
+                                         int ano, QObject *context,
+                                         std::function<void(std::optional<BackendError>)> done)
+{
+    TableQuery query(table());
+    query.select(QStringLiteral("data"))
+        .eq(QStringLiteral("owner_id"), toStd(ownerId))
+        .eq(QStringLiteral("cliente_id"), toStd(cliente->id()))
+        .eq(QStringLiteral("ano"), ano)
+        .atMostOne();
+    backend.select(query, context, [this, cliente, ano, done](Result<Json> result) {
+        if (!result.ok()) {
+            done(result.error);
+            return;
+        }
+        Json row = result.value;
+        if (row.is_array()) {
+            if (row.size() > 1) {
+                done(notSingle(table()));
+                return;
+            }
+            row = row.empty() ? Json() : row.front();
+        }
+        const Json data = row.is_object() && row.contains("data") ? row["data"] : Json();
+        done(adopt(cliente, ano, data));
+    });
+}
+
+ClienteAnoLoader::ClienteAnoLoader(Backend *backend, PressupostosLoadRegistry *pressupostos,
+                                   PessoalLoadRegistry *pessoal, QObject *parent)
+    : QObject(parent), m_backend(backend)
+{
+    setObjectName(QStringLiteral("clienteAnoLoader"));
+    if (pressupostos)
+        m_documents.push_back(std::make_shared<BudgetDocument>(pressupostos));
+    if (pessoal)
+        m_documents.push_back(std::make_shared<StaffDocument>(pessoal));
+}
+
+ClienteAnoLoader::~ClienteAnoLoader() = default;
+
+void ClienteAnoLoader::addDocument(std::shared_ptr<Document> document)
+{
+    if (!document)
+        return;
+    for (auto &d : m_documents) {
+        if (d->table() == document->table()) {
+            d = std::move(document);
+            return;
+        }
+    }
+    m_documents.push_back(std::move(document));
+}
+
+QStringList ClienteAnoLoader::tables() const
+{
+    QStringList out;
+    for (const auto &d : m_documents)
+        out << d->table();
+    return out;
+}
+
+std::vector<std::shared_ptr<ClienteAnoLoader::Document>> ClienteAnoLoader::documentsFor(const QStringList &tables) const
+{
+    std::vector<std::shared_ptr<Document>> out;
+    for (const auto &d : m_documents) {
+        if (tables.isEmpty() || tables.contains(d->table()))
+            out.push_back(d);
+    }
+    return out;
+}
+
+bool ClienteAnoLoader::isLoaded(const Cliente &cliente, int ano, const QStringList &tables) const
+{
+    for (const auto &d : documentsFor(tables)) {
+        if (!d->isLoaded(cliente, ano))
+            return false;
+    }
+    return true;
+}
+
+bool ClienteAnoLoader::isYearLoaded(const std::vector<ClientePtr> &clientes, int ano, const QStringList &tables) const
+{
+    const auto docs = documentsFor(tables);
+    for (const ClientePtr &c : clientes) {
+        if (!c)
+            continue;
+        for (const auto &d : docs) {
+            if (!d->isLoaded(*c, ano))
+                return false;
+        }
+    }
+    return true;
+}
+
+QString ClienteAnoLoader::errorText(const BackendError &error) const
+{
+    return PessoalDocument::errorText(error, m_backend);
+}
+
+void ClienteAnoLoader::ensureLoaded(const ClientePtr &cliente, int ano, QObject *context, Done done)
+{
+    ensureLoaded(cliente, ano, {}, context, std::move(done));
+}
+
+void ClienteAnoLoader::ensureLoaded(const ClientePtr &cliente, int ano, const QStringList &tables,
+                                    QObject *context, Done done)
+{
+    auto run = std::make_shared<Run>();
+    run->context = context;
+    run->hasContext = context != nullptr;
+    run->done = std::move(done);
+
+    const auto session = m_backend ? m_backend->currentSession() : std::nullopt;
+    std::vector<std::shared_ptr<Document>> docs;
+    if (cliente && session && !session->userId.isEmpty()) {
+        for (const auto &d : documentsFor(tables)) {
+            if (!d->isLoaded(*cliente, ano))
+                docs.push_back(d);
+        }
+    }
+    if (docs.empty()) {
+        run->finish();
+        return;
+    }
+    run->pending = int(docs.size()) + 1; // held until every load has started
+    for (const auto &doc : docs) {
+        const QString key = oneKey(doc->table(), cliente.get(), ano);
+        auto it = m_oneLoads.find(key);
+        if (it != m_oneLoads.end()) {
+            it.value().push_back(run);
+            continue;
+        }
+        m_oneLoads.insert(key, {run});
+        ++m_selects;
+        doc->loadOne(*m_backend, session->userId, cliente, ano, this,
+                     [this, key](std::optional<BackendError> error) {
+                         const std::vector<std::shared_ptr<Run>> runs = m_oneLoads.take(key);
+                         const std::optional<QString> text =
+                             error ? std::optional<QString>(errorText(*error)) : std::nullopt;
+                         for (const auto &r : runs)
+                             r->part(text);
+                     });
+    }
+    run->part(std::nullopt);
+}
+
+void ClienteAnoLoader::ensureYearLoaded(const std::vector<ClientePtr> &clientes, int ano, QObject *context, Done done)
+{
+    ensureYearLoaded(clientes, ano, {}, context, std::move(done));
+}
+
+void ClienteAnoLoader::ensureYearLoaded(const std::vector<ClientePtr> &clientes, int ano, const QStringList &tables,
+                                        QObject *context, Done done)
+{
+    auto run = std::make_shared<Run>();
+    run->context = context;
+    run->hasContext = context != nullptr;
+    run->done = std::move(done);
+    const auto session = m_backend ? m_backend->currentSession() : std::nullopt;
+    if (!session || session->userId.isEmpty()) {
+        run->finish();
+        return;
+    }
+    run->pending = 1; // held until every select has started
+    for (const auto &doc : documentsFor(tables)) {
+        std::vector<ClientePtr> need;
+        for (const ClientePtr &c : clientes) {
+            if (c && !doc->isLoaded(*c, ano))
+                need.push_back(c);
+        }
+        if (need.empty())
+            continue;
+        ++run->pending;
+        startYearLoad(doc, ano, std::move(need), run);
+    }
+    run->part(std::nullopt);
+}
+
+void ClienteAnoLoader::startYearLoad(const std::shared_ptr<Document> &doc, int ano, std::vector<ClientePtr> clientes,
+                                     std::shared_ptr<Run> run)
+{
+    const QPair<QString, int> key(doc->table(), ano);
+    auto it = m_yearLoads.find(key);
+    if (it != m_yearLoads.end()) {
+        // The same select is on its way: its answer covers these clients too.
+        YearLoad &load = *it.value();
+        for (ClientePtr &c : clientes) {
+            if (!load.seen.contains(c.get())) {
+                load.seen.insert(c.get());
+                load.clientes.push_back(std::move(c));
+            }
+        }
+        load.runs.push_back(std::move(run));
+        return;
+    }
+    auto load = std::make_shared<YearLoad>();
+    load->document = doc;
+    for (ClientePtr &c : clientes) {
+        if (!load->seen.contains(c.get())) {
+            load->seen.insert(c.get());
+            load->clientes.push_back(std::move(c));
+        }
+    }
+    load->runs.push_back(std::move(run));
+    m_yearLoads.insert(key, load);
+
+    const auto session = m_backend->currentSession();
+    TableQuery query(doc->table());
+    query.select(QStringLiteral("cliente_id,data"))
+        .eq(QStringLiteral("owner_id"), toStd(session->userId))
+        .eq(QStringLiteral("ano"), ano);
+    ++m_selects;
+    const QString table = doc->table();
+    m_backend->select(query, this, [this, table, ano](Result<Json> result) { yearAnswered(table, ano, result); });
+}
+
+void ClienteAnoLoader::yearAnswered(const QString &table, int ano, const Result<Json> &result)
+{
+    const std::shared_ptr<YearLoad> load = m_yearLoads.take(QPair<QString, int>(table, ano));
+    if (!load)
+        return;
+    std::optional<QString> failure;
+    if (!result.ok()) {
+        failure = errorText(*result.error);
+    } else if (!result.value.is_array()) {
+        failure = QStringLiteral("unexpected answer from %1").arg(table);
+    } else {
+        // Rows of clients no longer in the list (deleted ones keep theirs) are left aside.
+        QHash<QString, const Json *> byCliente;
+        QSet<QString> repeated;
+        for (const Json &row : result.value) {
+            if (!row.is_object() || !row.contains("cliente_id") || !row["cliente_id"].is_string())
+                continue;
+            const QString id = QString::fromStdString(row["cliente_id"].get<std::string>());
+            if (byCliente.contains(id))
+                repeated.insert(id);
+            auto data = row.find("data");
+            byCliente.insert(id, data != row.end() ? &*data : nullptr);
+        }
+        static const Json kNoRow;
+        for (const ClientePtr &c : load->clientes) {
+            if (load->document->isLoaded(*c, ano))
+                continue; // read meanwhile (a page's own load): memory has moved on
+            std::optional<BackendError> error;
+            if (repeated.contains(c->id())) {
+                error = notSingle(table);
+            } else {
+                const Json *data = byCliente.value(c->id(), nullptr);
+                error = load->document->adopt(c, ano, data ? *data : kNoRow);
+            }
+            if (error && !failure)
+                failure = errorText(*error);
+        }
+    }
+    for (const auto &r : load->runs)
+        r->part(failure);
+}
+
+} // namespace folvarin

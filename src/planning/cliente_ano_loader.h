@@ -1,0 +1,101 @@
+#pragma once
+
+#include "model/cliente.h"
+#include "model/json.h"
+#include "platform/backend/backend.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace folvarin {
+
+class PessoalLoadRegistry;
+class PressupostosLoadRegistry;
+
+// Puts a client-year's stored per-year documents (budget, staff, and any other registered) into the
+// client objects before a page reads them. It goes through the same registries as the input pages:
+// a year already read this session is not read again, a load on its way is shared, and what a page
+// holds in memory is never replaced. It writes nothing.
+//
+// Two calls: ensureLoaded for one client-year (the overview, the statements, the analysis pages),
+// ensureYearLoaded for one year of every client (Home and the Dashboard), which sends one select per
+// document table filtered by owner and year. The shell owns one for the session (Services::loader).
+class ClienteAnoLoader : public QObject
+{
+    Q_OBJECT
+public:
+    // `ok` false: at least one document could not be read; `error` is the first failure's text
+    // (tokens masked), ready to show. The years that were read stay read.
+    using Done = std::function<void(bool ok, const QString &error)>;
+
+    // One stored per-year document: a table with one row per owner, client and year whose `data`
+    // column holds the year. Implement it to have a page's loads cover another document.
+    class Document
+    {
+    public:
+        virtual ~Document() = default;
+        // The table, also the name by which callers ask for this document alone.
+        virtual QString table() const = 0;
+        // The year's document is in memory (read this session, or held by a page).
+        virtual bool isLoaded(const Cliente &cliente, int ano) const = 0;
+        // Reads one client-year. The default selects `data` of the year's row for `ownerId` and hands
+        // it to adopt(); `done` gets the failure, or nothing.
+        virtual void loadOne(Backend &backend, const QString &ownerId, const ClientePtr &cliente, int ano,
+                             QObject *context, std::function<void(std::optional<BackendError>)> done);
+        // Puts one stored `data` (null when the year has no row) into the client, unless the year was
+        // loaded meanwhile, and marks the year read. An error leaves the year unread.
+        virtual std::optional<BackendError> adopt(const ClientePtr &cliente, int ano, const Json &data) = 0;
+    };
+
+    // The budget and the staff, on the session's registries (either may be null to leave it out).
+    ClienteAnoLoader(Backend *backend, PressupostosLoadRegistry *pressupostos, PessoalLoadRegistry *pessoal,
+                     QObject *parent = nullptr);
+    ~ClienteAnoLoader() override;
+
+    // Adds a document (the wallet's, for one); a table already known is replaced.
+    void addDocument(std::shared_ptr<Document> document);
+    QStringList tables() const;
+
+    // `tables` empty: every document.
+    bool isLoaded(const Cliente &cliente, int ano, const QStringList &tables = {}) const;
+    bool isYearLoaded(const std::vector<ClientePtr> &clientes, int ano, const QStringList &tables = {}) const;
+
+    // `done` runs once, while `context` lives; at once when everything asked for is already in memory
+    // (or nobody is signed in, which leaves nothing to read).
+    void ensureLoaded(const ClientePtr &cliente, int ano, QObject *context, Done done);
+    void ensureLoaded(const ClientePtr &cliente, int ano, const QStringList &tables, QObject *context, Done done);
+    void ensureYearLoaded(const std::vector<ClientePtr> &clientes, int ano, QObject *context, Done done);
+    void ensureYearLoaded(const std::vector<ClientePtr> &clientes, int ano, const QStringList &tables,
+                          QObject *context, Done done);
+
+    // Selects sent so far (one-year loads count one per document table); for tests and the benchmark.
+    int selectsSent() const { return m_selects; }
+
+private:
+    struct Run;
+    struct YearLoad;
+
+    std::vector<std::shared_ptr<Document>> documentsFor(const QStringList &tables) const;
+    void startYearLoad(const std::shared_ptr<Document> &doc, int ano, std::vector<ClientePtr> clientes,
+                       std::shared_ptr<Run> run);
+    void yearAnswered(const QString &table, int ano, const Result<Json> &result);
+    QString errorText(const BackendError &error) const;
+
+    Backend *m_backend;
+    std::vector<std::shared_ptr<Document>> m_documents;
+    // One year's select of one table on its way, with everyone waiting for it.
+    QHash<QPair<QString, int>, std::shared_ptr<YearLoad>> m_yearLoads;
+    // One client-year's load of one table on its way, with everyone waiting for it.
+    QHash<QString, std::vector<std::shared_ptr<Run>>> m_oneLoads;
+    int m_selects = 0;
+};
+
+} // namespace folvarin

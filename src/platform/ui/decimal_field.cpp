@@ -1,0 +1,38 @@
+#include "platform/ui/decimal_field.h"
+
+#include "model/formats.h"
+
+#include <QRegularExpressionValidator>
+
+namespace folvarin {
+
+DecimalField::DecimalField(QWidget *parent)
+    : QLineEdit(parent)
+{
+    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), this));
+    setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    connect(this, &QLineEdit::textEdited, this, [this](const QString &text) {
+        // The page redraws inside this signal; the text the user is typing is left alone.
+        m_reporting = true;
+        Q_EMIT valueEdited(readDecimalField(text));
+        m_reporting = false;
+    });
+    connect(this, &QLineEdit::editingFinished, this, &DecimalField::showStored);
+}
+
+void DecimalField::setValue(double shown)
+{
+    m_shown = shown;
+    if (m_reporting)
+        return;
+    showStored();
+}
+
+void DecimalField::showStored()
+{
+    const QString text = decimalFieldText(m_shown);
+    if (text != this->text())
+        setText(text);
+}
+
+} // namespace folvarin

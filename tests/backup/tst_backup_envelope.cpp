@@ -1,0 +1,177 @@
+// The enciphered backup: what goes in comes out exactly, and nothing else opens it.
+#include "backup/backup_envelope.h"
+#include "model/json_text.h"
+
+#include <QtTest>
+
+using namespace folvarin;
+
+namespace {
+
+Json parsed(const QString &text)
+{
+    return Json::parse(text.toStdString());
+}
+
+QString withMember(const QString &envelope, const char *key, const Json &value)
+{
+    Json e = parsed(envelope);
+    e[key] = value;
+    return QString::fromStdString(e.dump(2));
+}
+
+QString flipBase64(const QString &b64)
+{
+    QByteArray bytes = QByteArray::fromBase64(b64.toLatin1());
+    bytes[0] = char(bytes[0] ^ 0x01);
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+} // namespace
+
+class TestBackupEnvelope : public QObject
+{
+    Q_OBJECT
+
+    QString m_text;
+    QString m_envelope;
+    const QString m_password = QStringLiteral("Pão-de-ló ✓ 2026");
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_text = QString::fromUtf8("{\n  \"nome\": \"Açúcar & Café Lda\",\n  \"nota\": \"São João 🎉👩‍💼\",\n"
+                                   "  \"aspas\": \"\\\"x\\\"\",\n  \"linha\": \"a\\nb\"\n}");
+        const BackupEnvelope::Outcome sealed = BackupEnvelope::encrypt(m_text, m_password);
+        QVERIFY2(sealed.ok, qPrintable(sealed.error));
+        m_envelope = sealed.text;
+    }
+
+    void roundTripGivesBackTheSameText()
+    {
+        const BackupEnvelope::Outcome opened = BackupEnvelope::decrypt(m_envelope, m_password);
+        QVERIFY2(opened.ok, qPrintable(opened.error));
+        QCOMPARE(opened.text, m_text);
+        QCOMPARE(opened.text.toUtf8(), m_text.toUtf8());
+
+        const BackupEnvelope::Outcome empty = BackupEnvelope::encrypt(QString(), QStringLiteral("p"));
+        QVERIFY(empty.ok);
+        QCOMPARE(BackupEnvelope::decrypt(empty.text, QStringLiteral("p")).text, QString());
+    }
+
+    void envelopeLayout()
+    {
+        const std::optional<Json> e = parseJsonLimited(m_envelope.toUtf8());
+        QVERIFY(e && e->is_object());
+        QCOMPARE(e->at("enc"), Json(1));
+        QVERIFY(e->at("enc").is_number_integer());
+        QVERIFY(BackupEnvelope::isEnvelope(*e));
+        QCOMPARE(e->at("alg"), Json("AES-256-GCM"));
+        QCOMPARE(e->at("kdf"), Json("PBKDF2-HMAC-SHA256"));
+        QVERIFY(e->at("iter").get<int>() >= 600000);
+        QCOMPARE(QByteArray::fromBase64(QByteArray::fromStdString(e->at("salt").get<std::string>())).size(), 16);
+        QCOMPARE(QByteArray::fromBase64(QByteArray::fromStdString(e->at("nonce").get<std::string>())).size(), 12);
+        QCOMPARE(QByteArray::fromBase64(QByteArray::fromStdString(e->at("tag").get<std::string>())).size(), 16);
+        // Neither the text nor the password can be read from the file.
+        QVERIFY(!m_envelope.contains(QStringLiteral("Açúcar")));
+        QVERIFY(!m_envelope.contains(QStringLiteral("nome")));
+        QVERIFY(!m_envelope.contains(m_password));
+    }
+
+    void everyFileHasItsOwnSaltAndNonce()
+    {
+        const BackupEnvelope::Outcome again = BackupEnvelope::encrypt(m_text, m_password);
+        QVERIFY(again.ok);
+        const Json a = parsed(m_envelope);
+        const Json b = parsed(again.text);
+        QVERIFY(a.at("salt") != b.at("salt"));
+        QVERIFY(a.at("nonce") != b.at("nonce"));
+        QVERIFY(a.at("ct") != b.at("ct"));
+        QCOMPARE(BackupEnvelope::decrypt(again.text, m_password).text, m_text);
+    }
+
+    void wrongPasswordFails()
+    {
+        for (const QString &wrong : {QStringLiteral("Pão-de-ló ✓ 2025"), QStringLiteral("pão-de-ló ✓ 2026")}) {
+            const BackupEnvelope::Outcome o = BackupEnvelope::decrypt(m_envelope, wrong);
+            QVERIFY(!o.ok);
+            QVERIFY(o.text.isEmpty());
+            QVERIFY(!o.error.isEmpty());
+        }
+        QVERIFY(!BackupEnvelope::decrypt(m_envelope, QString()).ok);
+        QVERIFY(!BackupEnvelope::encrypt(m_text, QString()).ok);
+    }
+
+    // Every member is bound to the cipher text: changing any of them fails, never yielding text.
+    void changedOrDamagedEnvelopeFails_data()
+    {
+        QTest::addColumn<QString>("envelope");
+        const Json e = parsed(m_envelope);
+        QTest::newRow("not json") << QStringLiteral("{\"enc\": 1, ");
+        QTest::newRow("a list") << QStringLiteral("[1]");
+        QTest::newRow("plain backup") << QStringLiteral("{\"schema\": 1}");
+        QTest::newRow("enc 2") << withMember(m_envelope, "enc", 2);
+        QTest::newRow("alg") << withMember(m_envelope, "alg", "AES-128-GCM");
+        QTest::newRow("kdf") << withMember(m_envelope, "kdf", "PBKDF2-HMAC-SHA1");
+        QTest::newRow("iter up") << withMember(m_envelope, "iter", e.at("iter").get<int>() + 1);
+        QTest::newRow("iter low") << withMember(m_envelope, "iter", 1000);
+        QTest::newRow("iter huge") << withMember(m_envelope, "iter", 2000000000);
+        QTest::newRow("iter as text") << withMember(m_envelope, "iter", "600000");
+        QTest::newRow("salt") << withMember(m_envelope, "salt", toStd(flipBase64(fromStd(e.at("salt").get<std::string>()))));
+        QTest::newRow("nonce") << withMember(m_envelope, "nonce", toStd(flipBase64(fromStd(e.at("nonce").get<std::string>()))));
+        QTest::newRow("cipher") << withMember(m_envelope, "ct", toStd(flipBase64(fromStd(e.at("ct").get<std::string>()))));
+        QTest::newRow("tag") << withMember(m_envelope, "tag", toStd(flipBase64(fromStd(e.at("tag").get<std::string>()))));
+        QTest::newRow("short salt") << withMember(m_envelope, "salt", "AAAA");
+        QTest::newRow("bad base64") << withMember(m_envelope, "ct", "***");
+        QTest::newRow("missing tag") << [&] {
+            Json x = e;
+            x.erase("tag");
+            return QString::fromStdString(x.dump());
+        }();
+        QTest::newRow("cut short") << m_envelope.left(m_envelope.size() / 2);
+    }
+    void changedOrDamagedEnvelopeFails()
+    {
+        QFETCH(QString, envelope);
+        const BackupEnvelope::Outcome o = BackupEnvelope::decrypt(envelope, m_password);
+        QVERIFY(!o.ok);
+        QVERIFY(o.text.isEmpty());
+        QVERIFY(!o.error.isEmpty());
+    }
+
+    // "enc" may be read back as 1, 1.0 or "1"; the envelope still opens.
+    void encSpellingsStillOpen()
+    {
+        for (const Json &enc : {Json(1), Json(1.0), Json("1")}) {
+            const BackupEnvelope::Outcome o = BackupEnvelope::decrypt(withMember(m_envelope, "enc", enc), m_password);
+            QVERIFY2(o.ok, qPrintable(o.error));
+            QCOMPARE(o.text, m_text);
+        }
+    }
+
+    void awayFromTheInterfaceThread()
+    {
+        std::optional<BackupEnvelope::Outcome> sealed;
+        QObject context;
+        windowsEncryptJsonEnvelopeFromPlaintext(m_text, m_password, &context, [&](BackupEnvelope::Outcome o) { sealed = o; });
+        QVERIFY(!sealed); // never answered in the call itself
+        QTRY_VERIFY_WITH_TIMEOUT(sealed.has_value(), 20000);
+        QVERIFY(sealed->ok);
+        std::optional<BackupEnvelope::Outcome> opened;
+        windowsDecryptJsonEnvelopeToPlaintext(sealed->text, m_password, &context, [&](BackupEnvelope::Outcome o) { opened = o; });
+        QTRY_VERIFY_WITH_TIMEOUT(opened.has_value(), 20000);
+        QCOMPARE(opened->text, m_text);
+
+        // A context that is gone gets no answer.
+        bool called = false;
+        {
+            QObject shortLived;
+            windowsDecryptJsonEnvelopeToPlaintext(sealed->text, m_password, &shortLived, [&](BackupEnvelope::Outcome) { called = true; });
+        }
+        QTest::qWait(1500);
+        QVERIFY(!called);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBackupEnvelope)
+#include "tst_backup_envelope.moc"

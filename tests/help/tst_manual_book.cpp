@@ -1,0 +1,304 @@
+#include "help/manual_book.h"
+#include "help/manual_book_screen.h"
+#include "platform/ui/page_stack.h"
+#include "platform/ui/ui_state.h"
+#include "screenshot.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace folvarin;
+
+namespace {
+
+// Chapter texts in memory; a missing entry fails to read.
+ManualBookState::Reader readerOf(QMap<QString, QString> texts)
+{
+    return [texts](const QString &path, QString *error) -> std::optional<QString> {
+        if (!texts.contains(path)) {
+            if (error)
+                *error = QStringLiteral("not found");
+            return std::nullopt;
+        }
+        return texts.value(path);
+    };
+}
+
+QStringList ids(const std::vector<ManualSearchResult> &results)
+{
+    QStringList out;
+    for (const ManualSearchResult &r : results)
+        out << r.node.id + QLatin1Char(':') + QString::number(r.score);
+    return out;
+}
+
+} // namespace
+
+class TestManualBook : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void init()
+    {
+        QSettings().remove(QString::fromLatin1(ManualBookState::kBookmarksKey));
+        QSettings().remove(QString::fromLatin1(ManualBookState::kLastIdKey));
+    }
+
+    void tableInBothLanguages()
+    {
+        const auto pt = manualTreeFor(AppLang::pt);
+        const auto en = manualTreeFor(AppLang::en);
+        QCOMPARE(pt.size(), size_t(19));
+        QCOMPARE(en.size(), size_t(19));
+        QCOMPARE(pt[7].assetPath, QStringLiteral("assets/manual/carteira.md"));
+        QCOMPARE(en[7].assetPath, QStringLiteral("assets/manual_en/porfolio.md"));
+        QCOMPARE(en[9].title, QStringLiteral("Demos"));
+        for (size_t i = 0; i < pt.size(); ++i)
+            QCOMPARE(pt[i].id, en[i].id);
+        ManualBookState s(AppLang::pt);
+        QCOMPARE(s.flat.size(), size_t(19));
+        QCOMPARE(s._findById(QStringLiteral("faq"))->title, QStringLiteral("FAQ"));
+        QVERIFY(!s._findById(std::nullopt));
+        QVERIFY(!s._findById(QStringLiteral("nada")));
+    }
+
+    void everyChapterLoadsAndRenders()
+    {
+        for (AppLang lang : {AppLang::pt, AppLang::en}) {
+            for (const ManualNode &n : manualTreeFor(lang)) {
+                QFile f(QStringLiteral(":/") + n.assetPath);
+                QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(n.assetPath));
+                const QString text = QString::fromUtf8(f.readAll());
+                QVERIFY2(text.size() > 800, qPrintable(n.assetPath + QStringLiteral(" is too short to be a chapter")));
+                QVERIFY2(text.startsWith(QLatin1String("# ")) || text.startsWith(QLatin1String("![")),
+                         qPrintable(n.assetPath));
+                QTextDocument doc;
+                doc.setMarkdown(ManualBookScreen::prepareMarkdown(text));
+                QVERIFY(doc.toPlainText().size() > 400);
+            }
+        }
+        QVERIFY(!QImage(QStringLiteral(":/assets/logo.png")).isNull());
+    }
+
+    void startChapter_data()
+    {
+        QTest::addColumn<QString>("initial");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("initial wins") << "faq" << "pessoal" << "faq";
+        QTest::newRow("last chapter") << "" << "pessoal" << "pessoal";
+        QTest::newRow("neither") << "" << "" << "capa";
+        QTest::newRow("unknown id") << "nada" << "" << "capa";
+    }
+    void startChapter()
+    {
+        QFETCH(QString, initial);
+        QFETCH(QString, last);
+        QFETCH(QString, shown);
+        if (!last.isEmpty())
+            QSettings().setValue(QString::fromLatin1(ManualBookState::kLastIdKey), last);
+        ManualBookState s(AppLang::pt, initial.isEmpty() ? std::nullopt : std::optional<QString>(initial));
+        s._initManual();
+        QCOMPARE(s._current->id, shown);
+        QVERIFY(s._content.has_value());
+        QCOMPARE(QSettings().value(QString::fromLatin1(ManualBookState::kLastIdKey)).toString(), shown);
+    }
+
+    void aChapterThatFailsShowsTheFailureTextAndIsNotRemembered()
+    {
+        QSettings().setValue(QString::fromLatin1(ManualBookState::kLastIdKey), QStringLiteral("pessoal"));
+        ManualBookState s(AppLang::pt, QStringLiteral("faq"));
+        s.setReader(readerOf({}));
+        s._initManual();
+        QCOMPARE(*s._content, ManualBookState::failureText(QStringLiteral("assets/manual/faq.md"), QStringLiteral("not found")));
+        QVERIFY(s._content->startsWith(QStringLiteral("# Capítulo indisponível\n\nNão foi possível carregar:\n\n**assets/manual/faq.md**\n\n✅ Verifica:\n- se o ficheiro existe em `assets/manual/`\n")));
+        QVERIFY(s._content->endsWith(QStringLiteral("**Erro:** not found\n")));
+        QCOMPARE(QSettings().value(QString::fromLatin1(ManualBookState::kLastIdKey)).toString(), QStringLiteral("pessoal"));
+    }
+
+    void titleFilterIsAsTyped()
+    {
+        ManualBookState s(AppLang::pt);
+        auto matching = [&s] {
+            QStringList out;
+            for (const ManualNode &n : s.flat) {
+                if (s.matchesTitle(n))
+                    out << n.id;
+            }
+            return out;
+        };
+        s._query = QStringLiteral("   ");
+        QCOMPARE(matching().size(), 19);
+        s._query = QStringLiteral("PESSOAL");
+        QCOMPARE(matching(), QStringList{QStringLiteral("pessoal")});
+        // Blanks count once the query holds something else.
+        s._query = QStringLiteral(" fecho");
+        QCOMPARE(matching(), QStringList{QStringLiteral("fecho_mensal")});
+        s._query = QStringLiteral("fecho ");
+        QCOMPARE(matching(), QStringList());
+    }
+
+    void searchScoresAndExcerpts()
+    {
+        const QString longText = QString(100, QLatin1Char('a')) + QStringLiteral("Receita") + QString(193, QLatin1Char('b'));
+        QCOMPARE(longText.size(), 300);
+        ManualBookState s(AppLang::pt);
+        s.setReader(readerOf({{QStringLiteral("assets/manual/pessoal.md"), QStringLiteral("O pessoal\ntem receita e receita.")},
+                              {QStringLiteral("assets/manual/faq.md"), longText},
+                              {QStringLiteral("assets/manual/intro.md"), QStringLiteral("nada")}}));
+        s._preloadAllContents();
+        QVERIFY(s._computeSearchResults(QStringLiteral("   ")).empty());
+
+        const auto r = s._computeSearchResults(QStringLiteral(" Pessoal "));
+        QCOMPARE(ids(r), QStringList{QStringLiteral("pessoal:70")});
+
+        const auto hits = s._computeSearchResults(QStringLiteral("receita"));
+        QCOMPARE(ids(hits), (QStringList{QStringLiteral("faq:20"), QStringLiteral("pessoal:20")}));
+        QCOMPARE(hits[0].snippet, QStringLiteral("…") + QString(60, QLatin1Char('a')) + QStringLiteral("**receita**")
+                                       + QString(113, QLatin1Char('b')) + QStringLiteral("…"));
+        // Short text: no dots, line breaks as blanks, every occurrence in bold.
+        QCOMPARE(hits[1].snippet, QStringLiteral("O pessoal tem **receita** e **receita**."));
+
+        const auto title = s._computeSearchResults(QStringLiteral("simula"));
+        QCOMPARE(ids(title), QStringList{QStringLiteral("simuladores:50")});
+        QCOMPARE(title[0].snippet, QStringLiteral("Correspondência no título."));
+    }
+
+    void previousNextAndBookmarks()
+    {
+        ManualBookState s(AppLang::pt);
+        s._initManual();
+        s._prev();
+        QCOMPARE(s._current->id, QStringLiteral("capa"));
+        s._next();
+        QCOMPARE(s._current->id, QStringLiteral("comecar_10_min"));
+        s._select(s.flat.back());
+        s._next();
+        QCOMPARE(s._current->id, QStringLiteral("simuladores"));
+
+        s._toggleBookmark();
+        s._select(*s._findById(QStringLiteral("anos")));
+        s._toggleBookmark();
+        QVERIFY(s._isBookmarked());
+        QCOMPARE(QSettings().value(QString::fromLatin1(ManualBookState::kBookmarksKey)).toStringList(),
+                 (QStringList{QStringLiteral("anos"), QStringLiteral("simuladores")}));
+        s._toggleBookmark();
+        s._toggleBookmark();
+        QCOMPARE(QSettings().value(QString::fromLatin1(ManualBookState::kBookmarksKey)).toStringList(),
+                 (QStringList{QStringLiteral("anos"), QStringLiteral("simuladores")}));
+    }
+
+    void languageChangeKeepsTheChapter()
+    {
+        ManualBookState s(AppLang::pt, QStringLiteral("pessoal"));
+        s._initManual();
+        QVERIFY(s._content->startsWith(QStringLiteral("# Pessoal")));
+        s.setLang(AppLang::en);
+        QCOMPARE(s._current->id, QStringLiteral("pessoal"));
+        QCOMPARE(s._current->title, QStringLiteral("Staff"));
+        QVERIFY(s._content->startsWith(QStringLiteral("# Staff")));
+    }
+
+    void webAndRelativeImagesMakeNoRequest()
+    {
+        const QString md = QStringLiteral("![Folvarin](assets/logo.png)\n![gráfico](https://example.org/x.png)\n![perdida](img/x.png) fim");
+        QCOMPARE(ManualBookScreen::prepareMarkdown(md),
+                 QStringLiteral("![Folvarin](assets/logo.png)\n*gráfico*\n fim"));
+    }
+};
+
+class TestManualScreen : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void faqCardOpensTheFaqChapter()
+    {
+        PageStack stack;
+        UiState ui;
+        Services services;
+        services.ui = &ui;
+        auto *help = new AjudaPage(services, AppLang::pt);
+        stack.push(help);
+        stack.resize(1200, 800);
+        stack.show();
+        help->open(QStringLiteral("faq"));
+        auto *screen = qobject_cast<ManualBookScreen *>(stack.top());
+        QVERIFY(screen);
+        QTRY_VERIFY(screen->state()._content.has_value());
+        QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("manualPosition"))->text(), QStringLiteral("13 / 19"));
+        QVERIFY(screen->findChild<QTextBrowser *>(QStringLiteral("manualChapterText"))->toPlainText().contains(QStringLiteral("FAQ")));
+        test::grabToPng(screen, QStringLiteral("manual_faq_pt"));
+
+        // Searching replaces the index by results; titles mode shows the filtered index again.
+        auto *search = screen->findChild<QLineEdit *>(QStringLiteral("manualSearch"));
+        auto *index = screen->findChild<QListWidget *>(QStringLiteral("manualIndex"));
+        search->setText(QStringLiteral("caixa"));
+        QVERIFY(index->count() > 0);
+        QCOMPARE(index->item(0)->data(Qt::UserRole + 1).toString(), QStringLiteral("result"));
+        QVERIFY(index->item(0)->text().contains(QStringLiteral("**caixa**")));
+        test::grabToPng(screen, QStringLiteral("manual_search_pt"));
+        search->setText(QStringLiteral("zzzzqqq"));
+        QCOMPARE(index->count(), 1);
+        QCOMPARE(index->item(0)->text(), QStringLiteral("Sem resultados. Tenta outra palavra."));
+        screen->findChild<QPushButton *>(QStringLiteral("manualChipTitles"))->click();
+        QCOMPARE(index->count(), 0);
+        search->clear();
+        QCOMPARE(index->count(), 19);
+
+        // Bookmark star and dialog.
+        auto *star = screen->findChild<QToolButton *>(QStringLiteral("manualBookmark"));
+        QWidget *dialog = screen->openBookmarksDialog();
+        const bool hadNone = screen->state()._bookmarks.isEmpty();
+        if (hadNone)
+            QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("manualNoBookmarks")));
+        dialog->close();
+        if (screen->state()._isBookmarked())
+            star->click();
+        QCOMPARE(star->text(), QStringLiteral("☆"));
+        star->click();
+        QCOMPARE(star->text(), QStringLiteral("★"));
+        QCOMPARE(index->item(0)->text(), QStringLiteral("Favoritos"));
+        star->click();
+        QCOMPARE(star->text(), QStringLiteral("☆"));
+
+        // The panes stand side by side from 980 px.
+        screen->resize(979, 700);
+        auto *panes = screen->findChild<QWidget *>(QStringLiteral("manualBook"))->layout()->itemAt(0)->layout();
+        QCOMPARE(static_cast<QBoxLayout *>(panes)->direction(), QBoxLayout::TopToBottom);
+        screen->resize(980, 700);
+        QCOMPARE(static_cast<QBoxLayout *>(panes)->direction(), QBoxLayout::LeftToRight);
+
+        ui.setLang(AppLang::en);
+        QTRY_VERIFY(screen->findChild<QTextBrowser *>(QStringLiteral("manualChapterText"))->toPlainText().contains(QStringLiteral("Did I lose")));
+        screen->resize(1200, 800);
+        test::grabToPng(screen, QStringLiteral("manual_faq_en"));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    int status = 0;
+    {
+        TestManualBook t;
+        status |= QTest::qExec(&t, argc, argv);
+    }
+    {
+        TestManualScreen t;
+        status |= QTest::qExec(&t, argc, argv);
+    }
+    return status;
+}
+
+#include "tst_manual_book.moc"

@@ -1,0 +1,378 @@
+#include "planning/cliente_ano_loader.h"
+#include "planning/pessoal_flush.h"
+#include "planning/pessoal_load_registry.h"
+#include "planning/pressupostos_load_registry.h"
+#include "planning/pressupostos_sync.h"
+
+#include "budget_fake_backend.h"
+#include "model/aggregations.h"
+#include "model_fixtures.h"
+#include "shell_store_backend.h"
+#include "stored_years.h"
+
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <optional>
+
+using namespace folvarin;
+using namespace folvarin::test;
+
+namespace {
+
+constexpr int kAno = 2026;
+const QString kBudget = QStringLiteral("pressupostos_por_ano");
+const QString kStaff = QStringLiteral("pessoal_por_ano");
+const QString kWallet = QStringLiteral("carteira_digital_por_ano");
+
+ClientePtr fresh(const QString &id, const QString &nome)
+{
+    ClienteFields f;
+    f.id = id;
+    f.nome = nome;
+    f.anos = {kAno};
+    return std::make_shared<Cliente>(std::move(f));
+}
+
+// What the pages typed and saved before the session ended: two clients with a budget and staff.
+ClientePtr savedAlfa()
+{
+    using T = PressupostoTipo;
+    return ClienteYearBuilder(kAno, QStringLiteral("a"), QStringLiteral("Alfa Lda"))
+        .item(1, T::receita, 1000, QStringLiteral("Vendas"), QStringLiteral("a1"))
+        .item(2, T::recebimentoClientes, 800, QStringLiteral("Recebido"), QStringLiteral("a2"))
+        .funcionario(QStringLiteral("fa"), 1200, 150)
+        .build();
+}
+
+ClientePtr savedBeta()
+{
+    return ClienteYearBuilder(kAno, QStringLiteral("b"), QStringLiteral("Beta SA"))
+        .item(3, PressupostoTipo::fse, 300, QStringLiteral("Serviços"), QStringLiteral("b1"))
+        .funcionario(QStringLiteral("fb"), 900, 0, kAno, 10)
+        .build();
+}
+
+// A wallet-like document: the loader's extension point for another per-year table.
+class CountingDocument : public ClienteAnoLoader::Document
+{
+public:
+    QString table() const override { return kWallet; }
+    bool isLoaded(const Cliente &cliente, int ano) const override { return read.contains(key(cliente, ano)); }
+    std::optional<BackendError> adopt(const ClientePtr &cliente, int ano, const Json &data) override
+    {
+        read.insert(key(*cliente, ano));
+        adopted.append(data);
+        return std::nullopt;
+    }
+    static QString key(const Cliente &c, int ano) { return c.id() + QLatin1Char('/') + QString::number(ano); }
+
+    QSet<QString> read;
+    QList<Json> adopted;
+};
+
+struct Result2 {
+    bool ok = false;
+    QString error;
+};
+
+} // namespace
+
+// The loads that fill a client-year before a page reads it, on the embedded store.
+class TestClienteAnoLoader : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    int m_round = 0;
+    std::unique_ptr<ShellStoreBackend> m_store;
+    std::unique_ptr<PressupostosLoadRegistry> m_budget;
+    std::unique_ptr<PessoalLoadRegistry> m_staff;
+    std::unique_ptr<ClienteAnoLoader> m_loader;
+
+    std::optional<Result2> waitOne(const ClientePtr &c, const QStringList &tables = {})
+    {
+        std::optional<Result2> out;
+        QObject ctx;
+        m_loader->ensureLoaded(c, kAno, tables, &ctx, [&](bool ok, const QString &e) { out = Result2{ok, e}; });
+        (void)QTest::qWaitFor([&] { return out.has_value(); }, 10000);
+        return out;
+    }
+    std::optional<Result2> waitYear(const std::vector<ClientePtr> &cs)
+    {
+        std::optional<Result2> out;
+        QObject ctx;
+        m_loader->ensureYearLoaded(cs, kAno, &ctx, [&](bool ok, const QString &e) { out = Result2{ok, e}; });
+        (void)QTest::qWaitFor([&] { return out.has_value(); }, 10000);
+        return out;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void init()
+    {
+        QString error;
+        m_store = ShellStoreBackend::signedIn(m_dir.filePath(QString::number(++m_round)), QStringLiteral("ana@alfa.pt"),
+                                              QStringLiteral("palavra-passe-7"), &error);
+        QVERIFY2(m_store, qPrintable(error));
+        QCOMPARE(storeClienteYear(*m_store, *savedAlfa(), kAno), QString());
+        QCOMPARE(storeClienteYear(*m_store, *savedBeta(), kAno), QString());
+        m_budget = std::make_unique<PressupostosLoadRegistry>(m_store.get());
+        m_staff = std::make_unique<PessoalLoadRegistry>();
+        m_loader = std::make_unique<ClienteAnoLoader>(m_store.get(), m_budget.get(), m_staff.get());
+        m_store->clearWrites();
+        m_store->clearSelects();
+    }
+
+    void cleanup()
+    {
+        m_loader.reset();
+        m_budget.reset();
+        m_staff.reset();
+        m_store.reset();
+    }
+
+    void oneClienteYearIsReadOnceAndNothingIsWritten()
+    {
+        ClientePtr alfa = fresh(QStringLiteral("a"), QStringLiteral("Alfa Lda"));
+        QVERIFY(!m_loader->isLoaded(*alfa, kAno));
+        const auto r = waitOne(alfa);
+        QVERIFY(r && r->ok);
+        QVERIFY(m_loader->isLoaded(*alfa, kAno));
+        QCOMPARE(m_store->selectCount(kBudget), 1);
+        QCOMPARE(m_store->selectCount(kStaff), 1);
+        QCOMPARE(_sumTipo(_pressupostosYTD(*alfa, kAno, 12), PressupostoTipo::receita), 1000.0);
+        QCOMPARE(alfa->pessoalPorAno().at(kAno).size(), std::size_t(1));
+        QCOMPARE(_pessoalMensal(*alfa, YearMonth(kAno, 1)), _pessoalMensal(*savedAlfa(), YearMonth(kAno, 1)));
+
+        // Again: answered at once from memory.
+        bool answered = false;
+        m_loader->ensureLoaded(alfa, kAno, this, [&](bool ok, const QString &) { answered = ok; });
+        QVERIFY(answered);
+        QCOMPARE(m_store->selects().size(), 2);
+        QVERIFY(m_store->writes().isEmpty());
+        // The budget page of that year reads nothing more either.
+        QVERIFY(m_budget->find(*alfa, kAno)->acceptsEdits());
+    }
+
+    void aYearOfEveryClientIsOneSelectPerTable()
+    {
+        // A deleted client's row and another year's row stay out of memory.
+        QCOMPARE(storeRow(*m_store, kBudget, QStringLiteral("gone"), kAno, Json::array()), QString());
+        QCOMPARE(storeClienteYear(*m_store, *ClienteYearBuilder(2025, QStringLiteral("a"))
+                                                .item(1, PressupostoTipo::receita, 7, {}, QStringLiteral("old"))
+                                                .build(), 2025),
+                 QString());
+        m_store->clearSelects();
+        m_store->clearWrites();
+        std::vector<ClientePtr> cs{fresh(QStringLiteral("a"), QStringLiteral("Alfa Lda")),
+                                   fresh(QStringLiteral("b"), QStringLiteral("Beta SA")),
+                                   fresh(QStringLiteral("c"), QStringLiteral("Gama Unip"))};
+        QVERIFY(!m_loader->isYearLoaded(cs, kAno));
+        const auto r = waitYear(cs);
+        QVERIFY(r && r->ok);
+        QCOMPARE(m_store->selects().size(), 2);
+        for (const TableQuery &q : m_store->selects()) {
+            QVERIFY(!q.maybeSingle);
+            QCOMPARE(int(q.filters.size()), 2);
+            QCOMPARE(q.filters[0].column, QStringLiteral("owner_id"));
+            QCOMPARE(q.filters[1].column, QStringLiteral("ano"));
+            QCOMPARE(q.filters[1].value, Json(kAno));
+        }
+        QVERIFY(m_loader->isYearLoaded(cs, kAno));
+        QCOMPARE(cs[0]->pressupostosPorAnoMes().keys(), std::vector<int>{kAno});
+        QCOMPARE(cs[1]->pessoalPorAno().at(kAno).front()->id, QStringLiteral("fb"));
+        // No row: nothing put in memory, but the year counts as read.
+        QVERIFY(cs[2]->pressupostosPorAnoMes().empty());
+        QVERIFY(cs[2]->pessoalPorAno().empty());
+        QVERIFY(m_store->writes().isEmpty());
+
+        // Read: a second call asks for nothing.
+        const auto again = waitYear(cs);
+        QVERIFY(again && again->ok);
+        QCOMPARE(m_store->selects().size(), 2);
+    }
+
+    void loadsOnTheirWayAreShared()
+    {
+        std::vector<ClientePtr> cs{fresh(QStringLiteral("a"), QStringLiteral("Alfa Lda")),
+                                   fresh(QStringLiteral("b"), QStringLiteral("Beta SA"))};
+        int done = 0;
+        m_loader->ensureYearLoaded(cs, kAno, this, [&](bool ok, const QString &) { done += ok ? 1 : 100; });
+        m_loader->ensureYearLoaded(cs, kAno, this, [&](bool ok, const QString &) { done += ok ? 1 : 100; });
+        m_loader->ensureLoaded(cs[0], kAno, this, [&](bool ok, const QString &) { done += ok ? 1 : 100; });
+        QTRY_COMPARE(done, 3);
+        QCOMPARE(m_store->selectCount(kBudget) + m_store->selectCount(kStaff), 4); // two of the year, two of "a"
+        QCOMPARE(cs[0]->pessoalPorAno().at(kAno).size(), std::size_t(1));
+        QCOMPARE(_sumTipo(_pressupostosYTD(*cs[0], kAno, 12), PressupostoTipo::receita), 1000.0);
+    }
+
+    void whatAPageHoldsIsNeverReplaced()
+    {
+        ClientePtr alfa = fresh(QStringLiteral("a"), QStringLiteral("Alfa Lda"));
+        // The staff page holds an edited list of the year.
+        alfa->pessoalPorAno()[kAno].push_back(std::make_shared<Funcionario>(
+            Funcionario{.id = QStringLiteral("new"), .nome = QStringLiteral("Nova"), .funcao = QStringLiteral("X")}));
+        m_staff->markLoaded(alfa, kAno);
+        // The budget page's load failed; the user typed an item meanwhile.
+        m_store->setFailure(QStringLiteral("select"), kBudget, QStringLiteral("offline"));
+        PressupostosSync *sync = m_budget->syncFor(alfa, kAno);
+        sync->attach();
+        sync->_loadPressupostosAnoFromDb();
+        QTRY_VERIFY(sync->acceptsEdits());
+        QCOMPARE(sync->failure(), PressupostosSync::Failure::Load);
+        _pressupostosMes(*alfa, kAno, 2).push_back(PressupostoItem(QStringLiteral("typed"), PressupostoTipo::fse,
+                                                                   QStringLiteral("Typed"), 5,
+                                                                   Timestamp::fromParts(kAno, 2, 1, 9)));
+        sync->_scheduleSave();
+        m_store->clearFailures();
+        m_store->clearSelects();
+
+        const auto r = waitYear({alfa});
+        QVERIFY(r && r->ok);
+        QCOMPARE(m_store->selectCount(kStaff), 0); // held by the page: not read at all
+        QCOMPARE(alfa->pessoalPorAno().at(kAno).size(), std::size_t(1));
+        QCOMPARE(alfa->pessoalPorAno().at(kAno).front()->id, QStringLiteral("new"));
+        // The stored items come back beside the typed one, which stays unsaved.
+        QStringList ids;
+        for (const auto &[mes, items] : alfa->pressupostosPorAnoMes().at(kAno))
+            for (const PressupostoItem &it : items)
+                ids << it.id();
+        ids.sort();
+        QCOMPARE(ids, (QStringList{QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("typed")}));
+        QVERIFY(sync->hasUnsavedChanges());
+        QCOMPARE(sync->failure(), PressupostosSync::Failure::None);
+        QVERIFY(m_store->writes().isEmpty());
+        sync->release();
+    }
+
+    void aFailedLoadIsReportedAndTheRetryWorks()
+    {
+        std::vector<ClientePtr> cs{fresh(QStringLiteral("a"), QStringLiteral("Alfa Lda")),
+                                   fresh(QStringLiteral("b"), QStringLiteral("Beta SA"))};
+        m_store->setFailure(QStringLiteral("select"), kStaff, QStringLiteral("connection refused"));
+        const auto r = waitYear(cs);
+        QVERIFY(r);
+        QVERIFY(!r->ok);
+        QVERIFY2(r->error.contains(QStringLiteral("connection refused")), qPrintable(r->error));
+        QVERIFY(!m_loader->isYearLoaded(cs, kAno));
+        QVERIFY(m_loader->isYearLoaded(cs, kAno, {kBudget})); // the budget was read all the same
+        QVERIFY(cs[0]->pessoalPorAno().empty());
+        QVERIFY(m_store->writes().isEmpty());
+
+        m_store->clearFailures();
+        m_store->clearSelects();
+        const auto retry = waitYear(cs);
+        QVERIFY(retry && retry->ok);
+        QCOMPARE(m_store->selects().size(), 1); // only what was missing
+        QCOMPARE(cs[1]->pessoalPorAno().at(kAno).size(), std::size_t(1));
+    }
+
+    void anUnreadableStaffRowLeavesThatYearUnread()
+    {
+        Json bad = Json::array();
+        bad.push_back({{"id", "x"}, {"nome", "X"}, {"precoBase", "muito"}});
+        QCOMPARE(storeRow(*m_store, kStaff, QStringLiteral("b"), kAno, bad), QString());
+        std::vector<ClientePtr> cs{fresh(QStringLiteral("a"), QStringLiteral("Alfa Lda")),
+                                   fresh(QStringLiteral("b"), QStringLiteral("Beta SA"))};
+        const auto r = waitYear(cs);
+        QVERIFY(r);
+        QVERIFY(!r->ok);
+        QVERIFY(m_staff->isLoaded(*cs[0], kAno));
+        QVERIFY(!m_staff->isLoaded(*cs[1], kAno));
+        QVERIFY(cs[1]->pessoalPorAno().empty());
+    }
+
+    void staffReadForTheFiguresIsNotWrittenAtSignOut()
+    {
+        ClientePtr alfa = fresh(QStringLiteral("a"), QStringLiteral("Alfa Lda"));
+        QVERIFY(waitYear({alfa})->ok);
+        QVERIFY(m_staff->isLoaded(*alfa, kAno));
+        QVERIFY(!m_staff->heldByPage(*alfa, kAno));
+        std::optional<std::optional<QString>> flushed;
+        PessoalFlush::_flushPessoalAllToDbCollectErrors(m_store.get(), *m_staff, {alfa}, this,
+                                                        [&](std::optional<QString> s) { flushed = s; });
+        QTRY_VERIFY(flushed.has_value());
+        QVERIFY(m_store->writes().isEmpty());
+        // Once a staff page holds it, the flush writes it as before.
+        m_staff->markLoaded(alfa, kAno);
+        flushed.reset();
+        PessoalFlush::_flushPessoalAllToDbCollectErrors(m_store.get(), *m_staff, {alfa}, this,
+                                                        [&](std::optional<QString> s) { flushed = s; });
+        QTRY_VERIFY(flushed.has_value());
+        QCOMPARE(m_store->writes().size(), 1);
+    }
+
+    void anotherDocumentJoinsTheLoads()
+    {
+        Json wallet = Json::object();
+        wallet["acoes"] = Json::array();
+        QCOMPARE(storeRow(*m_store, kWallet, QStringLiteral("a"), kAno, wallet), QString());
+        auto doc = std::make_shared<CountingDocument>();
+        m_loader->addDocument(doc);
+        QCOMPARE(m_loader->tables(), (QStringList{kBudget, kStaff, kWallet}));
+        m_store->clearSelects();
+
+        ClientePtr alfa = fresh(QStringLiteral("a"), QStringLiteral("Alfa Lda"));
+        QVERIFY(waitOne(alfa, {kWallet})->ok);
+        QCOMPARE(m_store->selects().size(), 1);
+        QCOMPARE(doc->adopted.size(), 1);
+        QCOMPARE(doc->adopted[0], wallet);
+        QVERIFY(!m_loader->isLoaded(*alfa, kAno)); // budget and staff were not asked for
+
+        ClientePtr beta = fresh(QStringLiteral("b"), QStringLiteral("Beta SA"));
+        QVERIFY(waitYear({alfa, beta})->ok);
+        QCOMPARE(m_store->selectCount(kWallet), 2);
+        QCOMPARE(doc->adopted.size(), 2);
+        QVERIFY(doc->adopted[1].is_null()); // beta has no wallet row
+        QVERIFY(m_loader->isYearLoaded({alfa, beta}, kAno));
+    }
+
+    void nobodySignedInReadsNothing()
+    {
+        BudgetFakeBackend backend;
+        PressupostosLoadRegistry budget(&backend);
+        ClienteAnoLoader loader(&backend, &budget, nullptr);
+        bool answered = false;
+        loader.ensureLoaded(fresh(QStringLiteral("a"), QStringLiteral("A")), kAno, this,
+                            [&](bool ok, const QString &) { answered = ok; });
+        QVERIFY(answered);
+        answered = false;
+        loader.ensureYearLoaded({fresh(QStringLiteral("a"), QStringLiteral("A"))}, kAno, this,
+                                [&](bool ok, const QString &) { answered = ok; });
+        QVERIFY(answered);
+        QCOMPARE(backend.countOf(QStringLiteral("select")), 0);
+    }
+
+    void aReadForTheFiguresJoinsThePagesLoad()
+    {
+        BudgetFakeBackend backend;
+        backend.setSession(QStringLiteral("u1"), QStringLiteral("ana@alfa.pt"));
+        Json row = Json::object();
+        row["data"] = Json::parse(R"([{"mes":1,"id":"s","tipo":"receita","valor":10}])");
+        backend.setSelectResult(Result<Json>::success(row));
+        backend.setHold(true);
+        PressupostosLoadRegistry budget(&backend);
+        ClienteAnoLoader loader(&backend, &budget, nullptr);
+        ClientePtr c = fresh(QStringLiteral("a"), QStringLiteral("A"));
+        PressupostosSync *sync = budget.syncFor(c, kAno);
+        sync->attach();
+        sync->_loadPressupostosAnoFromDb();
+        std::optional<bool> ok;
+        loader.ensureLoaded(c, kAno, this, [&](bool r, const QString &) { ok = r; });
+        QCOMPARE(backend.countOf(QStringLiteral("select")), 1);
+        backend.releaseAll();
+        QTRY_VERIFY(ok.has_value());
+        QVERIFY(*ok);
+        QCOMPARE(_pressupostosMes(*c, kAno, 1).size(), std::size_t(1));
+        QVERIFY(sync->acceptsEdits());
+        sync->release();
+    }
+};
+
+QTEST_MAIN(TestClienteAnoLoader)
+#include "tst_cliente_ano_loader.moc"

@@ -1,0 +1,107 @@
+#include "platform/files/desktop_file_actions.h"
+
+#include <QDBusConnection>
+#include <QDBusError>
+#include <QDesktopServices>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace folvarin;
+
+// Stands in for the file manager on a private session bus.
+class FakeFileManager : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    QStringList shown;
+public Q_SLOTS:
+    void ShowItems(const QStringList &uris, const QString &startupId)
+    {
+        Q_UNUSED(startupId);
+        shown << uris;
+    }
+};
+
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void handle(const QUrl &url) { urls << url; }
+};
+
+class TestRevealInFileManager : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_bus.setProgram(QStringLiteral("dbus-daemon"));
+        m_bus.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        m_bus.start();
+        if (!m_bus.waitForStarted(5000))
+            QSKIP("dbus-daemon is not available");
+        QTRY_VERIFY_WITH_TIMEOUT(m_bus.canReadLine(), 5000);
+        m_address = QString::fromUtf8(m_bus.readLine()).trimmed();
+        // Read by the session bus connection on its first use.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", m_address.toUtf8());
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_recorder, "handle");
+    }
+    void cleanupTestCase()
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        m_bus.kill();
+        m_bus.waitForFinished();
+    }
+
+    void selectsTheFileWhereTheFileManagerAnswers()
+    {
+        QDBusConnection server = QDBusConnection::connectToBus(m_address, QStringLiteral("fm"));
+        QVERIFY(server.isConnected());
+        FakeFileManager manager;
+        QVERIFY(server.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
+                                      QDBusConnection::ExportAllSlots));
+        QVERIFY2(server.registerService(QStringLiteral("org.folvarin.TestFileManager")),
+                 qPrintable(server.lastError().message()));
+
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("relatório final.pdf"));
+        DesktopFileActions actions;
+        actions.fileManagerService = QStringLiteral("org.folvarin.TestFileManager");
+        QObject context;
+        std::optional<bool> result;
+        m_recorder.urls.clear();
+        actions.revealFile(file, &context, [&](bool ok) { result = ok; });
+        QTRY_VERIFY(result.has_value());
+        QVERIFY(*result);
+        QCOMPARE(manager.shown, QStringList{QUrl::fromLocalFile(file).toString()});
+        QVERIFY(m_recorder.urls.isEmpty());
+        server.unregisterService(QStringLiteral("org.folvarin.TestFileManager"));
+    }
+
+    void opensTheFolderWhereNoFileManagerAnswers()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("a.pdf"));
+        DesktopFileActions actions;
+        actions.fileManagerService = QStringLiteral("org.folvarin.NobodyHere");
+        QObject context;
+        std::optional<bool> result;
+        m_recorder.urls.clear();
+        actions.revealFile(file, &context, [&](bool ok) { result = ok; });
+        QTRY_VERIFY(result.has_value());
+        QVERIFY(*result);
+        QCOMPARE(m_recorder.urls, QList<QUrl>{QUrl::fromLocalFile(dir.path())});
+    }
+
+private:
+    QProcess m_bus;
+    QString m_address;
+    UrlRecorder m_recorder;
+};
+
+QTEST_MAIN(TestRevealInFileManager)
+#include "tst_reveal_in_file_manager.moc"
