@@ -2,6 +2,7 @@
 
 #include "model/app_lang.h"
 #include "model/cliente.h"
+#include "planning/pressupostos_load_registry.h"
 
 #include <QObject>
 #include <QPointer>
@@ -15,7 +16,7 @@ namespace folvarin {
 
 class Backend;
 class PessoalLoadRegistry;
-class PressupostosLoadRegistry;
+
 
 // Signing out from the top bar: a confirmation, closing the open pages and waiting for the budget
 // saves they start (and any still on their way), one more try for the budget years a failed save
