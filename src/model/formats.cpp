@@ -107,6 +107,8 @@ std::optional<double> parseDecimalNumber(const QString &text)
     if (ec != std::errc() || ptr != s.data() + s.size() || !std::isfinite(value))
         return std::nullopt;
     return value;
+}
+
 QString _eur(double x)
 {
     if (auto special = nonFinite(x))
