@@ -26,6 +26,8 @@
 #include "planning/pessoal_load_registry.h"
 #include "planning/pessoal_logout_flow.h"
 #include "planning/pressupostos_load_registry.h"
+#include "wallet/carteira_load_registry.h"
+#include "wallet/carteira_loader_document.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -184,6 +186,10 @@ AppShell::AppShell(const Services &services, QWidget *parent)
     // The same for the budget years, and the loads that fill a year before a page reads it.
     m_services.pressupostos = new PressupostosLoadRegistry(services.backend, this);
     m_services.loader = new ClienteAnoLoader(services.backend, m_services.pressupostos, m_pessoalRegistry, this);
+    // The wallet years and their writes, likewise shared; the same loads bring the stored wallets in.
+    m_carteiraRegistry = new CarteiraLoadRegistry(this);
+    m_services.carteira = m_carteiraRegistry;
+    m_services.loader->addDocument(std::make_shared<CarteiraLoaderDocument>(m_carteiraRegistry));
     m_logoutFlow = new PessoalLogoutFlow(services.backend, m_pessoalRegistry, this);
     m_logoutFlow->setBudgetRegistry(m_services.pressupostos);
     m_weeklyBackup = new WeeklyBackupRun(services.backend, services.secrets,

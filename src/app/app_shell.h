@@ -18,6 +18,7 @@ class QToolButton;
 
 namespace folvarin {
 
+class CarteiraLoadRegistry;
 class PessoalLoadRegistry;
 class PessoalLogoutFlow;
 class WeeklyBackupRun;
@@ -64,6 +65,7 @@ public:
     // The top bar's logout: confirmation, the last staff save, then the sign-out.
     void _handleLogout();
     PessoalLoadRegistry *pessoalRegistry() const { return m_pessoalRegistry; }
+    CarteiraLoadRegistry *carteiraRegistry() const { return m_carteiraRegistry; }
 
     // Widgets of the frame, for tests.
     QAbstractButton *railButton(int index) const;
@@ -91,6 +93,7 @@ private:
     Services m_services;
     ClientRepository *m_repository;
     PessoalLoadRegistry *m_pessoalRegistry = nullptr;
+    CarteiraLoadRegistry *m_carteiraRegistry = nullptr;
     PessoalLogoutFlow *m_logoutFlow = nullptr;
 
     int m_selectedIndex = -1;

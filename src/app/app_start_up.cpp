@@ -12,6 +12,7 @@
 #include "platform/data_folder_lock.h"
 #include "platform/preferences.h"
 #include "platform/files/desktop_file_actions.h"
+#include "platform/quotes/http_quote_service.h"
 #include "platform/secrets/file_secret_store.h"
 #include "platform/secrets/keychain_secret_store.h"
 #include "platform/services.h"
@@ -33,6 +34,7 @@ AppStartUp::~AppStartUp()
 {
     // Widgets first: they hold the services.
     m_window.reset();
+    m_quotes.reset();
     m_backend.reset();
     m_secrets.reset();
     m_secretFallback.reset();
@@ -123,6 +125,7 @@ void AppStartUp::initialiseBackend()
     m_secrets = std::make_unique<KeychainSecretStore>(QStringLiteral("Folvarin"), m_secretFallback.get());
     m_backend = createBackend(m_config, m_secrets.get());
     m_files = std::make_unique<DesktopFileActions>();
+    m_quotes = std::make_unique<HttpQuoteService>(HttpQuoteService::optionsFrom(m_config));
 
     // A session stored by an earlier run is restored before the first window is shown.
     if (m_backend->isRestoringSession()) {
@@ -153,6 +156,7 @@ int AppStartUp::startInterface()
     services.files = m_files.get();
     services.secrets = m_secrets.get();
     services.updates = m_updates.get();
+    services.quotes = m_quotes.get();
     services.ui = m_ui.get();
     services.config = m_config;
 

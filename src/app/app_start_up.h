@@ -10,6 +10,7 @@ namespace folvarin {
 class Backend;
 class DataFolderLock;
 class FileActions;
+class QuoteService;
 class SecretStore;
 class UiState;
 class UpdateFramework;
@@ -55,6 +56,7 @@ private:
     std::unique_ptr<SecretStore> m_secrets;
     std::unique_ptr<Backend> m_backend;
     std::unique_ptr<FileActions> m_files;
+    std::unique_ptr<QuoteService> m_quotes;
     std::unique_ptr<UiState> m_ui;
     std::unique_ptr<UpdateGate> m_window;
 };

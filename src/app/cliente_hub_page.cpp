@@ -18,6 +18,7 @@
 #include "planning/pressupostos_sync.h" // the page header's inline accessor needs the complete type
 #include "planning/pressupostos_page.h"
 #include "planning/visao_geral_page.h"
+#include "wallet/carteira_digital_page.h"
 #include "simulators/simuladores_veiculos_page.h"
 #include "simulators/eni_lda_page.h"
 
@@ -295,6 +296,7 @@ void ClienteHubPage::_open(const QString &title)
     case 2: page = new PressupostosPage(m_services, m_cliente, m_ano, m_lang); break;
     case 3: page = new VisaoGeralPage(m_services, m_cliente, m_ano, m_lang); break;
     case 4: page = new DemonstracoesFinanceirasPage(m_services, m_cliente, m_ano, m_lang); break;
+    case 5: page = new CarteiraDigitalPage(m_services, m_cliente, m_ano, m_lang); break;
     case 10:
         page = new ClientAttachmentsPage(m_services, m_cliente->id(), m_cliente->nome(), m_ano, langCode(m_lang));
         break;

@@ -1,5 +1,7 @@
 #include "app/criar_cliente_page.h"
 
+#include "model/gerar_id.h"
+
 #include "platform/ui/app_bar.h"
 #include "app/cliente_form_fields.h"
 #include "app/cliente_form_frame.h"
@@ -97,7 +99,7 @@ CriarClientePage::CriarClientePage(const Services &services, AppLang lang, QWidg
 
 QString CriarClientePage::_gerarId()
 {
-    return QString::number(QDateTime::currentMSecsSinceEpoch());
+    return folvarin::_gerarId();
 }
 
 std::vector<int> CriarClientePage::_anosOpcoes()

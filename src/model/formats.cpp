@@ -92,6 +92,23 @@ std::optional<double> parseUserNumber(const QString &text)
     return value;
 }
 
+std::optional<double> parseDecimalNumber(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral("^[+-]?(?:\\d+(?:\\.\\d*)?|\\.\\d+)(?:[eE][+-]?\\d+)?$"));
+    const QString t = text.trimmed();
+    if (!re.match(t).hasMatch())
+        return std::nullopt;
+    const std::string s = t.toStdString();
+    const char *first = s.data();
+    if (*first == '+')
+        ++first;
+    double value = 0;
+    const auto [ptr, ec] = std::from_chars(first, s.data() + s.size(), value);
+    if (ec != std::errc() || ptr != s.data() + s.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
 QString _eur(double x)
 {
     if (auto special = nonFinite(x))

@@ -22,6 +22,12 @@ QString _pct(double x);
 // including thousands separators (1.234,56), exponents, inf and nan, so no page misreads a figure.
 std::optional<double> parseUserNumber(const QString &text);
 
+// A number in the standard notation that stored documents and outside services write: optional
+// sign, digits with an optional point and fraction (or a point and digits), optional exponent;
+// surrounding white space ignored. Null for anything else (a comma, inf, nan) and for values beyond
+// the range of a double.
+std::optional<double> parseDecimalNumber(const QString &text);
+
 // 1234.50 € — two decimals with a point, no grouping, in both languages; a negative keeps its
 // minus sign, a zero of either sign reads 0.00 €; NaN €, Infinity €, -Infinity €.
 QString _eur(double x);

@@ -5,10 +5,12 @@
 namespace folvarin {
 
 class Backend;
+class CarteiraLoadRegistry;
 class ClienteAnoLoader;
 class FileActions;
 class PessoalLoadRegistry;
 class PressupostosLoadRegistry;
+class QuoteService;
 class SecretStore;
 class UpdateFramework;
 class UiState;
@@ -22,6 +24,10 @@ struct Services {
     UiState *ui = nullptr;
     // The session's loaded staff years and their writes; the shell owns it.
     PessoalLoadRegistry *pessoal = nullptr;
+    // The session's loaded wallet years and their writes; the shell owns it.
+    CarteiraLoadRegistry *carteira = nullptr;
+    // The wallet's price services.
+    QuoteService *quotes = nullptr;
     // The session's budget years, their syncs and their upsert queue; the shell owns it.
     PressupostosLoadRegistry *pressupostos = nullptr;
     // Puts a client-year's stored documents in memory before a page reads them; the shell owns it.

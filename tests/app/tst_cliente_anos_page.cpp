@@ -8,6 +8,7 @@
 #include "platform/ui/page_stack.h"
 #include "platform/ui/toast.h"
 #include "platform/ui/ui_state.h"
+#include "wallet/carteira_digital_page.h"
 #include "simulators/simuladores_veiculos_page.h"
 #include "shell_password_step.h"
 #include "shell_store_backend.h"
@@ -342,20 +343,31 @@ private Q_SLOTS:
         const ClientePtr c = makeCliente({2026});
         auto *hub = new ClienteHubPage(services(), c, 2026, AppLang::pt);
         m_stack->push(hub);
-        QWidget *card = hub->findChild<QWidget *>(QStringLiteral("hubCard_5"));
-        QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(60, 60));
+        hub->_open(QStringLiteral("Nada disto"));
         auto *placeholder = qobject_cast<PlaceholderPage *>(m_stack->top());
         QVERIFY(placeholder);
-        QCOMPARE(placeholder->title(), QStringLiteral("Oficina Lopes • 2026 • Carteira Digital"));
+        QCOMPARE(placeholder->title(), QStringLiteral("Oficina Lopes • 2026 • Nada disto"));
         QCOMPARE(placeholder->findChild<QLabel *>(QStringLiteral("placeholderText"))->text(),
                  QStringLiteral("Aqui vamos construir este ecrã."));
         m_stack->pop();
         QCOMPARE(m_stack->top(), hub);
+    }
 
-        hub->_open(QStringLiteral("Nada disto"));
-        placeholder = qobject_cast<PlaceholderPage *>(m_stack->top());
-        QVERIFY(placeholder);
-        QCOMPARE(placeholder->title(), QStringLiteral("Oficina Lopes • 2026 • Nada disto"));
+    void hubWalletCardOpensTheWallet()
+    {
+        const ClientePtr c = makeCliente({2026});
+        auto *hub = new ClienteHubPage(services(), c, 2026, AppLang::pt);
+        m_stack->push(hub);
+        QWidget *card = hub->findChild<QWidget *>(QStringLiteral("hubCard_5"));
+        QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(60, 60));
+        auto *wallet = qobject_cast<CarteiraDigitalPage *>(m_stack->top());
+        QVERIFY(wallet);
+        QCOMPARE(wallet->cliente(), c);
+        QCOMPARE(wallet->ano(), 2026);
+        QCOMPARE(wallet->findChild<QLabel *>(QStringLiteral("carteiraTitle"))->text(),
+                 QStringLiteral("Oficina Lopes • 2026 • Carteira Digital"));
+        m_stack->pop();
+        QCOMPARE(m_stack->top(), hub);
     }
 
     void hubOpensBuiltToolsWithSameClient()

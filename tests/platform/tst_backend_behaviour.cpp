@@ -489,6 +489,11 @@ private Q_SLOTS:
         QVERIFY(upsert(*b, QStringLiteral("pessoal_por_ano"),
                        Json{{"owner_id", toStd(a)}, {"cliente_id", toStd(sharedId)}, {"ano", 2026}, {"data", Json::array({1})}},
                        QStringLiteral("owner_id,cliente_id,ano")).ok());
+        const QString wallet = QStringLiteral("carteira_digital_por_ano");
+        QVERIFY(upsert(*b, wallet,
+                       Json{{"owner_id", toStd(a)}, {"cliente_id", toStd(sharedId)}, {"ano", 2026},
+                            {"data", Json{{"cripto", Json::array()}, {"acoes", Json::array()}, {"valorAtualEur", 10.5}}}},
+                       QStringLiteral("owner_id,cliente_id,ano")).ok());
         auto eniRow = [&sharedId](const QString &owner, double v) {
             return Json{{"owner_id", toStd(owner)}, {"cliente_id", toStd(sharedId)}, {"ano", 2026},
                         {"data", Json{{"faturacao_anual", v}}}, {"updated_at", "2026-01-01T00:00:00"}};
@@ -540,6 +545,22 @@ private Q_SLOTS:
         QVERIFY(!upsertAsOther.ok());
         auto giveAway = update(*b, QStringLiteral("profiles"), Json{{"id", toStd(a)}}, {eq("id", toStd(bId))});
         QVERIFY(!giveAway.ok());
+        // The wallet rows: A's is out of sight and out of reach, B's own lives beside it.
+        QCOMPARE(select(*b, TableQuery(wallet).eq(QStringLiteral("cliente_id"), toStd(sharedId))).value.size(), size_t(0));
+        QVERIFY(select(*b, TableQuery(wallet).eq(QStringLiteral("owner_id"), toStd(a)).atMostOne()).value.is_null());
+        QVERIFY(!upsert(*b, wallet,
+                        Json{{"owner_id", toStd(a)}, {"cliente_id", toStd(sharedId)}, {"ano", 2026}, {"data", Json::object()}},
+                        QStringLiteral("owner_id,cliente_id,ano")).ok());
+        auto walletUpd = update(*b, wallet, Json{{"data", Json::object()}}, {eq("cliente_id", toStd(sharedId))});
+        QVERIFY(walletUpd.ok());
+        QCOMPARE(walletUpd.value.size(), size_t(0));
+        auto walletDel = remove(*b, wallet, {eq("owner_id", toStd(a))});
+        QVERIFY(walletDel.ok());
+        QCOMPARE(walletDel.value.size(), size_t(0));
+        QVERIFY(upsert(*b, wallet,
+                       Json{{"owner_id", toStd(bId)}, {"cliente_id", toStd(sharedId)}, {"ano", 2026},
+                            {"data", Json{{"valorAtualEur", 99}}}},
+                       QStringLiteral("owner_id,cliente_id,ano")).ok());
         // The comparison's row and the attachment register: nothing of A's is seen or taken.
         QCOMPARE(select(*b, TableQuery(QStringLiteral("eni_lda_por_ano")).eq(QStringLiteral("cliente_id"), toStd(sharedId))).value.size(),
                  size_t(0));
@@ -568,6 +589,9 @@ private Q_SLOTS:
         auto staff = select(*b, TableQuery(QStringLiteral("pessoal_por_ano")));
         QCOMPARE(staff.value.size(), size_t(1));
         QCOMPARE(staff.value[0]["data"][0].get<int>(), 1);
+        auto wallets = select(*b, TableQuery(wallet));
+        QCOMPARE(wallets.value.size(), size_t(1));
+        QCOMPARE(wallets.value[0]["data"]["valorAtualEur"].get<double>(), 10.5);
         auto eniMine = select(*b, TableQuery(QStringLiteral("eni_lda_por_ano")));
         QCOMPARE(eniMine.value.size(), size_t(1));
         QCOMPARE(eniMine.value[0]["data"]["faturacao_anual"].get<double>(), 1.0);

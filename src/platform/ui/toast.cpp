@@ -38,10 +38,10 @@ public:
         hide();
     }
 
-    void replaceWith(const QString &text)
+    void replaceWith(const QString &text, int durationMs)
     {
         m_queue.clear();
-        present(text);
+        present(text, durationMs);
     }
 
     void enqueue(const QString &text)
@@ -64,13 +64,13 @@ protected:
     }
 
 private:
-    void present(const QString &text)
+    void present(const QString &text, int durationMs = kToastDurationMs)
     {
         m_label->setText(text);
         show();
         place();
         raise();
-        m_timer.start(kToastDurationMs);
+        m_timer.start(durationMs);
     }
 
     void next()
@@ -114,12 +114,12 @@ ToastOverlay *overlayOf(QWidget *widget, bool create)
 
 } // namespace
 
-void showToast(QWidget *context, const QString &text)
+void showToast(QWidget *context, const QString &text, int durationMs)
 {
     // A page that has closed (or is not on screen) shows nothing.
     if (!context || !context->isVisible())
         return;
-    overlayOf(context, true)->replaceWith(text);
+    overlayOf(context, true)->replaceWith(text, durationMs);
 }
 
 void queueToast(QWidget *context, const QString &text)

@@ -6,9 +6,12 @@ class QWidget;
 
 namespace folvarin {
 
-// A one-line snack message at the bottom of the context's window for about 4 s. It replaces the
-// message on screen and any waiting; it does nothing when the context is not visible.
-void showToast(QWidget *context, const QString &text);
+// How long a message stays.
+inline constexpr int kToastDurationMs = 4000;
+
+// A one-line snack message at the bottom of the context's window for about 4 s (or `durationMs`). It
+// replaces the message on screen and any waiting; it does nothing when the context is not visible.
+void showToast(QWidget *context, const QString &text, int durationMs = kToastDurationMs);
 
 // Shows the message after the one on screen (and any already waiting) instead of replacing it.
 void queueToast(QWidget *context, const QString &text);
@@ -17,8 +20,5 @@ void queueToast(QWidget *context, const QString &text);
 QString currentToastText(QWidget *window);
 // Messages waiting behind the one on screen.
 int pendingToastCount(QWidget *window);
-
-// How long a message stays.
-inline constexpr int kToastDurationMs = 4000;
 
 } // namespace folvarin

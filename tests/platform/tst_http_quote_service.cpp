@@ -1,0 +1,236 @@
+#include "platform/quotes/http_quote_service.h"
+
+#include "fake_quote_services.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+using namespace folvarin;
+using namespace folvarin::test;
+
+namespace {
+
+HttpQuoteService::Options optionsFor(const FakeQuoteServices &fake, int timeoutMs = HttpQuoteService::kTransferTimeoutMs)
+{
+    HttpQuoteService::Options o;
+    o.binanceBaseUrl = fake.baseUrl();
+    o.stooqBaseUrl = fake.baseUrl() + QStringLiteral("/");
+    o.transferTimeoutMs = timeoutMs;
+    return o;
+}
+
+std::optional<std::optional<double>> waitPrice(const std::function<void(QObject *, QuoteService::PriceCallback)> &call,
+                                               int timeoutMs = 5000)
+{
+    QObject context;
+    std::optional<std::optional<double>> out;
+    call(&context, [&out](std::optional<double> v) { out = v; });
+    const bool answered = QTest::qWaitFor([&] { return out.has_value(); }, timeoutMs);
+    Q_UNUSED(answered);
+    return out;
+}
+
+} // namespace
+
+// The quote services over HTTP, against a local server that answers like both.
+class TestHttpQuoteService : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void defaultsAreThePublicAddresses()
+    {
+        const HttpQuoteService s(HttpQuoteService::optionsFrom(AppConfig{}));
+        QCOMPARE(s.tickerPriceUrl(QStringLiteral("BTCUSDT")).toString(),
+                 QStringLiteral("https://api.binance.com/api/v3/ticker/price?symbol=BTCUSDT"));
+        QCOMPARE(s.lastCloseUrl(QStringLiteral("aapl.us")).toString(),
+                 QStringLiteral("https://stooq.com/q/l/?s=aapl.us&f=sd2t2ohlcv&h&e=csv"));
+        AppConfig c;
+        c.binanceBaseUrl = QStringLiteral(" http://127.0.0.1:9/binance/ ");
+        c.stooqBaseUrl = QStringLiteral("http://127.0.0.1:9");
+        const HttpQuoteService configured(HttpQuoteService::optionsFrom(c));
+        QCOMPARE(configured.tickerPriceUrl(QStringLiteral("EURUSDT")).toString(),
+                 QStringLiteral("http://127.0.0.1:9/binance/api/v3/ticker/price?symbol=EURUSDT"));
+        QCOMPARE(configured.lastCloseUrl(QStringLiteral("sap.de")).toString(),
+                 QStringLiteral("http://127.0.0.1:9/q/l/?s=sap.de&f=sd2t2ohlcv&h&e=csv"));
+    }
+
+    void requestsCarryTheUserAgentAndAnEncodedQuery()
+    {
+        FakeQuoteServices fake;
+        QVERIFY(fake.start());
+        fake.setTickerPrice(QStringLiteral("BTCUSDT"), QStringLiteral("64000.12000000"));
+        HttpQuoteService s(optionsFor(fake));
+        const auto price = waitPrice([&](QObject *c, auto cb) { s.fetchTickerPrice(QStringLiteral("BTCUSDT"), c, cb); });
+        QVERIFY(price);
+        QCOMPARE(*price, std::optional<double>(64000.12));
+        const FakeHttpRequest &r = fake.server().lastRequest();
+        QCOMPARE(r.method, QByteArray("GET"));
+        QCOMPARE(r.path, QStringLiteral("/api/v3/ticker/price"));
+        QCOMPARE(r.rawQuery, QStringLiteral("symbol=BTCUSDT"));
+        QCOMPARE(r.header("User-Agent"), QByteArray("Folvarin/1.0"));
+
+        // A symbol cannot add keys or change the path of the request.
+        const QString odd = QStringLiteral("A&s=x#y+z é");
+        waitPrice([&](QObject *c, auto cb) { s.fetchLastClose(odd, c, cb); });
+        const FakeHttpRequest &q = fake.server().lastRequest();
+        QCOMPARE(q.path, QStringLiteral("/q/l/"));
+        QCOMPARE(q.queryValues(QStringLiteral("s")), QStringList{odd});
+        QCOMPARE(q.queryValue(QStringLiteral("f")), QStringLiteral("sd2t2ohlcv"));
+        QVERIFY(q.query().hasQueryItem(QStringLiteral("h")));
+        QCOMPARE(q.queryValue(QStringLiteral("e")), QStringLiteral("csv"));
+        QCOMPARE(q.header("User-Agent"), QByteArray("Folvarin/1.0"));
+    }
+
+    void aCsvQuoteGivesItsClose()
+    {
+        FakeQuoteServices fake;
+        QVERIFY(fake.start());
+        fake.setClose(QStringLiteral("aapl.us"), QStringLiteral("183.05"));
+        HttpQuoteService s(optionsFor(fake));
+        const auto close = waitPrice([&](QObject *c, auto cb) { s.fetchLastClose(QStringLiteral("aapl.us"), c, cb); });
+        QVERIFY(close);
+        QCOMPARE(*close, std::optional<double>(183.05));
+        QCOMPARE(fake.server().lastRequest().rawQuery, QStringLiteral("s=aapl.us&f=sd2t2ohlcv&h&e=csv"));
+    }
+
+    void failedStatusNamesTheAddress_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("429") << 429;
+        QTest::newRow("500") << 500;
+        QTest::newRow("404") << 404;
+    }
+    void failedStatusNamesTheAddress()
+    {
+        QFETCH(int, status);
+        FakeQuoteServices fake;
+        QVERIFY(fake.start());
+        fake.setTickerAnswer(QStringLiteral("EURUSDT"), FakeHttpResponse::json(status, R"({"price":"1.08"})"));
+        HttpQuoteService s(optionsFor(fake));
+        const QUrl url = s.tickerPriceUrl(QStringLiteral("EURUSDT"));
+        QObject context;
+        std::optional<HttpQuoteService::GetResult> got;
+        s._httpGet(url, &context, [&](const HttpQuoteService::GetResult &r) { got = r; });
+        QVERIFY(QTest::qWaitFor([&] { return got.has_value(); }, 5000));
+        QVERIFY(!got->ok());
+        QCOMPARE(got->status, status);
+        QCOMPARE(got->error, QStringLiteral("HTTP %1 for %2").arg(status).arg(url.toString()));
+        // The body of a refused answer is never read as a price.
+        const auto price = waitPrice([&](QObject *c, auto cb) { s.fetchTickerPrice(QStringLiteral("EURUSDT"), c, cb); });
+        QVERIFY(price);
+        QVERIFY(!price->has_value());
+    }
+
+    void unreadableAnswersGiveNoPrice_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("ticker");
+        QTest::newRow("json cut short") << QByteArray(R"({"symbol":"BTCUSDT","price":)") << true;
+        QTest::newRow("json array") << QByteArray(R"(["64000"])") << true;
+        QTest::newRow("no price") << QByteArray(R"({"symbol":"BTCUSDT"})") << true;
+        QTest::newRow("price words") << QByteArray(R"({"price":"abc"})") << true;
+        QTest::newRow("price comma") << QByteArray(R"({"price":"64000,5"})") << true;
+        QTest::newRow("price infinity") << QByteArray(R"({"price":"Infinity"})") << true;
+        QTest::newRow("price object") << QByteArray(R"({"price":{"v":1}})") << true;
+        QTest::newRow("html") << QByteArray("<html>busy</html>") << true;
+        QTest::newRow("not utf-8") << QByteArray("{\"price\":\"1\xff\"}") << true;
+        QTest::newRow("csv header only") << QByteArray("Symbol,Date,Time,Open,High,Low,Close,Volume\r\n") << false;
+        QTest::newRow("csv few fields") << QByteArray("Symbol,Date\r\nAAPL.US,2026-05-08\r\n") << false;
+        QTest::newRow("csv close N/D") << QByteArray("Symbol,Date,Time,Open,High,Low,Close,Volume\nAAPL.US,N/D,N/D,N/D,N/D,N/D,N/D,N/D\n") << false;
+        QTest::newRow("csv close words") << QByteArray("h\nAAPL.US,2026-05-08,22:00,1,2,3,closed,9\n") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+    void unreadableAnswersGiveNoPrice()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, ticker);
+        FakeQuoteServices fake;
+        QVERIFY(fake.start());
+        fake.setTickerAnswer(QStringLiteral("BTCUSDT"), FakeHttpResponse::json(200, body));
+        fake.setCloseAnswer(QStringLiteral("aapl.us"), FakeHttpResponse::text(200, body, "text/csv"));
+        HttpQuoteService s(optionsFor(fake));
+        const auto price = waitPrice([&](QObject *c, auto cb) {
+            if (ticker)
+                s.fetchTickerPrice(QStringLiteral("BTCUSDT"), c, cb);
+            else
+                s.fetchLastClose(QStringLiteral("aapl.us"), c, cb);
+        });
+        QVERIFY(price);
+        QVERIFY(!price->has_value());
+    }
+
+    void aSlowAnswerTimesOutAndTheNextRequestGoes()
+    {
+        FakeQuoteServices fake;
+        QVERIFY(fake.start());
+        FakeHttpResponse slow = FakeHttpResponse::json(200, R"({"price":"1.08"})");
+        slow.delayMs = 3000;
+        fake.setTickerAnswer(QStringLiteral("EURUSDT"), slow);
+        fake.setTickerPrice(QStringLiteral("BTCUSDT"), QStringLiteral("64000"));
+        HttpQuoteService s(optionsFor(fake, 400));
+        QObject context;
+        std::optional<std::optional<double>> rate, btc;
+        QElapsedTimer clock;
+        clock.start();
+        s.fetchTickerPrice(QStringLiteral("EURUSDT"), &context, [&](std::optional<double> v) { rate = v; });
+        s.fetchTickerPrice(QStringLiteral("BTCUSDT"), &context, [&](std::optional<double> v) { btc = v; });
+        QCOMPARE(s.pendingCount(), 2);
+        QVERIFY(QTest::qWaitFor([&] { return btc.has_value(); }, 5000));
+        QVERIFY(rate && !rate->has_value());
+        QVERIFY(clock.elapsed() < 2500);
+        QCOMPARE(*btc, std::optional<double>(64000));
+
+        // With no answer at all the request fails as well.
+        fake.setTickerAnswer(QStringLiteral("EURUSDT"), FakeHttpResponse::silence());
+        const auto silent = waitPrice([&](QObject *c, auto cb) { s.fetchTickerPrice(QStringLiteral("EURUSDT"), c, cb); });
+        QVERIFY(silent);
+        QVERIFY(!silent->has_value());
+    }
+
+    void oneRequestAtATime()
+    {
+        FakeQuoteServices fake;
+        QVERIFY(fake.start());
+        FakeHttpResponse slow = FakeHttpResponse::json(200, R"({"price":"1.08"})");
+        slow.delayMs = 300;
+        fake.setTickerAnswer(QStringLiteral("EURUSDT"), slow);
+        fake.setTickerPrice(QStringLiteral("ETHUSDT"), QStringLiteral("3000"));
+        fake.setClose(QStringLiteral("sap.de"), QStringLiteral("120"));
+        HttpQuoteService s(optionsFor(fake));
+        QObject context;
+        QStringList order;
+        s.fetchTickerPrice(QStringLiteral("EURUSDT"), &context, [&](std::optional<double>) { order << QStringLiteral("rate"); });
+        s.fetchTickerPrice(QStringLiteral("ETHUSDT"), &context, [&](std::optional<double>) { order << QStringLiteral("eth"); });
+        s.fetchLastClose(QStringLiteral("sap.de"), &context, [&](std::optional<double>) { order << QStringLiteral("sap"); });
+        QVERIFY(fake.server().waitForRequests(1));
+        QTest::qWait(150);
+        QCOMPARE(fake.requestCount(), 1); // the others wait for the slow one
+        QVERIFY(QTest::qWaitFor([&] { return order.size() == 3; }, 5000));
+        QCOMPARE(order, (QStringList{QStringLiteral("rate"), QStringLiteral("eth"), QStringLiteral("sap")}));
+        QVERIFY(fake.arrivals().at(1) - fake.arrivals().at(0) >= 250);
+    }
+
+    void aClosedContextDropsItsRequests()
+    {
+        FakeQuoteServices fake;
+        QVERIFY(fake.start());
+        FakeHttpResponse slow = FakeHttpResponse::json(200, R"({"price":"1.08"})");
+        slow.delayMs = 300;
+        fake.setTickerAnswer(QStringLiteral("EURUSDT"), slow);
+        HttpQuoteService s(optionsFor(fake));
+        bool called = false;
+        {
+            QObject gone;
+            s.fetchTickerPrice(QStringLiteral("EURUSDT"), &gone, [&](std::optional<double>) { called = true; });
+            s.fetchTickerPrice(QStringLiteral("BTCUSDT"), &gone, [&](std::optional<double>) { called = true; });
+            QVERIFY(fake.server().waitForRequests(1));
+        }
+        const auto next = waitPrice([&](QObject *c, auto cb) { s.fetchTickerPrice(QStringLiteral("EURUSDT"), c, cb); });
+        QVERIFY(next && next->has_value());
+        QVERIFY(!called);
+        QCOMPARE(fake.requestedPairs(), (QStringList{QStringLiteral("EURUSDT"), QStringLiteral("EURUSDT")}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHttpQuoteService)
+#include "tst_http_quote_service.moc"

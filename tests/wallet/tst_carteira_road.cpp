@@ -1,0 +1,136 @@
+#include "wallet/carteira_digital_page.h"
+#include "wallet/carteira_load_registry.h"
+#include "wallet/carteira_refresh.h"
+#include "wallet/carteira_sync.h"
+
+#include "budget_page_driver.h"
+#include "fake_quote_services.h"
+#include "model/aggregations.h"
+#include "planning/pressupostos_carteira_auto_item.h"
+#include "planning/pressupostos_page.h"
+#include "planning/pressupostos_sync.h"
+#include "platform/quotes/http_quote_service.h"
+#include "platform/ui/page_stack.h"
+#include "platform/ui/ui_state.h"
+#include "wallet_store.h"
+
+#include <QtTest>
+
+using namespace folvarin;
+using namespace folvarin::test;
+
+namespace {
+
+constexpr int kAno = 2026;
+
+int autoItemsIn(const Json &budgetData)
+{
+    int n = 0;
+    for (const Json &e : budgetData) {
+        if (e.value("id", std::string()) == "_AUTO_CARTEIRA_VALOR")
+            ++n;
+    }
+    return n;
+}
+
+} // namespace
+
+// The wallet's value from the quote to the budget: into every month in memory, read by the budget
+// page and the figures, and never into the budget's stored row.
+class TestCarteiraRoad : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void theAutomaticItemNeverReachesTheBudgetRow_data()
+    {
+        QTest::addColumn<QString>("impl");
+        QTest::newRow("embedded") << QStringLiteral("embedded");
+        QTest::newRow("rest") << QStringLiteral("rest");
+    }
+    void theAutomaticItemNeverReachesTheBudgetRow()
+    {
+        QFETCH(QString, impl);
+        WalletStore store(impl);
+        QVERIFY(store.ok());
+        FakeQuoteServices fake;
+        QVERIFY(fake.start());
+        fake.setTickerPrice(QStringLiteral("EURUSDT"), QStringLiteral("1.25"));
+        fake.setClose(QStringLiteral("sap.de"), QStringLiteral("120"));
+        HttpQuoteService::Options o;
+        o.binanceBaseUrl = fake.baseUrl();
+        o.stooqBaseUrl = fake.baseUrl();
+        HttpQuoteService quotes(o);
+        const Json walletDoc = Json::parse(R"({"cripto":[],"acoes":[{"id":"a1","ticker":"SAP.DE","quantidade":10}],
+                                               "valorAtualEur":null,"valorAtualAt":null})");
+        QVERIFY(store.putRow(QStringLiteral("carteira_digital_por_ano"), QStringLiteral("cli-1"), kAno, walletDoc));
+        // A budget row stored by an older program with the automatic item in it.
+        const Json budgetDoc = Json::parse(R"json([{"mes":4,"id":"r1","tipo":"receita","descricao":"Avença","valor":500,
+                                                "criadoEm":"2026-04-01T09:00:00.000"},
+                                               {"mes":4,"id":"_AUTO_CARTEIRA_VALOR","tipo":"ativoFinanceiro",
+                                                "descricao":"Carteira digital (valor atual)","valor":99}])json");
+        QVERIFY(store.putRow(QStringLiteral("pressupostos_por_ano"), QStringLiteral("cli-1"), kAno, budgetDoc));
+
+        ClientePtr cliente = std::make_shared<Cliente>(
+            ClienteFields{.id = QStringLiteral("cli-1"), .nome = QStringLiteral("Alfa Lda"), .anos = {kAno}});
+        CarteiraLoadRegistry registry;
+        UiState ui;
+        Services services;
+        services.backend = &store.backend();
+        services.ui = &ui;
+        services.carteira = &registry;
+        services.quotes = &quotes;
+        PageStack stack;
+        stack.setRoot(new QWidget);
+        stack.resize(1000, 900);
+        stack.show();
+
+        // The wallet page prices the stored wallet and mirrors it into the twelve months.
+        auto *wallet = new CarteiraDigitalPage(services, cliente, kAno, AppLang::en);
+        stack.push(wallet);
+        QVERIFY(QTest::qWaitFor([&] { return wallet->refresh()->lastEndedAt().has_value(); }, 10000));
+        QCOMPARE(*cliente->carteiraPorAno().at(kAno).valorAtualEur, 1200.0);
+        for (int m = 1; m <= 12; ++m) {
+            QCOMPARE(_sumTipo(_pressupostosMes(*cliente, kAno, m), PressupostoTipo::ativoFinanceiro), 1200.0);
+            // In Portuguese whatever the page's language.
+            QCOMPARE(_pressupostosMes(*cliente, kAno, m).back().descricao(), QStringLiteral("Carteira digital (valor atual)"));
+        }
+        // The valuation reaches the wallet row with the next save.
+        QObject context;
+        std::optional<bool> saved;
+        wallet->sync()->saveNow(&context, [&](bool ok) { saved = ok; });
+        QVERIFY(QTest::qWaitFor([&] { return saved.has_value(); }, 5000));
+        QVERIFY(*saved);
+        QCOMPARE(store.row(QStringLiteral("carteira_digital_por_ano"), QStringLiteral("cli-1"), kAno)["data"]["valorAtualEur"]
+                     .get<double>(), 1200.0);
+        stack.pop();
+
+        // The budget page loads its year (dropping the stored automatic item), shows the wallet's
+        // value in its month, and saves the year without it.
+        auto *budget = new PressupostosPage(services, cliente, kAno, AppLang::pt);
+        stack.push(budget);
+        QVERIFY(QTest::qWaitFor([&] { return budget->sync() && budget->sync()->acceptsEdits(); }, 10000));
+        budget->setSelectedMonth(4);
+        const auto &april = _pressupostosMes(*cliente, kAno, 4);
+        QCOMPARE(april.front().id(), QStringLiteral("r1"));
+        QCOMPARE(_sumTipo(april, PressupostoTipo::ativoFinanceiro), 1200.0);
+        _pressupostosMes(*cliente, kAno, 4).push_back(
+            PressupostoItem(QStringLiteral("r2"), PressupostoTipo::fse, QStringLiteral("Luz"), 40, Timestamp::now()));
+        budget->sync()->_scheduleSave();
+        QVERIFY(QTest::qWaitFor([&] {
+            const Json row = store.row(QStringLiteral("pressupostos_por_ano"), QStringLiteral("cli-1"), kAno);
+            return row.is_object() && row["data"].is_array() && !row["data"].empty() && row["data"].back().value("id", std::string()) == "r2";
+        }, 5000));
+        const Json data = store.row(QStringLiteral("pressupostos_por_ano"), QStringLiteral("cli-1"), kAno)["data"];
+        QCOMPARE(autoItemsIn(data), 0);
+        QCOMPARE(data[0]["id"], Json("r1"));
+        QCOMPARE(data[1]["id"], Json("r2"));
+        // Memory still carries it in the month shown, for the statements and dashboards.
+        QCOMPARE(_sumTipo(_pressupostosMes(*cliente, kAno, 4), PressupostoTipo::ativoFinanceiro), 1200.0);
+        stack.pop();
+    }
+};
+
+QTEST_MAIN(TestCarteiraRoad)
+#include "tst_carteira_road.moc"
