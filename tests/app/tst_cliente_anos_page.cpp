@@ -3,7 +3,6 @@
 #include "app/cliente_hub_page.h"
 #include "backup/client_attachments_page.h"
 #include "simulators/eni_lda_page.h"
-#include "app/placeholder_page.h"
 #include "platform/backend/embedded_backend.h"
 #include "platform/ui/page_stack.h"
 #include "platform/ui/toast.h"
@@ -32,27 +31,6 @@ using namespace folvarin;
 using namespace folvarin::test;
 
 namespace {
-
-#if __has_include("planning/pessoal_page.h")
-constexpr bool kHasPessoal = true;
-#else
-constexpr bool kHasPessoal = false;
-#endif
-#if __has_include("planning/pressupostos_page.h")
-constexpr bool kHasPressupostos = true;
-#else
-constexpr bool kHasPressupostos = false;
-#endif
-#if __has_include("planning/visao_geral_page.h")
-constexpr bool kHasVisaoGeral = true;
-#else
-constexpr bool kHasVisaoGeral = false;
-#endif
-#if __has_include("planning/demonstracoes_financeiras_page.h")
-constexpr bool kHasDemonstracoes = true;
-#else
-constexpr bool kHasDemonstracoes = false;
-#endif
 
 const QString kEmail = QStringLiteral("rui@example.com");
 const QString kPassword = QStringLiteral("chave-forte-1");
@@ -338,18 +316,12 @@ private Q_SLOTS:
         QTRY_VERIFY(!QToolTip::isVisible());
     }
 
-    void hubOpensPlaceholderForToolsNotBuilt()
+    void hubTitleOfNoToolOpensNothing()
     {
         const ClientePtr c = makeCliente({2026});
         auto *hub = new ClienteHubPage(services(), c, 2026, AppLang::pt);
         m_stack->push(hub);
         hub->_open(QStringLiteral("Nada disto"));
-        auto *placeholder = qobject_cast<PlaceholderPage *>(m_stack->top());
-        QVERIFY(placeholder);
-        QCOMPARE(placeholder->title(), QStringLiteral("Oficina Lopes • 2026 • Nada disto"));
-        QCOMPARE(placeholder->findChild<QLabel *>(QStringLiteral("placeholderText"))->text(),
-                 QStringLiteral("Aqui vamos construir este ecrã."));
-        m_stack->pop();
         QCOMPARE(m_stack->top(), hub);
     }
 
@@ -375,24 +347,18 @@ private Q_SLOTS:
         const ClientePtr c = makeCliente({2026});
         auto *hub = new ClienteHubPage(services(), c, 2026, AppLang::pt);
         m_stack->push(hub);
-        struct Tool {
-            const char *className;
-            bool built;
-        };
-        // A tool whose page exists opens it; one still to come opens the placeholder.
-        const Tool tools[] = {
-            {"PessoalPage", kHasPessoal},
-            {"PressupostosPage", kHasPressupostos},
-            {"VisaoGeralPage", kHasVisaoGeral},
-            {"DemonstracoesFinanceirasPage", kHasDemonstracoes},
-        };
-        for (int i = 0; i < 4; ++i) {
-            hub->_open(ClienteHubPage::items(AppLang::pt).at(size_t(i)).title);
+        // Every card opens its own tool.
+        const char *const tools[] = {"PessoalPage", "PressupostosPage", "VisaoGeralPage",
+                                     "DemonstracoesFinanceirasPage", "CarteiraDigitalPage", "SimuladoresVeiculosPage",
+                                     "FuturePlannerPage", "EniVsLdaPage", "RelatorioDigitalPage",
+                                     "ClientAttachmentsPage", "DiagnosticoPage"};
+        QCOMPARE(ClienteHubPage::items(AppLang::pt).size(), std::size(tools));
+        for (size_t i = 0; i < std::size(tools); ++i) {
+            hub->_open(ClienteHubPage::items(AppLang::pt).at(i).title);
             QWidget *top = m_stack->top();
             QVERIFY(top != hub);
-            const QString cls = QString::fromLatin1(top->metaObject()->className());
-            QCOMPARE(cls, tools[i].built ? QStringLiteral("folvarin::") + QLatin1String(tools[i].className)
-                                         : QStringLiteral("folvarin::PlaceholderPage"));
+            QCOMPARE(QString::fromLatin1(top->metaObject()->className()),
+                     QStringLiteral("folvarin::") + QLatin1String(tools[i]));
             m_stack->pop();
             QCOMPARE(m_stack->top(), hub);
         }
