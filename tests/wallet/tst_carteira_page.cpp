@@ -187,6 +187,7 @@ private Q_SLOTS:
         QCOMPARE(status->text(), QStringLiteral("A carregar a carteira guardada…"));
         QVERIFY(!f.fab()->isEnabled());
         QTest::qWait(300);
+        grabToPng(f.stack.get(), QStringLiteral("carteira_loading_pt_dark"));
         // Nothing is priced before the stored wallet is in: an empty record would give the budget 0.
         QCOMPARE(f.fake.requestCount(), 0);
         QVERIFY(!f.cliente->pressupostosPorAnoMes().contains(kAno));
@@ -284,6 +285,7 @@ private Q_SLOTS:
         QVERIFY(f.page->refresh()->lastFailed());
         QVERIFY(named<QLabel>(f.page, QStringLiteral("carteiraStatus"))->isVisible());
         QVERIFY(named<QToolButton>(f.page, QStringLiteral("carteiraRefresh"))->toolTip().contains(QStringLiteral("failed")));
+        grabToPng(f.stack.get(), QStringLiteral("carteira_refresh_failed_en_dark"));
     }
 
     void emptyWalletAndTheTabs()
@@ -568,6 +570,8 @@ private Q_SLOTS:
         QVERIFY(!grabToPng(f.stack.get(), QStringLiteral("carteira_cripto_") + tag).isEmpty());
         f.page->setTab(1);
         f.expand(f.card(QStringLiteral("cardAcao_"), 0));
+        QTest::qWait(50);
+        f.expand(f.card(QStringLiteral("cardAcao_"), 2));
         QTest::qWait(100);
         grabToPng(f.stack.get(), QStringLiteral("carteira_acoes_") + tag);
 
