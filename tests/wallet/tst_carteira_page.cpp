@@ -359,7 +359,11 @@ private Q_SLOTS:
         QCOMPARE(p.precoVendaEstimado, std::optional<double>(3000));
         QCOMPARE(p.sentimento, SentimentoMercado::bullish);
         QCOMPARE(p.dataUltimoTrade, Timestamp::fromParts(kAno, 1, 1));
-        QVERIFY(!p.id.isEmpty());
+        // A new position's id is the time it was added, in whole milliseconds.
+        bool digits = false;
+        const qint64 ms = p.id.toLongLong(&digits);
+        QVERIFY2(digits && QString::number(ms) == p.id, qPrintable(p.id));
+        QVERIFY(qAbs(QDateTime::currentMSecsSinceEpoch() - ms) < 60000);
         QCOMPARE(labelText(f.card(QStringLiteral("cardCripto_"), 0), QStringLiteral("cardTitle")), QStringLiteral("ETH • 1.5"));
         // The new coin is priced at once, and the wallet is saved 700 ms later.
         QVERIFY(QTest::qWaitFor([&] { return f.fake.requestedPairs().contains(QStringLiteral("ETHUSDT")); }, 5000));
