@@ -392,14 +392,14 @@ void PessoalPage::saveNow()
     Backend *backend = m_services.backend;
     const std::optional<Session> session = backend ? backend->currentSession() : std::nullopt;
     if (!session || session->userId.isEmpty()) {
-        showToast(this, t("Não foi possível guardar agora.", "Could not save now."));
+        showToast(this, t("Não foi possível guardar agora.", "Could not save now."), kNotSavedToastMs);
         return;
     }
     _saveTimer.stop();
     QPointer<PessoalPage> self(this);
     _savePessoalAnoToDb([self](bool written) {
         if (self && !self->m_closed && written)
-            showToast(self, self->t("Guardado.", "Saved."));
+            showToast(self, self->t("Guardado.", "Saved."), kSavedToastMs);
     });
 }
 

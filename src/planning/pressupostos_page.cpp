@@ -1,5 +1,7 @@
 #include "planning/pressupostos_page.h"
 
+#include "platform/ui/elided_label.h"
+
 #include "planning/pressupostos_carteira_auto_item.h"
 #include "planning/pressupostos_figures.h"
 #include "planning/pressupostos_item_dialog.h"
@@ -13,6 +15,7 @@
 #include "platform/backend/backend_error_text.h"
 #include "platform/security_actions.h"
 #include "platform/ui/page_stack.h"
+#include "platform/ui/shell_icons.h"
 #include "platform/ui/toast.h"
 #include "platform/ui/ui_state.h"
 
@@ -238,8 +241,27 @@ void PressupostosPage::buildStatic()
     auto *bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("pressupostosTitleBar"));
     auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(16, 10, 16, 10);
-    m_title = boldLabel(QString(), bar, 1.25);
+    barLayout->setContentsMargins(8, 10, 16, 10);
+    m_backButton = new QToolButton(bar);
+    m_backButton->setObjectName(QStringLiteral("backButton"));
+    m_backButton->setAutoRaise(true);
+    m_backButton->setFixedSize(40, 40);
+    m_backButton->setCursor(Qt::PointingHandCursor);
+    m_backButton->setToolTip(QStringLiteral("Back"));
+    PageStack::markBackButton(m_backButton);
+    // Popping closes the page, and its close hands a pending save to the sync.
+    connect(m_backButton, &QToolButton::clicked, this, [this] {
+        if (PageStack *stack = PageStack::of(this))
+            stack->pop();
+    });
+    barLayout->addWidget(m_backButton);
+    m_title = new ElidedLabel(bar);
+    {
+        QFont f = m_title->font();
+        f.setBold(true);
+        f.setPointSizeF(f.pointSizeF() * 1.25);
+        m_title->setFont(f);
+    }
     m_title->setObjectName(QStringLiteral("pressupostosTitle"));
     m_title->setTextFormat(Qt::PlainText);
     barLayout->addWidget(m_title, 1);
@@ -363,6 +385,8 @@ void PressupostosPage::updateIcons()
         button->setIcon(lineIcon(QLatin1String(kind), iconColour));
         button->setIconSize(QSize(22, 22));
     }
+    m_backButton->setIcon(ShellIcons::icon(ShellIcons::Back, iconColour));
+    m_backButton->setIconSize(QSize(22, 22));
 }
 
 void PressupostosPage::changeEvent(QEvent *event)
@@ -903,11 +927,14 @@ void PressupostosPage::_openMonthPickerSheet()
 void PressupostosPage::saveNow()
 {
     if (!m_sync) {
-        showToast(this, t("Não foi possível guardar agora.", "Could not save now."));
+        showToast(this, t("Não foi possível guardar agora.", "Could not save now."), kNotSavedToastMs);
         return;
     }
     m_sync->saveNow(this, [this](bool ok) {
-        showToast(this, ok ? t("Guardado.", "Saved.") : t("Não foi possível guardar agora.", "Could not save now."));
+        if (ok)
+            showToast(this, t("Guardado.", "Saved."), kSavedToastMs);
+        else
+            showToast(this, t("Não foi possível guardar agora.", "Could not save now."), kNotSavedToastMs);
     });
 }
 

@@ -1,5 +1,7 @@
 #include "wallet/carteira_digital_page.h"
 
+#include "platform/ui/elided_label.h"
+
 #include "model/carteira.h"
 #include "model/gerar_id.h"
 #include "planning/pessoal_icons.h"
@@ -43,8 +45,6 @@ namespace folvarin {
 
 namespace {
 
-constexpr int kSavedToastMs = 2000;
-constexpr int kNotSavedToastMs = 3000;
 
 bool isDark(const QPalette &p)
 {
@@ -284,9 +284,16 @@ void CarteiraDigitalPage::buildStatic()
         if (PageStack *stack = PageStack::of(this))
             stack->pop();
     });
+    PageStack::markBackButton(m_back);
     row->addWidget(m_back);
-    m_title = textLabel(QString(), bar, QStringLiteral("carteiraTitle"), true, 1.3);
-    m_title->setWordWrap(false);
+    m_title = new ElidedLabel(bar);
+    m_title->setObjectName(QStringLiteral("carteiraTitle"));
+    {
+        QFont f = m_title->font();
+        f.setBold(true);
+        f.setPointSizeF(f.pointSizeF() * 1.3);
+        m_title->setFont(f);
+    }
     row->addWidget(m_title, 1);
     m_save = new QToolButton(bar);
     m_save->setObjectName(QStringLiteral("carteiraSaveNow"));
