@@ -2,6 +2,8 @@
 #include "app/auth_screen.h"
 #include "app/auth_signup_form.h"
 #include "app/signup_rules.h"
+#include "fake_secret_store.h"
+#include "platform/backend/embedded_backend.h"
 #include "platform/ui/toast.h"
 #include "platform/ui/ui_state.h"
 #include "screenshot.h"
@@ -11,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace folvarin;
@@ -244,6 +248,73 @@ private Q_SLOTS:
         // Still busy while the resend runs; a second press does nothing.
         QTest::mouseClick(w.button(), Qt::LeftButton);
         QCOMPARE(backend.calls.count(QStringLiteral("signUp")), 1);
+    }
+
+    void enterInLastFieldSubmits()
+    {
+        StartupFakeBackend backend;
+        backend.signUpResult = Result<Session>::success(Session{});
+        backend.hang << QStringLiteral("resend");
+        UiState ui;
+        Services s;
+        s.backend = &backend;
+        s.ui = &ui;
+        Form w(s);
+        QVERIFY(w.exposed);
+        w.fill(complete());
+        QLineEdit *last = w.form()->fieldWidgets().last()->edit();
+        QCOMPARE(last->objectName(), QStringLiteral("signupPassword"));
+        last->setFocus();
+        QTest::keyClick(last, Qt::Key_Return);
+        QTRY_COMPARE(backend.calls.count(QStringLiteral("signUp")), 1);
+        QCOMPARE(w.button()->text(), QStringLiteral("Aguarda..."));
+        // While it runs, another Enter sends nothing more.
+        QTest::keyClick(last, Qt::Key_Enter);
+        QTest::qWait(20);
+        QCOMPARE(backend.calls.count(QStringLiteral("signUp")), 1);
+    }
+
+    void enterWithAProblemShowsIt()
+    {
+        StartupFakeBackend backend;
+        UiState ui;
+        Services s;
+        s.backend = &backend;
+        s.ui = &ui;
+        Form w(s);
+        QVERIFY(w.exposed);
+        SignupFields f = complete();
+        f.email = QStringLiteral("a@b.c");
+        w.fill(f);
+        QTest::keyClick(w.form()->fieldWidgets().last()->edit(), Qt::Key_Return);
+        QCOMPARE(w.toast(), QStringLiteral("Email inválido."));
+        QVERIFY(backend.calls.isEmpty());
+    }
+
+    // The embedded store confirms the account as it makes it: one mail, and the form says so.
+    void embeddedStoreOneMailAndReadyMessage()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        folvarin::test::FakeSecretStore secrets;
+        EmbeddedBackend::Options o;
+        o.dataDir = dir.filePath(QStringLiteral("store"));
+        o.passwordIterations = 1000;
+        EmbeddedBackend backend(o, &secrets);
+        UiState ui;
+        Services s;
+        s.backend = &backend;
+        s.ui = &ui;
+        s.config.signupConfirmUrl = QStringLiteral("https://folvarin.example.test/registo-confirmado");
+        Form w(s);
+        QVERIFY(w.exposed);
+        w.fill(complete());
+        QTest::mouseClick(w.button(), Qt::LeftButton);
+        QTRY_COMPARE(w.toast(), QStringLiteral("Conta criada! Já podes entrar com o teu email e palavra-passe."));
+        const QStringList mails =
+            QDir(backend.outboxPath()).entryList({QStringLiteral("*-signup-*.eml")}, QDir::Files);
+        QCOMPARE(mails.size(), 1);
+        folvarin::test::grabToPng(&w.gate, QStringLiteral("sign_up_embedded_ready"));
     }
 
     void failedResendIsIgnored()
