@@ -201,7 +201,7 @@ void ClientesPage::askDelete(const ClientePtr &cliente)
             if (confirmed && m_repository)
                 m_repository->deleteClienteById(id);
         });
-    });
+    }, /*destructive=*/true);
 }
 
 } // namespace folvarin

@@ -1,5 +1,7 @@
 #include "planning/pessoal_page.h"
 
+#include "platform/ui/dialog_buttons.h"
+
 #include "planning/funcionario_detail_figures.h"
 #include "planning/funcionario_detail_page.h"
 #include "planning/pessoal_colors.h"
@@ -118,16 +120,13 @@ std::pair<QLineEdit *, QLineEdit *> entryFields(QDialog *dlg, QVBoxLayout *col, 
 QPushButton *dialogButtons(QDialog *dlg, QVBoxLayout *col, const QString &cancelText, const QString &cancelName,
                            const QString &okText, const QString &okName)
 {
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto *cancel = new QPushButton(cancelText, dlg);
-    cancel->setObjectName(cancelName);
-    auto *ok = new QPushButton(okText, dlg);
-    ok->setObjectName(okName);
-    ok->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    col->addLayout(buttons);
+    QDialogButtonBox *buttons = makeDialogButtons(dlg,
+                                                  {{cancelName, cancelText, QDialogButtonBox::RejectRole},
+                                                   {okName, okText, QDialogButtonBox::AcceptRole}},
+                                                  okName, false);
+    QPushButton *cancel = dialogButton(buttons, cancelName);
+    QPushButton *ok = dialogButton(buttons, okName);
+    col->addWidget(buttons);
     QObject::connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
     return ok;
 }
@@ -967,7 +966,7 @@ void PessoalPage::_deleteFuncionario(const FuncionarioPtr &funcionario)
                                       lista.erase(it);
                                       self->listChanged();
                                   });
-        });
+        }, /*destructive=*/true);
 }
 
 FuncionarioDetailPage *PessoalPage::openDetail(const FuncionarioPtr &funcionario)

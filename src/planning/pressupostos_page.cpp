@@ -1,5 +1,7 @@
 #include "planning/pressupostos_page.h"
 
+#include "platform/ui/dialog_buttons.h"
+
 #include "platform/ui/elided_label.h"
 
 #include "planning/pressupostos_carteira_auto_item.h"
@@ -131,8 +133,10 @@ void replacePart(QWidget *&slot, QWidget *fresh)
 }
 
 // A question with up to three answers; `answer` gets the chosen key, or an empty text when cancelled.
+// "cancel" takes the cancel role; `defaultKey` is the answer Enter gives.
 void askChoice(QWidget *parent, const QString &title, const QString &text,
-               const QList<QPair<QString, QString>> &buttons, std::function<void(const QString &)> answer)
+               const QList<QPair<QString, QString>> &buttons, const QString &defaultKey,
+               std::function<void(const QString &)> answer)
 {
     auto *dlg = new QDialog(parent);
     dlg->setObjectName(QStringLiteral("pressupostosChoiceDialog"));
@@ -144,20 +148,20 @@ void askChoice(QWidget *parent, const QString &title, const QString &text,
     body->setObjectName(QStringLiteral("choiceText"));
     body->setWordWrap(true);
     layout->addWidget(body);
-    auto *row = new QHBoxLayout;
-    row->addStretch();
+    QList<DialogButton> specs;
+    for (const auto &[key, label] : buttons)
+        specs.append({QStringLiteral("choice_") + key, label,
+                      key == QLatin1String("cancel") ? QDialogButtonBox::RejectRole : QDialogButtonBox::AcceptRole});
+    QDialogButtonBox *box = makeDialogButtons(dlg, specs, QStringLiteral("choice_") + defaultKey);
     auto chosen = std::make_shared<QString>();
-    for (const auto &[key, label] : buttons) {
-        auto *b = new QPushButton(label, dlg);
-        b->setObjectName(QStringLiteral("choice_") + key);
-        row->addWidget(b);
-        const QString k = key;
-        QObject::connect(b, &QPushButton::clicked, dlg, [dlg, chosen, k] {
+    for (const auto &pair : buttons) {
+        const QString k = pair.first;
+        QObject::connect(dialogButton(box, QStringLiteral("choice_") + k), &QPushButton::clicked, dlg, [dlg, chosen, k] {
             *chosen = k;
             dlg->accept();
         });
     }
-    layout->addLayout(row);
+    layout->addWidget(box);
     QObject::connect(dlg, &QDialog::finished, parent, [chosen, answer](int) { answer(*chosen); });
     dlg->open();
 }
@@ -847,7 +851,7 @@ void PressupostosPage::_clearMonth()
     askChoice(this, t("Limpar mês", "Clear month"),
               t("Tens a certeza que queres apagar todos os inputs deste mês?", "Delete all inputs for this month?"),
               {{QStringLiteral("cancel"), t("Cancelar", "Cancel")}, {QStringLiteral("delete"), t("Apagar", "Delete")}},
-              [this, mes](const QString &answer) {
+              QStringLiteral("cancel"), [this, mes](const QString &answer) {
                   if (answer != QLatin1String("delete"))
                       return;
                   if (!m_services.backend)
@@ -891,7 +895,7 @@ void PressupostosPage::_copyFromPreviousMonth()
               hasInputs ? t("Este mês já tem inputs. Queres substituir ou adicionar?",
                             "This month already has inputs. Replace or add?")
                         : t("Queres copiar os inputs do mês anterior?", "Copy inputs from previous month?"),
-              buttons, [this, mes, source](const QString &answer) {
+              buttons, QStringLiteral("replace"), [this, mes, source](const QString &answer) {
                   if (answer != QLatin1String("add") && answer != QLatin1String("replace"))
                       return;
                   PressupostosMes::paste(_pressupostosMes(*m_cliente, m_ano, mes), source,
