@@ -84,11 +84,11 @@ private:
 } // namespace
 
 void requirePasswordConfirmation(QWidget *context, Backend &backend, bool isPt, const QString &messageEn,
-                                 const QString &messagePt, std::function<void(bool)> done)
+                                 const QString &messagePt, std::function<void(bool)> done, bool outlivesContext)
 {
     QPointer<QWidget> ctx(context);
-    auto finish = [ctx, done](bool ok) {
-        if (ctx && done)
+    auto finish = [ctx, done, outlivesContext](bool ok) {
+        if ((ctx || outlivesContext) && done)
             done(ok);
     };
     const auto session = backend.currentSession();
@@ -151,14 +151,15 @@ void requirePasswordConfirmation(QWidget *context, Backend &backend, bool isPt, 
     QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
 
     QPointer<Backend> backendGuard(&backend);
-    QObject::connect(dialog, &QDialog::finished, context, [ctx, field, finish, backendGuard, email, isPt](int result) {
+    QObject::connect(dialog, &QDialog::finished, context, [ctx, field, finish, backendGuard, email, isPt, outlivesContext](int result) {
         const QString password = field->text();
         if (result != QDialog::Accepted || password.trimmed().isEmpty() || !backendGuard || !ctx) {
             finish(false);
             return;
         }
         // Sent exactly as typed: spaces around it are part of the password.
-        backendGuard->signInWithPassword(email, password, ctx, [ctx, finish, isPt](Result<Session> r) {
+        QObject *checkContext = outlivesContext ? static_cast<QObject *>(backendGuard.data()) : ctx.data();
+        backendGuard->signInWithPassword(email, password, checkContext, [ctx, finish, isPt](Result<Session> r) {
             if (r.ok()) {
                 finish(true);
                 return;
