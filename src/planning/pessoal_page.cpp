@@ -882,9 +882,15 @@ QDialog *PessoalPage::_addFuncionarioDialog()
             if (refusal == PessoalFigures::NovoRefusal::DuplicateId) {
                 error->setText(t("Já existe um funcionário com o ID \"", "An employee with ID \"") + id->text().trimmed()
                                + t("\" neste ano. Escolhe outro ID.", "\" already exists in this year. Choose another ID."));
-                error->setVisible(true);
                 id->setFocus();
+            } else if (id->text().trimmed().isEmpty()) {
+                error->setText(t("Indica um ID para o funcionário.", "Enter an ID for the employee."));
+                id->setFocus();
+            } else {
+                error->setText(t("Indica o nome do funcionário.", "Enter the employee's name."));
+                nome->setFocus();
             }
+            error->setVisible(true);
             return;
         }
         _lista().push_back(std::make_shared<Funcionario>(std::move(*f)));
@@ -917,12 +923,24 @@ QDialog *PessoalPage::_editFuncionarioDialog(const FuncionarioPtr &funcionario)
                     QString::number(funcionario->entradaMes));
     QLineEdit *ano = entry.first;
     QLineEdit *mes = entry.second;
+    auto *error = plainLabel(QString(), dlg);
+    error->setObjectName(QStringLiteral("editarErro"));
+    error->setWordWrap(true);
+    QPalette ep = error->palette();
+    ep.setColor(QPalette::WindowText, PessoalColors::error(palette()));
+    error->setPalette(ep);
+    error->setVisible(false);
+    col->addWidget(error);
     QPushButton *save = dialogButtons(dlg, col, t("Cancelar", "Cancel"), QStringLiteral("editarCancel"),
                                       t("Guardar", "Save"), QStringLiteral("editarSave"));
     FuncionarioPtr keep = funcionario;
-    connect(save, &QPushButton::clicked, dlg, [this, dlg, keep, nome, funcao, ano, mes] {
-        if (!PessoalFigures::editarFuncionario(*keep, nome->text(), funcao->text(), ano->text(), mes->text()))
+    connect(save, &QPushButton::clicked, dlg, [this, dlg, keep, nome, funcao, ano, mes, error] {
+        if (!PessoalFigures::editarFuncionario(*keep, nome->text(), funcao->text(), ano->text(), mes->text())) {
+            error->setText(t("Indica o nome do funcionário.", "Enter the employee's name."));
+            error->setVisible(true);
+            nome->setFocus();
             return;
+        }
         dlg->accept();
         listChanged();
     });

@@ -97,6 +97,16 @@ void PressupostosItemDialog::confirm()
         m_valor->selectAll();
         return;
     }
+    // A minus sign is dropped (the type carries the direction): say so once before doing it.
+    const auto signedValor = PressupostosItemForm::readSignedAmount(m_valor->text());
+    if (signedValor && *signedValor < 0 && m_signToldFor != m_valor->text()) {
+        m_signToldFor = m_valor->text();
+        m_valorError->setText(PressupostosItemForm::signDroppedNote(*signedValor, m_lang));
+        m_valorError->show();
+        adjustSize();
+        m_valor->setFocus();
+        return;
+    }
     const auto tipo = static_cast<PressupostoTipo>(m_tipo->currentData().toInt());
     m_item = PressupostosItemForm::build(m_editing ? &*m_editing : nullptr, tipo, m_descricao->text(), *valor, m_lang);
     accept();
