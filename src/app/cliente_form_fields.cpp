@@ -162,9 +162,14 @@ QString ClienteFormFields::droppedNote(Field field, const QString &lost, AppLang
 
 void ClienteFormFields::setDropped(Field field, const QString &lost)
 {
+    // Kept until the next press of the save button, so a refused "+" is still named after the
+    // digits typed behind it.
+    if (lost.isEmpty())
+        return;
     Row &row = m_rows[field];
-    row.droppedPt = droppedNote(field, lost, AppLang::pt);
-    row.droppedEn = droppedNote(field, lost, AppLang::en);
+    row.dropped += lost;
+    row.droppedPt = droppedNote(field, row.dropped, AppLang::pt);
+    row.droppedEn = droppedNote(field, row.dropped, AppLang::en);
     showErrors();
 }
 
@@ -188,6 +193,9 @@ bool ClienteFormFields::validate()
     bool ok = true;
     for (int i = 0; i < FieldCount; ++i) {
         Row &row = m_rows[i];
+        row.dropped.clear();
+        row.droppedPt.clear();
+        row.droppedEn.clear();
         row.errorPt = check(Field(i), AppLang::pt);
         row.errorEn = check(Field(i), AppLang::en);
         if (!row.errorPt.isEmpty())

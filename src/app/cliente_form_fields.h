@@ -28,7 +28,7 @@ public:
     QLineEdit *edit(Field field) const { return m_rows[field].edit; }
     // The message under the field now (empty when none is shown).
     QString errorText(Field field) const;
-    // Why an edit of `field` lost the characters `lost` (empty when it lost none).
+    // Why edits of `field` lost the characters `lost` (empty when they lost none).
     static QString droppedNote(Field field, const QString &lost, AppLang lang);
     // Runs every check, shows the messages; true when all pass.
     bool validate();
@@ -46,7 +46,8 @@ private:
         QLabel *error = nullptr;
         QString errorPt; // the last check's message in both languages
         QString errorEn;
-        QString droppedPt; // what the last edit dropped, said in both languages
+        QString dropped;   // what edits dropped since the last press of the save button
+        QString droppedPt; // and why, said in both languages
         QString droppedEn;
     };
     void setDropped(Field field, const QString &lost);

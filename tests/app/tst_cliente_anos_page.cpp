@@ -10,6 +10,7 @@
 #include "platform/ui/ui_state.h"
 #include "wallet/carteira_digital_page.h"
 #include "simulators/simuladores_veiculos_page.h"
+#include "screenshot.h"
 #include "shell_password_step.h"
 #include "shell_store_backend.h"
 #include "shell_ui_helpers.h"
@@ -279,6 +280,83 @@ private Q_SLOTS:
         QVERIFY(attachments);
         QCOMPARE(attachments->findChild<QLabel *>(QStringLiteral("appBarTitle"))->text(),
                  QStringLiteral("Anexos — Oficina Lopes • 2026"));
+    }
+
+    // Every page pushed from the years page down has its back arrow, and Escape, Alt+Left and the
+    // mouse's back button do what the arrow does.
+    void everyPushedPageGoesBack_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("tool");
+        const QStringList tools{"Pessoal", "Pressupostos", "Visão Geral", "Demonstrações Financeiras",
+                                "Carteira Digital", "Simuladores Veículos", "Projetar o Futuro", "ENI vs LDA",
+                                "Relatório", "Anexos", "Diagnóstico"};
+        for (const char *way : {"arrow", "escape", "altLeft", "mouseBack"}) {
+            for (const QString &tool : tools)
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(way), tool)))
+                    << QString::fromLatin1(way) << tool;
+        }
+    }
+    void everyPushedPageGoesBack()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, tool);
+        auto goBack = [&](QWidget *page) {
+            QAbstractButton *arrow = PageStack::backButtonOf(page);
+            QVERIFY2(arrow && arrow->isVisible(), qPrintable(page->objectName()));
+            const QRect r(arrow->mapTo(m_window.get(), QPoint(0, 0)), arrow->size());
+            QVERIFY2(m_window->rect().contains(r), qPrintable(page->objectName())); // on screen
+            if (way == QLatin1String("arrow"))
+                QTest::mouseClick(arrow, Qt::LeftButton);
+            else if (way == QLatin1String("escape"))
+                QTest::keyClick(m_window.get(), Qt::Key_Escape);
+            else if (way == QLatin1String("altLeft"))
+                QTest::keyClick(m_window.get(), Qt::Key_Left, Qt::AltModifier);
+            else
+                QTest::mouseClick(page, Qt::BackButton, {}, QPoint(page->width() / 2, page->height() / 2));
+        };
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        ClienteAnosPage *years = openYears(makeCliente({2026}));
+        QTest::mouseClick(years->findChild<QWidget *>(QStringLiteral("anoTile_2026")), Qt::LeftButton, {}, QPoint(40, 20));
+        auto *hub = qobject_cast<ClienteHubPage *>(m_stack->top());
+        QVERIFY(hub);
+        hub->_open(tool);
+        QWidget *page = m_stack->top();
+        QVERIFY(page != hub);
+        QVERIFY(!qobject_cast<PlaceholderPage *>(page));
+        QCOMPARE(m_stack->depth(), 4);
+        if (tool == QLatin1String("Pressupostos"))
+            folvarin::test::grabToPng(m_window.get(), QStringLiteral("budget_page_back_arrow"));
+        goBack(page);
+        QTRY_COMPARE(m_stack->depth(), 3);
+        QCOMPARE(m_stack->top(), hub);
+        goBack(hub);
+        QTRY_COMPARE(m_stack->depth(), 2);
+        QCOMPARE(m_stack->top(), years);
+        goBack(years);
+        QTRY_COMPARE(m_stack->depth(), 1);
+        // On the root nothing is taken: Escape is free for the page again.
+        QTest::keyClick(m_window.get(), Qt::Key_Escape);
+        QCOMPARE(m_stack->depth(), 1);
+    }
+
+    // The budget page's own way to the statements comes back to it the same way.
+    void budgetStatementsComeBack()
+    {
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        ClienteAnosPage *years = openYears(makeCliente({2026}));
+        QTest::mouseClick(years->findChild<QWidget *>(QStringLiteral("anoTile_2026")), Qt::LeftButton, {}, QPoint(40, 20));
+        auto *hub = qobject_cast<ClienteHubPage *>(m_stack->top());
+        QVERIFY(hub);
+        hub->_open(QStringLiteral("Pressupostos"));
+        QWidget *budget = m_stack->top();
+        budget->findChild<QPushButton *>(QStringLiteral("statementsButton"))->click();
+        QCOMPARE(m_stack->depth(), 5);
+        QTest::keyClick(m_window.get(), Qt::Key_Escape);
+        QTRY_COMPARE(m_stack->depth(), 4);
+        QCOMPARE(m_stack->top(), budget);
     }
 
     void hubCards_data()

@@ -274,7 +274,11 @@ QSize _PipelinePyramid::minimumSizeHint() const
 void _PipelinePyramid::paintRow(QPainter &p, int row, const ChartTheme &t) const
 {
     const RowAnim &anim = m_rows[size_t(row)];
-    const Geo::RowParts parts = Geo::rowParts(rowRect(row));
+    const QFontMetrics labelFm(labelFont());
+    double labelNeed = 0;
+    for (int i = 0; i < int(m_labels.size()); ++i)
+        labelNeed = std::max(labelNeed, double(labelFm.horizontalAdvance(m_labels.at(i))) + 1);
+    const Geo::RowParts parts = Geo::rowParts(rowRect(row), labelNeed);
     const QColor color = rowColor(row);
     const bool active = isRowActive(row);
     const double boxT = anim.box->value();
@@ -285,7 +289,6 @@ void _PipelinePyramid::paintRow(QPainter &p, int row, const ChartTheme &t) const
     p.setPen(QPen(mixColors(withOpacity(t.outlineVariant, 0.15), withOpacity(color, 0.55), boxT), 1));
     p.drawRoundedRect(box, Geo::kRadius, Geo::kRadius);
 
-    const QFontMetrics labelFm(labelFont());
     p.setFont(labelFont());
     p.setPen(withOpacity(t.text, active ? 1.0 : 0.92));
     p.drawText(parts.label, Qt::AlignLeft | Qt::AlignVCenter,
