@@ -5,6 +5,7 @@
 #include "simulators/eni_lda_page.h"
 #include "app/placeholder_page.h"
 #include "platform/backend/embedded_backend.h"
+#include "platform/ui/elided_label.h"
 #include "platform/ui/page_stack.h"
 #include "platform/ui/toast.h"
 #include "platform/ui/ui_state.h"
@@ -339,6 +340,31 @@ private Q_SLOTS:
         // On the root nothing is taken: Escape is free for the page again.
         QTest::keyClick(m_window.get(), Qt::Key_Escape);
         QCOMPARE(m_stack->depth(), 1);
+    }
+
+    // A very long client name is cut in the years page's and the hub's titles; their buttons stay on screen.
+    void longNameIsElidedInTheTitles()
+    {
+        m_window->resize(800, 720);
+        QTRY_COMPARE(m_window->width(), 800);
+        QString nome;
+        while (nome.size() < 200)
+            nome += QStringLiteral("Sociedade Agrícola e Comercial do Vale ");
+        ClienteFields f = makeCliente({2026})->fields();
+        f.nome = nome.left(200);
+        ClientePtr c = std::make_shared<Cliente>(std::move(f));
+        ClienteAnosPage *years = openYears(c);
+        auto titleOf = [](QWidget *page) { return page->findChild<ElidedLabel *>(QStringLiteral("appBarTitle")); };
+        QTRY_VERIFY(titleOf(years)->isElided());
+        QCOMPARE(titleOf(years)->toolTip(), c->nome());
+        auto *create = years->findChild<QPushButton *>(QStringLiteral("criarAnoButton"));
+        QVERIFY(QRect(QPoint(0, 0), m_window->size()).contains(QRect(create->mapTo(m_window.get(), QPoint(0, 0)), create->size())));
+        QTest::mouseClick(years->findChild<QWidget *>(QStringLiteral("anoTile_2026")), Qt::LeftButton, {}, QPoint(40, 20));
+        auto *hub = qobject_cast<ClienteHubPage *>(m_stack->top());
+        QVERIFY(hub);
+        QTRY_VERIFY(titleOf(hub)->isElided());
+        QVERIFY(titleOf(hub)->text().startsWith(c->nome()));
+        QVERIFY(m_window->width() == 800);
     }
 
     // The budget page's own way to the statements comes back to it the same way.

@@ -146,6 +146,24 @@ private Q_SLOTS:
         QCOMPARE(parts.percent.right(), 390.0);
     }
 
+    // In a card as narrow as the home page's at the start-up window, no step is cut mid-word.
+    void labelsStayWholeInANarrowCard_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("300") << 300;
+        QTest::newRow("380") << 380;
+    }
+    void labelsStayWholeInANarrowCard()
+    {
+        QFETCH(int, width);
+        const QStringList five = kSteps + QStringList{QStringLiteral("Com carteira")};
+        auto pyr = shown({5, 4, 3, 2, 1}, five);
+        QVERIFY(pyr);
+        pyr->resize(width, pyr->sizeHint().height());
+        for (int row = 0; row < pyr->rowCount(); ++row)
+            QCOMPARE(pyr->shownLabel(row), five.at(row));
+    }
+
     void hitTesting()
     {
         const auto boxes = Geo::rowBoxes(3, 300, 30);
