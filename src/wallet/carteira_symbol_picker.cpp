@@ -136,6 +136,16 @@ void CarteiraSymbolPicker::mousePressEvent(QMouseEvent *event)
         QWidget::mousePressEvent(event);
 }
 
+bool CarteiraSymbolPicker::event(QEvent *event)
+{
+    // Escape closes the sheet, not the page under it (the page's back shortcut waits behind this).
+    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void CarteiraSymbolPicker::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
