@@ -118,7 +118,8 @@ void AuthSignupForm::_signup()
             }
             return;
         }
-        backend->resendSignUpConfirmation(email, redirect, backend, [self](Result<Unit>) {
+        const bool readyAtOnce = backend->confirmsSignUpAtOnce();
+        backend->resendSignUpConfirmation(email, redirect, backend, [self, readyAtOnce](Result<Unit>) {
             if (!self)
                 return;
             self->m_busy = false;
@@ -126,7 +127,7 @@ void AuthSignupForm::_signup()
             if (!self->isVisible())
                 return; // the gate has moved on (a session opened at sign-up)
             // A store that confirms accounts at once sends no mail to wait for.
-            showToast(self, backend->confirmsSignUpAtOnce()
+            showToast(self, readyAtOnce
                                 ? QStringLiteral("Conta criada! Já podes entrar com o teu email e palavra-passe.")
                                 : QStringLiteral("Conta criada! Confirma o email para poderes entrar."));
             if (self->m_onDone)

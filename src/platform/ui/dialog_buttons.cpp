@@ -12,7 +12,11 @@ QDialogButtonBox *makeDialogButtons(QDialog *dialog, const QList<DialogButton> &
     box->setObjectName(QStringLiteral("dialogButtons"));
     QPushButton *preferred = nullptr;
     for (const DialogButton &b : buttons) {
-        QPushButton *button = box->addButton(b.text, b.role);
+        // A shown box makes its first accept button the default when none is; a dialog that wants no
+        // default puts its accept in the yes role, which sits in the same place.
+        const QDialogButtonBox::ButtonRole role =
+            defaultName.isEmpty() && b.role == QDialogButtonBox::AcceptRole ? QDialogButtonBox::YesRole : b.role;
+        QPushButton *button = box->addButton(b.text, role);
         button->setObjectName(b.objectName);
         // Only the chosen button answers Enter, whichever one the focus moves to.
         button->setAutoDefault(false);
