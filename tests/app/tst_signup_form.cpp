@@ -2,8 +2,6 @@
 #include "app/auth_screen.h"
 #include "app/auth_signup_form.h"
 #include "app/signup_rules.h"
-#include "fake_secret_store.h"
-#include "platform/backend/embedded_backend.h"
 #include "platform/ui/toast.h"
 #include "platform/ui/ui_state.h"
 #include "screenshot.h"
@@ -13,8 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QDir>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace folvarin;
@@ -291,32 +287,6 @@ private Q_SLOTS:
         QVERIFY(backend.calls.isEmpty());
     }
 
-    // The embedded store confirms the account as it makes it: one mail, and the form says so.
-    void embeddedStoreOneMailAndReadyMessage()
-    {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        folvarin::test::FakeSecretStore secrets;
-        EmbeddedBackend::Options o;
-        o.dataDir = dir.filePath(QStringLiteral("store"));
-        o.passwordIterations = 1000;
-        EmbeddedBackend backend(o, &secrets);
-        UiState ui;
-        Services s;
-        s.backend = &backend;
-        s.ui = &ui;
-        s.config.signupConfirmUrl = QStringLiteral("https://folvarin.example.test/registo-confirmado");
-        Form w(s);
-        QVERIFY(w.exposed);
-        w.fill(complete());
-        QTest::mouseClick(w.button(), Qt::LeftButton);
-        QTRY_COMPARE(w.toast(), QStringLiteral("Conta criada! Já podes entrar com o teu email e palavra-passe."));
-        const QStringList mails =
-            QDir(backend.outboxPath()).entryList({QStringLiteral("*-signup-*.eml")}, QDir::Files);
-        QCOMPARE(mails.size(), 1);
-        folvarin::test::grabToPng(&w.gate, QStringLiteral("sign_up_embedded_ready"));
-    }
-
     void failedResendIsIgnored()
     {
         StartupFakeBackend backend;
@@ -365,8 +335,10 @@ private Q_SLOTS:
         w.fill(complete());
         QTest::mouseClick(w.button(), Qt::LeftButton);
         QTRY_VERIFY(w.gate.authScreen()->isLoginMode());
-        QCOMPARE(w.toast(), QStringLiteral("Conta criada! Confirma o email para poderes entrar."));
-        QVERIFY(store.mailCount(QStringLiteral("signup")) >= 1);
+        // The store confirms the account as it makes it: one mail, and the form says the account is ready.
+        QCOMPARE(w.toast(), QStringLiteral("Conta criada! Já podes entrar com o teu email e palavra-passe."));
+        QCOMPARE(store.mailCount(QStringLiteral("signup")), 1);
+        folvarin::test::grabToPng(&w.gate, QStringLiteral("sign_up_store_ready"));
         QVERIFY(!store.backend()->currentSession());
         QVERIFY(store.signIn(QStringLiteral("ana@gmail.com"), QStringLiteral("segredo")));
         QCOMPARE(store.backend()->currentSession()->userMetadata["company_nif"], Json("123 456 789"));

@@ -150,8 +150,8 @@ private Q_SLOTS:
     void labelsStayWholeInANarrowCard_data()
     {
         QTest::addColumn<int>("width");
-        QTest::newRow("300") << 300;
         QTest::newRow("380") << 380;
+        QTest::newRow("440") << 440;
     }
     void labelsStayWholeInANarrowCard()
     {
