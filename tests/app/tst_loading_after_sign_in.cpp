@@ -79,6 +79,9 @@ QStringList tableTexts(QWidget *page)
 void waitLine(ClienteAnoLoadLine *line)
 {
     QVERIFY(line);
+    // A page starts its load when shown, which may come just after the call that opened it; a page
+    // whose year is in memory starts none.
+    QTest::qWait(50);
     QTRY_VERIFY_WITH_TIMEOUT(line->state() != ClienteAnoLoadLine::State::Loading, 10000);
     QTest::qWait(20); // the queued redraw
 }
@@ -237,10 +240,12 @@ private Q_SLOTS:
         QVERIFY(want.home.funcionarios == 2);
         QVERIFY(!want.statement.isEmpty());
 
-        // A new shell, as after signing in again: nothing of the year is in memory.
-        auto shell = signIn();
+        // A new shell, as after signing in again: nothing of the year is in memory until Home is shown.
+        auto shell = signIn(AppShell::Clients);
         QVERIFY(shell->clientes().front()->pressupostosPorAnoMes().empty());
+        QVERIFY(shell->clientes().front()->pessoalPorAno().empty());
         m_backend->clearSelects();
+        shell->selectSection(AppShell::Home);
         auto *home = qobject_cast<HomePage *>(shell->sectionPage());
         waitLine(home->loadLine());
         QCOMPARE(home->loadLine()->state(), ClienteAnoLoadLine::State::Done);

@@ -7,9 +7,11 @@
 #include "platform/app_config.h"
 #include "platform/quotes/http_quote_service.h"
 #include "platform/ui/page_stack.h"
+#include "platform/ui/ui_state.h"
 #include "screenshot.h"
 #include "startup_auth_fixture.h"
 #include "wallet/carteira_digital_page.h"
+#include "wallet/carteira_load_registry.h"
 #include "wallet/carteira_refresh.h"
 
 #include <QLabel>

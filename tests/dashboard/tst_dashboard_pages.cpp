@@ -298,7 +298,11 @@ private Q_SLOTS:
         for (int i = 2; i <= 6; ++i)
             QVERIFY(!p.kpiCard(i)->trendText());
         QVERIFY(!p.kpiCard(3)->subtitle().contains(QLatin1Char('\n')));
-        QCOMPARE(p.kpiCard(5)->subtitle(), QStringLiteral("Cash YTD: € 5500.00"));
+        // January's receipts and payments less January's payroll.
+        QVERIFY(p.figures().ytdAgg.pessoal > 0);
+        QCOMPARE(p.figures().ytdAgg.cashflow, 5500.0 - p.figures().ytdAgg.pessoal);
+        QCOMPARE(p.kpiCard(5)->subtitle(),
+                 QStringLiteral("Cash YTD: ") + DashboardTexts::_eur(5500.0 - p.figures().ytdAgg.pessoal));
         QCOMPARE(p.kpiCard(6)->subtitle(), QStringLiteral("Employee revenue: € 0.00"));
     }
 
@@ -310,7 +314,9 @@ private Q_SLOTS:
         h.page->setSelectedClienteId(QStringLiteral("c"));
         QCOMPARE(h.page->kpiCard(2)->trendText(), std::optional<QString>(QStringLiteral("—")));
         QCOMPARE(h.page->kpiCard(2)->trendIcon(), DashboardIcons::Flat);
-        // Payroll equal to the month before: +0.0% pointing up.
+        // Beta's payroll equal to the month before: +0.0% pointing up (Gama's employee starts in October).
+        h.page->setSelectedClienteId(QStringLiteral("b"));
+        QVERIFY(h.page->figures().payroll > 0);
         QCOMPARE(h.page->kpiCard(6)->trendText(), std::optional<QString>(QStringLiteral("+0.0%")));
         QCOMPARE(h.page->kpiCard(6)->trendIcon(), DashboardIcons::ArrowUp);
     }

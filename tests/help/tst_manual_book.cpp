@@ -144,7 +144,8 @@ private Q_SLOTS:
         // Blanks count once the query holds something else.
         s._query = QStringLiteral(" fecho");
         QCOMPARE(matching(), QStringList{QStringLiteral("fecho_mensal")});
-        s._query = QStringLiteral("fecho ");
+        // "Checklist de fecho mensal" ends with its word: a trailing blank no longer matches.
+        s._query = QStringLiteral("mensal ");
         QCOMPARE(matching(), QStringList());
     }
 

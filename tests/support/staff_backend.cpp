@@ -152,6 +152,40 @@ void StaffScriptedBackend::remove(const QString &table, const std::vector<Filter
     route(Op::Remove, context, done, [this, table, filters, context, done] { m_inner->remove(table, filters, context, done); });
 }
 
+void StaffScriptedBackend::insertReturning(const QString &table, const Json &rows, QObject *context,
+                                           JsonCallback done)
+{
+    calls.push_back({Op::Insert, table, rows, QString(), {}, QString()});
+    route(Op::Insert, context, done,
+          [this, table, rows, context, done] { m_inner->insertReturning(table, rows, context, done); });
+}
+
+void StaffScriptedBackend::upsertReturning(const QString &table, const Json &rows, const QString &onConflict,
+                                           QObject *context, JsonCallback done)
+{
+    calls.push_back({Op::Upsert, table, rows, onConflict, {}, QString()});
+    route(Op::Upsert, context, done, [this, table, rows, onConflict, context, done] {
+        m_inner->upsertReturning(table, rows, onConflict, context, done);
+    });
+}
+
+void StaffScriptedBackend::updateReturning(const QString &table, const Json &values,
+                                           const std::vector<Filter> &filters, QObject *context, JsonCallback done)
+{
+    calls.push_back({Op::Update, table, values, QString(), filters, QString()});
+    route(Op::Update, context, done, [this, table, values, filters, context, done] {
+        m_inner->updateReturning(table, values, filters, context, done);
+    });
+}
+
+void StaffScriptedBackend::removeReturning(const QString &table, const std::vector<Filter> &filters,
+                                           QObject *context, JsonCallback done)
+{
+    calls.push_back({Op::Remove, table, Json(), QString(), filters, QString()});
+    route(Op::Remove, context, done,
+          [this, table, filters, context, done] { m_inner->removeReturning(table, filters, context, done); });
+}
+
 // ---- StaffStore ----
 
 StaffStore::StaffStore()

@@ -89,6 +89,14 @@ public:
                 JsonCallback done) override;
     void remove(const QString &table, const std::vector<Filter> &filters, QObject *context,
                 JsonCallback done) override;
+    // The forms that answer with the rows are recorded under the same kind of call.
+    void insertReturning(const QString &table, const Json &rows, QObject *context, JsonCallback done) override;
+    void upsertReturning(const QString &table, const Json &rows, const QString &onConflict, QObject *context,
+                         JsonCallback done) override;
+    void updateReturning(const QString &table, const Json &values, const std::vector<Filter> &filters,
+                         QObject *context, JsonCallback done) override;
+    void removeReturning(const QString &table, const std::vector<Filter> &filters, QObject *context,
+                         JsonCallback done) override;
     void invokeFunction(const QString &name, const Json &body, const QList<QPair<QString, QString>> &headers,
                         int timeoutMs, QObject *context, JsonCallback done) override
     {
