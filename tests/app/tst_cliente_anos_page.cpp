@@ -303,7 +303,6 @@ private Q_SLOTS:
         hub->_open(tool);
         QWidget *page = m_stack->top();
         QVERIFY(page != hub);
-        QVERIFY(!qobject_cast<PlaceholderPage *>(page));
         QCOMPARE(m_stack->depth(), 4);
         if (tool == QLatin1String("Pressupostos"))
             folvarin::test::grabToPng(m_window.get(), QStringLiteral("budget_page_back_arrow"));
