@@ -20,18 +20,21 @@ std::optional<QString> AccountPasswordChange::check(const QString &newPassword, 
 void AccountPasswordChange::run(Backend &backend, const QString &email, const QString &currentPassword,
                                 const QString &newPassword, QObject *context, std::function<void(bool)> done)
 {
+    // The check and the write run under the backend, so a page closed between them still gets the
+    // password changed; only the answer needs `context`.
     QPointer<Backend> guard(&backend);
-    backend.signInWithPassword(email, currentPassword, context,
-                               [guard, newPassword, context, done](Result<Session> signedIn) {
+    QPointer<QObject> ctx(context);
+    auto answer = [ctx, done](bool ok) {
+        if (ctx && done)
+            done(ok);
+    };
+    backend.signInWithPassword(email, currentPassword, &backend,
+                               [guard, newPassword, answer](Result<Session> signedIn) {
         if (!signedIn.ok() || !guard) {
-            if (done)
-                done(false);
+            answer(false);
             return;
         }
-        guard->updatePassword(newPassword, context, [done](Result<Unit> updated) {
-            if (done)
-                done(updated.ok());
-        });
+        guard->updatePassword(newPassword, guard, [answer](Result<Unit> updated) { answer(updated.ok()); });
     });
 }
 

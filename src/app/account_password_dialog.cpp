@@ -1,5 +1,7 @@
 #include "app/account_password_dialog.h"
 
+#include "platform/ui/dialog_buttons.h"
+
 #include "app/account_icons.h"
 
 #include <QAction>
@@ -64,18 +66,17 @@ AccountPasswordDialog::AccountPasswordDialog(bool isPt, QWidget *parent)
     layout->addSpacing(4);
     layout->addWidget(tip);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    m_cancel = new QPushButton(isPt ? QStringLiteral("Cancelar") : QStringLiteral("Cancel"), this);
-    m_cancel->setObjectName(QStringLiteral("passwordCancel"));
-    m_cancel->setAutoDefault(false);
-    m_save = new QPushButton(isPt ? QStringLiteral("Guardar") : QStringLiteral("Save"), this);
-    m_save->setObjectName(QStringLiteral("passwordSave"));
-    m_save->setAutoDefault(false);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_save);
+    QDialogButtonBox *buttons = makeDialogButtons(
+        this,
+        {{QStringLiteral("passwordCancel"), isPt ? QStringLiteral("Cancelar") : QStringLiteral("Cancel"),
+          QDialogButtonBox::RejectRole},
+         {QStringLiteral("passwordSave"), isPt ? QStringLiteral("Guardar") : QStringLiteral("Save"),
+          QDialogButtonBox::AcceptRole}},
+        QString(), false);
+    m_cancel = dialogButton(buttons, QStringLiteral("passwordCancel"));
+    m_save = dialogButton(buttons, QStringLiteral("passwordSave"));
     layout->addSpacing(8);
-    layout->addLayout(buttons);
+    layout->addWidget(buttons);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, &QDialog::accept);
 }

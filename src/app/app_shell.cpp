@@ -8,7 +8,6 @@
 #include "app/clientes_page.h"
 #include "app/contactos_page.h"
 #include "app/lang_pill.h"
-#include "app/placeholder_page.h"
 #include "help/manual_book_screen.h"
 #include "platform/ui/shell_icons.h"
 
@@ -401,15 +400,10 @@ QWidget *AppShell::buildSectionPage(int index)
         cb.onOpenBackups = [this] { selectSection(Backups); };
         return new ClientAreaPage(m_services, lang == AppLang::pt, std::move(cb));
     }
-    if (index == Backups) {
-        auto clientes = [this]() -> const ClienteList & { return this->clientes(); };
-        auto reload = [this](std::function<void()> done) { _loadClientesFromDb(std::move(done)); };
-        return new BackupRestorePage(m_services, clientes, lang, reload);
-    }
-    // Sections whose pages are not built yet.
-    auto *page = new PlaceholderPage(sectionTitle(index), false);
-    page->setProperty("sectionIndex", index);
-    return page;
+    // Backups.
+    auto clientes = [this]() -> const ClienteList & { return this->clientes(); };
+    auto reload = [this](std::function<void()> done) { _loadClientesFromDb(std::move(done)); };
+    return new BackupRestorePage(m_services, clientes, lang, reload);
 }
 
 QWidget *AppShell::sectionPage() const
@@ -498,10 +492,6 @@ void AppShell::retranslate()
             b->setText(sectionTitle(i));
             b->setAccessibleName(sectionTitle(i));
         }
-    }
-    // The placeholder of a section follows the language; real pages retranslate themselves.
-    if (auto *placeholder = qobject_cast<PlaceholderPage *>(sectionPage())) {
-        placeholder->setTitle(sectionTitle(m_selectedIndex));
     }
     refreshIcons();
 }

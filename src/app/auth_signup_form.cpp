@@ -60,6 +60,11 @@ AuthSignupForm::AuthSignupForm(const Services &services, std::function<void()> o
     layout->addSpacing(4);
     layout->addWidget(m_button);
     connect(m_button, &QPushButton::clicked, this, &AuthSignupForm::_signup);
+    // Enter in the last field sends the form, as it does on the sign-in form.
+    connect(m_fields.last()->edit(), &QLineEdit::returnPressed, this, [this] {
+        if (!m_busy)
+            _signup();
+    });
     redraw();
 }
 
@@ -113,14 +118,18 @@ void AuthSignupForm::_signup()
             }
             return;
         }
-        backend->resendSignUpConfirmation(email, redirect, backend, [self](Result<Unit>) {
+        const bool readyAtOnce = backend->confirmsSignUpAtOnce();
+        backend->resendSignUpConfirmation(email, redirect, backend, [self, readyAtOnce](Result<Unit>) {
             if (!self)
                 return;
             self->m_busy = false;
             self->redraw();
             if (!self->isVisible())
                 return; // the gate has moved on (a session opened at sign-up)
-            showToast(self, QStringLiteral("Conta criada! Confirma o email para poderes entrar."));
+            // A store that confirms accounts at once sends no mail to wait for.
+            showToast(self, readyAtOnce
+                                ? QStringLiteral("Conta criada! Já podes entrar com o teu email e palavra-passe.")
+                                : QStringLiteral("Conta criada! Confirma o email para poderes entrar."));
             if (self->m_onDone)
                 self->m_onDone();
         });

@@ -348,7 +348,11 @@ void ClientAreaPage::_signOut()
 {
     // No confirmation and no final staff save (that is the top bar's logout); a budget save already
     // on its way still needs the session, so it may land first (bounded wait).
-    Backend *backend = m_services.backend;
+    signOutAfterSaves(m_services.backend);
+}
+
+void ClientAreaPage::signOutAfterSaves(Backend *backend)
+{
     if (!backend)
         return;
     auto signOut = [backend] { backend->signOut(backend, [](Result<Unit>) {}); };
@@ -380,27 +384,39 @@ void ClientAreaPage::_requestDeleteAccount()
     const std::optional<Session> session = m_services.backend->currentSession();
     const QString userId = session ? session->userId : QString();
     const bool pt = m_isPt;
-    showActionWarningDialog(this, pt, [this, email, userId, pt](bool proceed) {
-        if (!proceed || !m_services.backend)
+    QPointer<Backend> backend(m_services.backend);
+    showActionWarningDialog(this, pt, [this, backend, email, userId, pt](bool proceed) {
+        if (!proceed || !backend)
             return Q_EMIT deletionRequestFinished(false);
-        requirePasswordConfirmation(this, *m_services.backend, pt, QStringLiteral("To confirm, enter your password."),
+        // Once the password is confirmed the request is written and the session ends even if the
+        // page has closed meanwhile; only its messages go with it.
+        QPointer<ClientAreaPage> self(this);
+        requirePasswordConfirmation(this, *backend, pt, QStringLiteral("To confirm, enter your password."),
                                     QStringLiteral("Para confirmar, escreve a tua password."),
-                                    [this, email, userId, pt](bool confirmed) {
-            if (!confirmed || !m_services.backend)
-                return Q_EMIT deletionRequestFinished(false);
-            m_services.backend->insert(QStringLiteral("folvarin_requests"), deletionRequestRow(email, userId), this,
-                                       [this, pt](Result<Json> r) {
+                                    [self, backend, email, userId, pt](bool confirmed) {
+            if (!confirmed || !backend) {
+                if (self)
+                    Q_EMIT self->deletionRequestFinished(false);
+                return;
+            }
+            backend->insert(QStringLiteral("folvarin_requests"), deletionRequestRow(email, userId), backend,
+                            [self, backend, pt](Result<Json> r) {
                 if (!r.ok()) {
-                    snack(pt ? QStringLiteral("Não foi possível enviar o pedido.")
-                             : QStringLiteral("Unable to send the request."));
-                    return Q_EMIT deletionRequestFinished(false);
+                    if (self) {
+                        self->snack(pt ? QStringLiteral("Não foi possível enviar o pedido.")
+                                       : QStringLiteral("Unable to send the request."));
+                        Q_EMIT self->deletionRequestFinished(false);
+                    }
+                    return;
                 }
-                snack(pt ? QStringLiteral("Pedido enviado. Vamos tratar por email.")
-                         : QStringLiteral("Request sent. We will handle by email."));
-                Q_EMIT deletionRequestFinished(true);
-                _signOut();
+                if (self) {
+                    self->snack(pt ? QStringLiteral("Pedido enviado. Vamos tratar por email.")
+                                   : QStringLiteral("Request sent. We will handle by email."));
+                    Q_EMIT self->deletionRequestFinished(true);
+                }
+                signOutAfterSaves(backend);
             });
-        });
+        }, /*outlivesContext=*/true);
     });
 }
 

@@ -71,6 +71,8 @@ private:
     QWidget *makeLegalTile(int doc, QWidget *parent);
     void applyPasswordChange(AccountPasswordDialog *dialog);
     void snack(const QString &text);
+    // Signs out once the budget saves on their way have landed (bounded wait).
+    static void signOutAfterSaves(Backend *backend);
     QString t(const char *pt, const char *en) const;
 
     Services m_services;

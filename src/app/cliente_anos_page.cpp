@@ -1,5 +1,7 @@
 #include "app/cliente_anos_page.h"
 
+#include "platform/ui/dialog_buttons.h"
+
 #include "platform/ui/app_bar.h"
 #include "app/cliente_hub_page.h"
 #include "platform/ui/confirm_dialog.h"
@@ -156,17 +158,14 @@ void ClienteAnosPage::_addAno()
         combo->addItem(QString::number(y), y);
     combo->setCurrentIndex(0);
     layout->addWidget(combo);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto *cancel = new QPushButton(t("Cancelar", "Cancel"), dialog);
-    cancel->setObjectName(QStringLiteral("anoDialogCancel"));
-    cancel->setAutoDefault(false);
-    auto *create = new QPushButton(t("Criar", "Create"), dialog);
-    create->setObjectName(QStringLiteral("anoDialogCreate"));
-    create->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(create);
-    layout->addLayout(buttons);
+    QDialogButtonBox *buttons = makeDialogButtons(
+        dialog,
+        {{QStringLiteral("anoDialogCancel"), t("Cancelar", "Cancel"), QDialogButtonBox::RejectRole},
+         {QStringLiteral("anoDialogCreate"), t("Criar", "Create"), QDialogButtonBox::AcceptRole}},
+        QStringLiteral("anoDialogCreate"), false);
+    QPushButton *cancel = dialogButton(buttons, QStringLiteral("anoDialogCancel"));
+    QPushButton *create = dialogButton(buttons, QStringLiteral("anoDialogCreate"));
+    layout->addWidget(buttons);
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     connect(create, &QPushButton::clicked, dialog, &QDialog::accept);
     connect(dialog, &QDialog::finished, this, [this, combo](int result) {
@@ -210,7 +209,7 @@ void ClienteAnosPage::_deleteAno(int ano)
                 rebuild();
                 Q_EMIT changed();
             });
-    });
+    }, /*destructive=*/true);
 }
 
 void ClienteAnosPage::openHub(int ano)

@@ -13,11 +13,28 @@ namespace folvarin {
 
 namespace {
 
-void installFilter(QLineEdit *edit, std::function<QString(const QString &)> filter)
+// The characters of `text` that `kept` (a subsequence of it) leaves out, in order.
+QString droppedCharacters(const QString &text, const QString &kept)
 {
-    // Filters what the user types or pastes; text set by the program stays as it is.
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, filter](const QString &text) {
+    QString out;
+    int k = 0;
+    for (const QChar c : text) {
+        if (k < kept.size() && kept.at(k) == c)
+            ++k;
+        else
+            out.append(c);
+    }
+    return out;
+}
+
+// Filters what the user types or pastes; text set by the program stays as it is. `dropped` hears
+// what each edit lost (empty when it lost nothing), so the field can say why.
+void installFilter(QLineEdit *edit, std::function<QString(const QString &)> filter,
+                   std::function<void(const QString &)> dropped)
+{
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, filter, dropped](const QString &text) {
         const QString filtered = filter(text);
+        dropped(droppedCharacters(text, filtered));
         if (filtered == text)
             return;
         const int cursor = edit->cursorPosition();
@@ -58,17 +75,18 @@ ClienteFormFields::ClienteFormFields(bool allRequired, AppLang lang, QWidget *pa
         layout->addLayout(box);
     }
 
+    auto noteOf = [this](Field field) { return [this, field](const QString &lost) { setDropped(field, lost); }; };
     m_rows[Nif].edit->setInputMethodHints(Qt::ImhDigitsOnly);
     installFilter(m_rows[Nif].edit, [](const QString &s) {
         return ClienteFormRules::filterDigits(s, ClienteFormRules::nifLength);
-    });
-    installFilter(m_rows[Nome].edit, &ClienteFormRules::filterLetters);
-    installFilter(m_rows[Responsavel].edit, &ClienteFormRules::filterLetters);
+    }, noteOf(Nif));
+    installFilter(m_rows[Nome].edit, &ClienteFormRules::filterLetters, noteOf(Nome));
+    installFilter(m_rows[Responsavel].edit, &ClienteFormRules::filterLetters, noteOf(Responsavel));
     m_rows[Email].edit->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     m_rows[Telemovel].edit->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     installFilter(m_rows[Telemovel].edit, [](const QString &s) {
         return ClienteFormRules::filterDigits(s, ClienteFormRules::telemovelMaxLength);
-    });
+    }, noteOf(Telemovel));
 
     applyStyle();
     retranslate();
@@ -117,7 +135,42 @@ void ClienteFormFields::setValues(const Cliente &cliente)
 
 QString ClienteFormFields::errorText(Field field) const
 {
-    return m_rows[field].error->text();
+    return m_rows[field].error->isHidden() ? QString() : m_rows[field].error->text();
+}
+
+QString ClienteFormFields::droppedNote(Field field, const QString &lost, AppLang lang)
+{
+    if (lost.isEmpty())
+        return {};
+    const bool pt = lang == AppLang::pt;
+    QString rule;
+    switch (field) {
+    case Nif: rule = pt ? QStringLiteral("Só algarismos, até 9") : QStringLiteral("Digits only, up to 9"); break;
+    case Telemovel: rule = pt ? QStringLiteral("Só algarismos, até 15") : QStringLiteral("Digits only, up to 15"); break;
+    default: rule = pt ? QStringLiteral("Usa apenas letras") : QStringLiteral("Letters only"); break;
+    }
+    // Each refused character once, in the order typed.
+    QString shown;
+    for (const QChar c : lost) {
+        if (shown.contains(c))
+            continue;
+        shown.append(c);
+    }
+    return rule + (pt ? QStringLiteral(": não aceite \u201C") : QStringLiteral(": not accepted \u201C")) + shown
+        + QStringLiteral("\u201D");
+}
+
+void ClienteFormFields::setDropped(Field field, const QString &lost)
+{
+    // Kept until the next press of the save button, so a refused "+" is still named after the
+    // digits typed behind it.
+    if (lost.isEmpty())
+        return;
+    Row &row = m_rows[field];
+    row.dropped += lost;
+    row.droppedPt = droppedNote(field, row.dropped, AppLang::pt);
+    row.droppedEn = droppedNote(field, row.dropped, AppLang::en);
+    showErrors();
 }
 
 QString ClienteFormFields::check(Field field, AppLang lang) const
@@ -140,6 +193,9 @@ bool ClienteFormFields::validate()
     bool ok = true;
     for (int i = 0; i < FieldCount; ++i) {
         Row &row = m_rows[i];
+        row.dropped.clear();
+        row.droppedPt.clear();
+        row.droppedEn.clear();
         row.errorPt = check(Field(i), AppLang::pt);
         row.errorEn = check(Field(i), AppLang::en);
         if (!row.errorPt.isEmpty())
@@ -151,9 +207,12 @@ bool ClienteFormFields::validate()
 
 void ClienteFormFields::showErrors()
 {
-    // The messages of the last press of the save button, worded in the current language.
+    // What the last edit dropped, else the messages of the last press of the save button, worded in
+    // the current language.
     for (Row &row : m_rows) {
-        const QString text = m_lang == AppLang::pt ? row.errorPt : row.errorEn;
+        const bool pt = m_lang == AppLang::pt;
+        const QString dropped = pt ? row.droppedPt : row.droppedEn;
+        const QString text = !dropped.isEmpty() ? dropped : (pt ? row.errorPt : row.errorEn);
         row.error->setText(text);
         row.error->setVisible(!text.isEmpty());
     }
@@ -178,8 +237,7 @@ void ClienteFormFields::retranslate()
     m_rows[Responsavel].label->setText(pt ? QStringLiteral("Pessoa Responsável") : QStringLiteral("Contact Person"));
     m_rows[Email].label->setText(QStringLiteral("Email"));
     m_rows[Telemovel].label->setText(pt ? QStringLiteral("Telemóvel") : QStringLiteral("Mobile"));
-    if (m_validated)
-        showErrors();
+    showErrors();
 }
 
 } // namespace folvarin

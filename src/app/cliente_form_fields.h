@@ -26,7 +26,10 @@ public:
     void setValues(const Cliente &cliente);
 
     QLineEdit *edit(Field field) const { return m_rows[field].edit; }
+    // The message under the field now (empty when none is shown).
     QString errorText(Field field) const;
+    // Why edits of `field` lost the characters `lost` (empty when they lost none).
+    static QString droppedNote(Field field, const QString &lost, AppLang lang);
     // Runs every check, shows the messages; true when all pass.
     bool validate();
     // The five texts, trimmed, in a fresh set of fields.
@@ -43,7 +46,11 @@ private:
         QLabel *error = nullptr;
         QString errorPt; // the last check's message in both languages
         QString errorEn;
+        QString dropped;   // what edits dropped since the last press of the save button
+        QString droppedPt; // and why, said in both languages
+        QString droppedEn;
     };
+    void setDropped(Field field, const QString &lost);
     void retranslate();
     void showErrors();
     QString check(Field field, AppLang lang) const;

@@ -2,7 +2,6 @@
 
 #include "backup/client_attachments_page.h"
 #include "platform/ui/app_bar.h"
-#include "app/placeholder_page.h"
 #include "platform/ui/shell_icons.h"
 #include "platform/ui/tinted_card.h"
 #include "platform/ui/flow_layout.h"
@@ -320,12 +319,9 @@ void ClienteHubPage::_open(const QString &title)
         break;
     default: break;
     }
-    if (!page) {
-        // A title that names no tool, and a tool not built yet, open the placeholder.
-        page = new PlaceholderPage(m_cliente->nome() + QStringLiteral(" • ") + QString::number(m_ano)
-                                   + QStringLiteral(" • ") + title);
-    }
-    stack->push(page);
+    // A title that names no tool opens nothing.
+    if (page)
+        stack->push(page);
 }
 
 } // namespace folvarin

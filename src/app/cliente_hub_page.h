@@ -35,7 +35,7 @@ public:
     // The language code that the attachments and sole-trader pages take.
     static QString langCode(AppLang lang) { return lang == AppLang::en ? QStringLiteral("en") : QStringLiteral("pt"); }
 
-    // Opens the tool whose title (in the hub's language) is `title`, or a placeholder.
+    // Opens the tool whose title (in the hub's language) is `title`; any other title opens nothing.
     void _open(const QString &title);
 
     ClientePtr cliente() const { return m_cliente; }

@@ -1,5 +1,7 @@
 #include "app/clientes_page.h"
 
+#include "platform/ui/elided_label.h"
+
 #include "app/client_repository.h"
 #include "platform/ui/confirm_dialog.h"
 #include "app/criar_cliente_page.h"
@@ -97,14 +99,14 @@ QWidget *ClientesPage::makeTile(const ClientePtr &cliente)
     row->setContentsMargins(16, 12, 8, 12);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
-    auto *name = new QLabel(cliente->nome(), tile);
+    auto *name = new ElidedLabel(cliente->nome(), tile);
     name->setObjectName(QStringLiteral("clienteNome"));
     name->setTextFormat(Qt::PlainText);
     QFont nf = name->font();
     nf.setBold(true);
     nf.setPointSizeF(nf.pointSizeF() * 1.1);
     name->setFont(nf);
-    auto *sub = new QLabel(tileSubtitle(*cliente, m_lang), tile);
+    auto *sub = new ElidedLabel(tileSubtitle(*cliente, m_lang), tile);
     sub->setObjectName(QStringLiteral("clienteSubtitle"));
     sub->setTextFormat(Qt::PlainText);
     sub->setForegroundRole(QPalette::PlaceholderText);
@@ -199,7 +201,7 @@ void ClientesPage::askDelete(const ClientePtr &cliente)
             if (confirmed && m_repository)
                 m_repository->deleteClienteById(id);
         });
-    });
+    }, /*destructive=*/true);
 }
 
 } // namespace folvarin

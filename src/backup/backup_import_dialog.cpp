@@ -1,5 +1,7 @@
 #include "backup/backup_import_dialog.h"
 
+#include "platform/ui/dialog_buttons.h"
+
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
@@ -84,17 +86,14 @@ void BackupImportDialog::ask(QWidget *parent, bool isPt, const Summary &s, std::
         QObject::connect(restore, &QCheckBox::toggled, folder, &QWidget::setEnabled);
     }
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto *cancel = new QPushButton(t("Cancelar", "Cancel"), dialog);
-    cancel->setObjectName(QStringLiteral("backupImportCancel"));
-    cancel->setAutoDefault(false);
-    auto *confirm = new QPushButton(t("Importar", "Import"), dialog);
-    confirm->setObjectName(QStringLiteral("backupImportConfirm"));
-    confirm->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(confirm);
-    col->addLayout(buttons);
+    QDialogButtonBox *buttons = makeDialogButtons(
+        dialog,
+        {{QStringLiteral("backupImportCancel"), t("Cancelar", "Cancel"), QDialogButtonBox::RejectRole},
+         {QStringLiteral("backupImportConfirm"), t("Importar", "Import"), QDialogButtonBox::AcceptRole}},
+        QStringLiteral("backupImportConfirm"), false);
+    QPushButton *cancel = dialogButton(buttons, QStringLiteral("backupImportCancel"));
+    QPushButton *confirm = dialogButton(buttons, QStringLiteral("backupImportConfirm"));
+    col->addWidget(buttons);
 
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);

@@ -1,5 +1,7 @@
 #include "backup/backup_password_dialog.h"
 
+#include "platform/ui/dialog_buttons.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -69,17 +71,15 @@ void BackupPasswordDialog::ask(QWidget *parent, bool isPt, const QString &title,
     field->setEchoMode(QLineEdit::Password);
     label->setBuddy(field);
     col->addWidget(field);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto *cancel = new QPushButton(isPt ? QStringLiteral("Cancelar") : QStringLiteral("Cancel"), dialog);
-    cancel->setObjectName(QStringLiteral("backupPasswordCancel"));
-    cancel->setAutoDefault(false);
-    auto *ok = new QPushButton(QStringLiteral("OK"), dialog);
-    ok->setObjectName(QStringLiteral("backupPasswordOk"));
-    ok->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    col->addLayout(buttons);
+    QDialogButtonBox *buttons = makeDialogButtons(
+        dialog,
+        {{QStringLiteral("backupPasswordCancel"), isPt ? QStringLiteral("Cancelar") : QStringLiteral("Cancel"),
+          QDialogButtonBox::RejectRole},
+         {QStringLiteral("backupPasswordOk"), QStringLiteral("OK"), QDialogButtonBox::AcceptRole}},
+        QStringLiteral("backupPasswordOk"), false);
+    QPushButton *cancel = dialogButton(buttons, QStringLiteral("backupPasswordCancel"));
+    QPushButton *ok = dialogButton(buttons, QStringLiteral("backupPasswordOk"));
+    col->addWidget(buttons);
     new OutsideClickCloser(dialog);
 
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);

@@ -1,5 +1,7 @@
 #include "backup/backup_restore_page.h"
 
+#include "platform/ui/dialog_buttons.h"
+
 #include "backup/backup_card.h"
 #include "backup/backup_envelope.h"
 #include "backup/backup_file_names.h"
@@ -836,17 +838,15 @@ void BackupRestorePage::_deleteBackupFile(const QString &path)
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     col->addWidget(text);
-    auto *row = new QHBoxLayout;
-    row->addStretch(1);
-    auto *cancel = new QPushButton(t("Cancelar", "Cancel"), dialog);
-    cancel->setObjectName(QStringLiteral("backupDeleteCancel"));
-    cancel->setAutoDefault(false);
-    auto *yes = new QPushButton(t("Eliminar", "Delete"), dialog);
-    yes->setObjectName(QStringLiteral("backupDeleteConfirm"));
-    yes->setDefault(true);
-    row->addWidget(cancel);
-    row->addWidget(yes);
-    col->addLayout(row);
+    // Deleting a file: Enter stays on the cancel.
+    QDialogButtonBox *row = makeDialogButtons(
+        dialog,
+        {{QStringLiteral("backupDeleteCancel"), t("Cancelar", "Cancel"), QDialogButtonBox::RejectRole},
+         {QStringLiteral("backupDeleteConfirm"), t("Eliminar", "Delete"), QDialogButtonBox::AcceptRole}},
+        QStringLiteral("backupDeleteCancel"));
+    QPushButton *cancel = dialogButton(row, QStringLiteral("backupDeleteCancel"));
+    QPushButton *yes = dialogButton(row, QStringLiteral("backupDeleteConfirm"));
+    col->addWidget(row);
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     connect(yes, &QPushButton::clicked, dialog, &QDialog::accept);
 

@@ -423,7 +423,7 @@ void ClientAttachmentsPage::_deleteFile(const QString &file)
                 _snack(t("Não foi possível apagar.", "Could not delete."));
                 break;
             }
-        });
+        }, /*destructive=*/true);
     dialog->setObjectName(QStringLiteral("attachmentDeleteDialog"));
     dialog->yesButton()->setIcon(ShellIcons::icon(ShellIcons::Delete, dialog->palette().color(QPalette::ButtonText)));
     // A destructive question: Enter does not delete.

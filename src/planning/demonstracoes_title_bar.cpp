@@ -1,5 +1,7 @@
 #include "planning/demonstracoes_title_bar.h"
 
+#include "platform/ui/elided_label.h"
+
 #include "planning/demonstracoes_style.h"
 #include "platform/ui/page_stack.h"
 
@@ -30,9 +32,10 @@ DemonstracoesTitleBar::DemonstracoesTitleBar(QWidget *parent)
         if (PageStack *stack = PageStack::of(this))
             stack->pop();
     });
+    PageStack::markBackButton(m_back);
     m_layout->addWidget(m_back);
 
-    m_title = new QLabel(this);
+    m_title = new ElidedLabel(this);
     m_title->setObjectName(QStringLiteral("pageTitle"));
     m_title->setFont(DemonstracoesStyle::titleMedium(this));
     m_title->setTextInteractionFlags(Qt::NoTextInteraction);

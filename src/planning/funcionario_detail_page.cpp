@@ -132,7 +132,7 @@ void FuncionarioDetailPage::saveNow()
     QPointer<FuncionarioDetailPage> self(this);
     m_onSave([self](bool written) {
         if (self && !self->m_closed && written)
-            showToast(self, self->t("Guardado.", "Saved."));
+            showToast(self, self->t("Guardado.", "Saved."), kSavedToastMs);
     });
 }
 

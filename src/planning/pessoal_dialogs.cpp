@@ -7,7 +7,7 @@ namespace folvarin {
 
 QMessageBox *PessoalDialogs::ask(QWidget *parent, const QString &objectName, const QString &title,
                                  const QString &text, const QString &noText, const QString &yesText,
-                                 std::function<void(bool)> answer)
+                                 std::function<void(bool)> answer, bool destructive)
 {
     auto *box = new QMessageBox(parent);
     box->setObjectName(objectName);
@@ -20,7 +20,8 @@ QMessageBox *PessoalDialogs::ask(QWidget *parent, const QString &objectName, con
     no->setObjectName(QStringLiteral("dialogNo"));
     QPushButton *yes = box->addButton(yesText, QMessageBox::AcceptRole);
     yes->setObjectName(QStringLiteral("dialogYes"));
-    box->setDefaultButton(yes);
+    // A question whose yes destroys something keeps Enter on its no.
+    box->setDefaultButton(destructive ? no : yes);
     box->setEscapeButton(no);
     box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     QObject::connect(box, &QMessageBox::finished, box, [box, yes, answer]() {

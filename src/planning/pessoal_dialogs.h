@@ -17,7 +17,8 @@ public:
     // The main button is named "dialogYes", the other "dialogNo". `answer` runs once, while the
     // dialog's parent lives. Returns the dialog (it deletes itself when closed).
     static QMessageBox *ask(QWidget *parent, const QString &objectName, const QString &title, const QString &text,
-                            const QString &noText, const QString &yesText, std::function<void(bool)> answer);
+                            const QString &noText, const QString &yesText, std::function<void(bool)> answer,
+                            bool destructive = false);
 };
 
 } // namespace folvarin

@@ -79,7 +79,7 @@ bool PessoalLogoutFlow::_handleLogout(QWidget *dialogParent, AppLang lang, Clien
                     signOut();
                 else
                     self->end(false);
-            });
+            }, /*destructive=*/true);
     };
 
     PessoalDialogs::ask(dialogParent, QStringLiteral("pessoalLogoutConfirm"), t("Terminar sessão", "Sign out"),

@@ -1,5 +1,7 @@
 #include "planning/pessoal_page.h"
 
+#include "platform/ui/dialog_buttons.h"
+
 #include "planning/funcionario_detail_figures.h"
 #include "planning/funcionario_detail_page.h"
 #include "planning/pessoal_colors.h"
@@ -118,16 +120,13 @@ std::pair<QLineEdit *, QLineEdit *> entryFields(QDialog *dlg, QVBoxLayout *col, 
 QPushButton *dialogButtons(QDialog *dlg, QVBoxLayout *col, const QString &cancelText, const QString &cancelName,
                            const QString &okText, const QString &okName)
 {
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto *cancel = new QPushButton(cancelText, dlg);
-    cancel->setObjectName(cancelName);
-    auto *ok = new QPushButton(okText, dlg);
-    ok->setObjectName(okName);
-    ok->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    col->addLayout(buttons);
+    QDialogButtonBox *buttons = makeDialogButtons(dlg,
+                                                  {{cancelName, cancelText, QDialogButtonBox::RejectRole},
+                                                   {okName, okText, QDialogButtonBox::AcceptRole}},
+                                                  okName, false);
+    QPushButton *cancel = dialogButton(buttons, cancelName);
+    QPushButton *ok = dialogButton(buttons, okName);
+    col->addWidget(buttons);
     QObject::connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
     return ok;
 }
@@ -392,14 +391,14 @@ void PessoalPage::saveNow()
     Backend *backend = m_services.backend;
     const std::optional<Session> session = backend ? backend->currentSession() : std::nullopt;
     if (!session || session->userId.isEmpty()) {
-        showToast(this, t("Não foi possível guardar agora.", "Could not save now."));
+        showToast(this, t("Não foi possível guardar agora.", "Could not save now."), kNotSavedToastMs);
         return;
     }
     _saveTimer.stop();
     QPointer<PessoalPage> self(this);
     _savePessoalAnoToDb([self](bool written) {
         if (self && !self->m_closed && written)
-            showToast(self, self->t("Guardado.", "Saved."));
+            showToast(self, self->t("Guardado.", "Saved."), kSavedToastMs);
     });
 }
 
@@ -883,9 +882,15 @@ QDialog *PessoalPage::_addFuncionarioDialog()
             if (refusal == PessoalFigures::NovoRefusal::DuplicateId) {
                 error->setText(t("Já existe um funcionário com o ID \"", "An employee with ID \"") + id->text().trimmed()
                                + t("\" neste ano. Escolhe outro ID.", "\" already exists in this year. Choose another ID."));
-                error->setVisible(true);
                 id->setFocus();
+            } else if (id->text().trimmed().isEmpty()) {
+                error->setText(t("Indica um ID para o funcionário.", "Enter an ID for the employee."));
+                id->setFocus();
+            } else {
+                error->setText(t("Indica o nome do funcionário.", "Enter the employee's name."));
+                nome->setFocus();
             }
+            error->setVisible(true);
             return;
         }
         _lista().push_back(std::make_shared<Funcionario>(std::move(*f)));
@@ -918,12 +923,24 @@ QDialog *PessoalPage::_editFuncionarioDialog(const FuncionarioPtr &funcionario)
                     QString::number(funcionario->entradaMes));
     QLineEdit *ano = entry.first;
     QLineEdit *mes = entry.second;
+    auto *error = plainLabel(QString(), dlg);
+    error->setObjectName(QStringLiteral("editarErro"));
+    error->setWordWrap(true);
+    QPalette ep = error->palette();
+    ep.setColor(QPalette::WindowText, PessoalColors::error(palette()));
+    error->setPalette(ep);
+    error->setVisible(false);
+    col->addWidget(error);
     QPushButton *save = dialogButtons(dlg, col, t("Cancelar", "Cancel"), QStringLiteral("editarCancel"),
                                       t("Guardar", "Save"), QStringLiteral("editarSave"));
     FuncionarioPtr keep = funcionario;
-    connect(save, &QPushButton::clicked, dlg, [this, dlg, keep, nome, funcao, ano, mes] {
-        if (!PessoalFigures::editarFuncionario(*keep, nome->text(), funcao->text(), ano->text(), mes->text()))
+    connect(save, &QPushButton::clicked, dlg, [this, dlg, keep, nome, funcao, ano, mes, error] {
+        if (!PessoalFigures::editarFuncionario(*keep, nome->text(), funcao->text(), ano->text(), mes->text())) {
+            error->setText(t("Indica o nome do funcionário.", "Enter the employee's name."));
+            error->setVisible(true);
+            nome->setFocus();
             return;
+        }
         dlg->accept();
         listChanged();
     });
@@ -967,7 +984,7 @@ void PessoalPage::_deleteFuncionario(const FuncionarioPtr &funcionario)
                                       lista.erase(it);
                                       self->listChanged();
                                   });
-        });
+        }, /*destructive=*/true);
 }
 
 FuncionarioDetailPage *PessoalPage::openDetail(const FuncionarioPtr &funcionario)

@@ -1,5 +1,9 @@
 #include "planning/pessoal_ui.h"
 
+#include "platform/ui/elided_label.h"
+
+#include "platform/ui/page_stack.h"
+
 #include "planning/pessoal_colors.h"
 #include "planning/pessoal_icons.h"
 
@@ -48,8 +52,9 @@ PessoalUi::TopBar PessoalUi::topBar(const QString &prefix, QWidget *parent)
     b.back->setAutoRaise(true);
     b.back->setIconSize(QSize(22, 22));
     b.back->setFixedSize(40, 40);
+    PageStack::markBackButton(b.back);
     row->addWidget(b.back);
-    b.title = plainLabel(QString(), b.bar);
+    b.title = new ElidedLabel(b.bar);
     b.title->setObjectName(prefix + QStringLiteral("Title"));
     QFont tf = b.title->font();
     tf.setPointSizeF(tf.pointSizeF() * 1.35);

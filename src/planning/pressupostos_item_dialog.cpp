@@ -1,5 +1,7 @@
 #include "planning/pressupostos_item_dialog.h"
 
+#include "platform/ui/dialog_buttons.h"
+
 #include "planning/pressupostos_item_form.h"
 
 #include <QComboBox>
@@ -62,16 +64,15 @@ PressupostosItemDialog::PressupostosItemDialog(AppLang lang, std::optional<Press
     hint->setWordWrap(true);
     layout->addWidget(hint);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto *cancel = new QPushButton(t("Cancelar", "Cancel"), this);
-    cancel->setObjectName(QStringLiteral("dialogCancel"));
-    auto *ok = new QPushButton(m_editing ? t("Guardar", "Save") : t("Adicionar", "Add"), this);
-    ok->setObjectName(QStringLiteral("dialogConfirm"));
-    ok->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    layout->addLayout(buttons);
+    QDialogButtonBox *buttons = makeDialogButtons(
+        this,
+        {{QStringLiteral("dialogCancel"), t("Cancelar", "Cancel"), QDialogButtonBox::RejectRole},
+         {QStringLiteral("dialogConfirm"), m_editing ? t("Guardar", "Save") : t("Adicionar", "Add"),
+          QDialogButtonBox::AcceptRole}},
+        QStringLiteral("dialogConfirm"), false);
+    QPushButton *cancel = dialogButton(buttons, QStringLiteral("dialogCancel"));
+    QPushButton *ok = dialogButton(buttons, QStringLiteral("dialogConfirm"));
+    layout->addWidget(buttons);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ok, &QPushButton::clicked, this, &PressupostosItemDialog::confirm);
 }
@@ -94,6 +95,16 @@ void PressupostosItemDialog::confirm()
         adjustSize();
         m_valor->setFocus();
         m_valor->selectAll();
+        return;
+    }
+    // A minus sign is dropped (the type carries the direction): say so once before doing it.
+    const auto signedValor = PressupostosItemForm::readSignedAmount(m_valor->text());
+    if (signedValor && *signedValor < 0 && m_signToldFor != m_valor->text()) {
+        m_signToldFor = m_valor->text();
+        m_valorError->setText(PressupostosItemForm::signDroppedNote(*signedValor, m_lang));
+        m_valorError->show();
+        adjustSize();
+        m_valor->setFocus();
         return;
     }
     const auto tipo = static_cast<PressupostoTipo>(m_tipo->currentData().toInt());

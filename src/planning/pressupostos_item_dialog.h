@@ -36,6 +36,8 @@ private:
     QLineEdit *m_descricao = nullptr;
     QLineEdit *m_valor = nullptr;
     QLabel *m_valorError = nullptr;
+    // The negative text the user was told about; pressing again with it unchanged keeps it unsigned.
+    QString m_signToldFor;
 };
 
 } // namespace folvarin

@@ -29,16 +29,31 @@ PressupostoTipo PressupostosItemForm::preselected(const PressupostoItem *editing
 
 std::optional<double> PressupostosItemForm::readAmount(const QString &text)
 {
+    const auto v = readSignedAmount(text);
+    if (!v)
+        return std::nullopt;
+    return std::fabs(*v) + 0.0;
+}
+
+std::optional<double> PressupostosItemForm::readSignedAmount(const QString &text)
+{
     QString t = text.trimmed();
     t.remove(QLatin1Char(' '));
     t.remove(QChar(0x20AC));
     t.replace(QLatin1Char(','), QLatin1Char('.'));
     if (t.isEmpty())
         return 0.0;
-    const auto v = PressupostosDocument::readDecimal(t);
-    if (!v)
-        return std::nullopt;
-    return std::fabs(*v) + 0.0;
+    return PressupostosDocument::readDecimal(t);
+}
+
+QString PressupostosItemForm::signDroppedNote(double typed, AppLang lang)
+{
+    const QString kept = amountText(std::fabs(typed));
+    if (lang == AppLang::pt)
+        return QStringLiteral("Os valores ficam sem sinal: este fica ") + kept
+            + QStringLiteral(". O tipo diz se entra ou sai. Carrega outra vez para confirmar.");
+    return QStringLiteral("Amounts are kept without a sign: this one becomes ") + kept
+        + QStringLiteral(". The type tells whether it comes in or goes out. Press again to confirm.");
 }
 
 QString PressupostosItemForm::amountText(double valor)

@@ -24,6 +24,10 @@ public:
     // dropped. Null when the text is no number (1.234,56, abc, a no-break space inside, inf, nan);
     // an empty field is 0.
     static std::optional<double> readAmount(const QString &text);
+    // The same with the sign kept, so the dialog can tell that it goes.
+    static std::optional<double> readSignedAmount(const QString &text);
+    // What the dialog says before it keeps a negative amount as its absolute value.
+    static QString signDroppedNote(double typed, AppLang lang);
     // Two decimals, a decimal comma, no grouping: 0,00 and 1234,50.
     static QString amountText(double valor);
 

@@ -1,5 +1,9 @@
 #include "planning/pressupostos_page.h"
 
+#include "platform/ui/dialog_buttons.h"
+
+#include "platform/ui/elided_label.h"
+
 #include "planning/pressupostos_carteira_auto_item.h"
 #include "planning/pressupostos_figures.h"
 #include "planning/pressupostos_item_dialog.h"
@@ -13,6 +17,7 @@
 #include "platform/backend/backend_error_text.h"
 #include "platform/security_actions.h"
 #include "platform/ui/page_stack.h"
+#include "platform/ui/shell_icons.h"
 #include "platform/ui/toast.h"
 #include "platform/ui/ui_state.h"
 
@@ -128,8 +133,10 @@ void replacePart(QWidget *&slot, QWidget *fresh)
 }
 
 // A question with up to three answers; `answer` gets the chosen key, or an empty text when cancelled.
+// "cancel" takes the cancel role; `defaultKey` is the answer Enter gives.
 void askChoice(QWidget *parent, const QString &title, const QString &text,
-               const QList<QPair<QString, QString>> &buttons, std::function<void(const QString &)> answer)
+               const QList<QPair<QString, QString>> &buttons, const QString &defaultKey,
+               std::function<void(const QString &)> answer)
 {
     auto *dlg = new QDialog(parent);
     dlg->setObjectName(QStringLiteral("pressupostosChoiceDialog"));
@@ -141,20 +148,20 @@ void askChoice(QWidget *parent, const QString &title, const QString &text,
     body->setObjectName(QStringLiteral("choiceText"));
     body->setWordWrap(true);
     layout->addWidget(body);
-    auto *row = new QHBoxLayout;
-    row->addStretch();
+    QList<DialogButton> specs;
+    for (const auto &[key, label] : buttons)
+        specs.append({QStringLiteral("choice_") + key, label,
+                      key == QLatin1String("cancel") ? QDialogButtonBox::RejectRole : QDialogButtonBox::AcceptRole});
+    QDialogButtonBox *box = makeDialogButtons(dlg, specs, QStringLiteral("choice_") + defaultKey);
     auto chosen = std::make_shared<QString>();
-    for (const auto &[key, label] : buttons) {
-        auto *b = new QPushButton(label, dlg);
-        b->setObjectName(QStringLiteral("choice_") + key);
-        row->addWidget(b);
-        const QString k = key;
-        QObject::connect(b, &QPushButton::clicked, dlg, [dlg, chosen, k] {
+    for (const auto &pair : buttons) {
+        const QString k = pair.first;
+        QObject::connect(dialogButton(box, QStringLiteral("choice_") + k), &QPushButton::clicked, dlg, [dlg, chosen, k] {
             *chosen = k;
             dlg->accept();
         });
     }
-    layout->addLayout(row);
+    layout->addWidget(box);
     QObject::connect(dlg, &QDialog::finished, parent, [chosen, answer](int) { answer(*chosen); });
     dlg->open();
 }
@@ -238,8 +245,27 @@ void PressupostosPage::buildStatic()
     auto *bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("pressupostosTitleBar"));
     auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(16, 10, 16, 10);
-    m_title = boldLabel(QString(), bar, 1.25);
+    barLayout->setContentsMargins(8, 10, 16, 10);
+    m_backButton = new QToolButton(bar);
+    m_backButton->setObjectName(QStringLiteral("backButton"));
+    m_backButton->setAutoRaise(true);
+    m_backButton->setFixedSize(40, 40);
+    m_backButton->setCursor(Qt::PointingHandCursor);
+    m_backButton->setToolTip(QStringLiteral("Back"));
+    PageStack::markBackButton(m_backButton);
+    // Popping closes the page, and its close hands a pending save to the sync.
+    connect(m_backButton, &QToolButton::clicked, this, [this] {
+        if (PageStack *stack = PageStack::of(this))
+            stack->pop();
+    });
+    barLayout->addWidget(m_backButton);
+    m_title = new ElidedLabel(bar);
+    {
+        QFont f = m_title->font();
+        f.setBold(true);
+        f.setPointSizeF(f.pointSizeF() * 1.25);
+        m_title->setFont(f);
+    }
     m_title->setObjectName(QStringLiteral("pressupostosTitle"));
     m_title->setTextFormat(Qt::PlainText);
     barLayout->addWidget(m_title, 1);
@@ -363,6 +389,8 @@ void PressupostosPage::updateIcons()
         button->setIcon(lineIcon(QLatin1String(kind), iconColour));
         button->setIconSize(QSize(22, 22));
     }
+    m_backButton->setIcon(ShellIcons::icon(ShellIcons::Back, iconColour));
+    m_backButton->setIconSize(QSize(22, 22));
 }
 
 void PressupostosPage::changeEvent(QEvent *event)
@@ -823,7 +851,7 @@ void PressupostosPage::_clearMonth()
     askChoice(this, t("Limpar mês", "Clear month"),
               t("Tens a certeza que queres apagar todos os inputs deste mês?", "Delete all inputs for this month?"),
               {{QStringLiteral("cancel"), t("Cancelar", "Cancel")}, {QStringLiteral("delete"), t("Apagar", "Delete")}},
-              [this, mes](const QString &answer) {
+              QStringLiteral("cancel"), [this, mes](const QString &answer) {
                   if (answer != QLatin1String("delete"))
                       return;
                   if (!m_services.backend)
@@ -867,7 +895,7 @@ void PressupostosPage::_copyFromPreviousMonth()
               hasInputs ? t("Este mês já tem inputs. Queres substituir ou adicionar?",
                             "This month already has inputs. Replace or add?")
                         : t("Queres copiar os inputs do mês anterior?", "Copy inputs from previous month?"),
-              buttons, [this, mes, source](const QString &answer) {
+              buttons, QStringLiteral("replace"), [this, mes, source](const QString &answer) {
                   if (answer != QLatin1String("add") && answer != QLatin1String("replace"))
                       return;
                   PressupostosMes::paste(_pressupostosMes(*m_cliente, m_ano, mes), source,
@@ -903,11 +931,14 @@ void PressupostosPage::_openMonthPickerSheet()
 void PressupostosPage::saveNow()
 {
     if (!m_sync) {
-        showToast(this, t("Não foi possível guardar agora.", "Could not save now."));
+        showToast(this, t("Não foi possível guardar agora.", "Could not save now."), kNotSavedToastMs);
         return;
     }
     m_sync->saveNow(this, [this](bool ok) {
-        showToast(this, ok ? t("Guardado.", "Saved.") : t("Não foi possível guardar agora.", "Could not save now."));
+        if (ok)
+            showToast(this, t("Guardado.", "Saved."), kSavedToastMs);
+        else
+            showToast(this, t("Não foi possível guardar agora.", "Could not save now."), kNotSavedToastMs);
     });
 }
 

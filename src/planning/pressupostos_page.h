@@ -87,6 +87,7 @@ private:
     QHash<QString, bool> m_blockOpen;
     PressupostosLoadRegistry *m_ownRegistry = nullptr;
 
+    QToolButton *m_backButton = nullptr;
     QLabel *m_title = nullptr;
     QComboBox *m_monthCombo = nullptr;
     QToolButton *m_monthSheetButton = nullptr;

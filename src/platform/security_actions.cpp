@@ -1,5 +1,7 @@
 #include "platform/security_actions.h"
 
+#include "platform/ui/dialog_buttons.h"
+
 #include "platform/backend/backend.h"
 #include "platform/ui/toast.h"
 
@@ -56,16 +58,6 @@ QIcon eyeIcon(bool crossed, const QColor &color)
     return QIcon(pm);
 }
 
-QPushButton *actionButton(const QString &text, const QString &name, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    // Enter in the password field must not press a button.
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
-}
-
 // Closes a dialog with "no" when the user clicks anywhere outside it, as a tap on the backdrop does.
 class OutsideClickCloser : public QObject
 {
@@ -92,11 +84,11 @@ private:
 } // namespace
 
 void requirePasswordConfirmation(QWidget *context, Backend &backend, bool isPt, const QString &messageEn,
-                                 const QString &messagePt, std::function<void(bool)> done)
+                                 const QString &messagePt, std::function<void(bool)> done, bool outlivesContext)
 {
     QPointer<QWidget> ctx(context);
-    auto finish = [ctx, done](bool ok) {
-        if (ctx && done)
+    auto finish = [ctx, done, outlivesContext](bool ok) {
+        if ((ctx || outlivesContext) && done)
             done(ok);
     };
     const auto session = backend.currentSession();
@@ -144,27 +136,30 @@ void requirePasswordConfirmation(QWidget *context, Backend &backend, bool isPt, 
     });
     layout->addWidget(field);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto *cancel = actionButton(isPt ? QStringLiteral("Cancelar") : QStringLiteral("Cancel"),
-                                QStringLiteral("passwordConfirmationCancel"), dialog);
-    auto *confirm = actionButton(isPt ? QStringLiteral("Confirmar") : QStringLiteral("Confirm"),
-                                 QStringLiteral("passwordConfirmationConfirm"), dialog);
-    buttons->addWidget(cancel);
-    buttons->addWidget(confirm);
-    layout->addLayout(buttons);
+    // No default: Enter in the password field must not press a button.
+    QDialogButtonBox *buttons = makeDialogButtons(
+        dialog,
+        {{QStringLiteral("passwordConfirmationCancel"), isPt ? QStringLiteral("Cancelar") : QStringLiteral("Cancel"),
+          QDialogButtonBox::RejectRole},
+         {QStringLiteral("passwordConfirmationConfirm"), isPt ? QStringLiteral("Confirmar") : QStringLiteral("Confirm"),
+          QDialogButtonBox::AcceptRole}},
+        QString(), false);
+    QPushButton *cancel = dialogButton(buttons, QStringLiteral("passwordConfirmationCancel"));
+    QPushButton *confirm = dialogButton(buttons, QStringLiteral("passwordConfirmationConfirm"));
+    layout->addWidget(buttons);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
 
     QPointer<Backend> backendGuard(&backend);
-    QObject::connect(dialog, &QDialog::finished, context, [ctx, field, finish, backendGuard, email, isPt](int result) {
+    QObject::connect(dialog, &QDialog::finished, context, [ctx, field, finish, backendGuard, email, isPt, outlivesContext](int result) {
         const QString password = field->text();
         if (result != QDialog::Accepted || password.trimmed().isEmpty() || !backendGuard || !ctx) {
             finish(false);
             return;
         }
         // Sent exactly as typed: spaces around it are part of the password.
-        backendGuard->signInWithPassword(email, password, ctx, [ctx, finish, isPt](Result<Session> r) {
+        QObject *checkContext = outlivesContext ? static_cast<QObject *>(backendGuard.data()) : ctx.data();
+        backendGuard->signInWithPassword(email, password, checkContext, [ctx, finish, isPt](Result<Session> r) {
             if (r.ok()) {
                 finish(true);
                 return;
@@ -198,15 +193,17 @@ void showActionWarningDialog(QWidget *context, bool isPt, std::function<void(boo
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     layout->addWidget(text);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto *cancel = actionButton(isPt ? QStringLiteral("Cancelar") : QStringLiteral("Cancel"),
-                                QStringLiteral("actionWarningCancel"), dialog);
-    auto *proceed = actionButton(isPt ? QStringLiteral("Continuar") : QStringLiteral("Continue"),
-                                 QStringLiteral("actionWarningContinue"), dialog);
-    buttons->addWidget(cancel);
-    buttons->addWidget(proceed);
-    layout->addLayout(buttons);
+    // The way on leads to deleting the account: Enter stays on the cancel.
+    QDialogButtonBox *buttons = makeDialogButtons(
+        dialog,
+        {{QStringLiteral("actionWarningCancel"), isPt ? QStringLiteral("Cancelar") : QStringLiteral("Cancel"),
+          QDialogButtonBox::RejectRole},
+         {QStringLiteral("actionWarningContinue"), isPt ? QStringLiteral("Continuar") : QStringLiteral("Continue"),
+          QDialogButtonBox::AcceptRole}},
+        QStringLiteral("actionWarningCancel"));
+    QPushButton *cancel = dialogButton(buttons, QStringLiteral("actionWarningCancel"));
+    QPushButton *proceed = dialogButton(buttons, QStringLiteral("actionWarningContinue"));
+    layout->addWidget(buttons);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(proceed, &QPushButton::clicked, dialog, &QDialog::accept);
     // Not modal, so a click beside it reaches the closer instead of being swallowed.

@@ -1,5 +1,7 @@
 #include "simulators/eni_lda_page.h"
 
+#include "platform/ui/elided_label.h"
+
 #include "platform/backend/backend.h"
 #include "platform/ui/page_stack.h"
 #include "platform/ui/toast.h"
@@ -245,9 +247,10 @@ QWidget *EniVsLdaPage::buildTopBar()
         if (PageStack *stack = PageStack::of(this))
             stack->pop();
     });
+    PageStack::markBackButton(m_back);
     row->addWidget(m_back);
 
-    m_title = new QLabel(bar);
+    m_title = new ElidedLabel(bar);
     m_title->setObjectName(QStringLiteral("eniLdaTitle"));
     m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(scaled(font(), 1.25, true));

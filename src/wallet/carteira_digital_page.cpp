@@ -1,5 +1,9 @@
 #include "wallet/carteira_digital_page.h"
 
+#include "platform/ui/dialog_buttons.h"
+
+#include "platform/ui/elided_label.h"
+
 #include "model/carteira.h"
 #include "model/gerar_id.h"
 #include "planning/pessoal_icons.h"
@@ -43,8 +47,6 @@ namespace folvarin {
 
 namespace {
 
-constexpr int kSavedToastMs = 2000;
-constexpr int kNotSavedToastMs = 3000;
 
 bool isDark(const QPalette &p)
 {
@@ -154,16 +156,16 @@ void confirmDelete(QWidget *parent, AppLang lang, const QString &symbol, std::fu
     layout->addWidget(textLabel(title, dlg, QStringLiteral("deleteTitle"), true, 1.2));
     layout->addWidget(textLabel(CarteiraTexts::t(lang, "Eliminar ", "Delete ") + symbol + QStringLiteral("?"), dlg,
                                 QStringLiteral("deleteText")));
-    auto *row = new QHBoxLayout;
-    row->addStretch(1);
-    auto *cancel = new QPushButton(CarteiraTexts::t(lang, "Cancelar", "Cancel"), dlg);
-    cancel->setObjectName(QStringLiteral("deleteCancel"));
-    auto *confirm = new QPushButton(title, dlg);
-    confirm->setObjectName(QStringLiteral("deleteConfirm"));
+    // Deleting: Enter stays on the cancel.
+    QDialogButtonBox *row = makeDialogButtons(
+        dlg,
+        {{QStringLiteral("deleteCancel"), CarteiraTexts::t(lang, "Cancelar", "Cancel"), QDialogButtonBox::RejectRole},
+         {QStringLiteral("deleteConfirm"), title, QDialogButtonBox::AcceptRole}},
+        QStringLiteral("deleteCancel"));
+    QPushButton *cancel = dialogButton(row, QStringLiteral("deleteCancel"));
+    QPushButton *confirm = dialogButton(row, QStringLiteral("deleteConfirm"));
     confirm->setProperty("filled", true);
-    row->addWidget(cancel);
-    row->addWidget(confirm);
-    layout->addLayout(row);
+    layout->addWidget(row);
     QObject::connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
     QObject::connect(confirm, &QPushButton::clicked, dlg, &QDialog::accept);
     QObject::connect(dlg, &QDialog::accepted, parent, [answer] { answer(); });
@@ -284,9 +286,16 @@ void CarteiraDigitalPage::buildStatic()
         if (PageStack *stack = PageStack::of(this))
             stack->pop();
     });
+    PageStack::markBackButton(m_back);
     row->addWidget(m_back);
-    m_title = textLabel(QString(), bar, QStringLiteral("carteiraTitle"), true, 1.3);
-    m_title->setWordWrap(false);
+    m_title = new ElidedLabel(bar);
+    m_title->setObjectName(QStringLiteral("carteiraTitle"));
+    {
+        QFont f = m_title->font();
+        f.setBold(true);
+        f.setPointSizeF(f.pointSizeF() * 1.3);
+        m_title->setFont(f);
+    }
     row->addWidget(m_title, 1);
     m_save = new QToolButton(bar);
     m_save->setObjectName(QStringLiteral("carteiraSaveNow"));

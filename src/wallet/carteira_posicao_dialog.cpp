@@ -1,5 +1,7 @@
 #include "wallet/carteira_posicao_dialog.h"
 
+#include "platform/ui/dialog_buttons.h"
+
 #include "wallet/carteira_icons.h"
 #include "wallet/carteira_indicadores.h"
 #include "wallet/carteira_texts.h"
@@ -240,16 +242,14 @@ CarteiraPosicaoDialog::CarteiraPosicaoDialog(bool acao, const CarteiraForm::Inpu
     connect(m_switch, &QCheckBox::toggled, m_indicators, &QWidget::setVisible);
 
     // Buttons.
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto *cancel = new QPushButton(t("Cancelar", "Cancel"), this);
-    cancel->setObjectName(QStringLiteral("formCancel"));
-    auto *saveButton = new QPushButton(t("Guardar", "Save"), this);
-    saveButton->setObjectName(QStringLiteral("formSave"));
-    saveButton->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(saveButton);
-    outer->addLayout(buttons);
+    QDialogButtonBox *buttons = makeDialogButtons(
+        this,
+        {{QStringLiteral("formCancel"), t("Cancelar", "Cancel"), QDialogButtonBox::RejectRole},
+         {QStringLiteral("formSave"), t("Guardar", "Save"), QDialogButtonBox::AcceptRole}},
+        QStringLiteral("formSave"), false);
+    QPushButton *cancel = dialogButton(buttons, QStringLiteral("formCancel"));
+    QPushButton *saveButton = dialogButton(buttons, QStringLiteral("formSave"));
+    outer->addWidget(buttons);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(saveButton, &QPushButton::clicked, this, &CarteiraPosicaoDialog::save);
 
@@ -408,16 +408,14 @@ void CarteiraPosicaoDialog::_pickDate(QWidget *parent, const QDate &initial, App
     start = qBound(kFirstDay, start, kLastDay);
     calendar->setSelectedDate(start);
     layout->addWidget(calendar);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto *cancel = new QPushButton(CarteiraTexts::t(lang, "Cancelar", "Cancel"), dlg);
-    cancel->setObjectName(QStringLiteral("datePickerCancel"));
-    auto *ok = new QPushButton(QStringLiteral("OK"), dlg);
-    ok->setObjectName(QStringLiteral("datePickerOk"));
-    ok->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    layout->addLayout(buttons);
+    QDialogButtonBox *buttons = makeDialogButtons(
+        dlg,
+        {{QStringLiteral("datePickerCancel"), CarteiraTexts::t(lang, "Cancelar", "Cancel"), QDialogButtonBox::RejectRole},
+         {QStringLiteral("datePickerOk"), QStringLiteral("OK"), QDialogButtonBox::AcceptRole}},
+        QStringLiteral("datePickerOk"), false);
+    QPushButton *cancel = dialogButton(buttons, QStringLiteral("datePickerCancel"));
+    QPushButton *ok = dialogButton(buttons, QStringLiteral("datePickerOk"));
+    layout->addWidget(buttons);
     connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
     connect(ok, &QPushButton::clicked, dlg, &QDialog::accept);
     connect(calendar, &QCalendarWidget::activated, dlg, &QDialog::accept);

@@ -67,4 +67,17 @@ QString CarteiraQuotes::parUsdt(const QString &simbolo)
     return s.isEmpty() ? s : s + QStringLiteral("USDT");
 }
 
+bool CarteiraQuotes::anyPriceable(const CarteiraDigitalAno &carteira)
+{
+    for (const CryptoPosicao &p : carteira.cripto) {
+        if (!parUsdt(p.simbolo).isEmpty())
+            return true;
+    }
+    for (const AcaoPosicao &p : carteira.acoes) {
+        if (!stooqSymbol(p.ticker).isEmpty() && moedaDoTicker(p.ticker) != Moeda::Outra)
+            return true;
+    }
+    return false;
+}
+
 } // namespace folvarin

@@ -31,6 +31,9 @@ public:
 
     // The ticker pair of a crypto symbol against USDT (blank: empty).
     static QString parUsdt(const QString &simbolo);
+
+    // At least one position could get a euro price: a crypto symbol, or a ticker in dollars or euros.
+    static bool anyPriceable(const CarteiraDigitalAno &carteira);
 };
 
 } // namespace folvarin

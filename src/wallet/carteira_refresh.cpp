@@ -143,9 +143,10 @@ void CarteiraRefresh::end()
     m_lastFailed = !m_priced && m_failedRequests > 0;
 
     CarteiraDigitalAno &carteira = record();
-    const bool empty = carteira.cripto.empty() && carteira.acoes.empty();
-    // A total that leaves out every position (none priced yet) would replace the last known value with 0.
-    if (m_valuationAllowed && (empty || CarteiraValuation::anyPriced(carteira, _cryptoEur, _stockEur))) {
+    // A total that leaves out every position (none priced yet) would replace the last known value with
+    // 0; a wallet none of whose positions can be priced (empty, or only other currencies) is worth 0.
+    if (m_valuationAllowed
+        && (!CarteiraQuotes::anyPriceable(carteira) || CarteiraValuation::anyPriced(carteira, _cryptoEur, _stockEur))) {
         const double total = CarteiraValuation::_calcCarteiraTotalEur(carteira, _cryptoEur, _stockEur);
         carteira.valorAtualEur = total;
         carteira.valorAtualAt = now;

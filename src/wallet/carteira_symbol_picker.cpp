@@ -1,5 +1,7 @@
 #include "wallet/carteira_symbol_picker.h"
 
+#include "platform/ui/dialog_buttons.h"
+
 #include "wallet/carteira_icons.h"
 #include "wallet/carteira_symbols.h"
 #include "wallet/carteira_texts.h"
@@ -136,6 +138,16 @@ void CarteiraSymbolPicker::mousePressEvent(QMouseEvent *event)
         QWidget::mousePressEvent(event);
 }
 
+bool CarteiraSymbolPicker::event(QEvent *event)
+{
+    // Escape closes the sheet, not the page under it (the page's back shortcut waits behind this).
+    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void CarteiraSymbolPicker::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
@@ -213,16 +225,14 @@ void CarteiraSymbolPicker::_askText(QWidget *parent, const QString &hint, const 
     field->setPlaceholderText(hint);
     field->setInputMethodHints(Qt::ImhPreferUppercase);
     layout->addWidget(field);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto *cancel = new QPushButton(CarteiraTexts::t(lang, "Cancelar", "Cancel"), dlg);
-    cancel->setObjectName(QStringLiteral("askTextCancel"));
-    auto *ok = new QPushButton(QStringLiteral("OK"), dlg);
-    ok->setObjectName(QStringLiteral("askTextOk"));
-    ok->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    layout->addLayout(buttons);
+    QDialogButtonBox *buttons = makeDialogButtons(
+        dlg,
+        {{QStringLiteral("askTextCancel"), CarteiraTexts::t(lang, "Cancelar", "Cancel"), QDialogButtonBox::RejectRole},
+         {QStringLiteral("askTextOk"), QStringLiteral("OK"), QDialogButtonBox::AcceptRole}},
+        QStringLiteral("askTextOk"), false);
+    QPushButton *cancel = dialogButton(buttons, QStringLiteral("askTextCancel"));
+    QPushButton *ok = dialogButton(buttons, QStringLiteral("askTextOk"));
+    layout->addWidget(buttons);
     connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
     connect(ok, &QPushButton::clicked, dlg, &QDialog::accept);
     connect(dlg, &QDialog::finished, dlg, [field, done](int result) {

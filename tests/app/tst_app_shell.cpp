@@ -6,7 +6,6 @@
 #include "app/cliente_anos_page.h"
 #include "app/cliente_hub_page.h"
 #include "app/clientes_page.h"
-#include "app/placeholder_page.h"
 #include "backup/backup_restore_page.h"
 #include "backup/backup_settings_store.h"
 #include "platform/backend/embedded_backend.h"

@@ -399,6 +399,47 @@ private Q_SLOTS:
         QVERIFY(row["reason"].is_null());
     }
 
+    // Leaving the section between the password check and the write: the request is still written
+    // and the session still ends; only the messages are gone with the page.
+    void deletionFinishesAfterThePageCloses()
+    {
+        buildPage(true);
+        click(QStringLiteral("deleteAccountButton"));
+        QVERIFY(answerDialog(QStringLiteral("actionWarningDialog"), QStringLiteral("actionWarningContinue")));
+        QVERIFY(answerPassword(kPassword));
+        QCOMPARE(m_backend->inserts.size(), 0); // the check is still on its way
+        m_page = nullptr;
+        m_window.reset();
+        QVERIFY(QTest::qWaitFor([this] { return m_backend->inserts.size() == 1; }, 10000));
+        QCOMPARE(m_backend->inserts.at(0).table, QStringLiteral("folvarin_requests"));
+        QVERIFY(QTest::qWaitFor([this] { return !m_backend->currentSession(); }, 5000));
+        QCOMPARE(m_backend->signOuts, 1);
+    }
+
+    void passwordChangeFinishesAfterThePageCloses()
+    {
+        buildPage(true);
+        click(QStringLiteral("changePasswordButton"));
+        AccountPasswordDialog *dialog = waitPasswordDialog();
+        QVERIFY(dialog);
+        const QString fresh = QStringLiteral("novaSenha99");
+        dialog->currentField()->setText(kPassword);
+        dialog->newField()->setText(fresh);
+        dialog->confirmField()->setText(fresh);
+        dialog->saveButton()->click();
+        QCOMPARE(m_backend->passwordUpdates, 0);
+        m_page = nullptr;
+        m_window.reset();
+        QVERIFY(QTest::qWaitFor([this] { return m_backend->passwordUpdates == 1; }, 10000));
+        QVERIFY(QTest::qWaitFor([this, fresh] { return canSignIn(fresh); }, 5000));
+        // Back to the fixture's password.
+        QObject ctx;
+        bool back = false;
+        m_backend->inner()->updatePassword(kPassword, &ctx, [&back](Result<Unit> r) { back = r.ok(); });
+        QVERIFY(QTest::qWaitFor([&back] { return back; }, 10000));
+        QVERIFY(canSignIn(kPassword));
+    }
+
     void deletionRequestRefused_data()
     {
         QTest::addColumn<QString>("step"); // where the user stops

@@ -3,13 +3,14 @@
 #include "app/cliente_hub_page.h"
 #include "backup/client_attachments_page.h"
 #include "simulators/eni_lda_page.h"
-#include "app/placeholder_page.h"
 #include "platform/backend/embedded_backend.h"
+#include "platform/ui/elided_label.h"
 #include "platform/ui/page_stack.h"
 #include "platform/ui/toast.h"
 #include "platform/ui/ui_state.h"
 #include "wallet/carteira_digital_page.h"
 #include "simulators/simuladores_veiculos_page.h"
+#include "screenshot.h"
 #include "shell_password_step.h"
 #include "shell_store_backend.h"
 #include "shell_ui_helpers.h"
@@ -32,27 +33,6 @@ using namespace folvarin;
 using namespace folvarin::test;
 
 namespace {
-
-#if __has_include("planning/pessoal_page.h")
-constexpr bool kHasPessoal = true;
-#else
-constexpr bool kHasPessoal = false;
-#endif
-#if __has_include("planning/pressupostos_page.h")
-constexpr bool kHasPressupostos = true;
-#else
-constexpr bool kHasPressupostos = false;
-#endif
-#if __has_include("planning/visao_geral_page.h")
-constexpr bool kHasVisaoGeral = true;
-#else
-constexpr bool kHasVisaoGeral = false;
-#endif
-#if __has_include("planning/demonstracoes_financeiras_page.h")
-constexpr bool kHasDemonstracoes = true;
-#else
-constexpr bool kHasDemonstracoes = false;
-#endif
 
 const QString kEmail = QStringLiteral("rui@example.com");
 const QString kPassword = QStringLiteral("chave-forte-1");
@@ -281,6 +261,108 @@ private Q_SLOTS:
                  QStringLiteral("Anexos — Oficina Lopes • 2026"));
     }
 
+    // Every page pushed from the years page down has its back arrow, and Escape, Alt+Left and the
+    // mouse's back button do what the arrow does.
+    void everyPushedPageGoesBack_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("tool");
+        const QStringList tools{"Pessoal", "Pressupostos", "Visão Geral", "Demonstrações Financeiras",
+                                "Carteira Digital", "Simuladores Veículos", "Projetar o Futuro", "ENI vs LDA",
+                                "Relatório", "Anexos", "Diagnóstico"};
+        for (const char *way : {"arrow", "escape", "altLeft", "mouseBack"}) {
+            for (const QString &tool : tools)
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(way), tool)))
+                    << QString::fromLatin1(way) << tool;
+        }
+    }
+    void everyPushedPageGoesBack()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, tool);
+        auto goBack = [&](QWidget *page) {
+            QAbstractButton *arrow = PageStack::backButtonOf(page);
+            QVERIFY2(arrow && arrow->isVisible(), qPrintable(page->objectName()));
+            const QRect r(arrow->mapTo(m_window.get(), QPoint(0, 0)), arrow->size());
+            QVERIFY2(m_window->rect().contains(r), qPrintable(page->objectName())); // on screen
+            if (way == QLatin1String("arrow"))
+                QTest::mouseClick(arrow, Qt::LeftButton);
+            else if (way == QLatin1String("escape"))
+                QTest::keyClick(m_window.get(), Qt::Key_Escape);
+            else if (way == QLatin1String("altLeft"))
+                QTest::keyClick(m_window.get(), Qt::Key_Left, Qt::AltModifier);
+            else
+                QTest::mouseClick(page, Qt::BackButton, {}, QPoint(page->width() / 2, page->height() / 2));
+        };
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        ClienteAnosPage *years = openYears(makeCliente({2026}));
+        QTest::mouseClick(years->findChild<QWidget *>(QStringLiteral("anoTile_2026")), Qt::LeftButton, {}, QPoint(40, 20));
+        auto *hub = qobject_cast<ClienteHubPage *>(m_stack->top());
+        QVERIFY(hub);
+        hub->_open(tool);
+        QWidget *page = m_stack->top();
+        QVERIFY(page != hub);
+        QVERIFY(!qobject_cast<PlaceholderPage *>(page));
+        QCOMPARE(m_stack->depth(), 4);
+        if (tool == QLatin1String("Pressupostos"))
+            folvarin::test::grabToPng(m_window.get(), QStringLiteral("budget_page_back_arrow"));
+        goBack(page);
+        QTRY_COMPARE(m_stack->depth(), 3);
+        QCOMPARE(m_stack->top(), hub);
+        goBack(hub);
+        QTRY_COMPARE(m_stack->depth(), 2);
+        QCOMPARE(m_stack->top(), years);
+        goBack(years);
+        QTRY_COMPARE(m_stack->depth(), 1);
+        // On the root nothing is taken: Escape is free for the page again.
+        QTest::keyClick(m_window.get(), Qt::Key_Escape);
+        QCOMPARE(m_stack->depth(), 1);
+    }
+
+    // A very long client name is cut in the years page's and the hub's titles; their buttons stay on screen.
+    void longNameIsElidedInTheTitles()
+    {
+        m_window->resize(800, 720);
+        QTRY_COMPARE(m_window->width(), 800);
+        QString nome;
+        while (nome.size() < 200)
+            nome += QStringLiteral("Sociedade Agrícola e Comercial do Vale ");
+        ClienteFields f = makeCliente({2026})->fields();
+        f.nome = nome.left(200);
+        ClientePtr c = std::make_shared<Cliente>(std::move(f));
+        ClienteAnosPage *years = openYears(c);
+        auto titleOf = [](QWidget *page) { return page->findChild<ElidedLabel *>(QStringLiteral("appBarTitle")); };
+        QTRY_VERIFY(titleOf(years)->isElided());
+        QCOMPARE(titleOf(years)->toolTip(), c->nome());
+        auto *create = years->findChild<QPushButton *>(QStringLiteral("criarAnoButton"));
+        QVERIFY(QRect(QPoint(0, 0), m_window->size()).contains(QRect(create->mapTo(m_window.get(), QPoint(0, 0)), create->size())));
+        QTest::mouseClick(years->findChild<QWidget *>(QStringLiteral("anoTile_2026")), Qt::LeftButton, {}, QPoint(40, 20));
+        auto *hub = qobject_cast<ClienteHubPage *>(m_stack->top());
+        QVERIFY(hub);
+        QTRY_VERIFY(titleOf(hub)->isElided());
+        QVERIFY(titleOf(hub)->text().startsWith(c->nome()));
+        QVERIFY(m_window->width() == 800);
+    }
+
+    // The budget page's own way to the statements comes back to it the same way.
+    void budgetStatementsComeBack()
+    {
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        ClienteAnosPage *years = openYears(makeCliente({2026}));
+        QTest::mouseClick(years->findChild<QWidget *>(QStringLiteral("anoTile_2026")), Qt::LeftButton, {}, QPoint(40, 20));
+        auto *hub = qobject_cast<ClienteHubPage *>(m_stack->top());
+        QVERIFY(hub);
+        hub->_open(QStringLiteral("Pressupostos"));
+        QWidget *budget = m_stack->top();
+        budget->findChild<QPushButton *>(QStringLiteral("statementsButton"))->click();
+        QCOMPARE(m_stack->depth(), 5);
+        QTest::keyClick(m_window.get(), Qt::Key_Escape);
+        QTRY_COMPARE(m_stack->depth(), 4);
+        QCOMPARE(m_stack->top(), budget);
+    }
+
     void hubCards_data()
     {
         QTest::addColumn<int>("lang");
@@ -338,18 +420,12 @@ private Q_SLOTS:
         QTRY_VERIFY(!QToolTip::isVisible());
     }
 
-    void hubOpensPlaceholderForToolsNotBuilt()
+    void hubTitleOfNoToolOpensNothing()
     {
         const ClientePtr c = makeCliente({2026});
         auto *hub = new ClienteHubPage(services(), c, 2026, AppLang::pt);
         m_stack->push(hub);
         hub->_open(QStringLiteral("Nada disto"));
-        auto *placeholder = qobject_cast<PlaceholderPage *>(m_stack->top());
-        QVERIFY(placeholder);
-        QCOMPARE(placeholder->title(), QStringLiteral("Oficina Lopes • 2026 • Nada disto"));
-        QCOMPARE(placeholder->findChild<QLabel *>(QStringLiteral("placeholderText"))->text(),
-                 QStringLiteral("Aqui vamos construir este ecrã."));
-        m_stack->pop();
         QCOMPARE(m_stack->top(), hub);
     }
 
@@ -375,24 +451,18 @@ private Q_SLOTS:
         const ClientePtr c = makeCliente({2026});
         auto *hub = new ClienteHubPage(services(), c, 2026, AppLang::pt);
         m_stack->push(hub);
-        struct Tool {
-            const char *className;
-            bool built;
-        };
-        // A tool whose page exists opens it; one still to come opens the placeholder.
-        const Tool tools[] = {
-            {"PessoalPage", kHasPessoal},
-            {"PressupostosPage", kHasPressupostos},
-            {"VisaoGeralPage", kHasVisaoGeral},
-            {"DemonstracoesFinanceirasPage", kHasDemonstracoes},
-        };
-        for (int i = 0; i < 4; ++i) {
-            hub->_open(ClienteHubPage::items(AppLang::pt).at(size_t(i)).title);
+        // Every card opens its own tool.
+        const char *const tools[] = {"PessoalPage", "PressupostosPage", "VisaoGeralPage",
+                                     "DemonstracoesFinanceirasPage", "CarteiraDigitalPage", "SimuladoresVeiculosPage",
+                                     "FuturePlannerPage", "EniVsLdaPage", "RelatorioDigitalPage",
+                                     "ClientAttachmentsPage", "DiagnosticoPage"};
+        QCOMPARE(ClienteHubPage::items(AppLang::pt).size(), std::size(tools));
+        for (size_t i = 0; i < std::size(tools); ++i) {
+            hub->_open(ClienteHubPage::items(AppLang::pt).at(i).title);
             QWidget *top = m_stack->top();
             QVERIFY(top != hub);
-            const QString cls = QString::fromLatin1(top->metaObject()->className());
-            QCOMPARE(cls, tools[i].built ? QStringLiteral("folvarin::") + QLatin1String(tools[i].className)
-                                         : QStringLiteral("folvarin::PlaceholderPage"));
+            QCOMPARE(QString::fromLatin1(top->metaObject()->className()),
+                     QStringLiteral("folvarin::") + QLatin1String(tools[i]));
             m_stack->pop();
             QCOMPARE(m_stack->top(), hub);
         }

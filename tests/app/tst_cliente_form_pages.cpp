@@ -16,6 +16,8 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include "screenshot.h"
+
 using namespace folvarin;
 
 namespace {
@@ -123,6 +125,50 @@ private Q_SLOTS:
         QCOMPARE(field(&page, "nome")->text(), QStringLiteral("Ana   Sá"));
         paste(field(&page, "responsavel"), QStringLiteral("Rui, 3º Lopes"));
         QCOMPARE(field(&page, "responsavel")->text(), QStringLiteral("Rui  Lopes"));
+    }
+
+    // The characters the filter drops are named under their field, in the page's language, until the
+    // save button's checks take the place of the note.
+    void droppedCharactersAreNamed_data()
+    {
+        QTest::addColumn<QString>("fieldName");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("pt");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("mobile plus") << "telemovel" << "+351912345678" << true << "351912345678"
+                                     << QString::fromUtf8("Só algarismos, até 15: não aceite “+”");
+        QTest::newRow("mobile blanks, English") << "telemovel" << "912 345 678" << false << "912345678"
+                                                << QString::fromUtf8("Digits only, up to 15: not accepted “ ”");
+        QTest::newRow("nif letters and tenth digit") << "nif" << "12ab345678900" << true << "123456789"
+                                                     << QString::fromUtf8("Só algarismos, até 9: não aceite “ab0”");
+        QTest::newRow("name comma") << "nome" << "Silva, Lda" << true << "Silva Lda"
+                                    << QString::fromUtf8("Usa apenas letras: não aceite “,”");
+        QTest::newRow("contact person digits, English") << "responsavel" << "Rui 3º & Co" << false << "Rui   Co"
+                                                        << QString::fromUtf8("Letters only: not accepted “3º&”");
+    }
+    void droppedCharactersAreNamed()
+    {
+        QFETCH(QString, fieldName);
+        QFETCH(QString, typed);
+        QFETCH(bool, pt);
+        QFETCH(QString, kept);
+        QFETCH(QString, message);
+        CriarClientePage page(Services{}, pt ? AppLang::pt : AppLang::en);
+        page.resize(700, 800);
+        page.show();
+        QLineEdit *edit = field(&page, qPrintable(fieldName));
+        typeInto(edit, typed);
+        QCOMPARE(edit->text(), kept);
+        QCOMPARE(error(&page, qPrintable(fieldName)), message);
+        if (fieldName == QLatin1String("telemovel") && pt)
+            folvarin::test::grabToPng(&page, QStringLiteral("cliente_dropped_character"));
+        // A clean edit keeps the note.
+        typeInto(edit, fieldName == QLatin1String("nif") ? QString()
+                       : fieldName == QLatin1String("telemovel") ? QStringLiteral("1") : QStringLiteral("a"));
+        QCOMPARE(error(&page, qPrintable(fieldName)), message);
+        page.findChild<QPushButton *>(QStringLiteral("saveButton"))->click();
+        QCOMPARE(error(&page, qPrintable(fieldName)), QString());
     }
 
     void createPageValidation_data()

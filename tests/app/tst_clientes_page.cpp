@@ -3,7 +3,9 @@
 #include "app/criar_cliente_page.h"
 #include "app/editar_cliente_page.h"
 #include "platform/backend/embedded_backend.h"
+#include "platform/ui/elided_label.h"
 #include "platform/ui/page_stack.h"
+#include "screenshot.h"
 #include "platform/ui/toast.h"
 #include "platform/ui/ui_state.h"
 #include "shell_password_step.h"
@@ -18,6 +20,8 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -113,6 +117,52 @@ private Q_SLOTS:
         layout->addWidget(m_stack);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    // A very long name is cut with an ellipsis, whole in the tooltip, and never pushes the tile's menu
+    // off the window.
+    void longNameIsElided_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("800") << 800;
+        QTest::newRow("1024") << 1024;
+    }
+    void longNameIsElided()
+    {
+        QFETCH(int, width);
+        QString nome;
+        while (nome.size() < 200)
+            nome += QStringLiteral("Sociedade Agrícola e Comercial do Vale ");
+        nome = nome.left(200).trimmed();
+        QCOMPARE(nome.size(), 200);
+        ClienteFields f;
+        f.id = QStringLiteral("longo");
+        f.nif = QStringLiteral("123456789");
+        f.nome = nome;
+        f.responsavel = QStringLiteral("Maria da Conceição Albuquerque de Vasconcelos e Sá Pereira");
+        f.anos = {2025, 2026};
+        m_repo->addCliente(std::make_shared<Cliente>(std::move(f)));
+        waitWrites();
+        m_window->resize(width, 640);
+        QTRY_COMPARE(m_window->width(), width);
+        QCoreApplication::processEvents();
+        QWidget *t = tile(QStringLiteral("longo"));
+        QVERIFY(t);
+        auto *label = t->findChild<ElidedLabel *>(QStringLiteral("clienteNome"));
+        QVERIFY(label);
+        QCOMPARE(label->text(), nome);
+        QVERIFY(label->isElided());
+        QVERIFY(label->shownText().endsWith(QString::fromUtf8("…")));
+        QTRY_COMPARE(label->toolTip(), nome);
+        auto *menu = t->findChild<QToolButton *>(QStringLiteral("clienteMenuButton"));
+        QVERIFY(menu->isVisible());
+        const QRect r(menu->mapTo(m_window.get(), QPoint(0, 0)), menu->size());
+        QVERIFY2(m_window->rect().contains(r), qPrintable(QStringLiteral("menu at %1,%2 in %3")
+                                                                 .arg(r.x()).arg(r.y()).arg(m_window->width())));
+        for (QScrollArea *area : m_page->findChildren<QScrollArea *>())
+            QVERIFY(!area->horizontalScrollBar()->isVisible());
+        if (width == 1024)
+            folvarin::test::grabToPng(m_window.get(), QStringLiteral("clientes_long_name_1024"));
     }
 
     void cleanup()

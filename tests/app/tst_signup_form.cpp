@@ -246,6 +246,47 @@ private Q_SLOTS:
         QCOMPARE(backend.calls.count(QStringLiteral("signUp")), 1);
     }
 
+    void enterInLastFieldSubmits()
+    {
+        StartupFakeBackend backend;
+        backend.signUpResult = Result<Session>::success(Session{});
+        backend.hang << QStringLiteral("resend");
+        UiState ui;
+        Services s;
+        s.backend = &backend;
+        s.ui = &ui;
+        Form w(s);
+        QVERIFY(w.exposed);
+        w.fill(complete());
+        QLineEdit *last = w.form()->fieldWidgets().last()->edit();
+        QCOMPARE(last->objectName(), QStringLiteral("signupPassword"));
+        last->setFocus();
+        QTest::keyClick(last, Qt::Key_Return);
+        QTRY_COMPARE(backend.calls.count(QStringLiteral("signUp")), 1);
+        QCOMPARE(w.button()->text(), QStringLiteral("Aguarda..."));
+        // While it runs, another Enter sends nothing more.
+        QTest::keyClick(last, Qt::Key_Enter);
+        QTest::qWait(20);
+        QCOMPARE(backend.calls.count(QStringLiteral("signUp")), 1);
+    }
+
+    void enterWithAProblemShowsIt()
+    {
+        StartupFakeBackend backend;
+        UiState ui;
+        Services s;
+        s.backend = &backend;
+        s.ui = &ui;
+        Form w(s);
+        QVERIFY(w.exposed);
+        SignupFields f = complete();
+        f.email = QStringLiteral("a@b.c");
+        w.fill(f);
+        QTest::keyClick(w.form()->fieldWidgets().last()->edit(), Qt::Key_Return);
+        QCOMPARE(w.toast(), QStringLiteral("Email inválido."));
+        QVERIFY(backend.calls.isEmpty());
+    }
+
     void failedResendIsIgnored()
     {
         StartupFakeBackend backend;
@@ -294,8 +335,10 @@ private Q_SLOTS:
         w.fill(complete());
         QTest::mouseClick(w.button(), Qt::LeftButton);
         QTRY_VERIFY(w.gate.authScreen()->isLoginMode());
-        QCOMPARE(w.toast(), QStringLiteral("Conta criada! Confirma o email para poderes entrar."));
-        QVERIFY(store.mailCount(QStringLiteral("signup")) >= 1);
+        // The store confirms the account as it makes it: one mail, and the form says the account is ready.
+        QCOMPARE(w.toast(), QStringLiteral("Conta criada! Já podes entrar com o teu email e palavra-passe."));
+        QCOMPARE(store.mailCount(QStringLiteral("signup")), 1);
+        folvarin::test::grabToPng(&w.gate, QStringLiteral("sign_up_store_ready"));
         QVERIFY(!store.backend()->currentSession());
         QVERIFY(store.signIn(QStringLiteral("ana@gmail.com"), QStringLiteral("segredo")));
         QCOMPARE(store.backend()->currentSession()->userMetadata["company_nif"], Json("123 456 789"));

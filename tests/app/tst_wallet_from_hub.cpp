@@ -3,6 +3,9 @@
 #include "app/cliente_anos_page.h"
 #include "app/cliente_hub_page.h"
 #include "app/folvarin_app.h"
+#include "dashboard/dashboard_kpi_gradient.h"
+#include "dashboard/dashboard_page.h"
+#include "dashboard/dashboard_texts.h"
 #include "fake_quote_services.h"
 #include "platform/app_config.h"
 #include "platform/quotes/http_quote_service.h"
@@ -66,7 +69,8 @@ private Q_SLOTS:
         row["ano"] = 2026;
         row["data"] = Json::parse(R"({"cripto":[{"id":"c1","simbolo":"ETH","quantidade":2,"precoCompra":1500,
                                                  "precoVendaEstimado":3000,"sentimento":"bullish"}],
-                                      "acoes":[{"id":"a1","ticker":"SAP.DE","quantidade":10,"precoCompra":130}]})");
+                                      "acoes":[{"id":"a1","ticker":"SAP.DE","quantidade":10,"precoCompra":130}],
+                                      "valorAtualEur":4321.5,"valorAtualAt":"2026-05-01T10:00:00.000"})");
         std::optional<Result<Json>> walletRow;
         store.backend()->upsert(QStringLiteral("carteira_digital_por_ano"), row, QStringLiteral("owner_id,cliente_id,ano"),
                                 &context, [&](Result<Json> r) { walletRow = r; });
@@ -83,6 +87,16 @@ private Q_SLOTS:
         AppShell *shell = nullptr;
         QVERIFY(QTest::qWaitFor([&] { return (shell = qobject_cast<AppShell *>(app.authGate()->shell())) != nullptr; }, 5000));
         QVERIFY(QTest::qWaitFor([&] { return shell->clientes().size() == 1; }, 5000));
+        // Right after the sign-in the Dashboard shows the stored valuation, with no quote asked for.
+        shell->selectSection(AppShell::Dashboard);
+        QVERIFY(qobject_cast<DashboardPage *>(shell->sectionPage()));
+        auto walletCardValue = [&]() -> QString {
+            auto *card = shell->sectionPage()->findChild<_KpiGradient *>(QStringLiteral("kpiCarteira"));
+            return card ? card->value() : QString();
+        };
+        QVERIFY(QTest::qWaitFor([&] { return walletCardValue() == DashboardTexts::_eur(4321.5); }, 5000));
+        QCOMPARE(fake.requestCount(), 0);
+
         shell->selectSection(AppShell::Clients);
         shell->openCliente(shell->clientes().front());
         auto *years = qobject_cast<ClienteAnosPage *>(shell->sectionStack()->top());

@@ -15,6 +15,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 using namespace folvarin;
@@ -369,6 +371,90 @@ private Q_SLOTS:
         d->findChild<QPushButton *>(QStringLiteral("novoCreate"))->click();
         QVERIFY(staffWaitFor([d] { return !d->isVisible(); }));
         QCOMPARE(page->_lista().size(), std::size_t(2));
+    }
+
+    // Create and Save say what is missing instead of doing nothing.
+    void missingNameOrIdIsSaid_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("nome");
+        QTest::addColumn<int>("lang");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no name") << "F-1" << "  " << int(AppLang::pt) << "Indica o nome do funcionário.";
+        QTest::newRow("no name, English") << "F-1" << "" << int(AppLang::en) << "Enter the employee's name.";
+        QTest::newRow("no id") << " " << "Ana" << int(AppLang::pt) << "Indica um ID para o funcionário.";
+    }
+    void missingNameOrIdIsSaid()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, nome);
+        QFETCH(int, lang);
+        QFETCH(QString, message);
+        PessoalPage *page = m_fx->open(cliente(), 2025, AppLang(lang));
+        QDialog *d = createEmployee(page, id, nome, QStringLiteral("Contabilista"));
+        QVERIFY(d->isVisible());
+        auto *error = d->findChild<QLabel *>(QStringLiteral("novoErro"));
+        QVERIFY(error->isVisible());
+        QCOMPARE(error->text(), message);
+        // Nothing typed is lost.
+        QCOMPARE(d->findChild<QLineEdit *>(QStringLiteral("novoFuncao"))->text(), QStringLiteral("Contabilista"));
+        QVERIFY(page->_lista().empty());
+        if (QTest::currentDataTag() == QLatin1String("no name"))
+            grabToPng(d, QStringLiteral("pessoal_new_without_name"));
+        d->reject();
+    }
+
+    void editWithoutNameIsSaid()
+    {
+        PessoalPage *page = m_fx->open(cliente(), 2025);
+        createEmployee(page, QStringLiteral("F-1"), QStringLiteral("Ana"));
+        QCOMPARE(page->_lista().size(), std::size_t(1));
+        QDialog *d = page->_editFuncionarioDialog(page->_lista().front());
+        d->findChild<QLineEdit *>(QStringLiteral("editarNome"))->setText(QString());
+        d->findChild<QPushButton *>(QStringLiteral("editarSave"))->click();
+        QVERIFY(d->isVisible());
+        auto *error = d->findChild<QLabel *>(QStringLiteral("editarErro"));
+        QVERIFY(error->isVisible());
+        QCOMPARE(error->text(), QStringLiteral("Indica o nome do funcionário."));
+        QCOMPARE(page->_lista().front()->nome, QStringLiteral("Ana"));
+        d->reject();
+    }
+
+    void saveNowMessagesLastTheirTime()
+    {
+        PessoalPage *page = m_fx->open(cliente(), 2025);
+        page->saveNow();
+        QVERIFY(staffWaitFor([&] { return currentToastText(m_fx->window.get()) == QStringLiteral("Guardado."); }));
+        QCOMPARE(currentToastDurationMs(m_fx->window.get()), 2000);
+        m_fx->store->signOut();
+        page->saveNow();
+        QCOMPARE(currentToastText(m_fx->window.get()), QStringLiteral("Não foi possível guardar agora."));
+        QCOMPARE(currentToastDurationMs(m_fx->window.get()), 3000);
+    }
+
+    void floatingButtonLeavesRoomAtTheEnd()
+    {
+        PessoalPage *page = m_fx->open(cliente(), 2025);
+        for (int i = 0; i < 6; ++i)
+            createEmployee(page, QStringLiteral("F-%1").arg(i), QStringLiteral("Pessoa %1").arg(i));
+        QCOMPARE(page->_lista().size(), std::size_t(6));
+        m_fx->window->resize(900, 600);
+        auto *scroll = page->findChild<QScrollArea *>(QStringLiteral("pessoalScroll"));
+        QVERIFY(staffWaitFor([&] { return scroll->verticalScrollBar()->maximum() > 0; }));
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+        auto *fab = page->findChild<QPushButton *>(QStringLiteral("pessoalAddButton"));
+        const QRect fabRect = fab->geometry();
+        const QRect viewport(scroll->viewport()->mapTo(page, QPoint(0, 0)), scroll->viewport()->size());
+        int seen = 0;
+        for (QAbstractButton *b : scroll->widget()->findChildren<QAbstractButton *>()) {
+            const QRect r(b->mapTo(page, QPoint(0, 0)), b->size());
+            if (!b->isVisible() || !viewport.intersects(r))
+                continue;
+            ++seen;
+            QVERIFY2(!r.intersects(fabRect), qPrintable(b->objectName()));
+        }
+        QVERIFY(seen > 0);
     }
 
     void editEmployee()

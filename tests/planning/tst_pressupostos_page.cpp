@@ -19,6 +19,8 @@
 #include <QAction>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace folvarin;
@@ -170,6 +172,18 @@ private Q_SLOTS:
         QVERIFY(d);
         budgetFillItem(d, QString(), QStringLiteral("x"), typed);
         budgetClick(d->findChild<QPushButton *>(QStringLiteral("dialogConfirm")));
+        if (valor > 0 && typed.startsWith(QLatin1Char('-'))) {
+            // The sign goes, but not silently: the dialog says so first and keeps what was typed.
+            QVERIFY(d->isVisible());
+            auto *note = d->findChild<QLabel *>(QStringLiteral("valorError"));
+            QVERIFY(note->isVisible());
+            QCOMPARE(note->text(), QStringLiteral("Os valores ficam sem sinal: este fica 50,00. O tipo diz se entra ou "
+                                                  "sai. Carrega outra vez para confirmar."));
+            QCOMPARE(d->findChild<QLineEdit *>(QStringLiteral("valorEdit"))->text(), typed);
+            QVERIFY(h.month(2).empty());
+            grabToPng(d, QStringLiteral("pressupostos_dialog_negative_amount"));
+            budgetClick(d->findChild<QPushButton *>(QStringLiteral("dialogConfirm")));
+        }
         if (valor < 0) {
             QVERIFY(d->isVisible());
             auto *err = d->findChild<QLabel *>(QStringLiteral("valorError"));
@@ -571,6 +585,50 @@ private Q_SLOTS:
         QCOMPARE(h.backend.countOf(QStringLiteral("upsert")), 0);
     }
 
+    // The floating button never covers the last row: at the end of the list there is room for it.
+    void floatingButtonLeavesRoomAtTheEnd()
+    {
+        ClientePtr c = ClienteYearBuilder(kAno).build();
+        for (int i = 0; i < 6; ++i)
+            _pressupostosMes(*c, kAno, 2).push_back(stored(QStringLiteral("o%1").arg(i), PressupostoTipo::outroGasto, 10.0 + i, i + 1));
+        Harness h(c);
+        h.selectMonth(2);
+        h.stack.resize(900, 600);
+        budgetUnfold(h.page, QStringLiteral("tipoToggle_outroGasto"), QStringLiteral("tipoBody_outroGasto"));
+        auto *scroll = budgetWidget<QScrollArea>(h.page, QStringLiteral("pressupostosScroll"));
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+        auto *fab = budgetWidget<QPushButton>(h.page, QStringLiteral("addFab"));
+        const QRect fabRect = fab->geometry();
+        int seen = 0;
+        for (QAbstractButton *b : scroll->widget()->findChildren<QAbstractButton *>()) {
+            if (!b->isVisible())
+                continue;
+            const QRect r(b->mapTo(h.page, QPoint(0, 0)), b->size());
+            if (!QRect(QPoint(0, 0), scroll->viewport()->size()).translated(scroll->viewport()->mapTo(h.page, QPoint(0, 0))).intersects(r))
+                continue;
+            ++seen;
+            QVERIFY2(!r.intersects(fabRect), qPrintable(b->objectName()));
+        }
+        QVERIFY(seen > 0);
+    }
+
+    void backArrowClosesThePageAndSavesWhatIsPending()
+    {
+        Harness h;
+        h.selectMonth(2);
+        h.addVia(budgetWidget<QPushButton>(h.page, QStringLiteral("addFab")), QString(), QStringLiteral("x"),
+                 QStringLiteral("5"));
+        auto *back = budgetWidget<QToolButton>(h.page, QStringLiteral("backButton"));
+        QVERIFY(back && back->isVisible());
+        QCOMPARE(PageStack::backButtonOf(h.page), back);
+        QCOMPARE(back->mapTo(h.page, QPoint(0, 0)).x() < 40, true); // at the left of the title bar
+        budgetClick(back);
+        QCOMPARE(h.stack.depth(), 1);
+        QTRY_COMPARE(h.backend.countOf(QStringLiteral("upsert")), 1);
+    }
+
     void saveNowSaysSaved()
     {
         Harness h;
@@ -600,11 +658,13 @@ private Q_SLOTS:
 
         budgetClick(budgetWidget<QToolButton>(h.page, QStringLiteral("saveNowButton")));
         QTRY_COMPARE(h.toast(), QStringLiteral("Não foi possível guardar agora."));
+        QCOMPARE(currentToastDurationMs(h.stack.window()), 3000);
         QVERIFY(banner->isVisible());
 
         h.backend.setUpsertResult(Result<Json>::success(Json::array()));
         budgetClick(budgetWidget<QToolButton>(h.page, QStringLiteral("saveNowButton")));
         QTRY_COMPARE(h.toast(), QStringLiteral("Guardado."));
+        QCOMPARE(currentToastDurationMs(h.stack.window()), 2000);
         QVERIFY(!banner->isVisible());
         QVERIFY(h.page->sync()->syncEnabled());
     }

@@ -195,7 +195,8 @@ private Q_SLOTS:
             b->resendSignUpConfirmation(QStringLiteral("ana@example.pt"), QStringLiteral("https://confirm.example/ok"), c, cb);
         });
         QVERIFY(resent && resent->ok());
-        QCOMPARE(fx.mails(QStringLiteral("signup")).size(), 2);
+        // The account was confirmed as it was made: one sign-up, one mail.
+        QCOMPARE(fx.mails(QStringLiteral("signup")).size(), 1);
 
         auto again = signUp(*b, QStringLiteral("ana@example.pt"), QStringLiteral("outro123"));
         QVERIFY(!again.ok());

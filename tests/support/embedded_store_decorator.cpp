@@ -70,6 +70,8 @@ std::optional<Session> EmbeddedStoreDecorator::currentSession() const { return m
 
 bool EmbeddedStoreDecorator::isRestoringSession() const { return m_inner->isRestoringSession(); }
 
+bool EmbeddedStoreDecorator::confirmsSignUpAtOnce() const { return m_inner->confirmsSignUpAtOnce(); }
+
 void EmbeddedStoreDecorator::signInWithPassword(const QString &email, const QString &password, QObject *context,
                                                 SessionCallback done)
 {

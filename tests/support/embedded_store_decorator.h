@@ -39,6 +39,7 @@ public:
 
     std::optional<Session> currentSession() const override;
     bool isRestoringSession() const override;
+    bool confirmsSignUpAtOnce() const override;
     void signInWithPassword(const QString &email, const QString &password, QObject *context,
                             SessionCallback done) override;
     void signUp(const QString &email, const QString &password, const Json &userMetadata,

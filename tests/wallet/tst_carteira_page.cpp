@@ -187,6 +187,7 @@ private Q_SLOTS:
         QCOMPARE(status->text(), QStringLiteral("A carregar a carteira guardada…"));
         QVERIFY(!f.fab()->isEnabled());
         QTest::qWait(300);
+        grabToPng(f.stack.get(), QStringLiteral("carteira_loading_pt_dark"));
         // Nothing is priced before the stored wallet is in: an empty record would give the budget 0.
         QCOMPARE(f.fake.requestCount(), 0);
         QVERIFY(!f.cliente->pressupostosPorAnoMes().contains(kAno));
@@ -284,6 +285,7 @@ private Q_SLOTS:
         QVERIFY(f.page->refresh()->lastFailed());
         QVERIFY(named<QLabel>(f.page, QStringLiteral("carteiraStatus"))->isVisible());
         QVERIFY(named<QToolButton>(f.page, QStringLiteral("carteiraRefresh"))->toolTip().contains(QStringLiteral("failed")));
+        grabToPng(f.stack.get(), QStringLiteral("carteira_refresh_failed_en_dark"));
     }
 
     void emptyWalletAndTheTabs()
@@ -357,7 +359,11 @@ private Q_SLOTS:
         QCOMPARE(p.precoVendaEstimado, std::optional<double>(3000));
         QCOMPARE(p.sentimento, SentimentoMercado::bullish);
         QCOMPARE(p.dataUltimoTrade, Timestamp::fromParts(kAno, 1, 1));
-        QVERIFY(!p.id.isEmpty());
+        // A new position's id is the time it was added, in whole milliseconds.
+        bool digits = false;
+        const qint64 ms = p.id.toLongLong(&digits);
+        QVERIFY2(digits && QString::number(ms) == p.id, qPrintable(p.id));
+        QVERIFY(qAbs(QDateTime::currentMSecsSinceEpoch() - ms) < 60000);
         QCOMPARE(labelText(f.card(QStringLiteral("cardCripto_"), 0), QStringLiteral("cardTitle")), QStringLiteral("ETH • 1.5"));
         // The new coin is priced at once, and the wallet is saved 700 ms later.
         QVERIFY(QTest::qWaitFor([&] { return f.fake.requestedPairs().contains(QStringLiteral("ETHUSDT")); }, 5000));
@@ -568,6 +574,8 @@ private Q_SLOTS:
         QVERIFY(!grabToPng(f.stack.get(), QStringLiteral("carteira_cripto_") + tag).isEmpty());
         f.page->setTab(1);
         f.expand(f.card(QStringLiteral("cardAcao_"), 0));
+        QTest::qWait(50);
+        f.expand(f.card(QStringLiteral("cardAcao_"), 2));
         QTest::qWait(100);
         grabToPng(f.stack.get(), QStringLiteral("carteira_acoes_") + tag);
 

@@ -334,6 +334,35 @@ private Q_SLOTS:
         QCOMPARE(*f.autoItemOf(12), 0.0);
     }
 
+    void aWalletLeftWithOnlyUnpricedCurrenciesIsWorthZero()
+    {
+        Fixture f;
+        QVERIFY(f.started);
+        f.fake.setClose(QStringLiteral("sap.de"), QStringLiteral("120"));
+        f.fake.setClose(QStringLiteral("vod.uk"), QStringLiteral("70"));
+        f.record().acoes.push_back(share(QStringLiteral("SAP.DE"), 10));
+        f.record().acoes.push_back(share(QStringLiteral("VOD.UK"), 100));
+        QVERIFY(f.run());
+        QCOMPARE(*f.record().valorAtualEur, 1200.0);
+        QCOMPARE(*f.autoItemOf(7), 1200.0);
+
+        // The priced share is deleted: what is left can never be priced, so the deleted one's value
+        // does not linger in the wallet and the budget.
+        f.record().acoes.erase(f.record().acoes.begin());
+        QVERIFY(f.run());
+        QCOMPARE(*f.record().valorAtualEur, 0.0);
+        for (int m = 1; m <= 12; ++m)
+            QCOMPARE(*f.autoItemOf(m), 0.0);
+
+        // A position that could be priced but whose request failed still keeps the last value.
+        f.fake.setCloseAnswer(QStringLiteral("aapl.us"), FakeHttpResponse::json(500, "{}"));
+        f.record().valorAtualEur = 300;
+        f.record().acoes.push_back(share(QStringLiteral("AAPL"), 1));
+        QVERIFY(f.run());
+        QCOMPARE(*f.record().valorAtualEur, 300.0);
+        QVERIFY(f.refresh->lastFailed());
+    }
+
     void afterAFailedLoadNothingIsValued()
     {
         Fixture f;

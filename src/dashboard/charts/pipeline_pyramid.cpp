@@ -271,10 +271,26 @@ QSize _PipelinePyramid::minimumSizeHint() const
     return {200, sizeHint().height()};
 }
 
+PipelinePyramidGeometry::RowParts _PipelinePyramid::partsOf(int row) const
+{
+    const QFontMetrics labelFm(labelFont());
+    double labelNeed = 0;
+    for (int i = 0; i < rowCount(); ++i)
+        labelNeed = std::max(labelNeed, double(labelFm.horizontalAdvance(m_labels.at(i))) + 1);
+    return Geo::rowParts(rowRect(row), labelNeed);
+}
+
+QString _PipelinePyramid::shownLabel(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return {};
+    return QFontMetrics(labelFont()).elidedText(m_labels.at(row), Qt::ElideRight, int(partsOf(row).label.width()));
+}
+
 void _PipelinePyramid::paintRow(QPainter &p, int row, const ChartTheme &t) const
 {
     const RowAnim &anim = m_rows[size_t(row)];
-    const Geo::RowParts parts = Geo::rowParts(rowRect(row));
+    const Geo::RowParts parts = partsOf(row);
     const QColor color = rowColor(row);
     const bool active = isRowActive(row);
     const double boxT = anim.box->value();
@@ -285,11 +301,9 @@ void _PipelinePyramid::paintRow(QPainter &p, int row, const ChartTheme &t) const
     p.setPen(QPen(mixColors(withOpacity(t.outlineVariant, 0.15), withOpacity(color, 0.55), boxT), 1));
     p.drawRoundedRect(box, Geo::kRadius, Geo::kRadius);
 
-    const QFontMetrics labelFm(labelFont());
     p.setFont(labelFont());
     p.setPen(withOpacity(t.text, active ? 1.0 : 0.92));
-    p.drawText(parts.label, Qt::AlignLeft | Qt::AlignVCenter,
-               labelFm.elidedText(m_labels.at(row), Qt::ElideRight, int(parts.label.width())));
+    p.drawText(parts.label, Qt::AlignLeft | Qt::AlignVCenter, shownLabel(row));
 
     const double barH = lerp(12, 14, barT);
     const QRectF track(parts.bar.left(), parts.bar.center().y() - barH / 2, parts.bar.width(), barH);

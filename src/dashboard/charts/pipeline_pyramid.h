@@ -47,6 +47,9 @@ public:
     QString tooltipText(int row) const;
     QString percentText(int row) const;
     QRectF rowRect(int row) const;
+    // The label as drawn at the current width (cut with an ellipsis only when even its widest column
+    // cannot hold it).
+    QString shownLabel(int row) const;
     QColor rowColor(int row) const;
     // True while any box or bar animation runs.
     bool isAnimating() const;
@@ -83,6 +86,7 @@ private:
     void setHover(int row);
     void showRowTooltip();
     double rowHeight() const;
+    PipelinePyramidGeometry::RowParts partsOf(int row) const;
     QList<QRectF> rowBoxes() const;
     QFont labelFont() const;
     QFont countFont() const;

@@ -56,14 +56,14 @@ double PipelinePyramidGeometry::fillWidth(double fraction, double barWidth)
     return std::min(std::max(w, kMinFill), barWidth);
 }
 
-PipelinePyramidGeometry::RowParts PipelinePyramidGeometry::rowParts(const QRectF &box)
+PipelinePyramidGeometry::RowParts PipelinePyramidGeometry::rowParts(const QRectF &box, double labelNeed)
 {
     RowParts parts;
     parts.box = box;
     const QRectF inner = box.adjusted(kPadX, kPadY, -kPadX, -kPadY);
     const double fixed = 3 * kGap + kCountWidth + kPercentWidth;
     const double shared = std::max(0.0, inner.width() - fixed);
-    const double labelW = shared * 5.0 / 16.0;
+    const double labelW = std::max(shared * 5.0 / 16.0, std::min(labelNeed, shared * 3.0 / 5.0));
     const double barW = shared - labelW;
     double x = inner.left();
     parts.label = QRectF(x, inner.top(), labelW, inner.height());

@@ -44,7 +44,9 @@ public:
     // Fill width in a bar of width barWidth: 0 stays 0, a positive width is at least 6 px.
     static double fillWidth(double fraction, double barWidth);
 
-    static RowParts rowParts(const QRectF &box);
+    // `labelNeed`: the width of the widest label; the label column grows towards it (up to 3/5 of what
+    // label and bar share) so that a short card does not cut words, and the bar keeps the rest.
+    static RowParts rowParts(const QRectF &box, double labelNeed = 0);
     static QList<QRectF> rowBoxes(int rows, double width, double rowHeight);
     // Index of the row box holding the point, -1 for none (gaps included).
     static int rowAt(const QList<QRectF> &boxes, const QPointF &point);

@@ -84,6 +84,8 @@ public:
     virtual std::optional<Session> currentSession() const = 0;
     // True while a stored session is being restored at start-up; InitialSession is emitted at its end.
     virtual bool isRestoringSession() const { return false; }
+    // True when a new account is confirmed as it is created (no mail to follow before signing in).
+    virtual bool confirmsSignUpAtOnce() const { return false; }
 
     virtual void signInWithPassword(const QString &email, const QString &password,
                                     QObject *context, SessionCallback done) = 0;

@@ -37,6 +37,7 @@ public:
     // Set when the database could not be opened: every call then fails with it.
     std::optional<BackendError> openError() const { return m_openError; }
     bool isRestoringSession() const override { return m_restoring; }
+    bool confirmsSignUpAtOnce() const override { return true; }
 
     std::optional<Session> currentSession() const override { return m_session; }
 

@@ -551,10 +551,10 @@ Result<Unit> EmbeddedStore::updatePassword(const QString &userId, const QString 
 
 Result<Unit> EmbeddedStore::resendConfirmation(const QString &email, const QString &redirectTo)
 {
-    // The answer is the same whether the address is known, so it reveals no accounts.
-    const Credential c = credentialFor(email);
-    if (!c.userId.isEmpty())
-        writeConfirmationMail(normalizeEmail(email), redirectTo);
+    // The answer is the same whether the address is known, so it reveals no accounts. Every account
+    // here is confirmed as it is created and its mail already written: a resend has nothing to send.
+    Q_UNUSED(email);
+    Q_UNUSED(redirectTo);
     return Result<Unit>::success({});
 }
 

@@ -1,5 +1,7 @@
 #include "platform/ui/app_bar.h"
 
+#include "platform/ui/elided_label.h"
+
 #include "platform/ui/shell_icons.h"
 #include "platform/ui/page_stack.h"
 
@@ -27,11 +29,12 @@ AppBar::AppBar(const QString &title, bool withBack, QWidget *parent)
     m_back->setFixedSize(40, 40);
     m_back->setCursor(Qt::PointingHandCursor);
     m_back->setVisible(withBack);
+    PageStack::markBackButton(m_back);
     layout->addWidget(m_back);
     if (!withBack)
         layout->addSpacing(8);
 
-    m_title = new QLabel(title, this);
+    m_title = new ElidedLabel(title, this);
     m_title->setObjectName(QStringLiteral("appBarTitle"));
     m_title->setTextFormat(Qt::PlainText);
     QFont f = m_title->font();

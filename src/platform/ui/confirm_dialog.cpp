@@ -1,5 +1,7 @@
 #include "platform/ui/confirm_dialog.h"
 
+#include "platform/ui/dialog_buttons.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -9,7 +11,7 @@
 namespace folvarin {
 
 ConfirmDialog::ConfirmDialog(const QString &title, const QString &text, const QString &noText,
-                             const QString &yesText, QWidget *parent)
+                             const QString &yesText, QWidget *parent, bool destructive)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("confirmDialog"));
@@ -34,17 +36,14 @@ ConfirmDialog::ConfirmDialog(const QString &title, const QString &text, const QS
     body->setTextFormat(Qt::PlainText);
     layout->addWidget(body);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    m_no = new QPushButton(noText, this);
-    m_no->setObjectName(QStringLiteral("confirmNo"));
-    m_no->setAutoDefault(false);
-    m_yes = new QPushButton(yesText, this);
-    m_yes->setObjectName(QStringLiteral("confirmYes"));
-    m_yes->setDefault(true);
-    buttons->addWidget(m_no);
-    buttons->addWidget(m_yes);
-    layout->addLayout(buttons);
+    QDialogButtonBox *buttons = makeDialogButtons(
+        this,
+        {{QStringLiteral("confirmNo"), noText, QDialogButtonBox::RejectRole},
+         {QStringLiteral("confirmYes"), yesText, QDialogButtonBox::AcceptRole}},
+        destructive ? QStringLiteral("confirmNo") : QStringLiteral("confirmYes"));
+    m_no = dialogButton(buttons, QStringLiteral("confirmNo"));
+    m_yes = dialogButton(buttons, QStringLiteral("confirmYes"));
+    layout->addWidget(buttons);
 
     connect(m_no, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_yes, &QPushButton::clicked, this, &QDialog::accept);
@@ -52,9 +51,9 @@ ConfirmDialog::ConfirmDialog(const QString &title, const QString &text, const QS
 
 ConfirmDialog *ConfirmDialog::ask(QWidget *parent, const QString &title, const QString &text,
                                   const QString &noText, const QString &yesText,
-                                  std::function<void(bool)> done)
+                                  std::function<void(bool)> done, bool destructive)
 {
-    auto *dialog = new ConfirmDialog(title, text, noText, yesText, parent);
+    auto *dialog = new ConfirmDialog(title, text, noText, yesText, parent, destructive);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     QPointer<QWidget> guard(parent);

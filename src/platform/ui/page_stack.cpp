@@ -1,17 +1,49 @@
 #include "platform/ui/page_stack.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QShortcut>
+
 namespace folvarin {
+
+namespace {
+
+const char *const kBackProperty = "folvarinPageBack";
+
+} // namespace
 
 PageStack::PageStack(QWidget *parent)
     : QStackedWidget(parent)
 {
     setObjectName(QStringLiteral("pageStack"));
+    QList<QKeySequence> keys{QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_Left)};
+    for (const QKeySequence &k : QKeySequence::keyBindings(QKeySequence::Back)) {
+        if (!keys.contains(k))
+            keys << k;
+    }
+    for (const QKeySequence &k : keys) {
+        auto *s = new QShortcut(k, this);
+        // The whole window: the focus may sit in the rail or nowhere at all.
+        s->setContext(Qt::WindowShortcut);
+        s->setAutoRepeat(false);
+        connect(s, &QShortcut::activated, this, [this] { goBack(); });
+        m_shortcuts << s;
+    }
+    updateShortcuts();
+    qApp->installEventFilter(this);
+}
+
+PageStack::~PageStack()
+{
+    qApp->removeEventFilter(this);
 }
 
 void PageStack::push(QWidget *page)
 {
     addWidget(page);
     setCurrentWidget(page);
+    updateShortcuts();
     Q_EMIT depthChanged(count());
 }
 
@@ -24,6 +56,7 @@ void PageStack::pop()
     removeWidget(page);
     page->deleteLater();
     setCurrentIndex(count() - 1);
+    updateShortcuts();
     Q_EMIT depthChanged(count());
 }
 
@@ -44,6 +77,41 @@ void PageStack::setRoot(QWidget *root)
     push(root);
 }
 
+bool PageStack::goBack()
+{
+    if (count() <= 1)
+        return false;
+    QWidget *page = top();
+    if (QAbstractButton *back = backButtonOf(page)) {
+        // A disabled arrow (a page busy with its way out) is not bypassed.
+        if (back->isEnabled())
+            back->click();
+        return true;
+    }
+    pop();
+    return true;
+}
+
+void PageStack::markBackButton(QAbstractButton *button)
+{
+    if (button)
+        button->setProperty(kBackProperty, true);
+}
+
+QAbstractButton *PageStack::backButtonOf(const QWidget *page)
+{
+    if (!page)
+        return nullptr;
+    const auto buttons = page->findChildren<QAbstractButton *>();
+    for (QAbstractButton *b : buttons) {
+        // A page nested inside another page's stack belongs to that stack.
+        if (b->property(kBackProperty).toBool() && of(b) == of(page)
+            && b->isVisibleTo(const_cast<QWidget *>(page)))
+            return b;
+    }
+    return nullptr;
+}
+
 PageStack *PageStack::of(const QWidget *w)
 {
     for (QWidget *p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget()) {
@@ -51,6 +119,29 @@ PageStack *PageStack::of(const QWidget *w)
             return s;
     }
     return nullptr;
+}
+
+bool PageStack::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) && count() > 1) {
+        auto *me = static_cast<QMouseEvent *>(event);
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (me->button() == Qt::BackButton && w && isVisible() && (w == this || isAncestorOf(w))
+            && !QApplication::activePopupWidget()) {
+            // Back on the press; its release is swallowed too, so the page below never sees it.
+            if (type == QEvent::MouseButtonPress)
+                goBack();
+            return true;
+        }
+    }
+    return QStackedWidget::eventFilter(watched, event);
+}
+
+void PageStack::updateShortcuts()
+{
+    for (QShortcut *s : m_shortcuts)
+        s->setEnabled(count() > 1);
 }
 
 } // namespace folvarin

@@ -2,15 +2,21 @@
 
 #include <QStackedWidget>
 
+class QAbstractButton;
+class QShortcut;
+
 namespace folvarin {
 
 // Pages pushed above each other within one section; popping closes and deletes the top page,
 // so replies that arrive for it afterwards are dropped with their context.
+// Escape, Alt+Left (the platform's Back key) and the mouse's back button go back on any page
+// above the root, exactly as that page's own back arrow does.
 class PageStack : public QStackedWidget
 {
     Q_OBJECT
 public:
     explicit PageStack(QWidget *parent = nullptr);
+    ~PageStack() override;
 
     // Takes ownership of `page` and shows it on top.
     void push(QWidget *page);
@@ -23,11 +29,28 @@ public:
     QWidget *top() const { return currentWidget(); }
     int depth() const { return count(); }
 
+    // Goes back from the top page as its back arrow would (the arrow's own handler runs); a page
+    // without a marked arrow is popped. False when there is nothing to go back from.
+    bool goBack();
+
+    // Marks `button` as its page's way back, so the keyboard and mouse shortcuts press it.
+    static void markBackButton(QAbstractButton *button);
+    // The marked back arrow of `page`, or null.
+    static QAbstractButton *backButtonOf(const QWidget *page);
+
     // The stack that holds `w` (its nearest PageStack ancestor), or null.
     static PageStack *of(const QWidget *w);
 
 Q_SIGNALS:
     void depthChanged(int depth);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void updateShortcuts();
+
+    QList<QShortcut *> m_shortcuts;
 };
 
 } // namespace folvarin

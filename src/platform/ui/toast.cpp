@@ -54,6 +54,7 @@ public:
 
     QString currentText() const { return isVisible() ? m_label->text() : QString(); }
     int pending() const { return int(m_queue.size()); }
+    int duration() const { return isVisible() ? m_timer.interval() : 0; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -113,6 +114,12 @@ ToastOverlay *overlayOf(QWidget *widget, bool create)
 }
 
 } // namespace
+
+int currentToastDurationMs(QWidget *window)
+{
+    const ToastOverlay *o = overlayOf(window, false);
+    return o ? o->duration() : 0;
+}
 
 void showToast(QWidget *context, const QString &text, int durationMs)
 {

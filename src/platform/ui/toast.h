@@ -8,6 +8,9 @@ namespace folvarin {
 
 // How long a message stays.
 inline constexpr int kToastDurationMs = 4000;
+// The input pages' answers to "save now": a success is brief, a failure stays a little longer.
+inline constexpr int kSavedToastMs = 2000;
+inline constexpr int kNotSavedToastMs = 3000;
 
 // A one-line snack message at the bottom of the context's window for about 4 s (or `durationMs`). It
 // replaces the message on screen and any waiting; it does nothing when the context is not visible.
@@ -20,5 +23,7 @@ void queueToast(QWidget *context, const QString &text);
 QString currentToastText(QWidget *window);
 // Messages waiting behind the one on screen.
 int pendingToastCount(QWidget *window);
+// How long the message on screen was given, in ms; 0 when none.
+int currentToastDurationMs(QWidget *window);
 
 } // namespace folvarin

@@ -126,6 +126,44 @@ private Q_SLOTS:
         QCOMPARE(parts.percent, QRectF(346, 6, 44, 22));
     }
 
+    // A label wider than its 5 : 11 share takes what it needs from the bar, up to 3/5 of the row.
+    void labelColumnFitsTheLabels_data()
+    {
+        QTest::addColumn<double>("need");
+        QTest::addColumn<double>("labelWidth");
+        QTest::newRow("fits its share") << 60.0 << 87.5;
+        QTest::newRow("grows to the label") << 120.0 << 120.0;
+        QTest::newRow("at most three fifths") << 250.0 << 168.0;
+    }
+    void labelColumnFitsTheLabels()
+    {
+        QFETCH(double, need);
+        QFETCH(double, labelWidth);
+        const auto parts = Geo::rowParts(QRectF(0, 0, 400, 34), need);
+        QCOMPARE(parts.label.width(), labelWidth);
+        QCOMPARE(parts.label.width() + parts.bar.width(), 280.0);
+        QCOMPARE(parts.bar.left(), parts.label.right() + 10);
+        QCOMPARE(parts.percent.right(), 390.0);
+    }
+
+    // In a card as narrow as the home page's at the start-up window, no step is cut mid-word.
+    void labelsStayWholeInANarrowCard_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("380") << 380;
+        QTest::newRow("440") << 440;
+    }
+    void labelsStayWholeInANarrowCard()
+    {
+        QFETCH(int, width);
+        const QStringList five = kSteps + QStringList{QStringLiteral("Com carteira")};
+        auto pyr = shown({5, 4, 3, 2, 1}, five);
+        QVERIFY(pyr);
+        pyr->resize(width, pyr->sizeHint().height());
+        for (int row = 0; row < pyr->rowCount(); ++row)
+            QCOMPARE(pyr->shownLabel(row), five.at(row));
+    }
+
     void hitTesting()
     {
         const auto boxes = Geo::rowBoxes(3, 300, 30);
