@@ -43,6 +43,10 @@ AppStartUp::~AppStartUp()
 
 QString AppStartUp::dataFolder(const AppConfig &config)
 {
+    // With the hosted backend the shared state is the stored session, kept beside the preferences
+    // whatever the embedded store's folder is set to.
+    if (!config.useEmbeddedBackend())
+        return Preferences::dataFolder();
     return EmbeddedBackend::defaultDataDir(config.dataDir);
 }
 

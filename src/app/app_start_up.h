@@ -31,7 +31,8 @@ public:
     // How long start-up waits for a stored session to be restored before showing the window.
     static constexpr int restoreWaitMs = 15000;
 
-    // The data folder whose lock keeps a second window out: the embedded store's folder.
+    // The data folder whose lock keeps a second window out: the embedded store's folder, or with the
+    // hosted backend the folder of the stored session.
     static QString dataFolder(const AppConfig &config);
     // Why the program must not start with `config`, in Portuguese and English; empty when it may.
     // Takes the data folder's lock into `lock` when it is free.

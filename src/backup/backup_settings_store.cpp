@@ -47,10 +47,21 @@ std::optional<qint64> intValue(const QSettings &prefs, const QString &key)
     return ok ? std::optional<qint64>(n) : std::nullopt;
 }
 
+// A stored time in milliseconds since the epoch; none below 1 or after the year 9999, whose
+// microseconds would not fit the arithmetic.
+std::optional<qint64> timeMsValue(const QSettings &prefs, const QString &key)
+{
+    constexpr qint64 kLatestMs = 253402300799999LL; // 9999-12-31T23:59:59.999Z
+    const std::optional<qint64> ms = intValue(prefs, key);
+    if (!ms || *ms < 1 || *ms > kLatestMs)
+        return std::nullopt;
+    return ms;
+}
+
 std::optional<Timestamp> timeValue(const QSettings &prefs, const QString &key)
 {
-    const std::optional<qint64> ms = intValue(prefs, key);
-    if (!ms || *ms < 1)
+    const std::optional<qint64> ms = timeMsValue(prefs, key);
+    if (!ms)
         return std::nullopt;
     return Timestamp::fromMicrosSinceEpoch(*ms * 1000);
 }
@@ -105,7 +116,7 @@ bool BackupSettingsStore::storedAutoCleanup()
 
 qint64 BackupSettingsStore::storedLastAutoMs()
 {
-    return intValue(*Preferences::open(), kLastAutoMs).value_or(0);
+    return timeMsValue(*Preferences::open(), kLastAutoMs).value_or(0);
 }
 
 QString BackupSettingsStore::baseFolder(const QString &text, const UserFileContext &ctx)
@@ -249,7 +260,7 @@ AutoBackupOutcome BackupSettingsStore::readAutoOutcome()
     const std::unique_ptr<QSettings> prefs = Preferences::open();
     AutoBackupOutcome o;
     o.kind = AutoBackupOutcome::kindFromName(prefs->value(kAutoOutcomeKind).toString());
-    if (const std::optional<qint64> ms = intValue(*prefs, kAutoOutcomeMs))
+    if (const std::optional<qint64> ms = timeMsValue(*prefs, kAutoOutcomeMs))
         o.at = Timestamp::fromMicrosSinceEpoch(*ms * 1000);
     o.detail = prefs->value(kAutoOutcomeDetail).toString();
     return o;

@@ -7,6 +7,7 @@
 #include "backup/backup_writer.h"
 #include "model/export/export_paths.h"
 #include "platform/backend/backend.h"
+#include "platform/backend/backend_error_text.h"
 #include "platform/secrets/secret_store.h"
 
 #include <QDir>
@@ -70,7 +71,7 @@ void WeeklyBackupRun::run(std::function<void(AutoBackupOutcome)> done)
             *m_backend, block, user, std::nullopt, false, std::nullopt, this,
             [this, done, fail, folder, settings, password, nowMs, checkedAt, ctx](Result<Json> payload) {
                 if (!payload.ok())
-                    return fail(payload.error->message);
+                    return fail(backendErrorText(*payload.error, m_backend));
                 const QString path = folder + QDir::separator()
                     + BackupFileNames::autoName(_backupUserFolderNameForCurrentUser(ctx), now());
                 const std::optional<QString> key = settings.encrypt ? std::optional<QString>(password) : std::nullopt;

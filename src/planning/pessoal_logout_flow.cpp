@@ -70,7 +70,7 @@ bool PessoalLogoutFlow::_handleLogout(QWidget *dialogParent, AppLang lang, Clien
         if (summary)
             text += QStringLiteral("\n") + *summary;
         if (!budget.allSaved())
-            text += QStringLiteral("\n") + budgetSummaryText(budget.unsaved, budget.firstError);
+            text += QStringLiteral("\n") + budgetSummaryText(budget.unsaved, budget.firstError, self->m_backend);
         PessoalDialogs::ask(parent, QStringLiteral("pessoalLogoutWarning"), t("Aviso", "Warning"), text,
             t("Cancelar", "Cancel"), t("Sair na mesma", "Sign out anyway"), [self, signOut](bool anyway) {
                 if (!self)
@@ -129,10 +129,10 @@ bool PessoalLogoutFlow::_handleLogout(QWidget *dialogParent, AppLang lang, Clien
     return true;
 }
 
-QString PessoalLogoutFlow::budgetSummaryText(int failures, const QString &firstFailure)
+QString PessoalLogoutFlow::budgetSummaryText(int failures, const QString &firstFailure, const Backend *backend)
 {
     return QStringLiteral("Falhou a gravação dos Pressupostos (") + QString::number(failures)
-        + QStringLiteral("). Detalhe: ") + backendErrorText(firstFailure, nullptr);
+        + QStringLiteral("). Detalhe: ") + backendErrorText(firstFailure, backend);
 }
 
 void PessoalLogoutFlow::end(bool signedOut)

@@ -48,8 +48,9 @@ public:
     // How long the flow waits for the pending saves (PendingSaves::kSignOutWaitMs by default).
     void setPendingSavesWaitMs(int ms) { m_waitMs = ms; }
 
-    // "Falhou a gravação dos Pressupostos (1). Detalhe: ..." (Portuguese in both languages).
-    static QString budgetSummaryText(int failures, const QString &firstFailure);
+    // "Falhou a gravação dos Pressupostos (1). Detalhe: ..." (Portuguese in both languages), the
+    // detail masked with the tokens of `backend`'s session.
+    static QString budgetSummaryText(int failures, const QString &firstFailure, const Backend *backend = nullptr);
 
     // The dialogs are named "pessoalLogoutConfirm" and "pessoalLogoutWarning" (see PessoalDialogs).
 

@@ -2,12 +2,14 @@
 #include "app/start_up.h"
 #include "platform/app_config.h"
 #include "platform/data_folder_lock.h"
+#include "platform/preferences.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -93,6 +95,9 @@ class TestStartUp : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The hosted backend's lock lives in the preferences' data folder: the test one, not the user's.
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
     void hookArgumentsEndTheRun_data()
     {
         QTest::addColumn<QString>("arg");
@@ -194,8 +199,28 @@ private Q_SLOTS:
             QVERIFY(!lock.isHeld());
         } else {
             QVERIFY(lock.isHeld());
-            QCOMPARE(lock.folder(), QDir::cleanPath(config.dataDir));
+            QCOMPARE(lock.folder(), QDir::cleanPath(url.isEmpty() ? config.dataDir : Preferences::dataFolder()));
         }
+    }
+
+    // Two windows on the hosted backend would share the stored session, whatever the embedded
+    // store's folder is set to: the second is refused.
+    void hostedBackendWindowsShareOneLock()
+    {
+        QTemporaryDir dir;
+        AppConfig first;
+        first.backendUrl = QStringLiteral("https://project.example.test");
+        first.dataDir = dir.filePath(QStringLiteral("one"));
+        AppConfig second = first;
+        second.dataDir = dir.filePath(QStringLiteral("two"));
+        DataFolderLock held;
+        QVERIFY(AppStartUp::startRefusal(first, held).isEmpty());
+        DataFolderLock other;
+        const QString text = AppStartUp::startRefusal(second, other);
+        QVERIFY2(text.contains(QStringLiteral("A Folvarin já está aberta com esta pasta de dados")), qPrintable(text));
+        QVERIFY(!other.isHeld());
+        held.release();
+        QVERIFY(AppStartUp::startRefusal(second, other).isEmpty());
     }
 
     void unsafeBackendAddressIsRefusedAtStart()

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <limits>
+
 using namespace folvarin;
 using namespace folvarin::test;
 
@@ -132,6 +134,33 @@ private Q_SLOTS:
         s = loadNow(nullptr, ctx());
         QVERIFY(s.lastAutoAt && *s.lastAutoAt == at);
         QVERIFY(s.lastExportAt && *s.lastExportAt == at);
+    }
+
+    // A stored time far outside the calendar (a damaged or hand-edited file) reads as none.
+    void timesOutOfRangeAreNone_data()
+    {
+        QTest::addColumn<qlonglong>("ms");
+        QTest::newRow("largest") << qlonglong(std::numeric_limits<qint64>::max());
+        QTest::newRow("after 9999") << qlonglong(253402300800000LL);
+        QTest::newRow("smallest") << qlonglong(std::numeric_limits<qint64>::min());
+    }
+    void timesOutOfRangeAreNone()
+    {
+        QFETCH(qlonglong, ms);
+        setPref(BackupSettingsStore::kLastAutoMs, ms);
+        setPref(BackupSettingsStore::kLastExportMs, ms);
+        setPref(BackupSettingsStore::kAutoOutcomeKind, QStringLiteral("failed"));
+        setPref(BackupSettingsStore::kAutoOutcomeMs, ms);
+        const BackupSettings s = loadNow(nullptr, ctx());
+        QVERIFY(!s.lastAutoAt);
+        QVERIFY(!s.lastExportAt);
+        QCOMPARE(BackupSettingsStore::storedLastAutoMs(), qint64(0));
+        const AutoBackupOutcome o = BackupSettingsStore::readAutoOutcome();
+        QCOMPARE(o.kind, AutoBackupOutcome::Kind::Failed);
+        QVERIFY(!o.at);
+        // The last moment of the year 9999 still reads.
+        setPref(BackupSettingsStore::kLastAutoMs, qlonglong(253402300799999LL));
+        QVERIFY(loadNow(nullptr, ctx()).lastAutoAt.has_value());
     }
 
     void folderIsNormalisedOnRead_data()

@@ -9,6 +9,7 @@
 #include "fake_secret_store.h"
 #include "model/export/export_paths.h"
 #include "model/json_text.h"
+#include "platform/backend/backend_error_text.h"
 #include "platform/backend/embedded_backend.h"
 #include "platform/preferences.h"
 #include "shell_store_backend.h"
@@ -289,6 +290,22 @@ private Q_SLOTS:
         QCOMPARE(o.detail, QStringLiteral("serviço indisponível"));
         QVERIFY(files().isEmpty());
         QCOMPARE(BackupSettingsStore::storedLastAutoMs(), qint64(0));
+    }
+
+    // The failure's text is kept and later shown on the backups page: short, and without the token.
+    void aFailureTextIsShortAndMasked()
+    {
+        const QString token = m_backend->currentSession()->accessToken;
+        m_backend->setFailure(QStringLiteral("select"), QStringLiteral("clientes"),
+                              QStringLiteral("proxy echo: Authorization: Bearer ") + token + u' ' + QString(5000, u'x'));
+        const AutoBackupOutcome o = runOnce();
+        QCOMPARE(o.kind, AutoBackupOutcome::Kind::Failed);
+        QVERIFY2(!o.detail.contains(token), qPrintable(o.detail));
+        QVERIFY(o.detail.contains(QStringLiteral("Bearer ***")));
+        QVERIFY(o.detail.size() <= kMaxErrorTextChars + 1);
+        const AutoBackupOutcome recorded = BackupSettingsStore::readAutoOutcome();
+        QVERIFY(!recorded.detail.contains(token));
+        QVERIFY(!recorded.describe(true).contains(token));
     }
 
     // Manual and automatic backups are pruned together, newest kept; one that will not go is skipped.

@@ -231,6 +231,17 @@ private Q_SLOTS:
         QVERIFY(!summary->contains(token));
     }
 
+    // The budget's part of the warning masks the session's own tokens, even without a label before them.
+    void budgetFailureTextHidesTokens()
+    {
+        const QString token = m_store->backend().currentSession()->accessToken;
+        QVERIFY(token.size() >= 8);
+        const QString text = PessoalLogoutFlow::budgetSummaryText(1, QStringLiteral("echo ") + token + QStringLiteral(" x"),
+                                                                  &m_store->backend());
+        QVERIFY2(!text.contains(token), qPrintable(text));
+        QVERIFY(text.startsWith(QStringLiteral("Falhou a gravação dos Pressupostos (1). Detalhe: echo ***")));
+    }
+
     void reloadedClientsAreNotFlushed()
     {
         ClientePtr old = cliente(QStringLiteral("a"));

@@ -152,6 +152,18 @@ private Q_SLOTS:
         QVERIFY(!badPayload.ok());
         QCOMPARE(badPayload.error->code, QStringLiteral("PGRST204"));
         QCOMPARE(store.select(uid, TableQuery(QStringLiteral("clientes"))).value.size(), size_t(1));
+
+        // A whole-number column refuses reals it cannot hold, and takes whole ones.
+        for (const double bad : {1e300, -1e300, 9.3e18, 2026.5}) {
+            auto r = store.insert(uid, QStringLiteral("pressupostos_por_ano"),
+                                  Json{{"owner_id", toStd(uid)}, {"cliente_id", "c1"}, {"ano", bad}});
+            QVERIFY(!r.ok());
+            QCOMPARE(r.error->code, QStringLiteral("22P02"));
+        }
+        auto whole = store.insert(uid, QStringLiteral("pressupostos_por_ano"),
+                                  Json{{"owner_id", toStd(uid)}, {"cliente_id", "c1"}, {"ano", 2026.0}});
+        QVERIFY(whole.ok());
+        QVERIFY(whole.value[0]["ano"] == Json(2026));
     }
 
     void databaseErrorTexts()

@@ -634,6 +634,42 @@ private Q_SLOTS:
         QVERIFY(!m_backend->currentSession());
     }
 
+    // An expired token whose refresh could not be made: the logout is not sent with it (it would be
+    // refused as if the session had ended, and its refresh token would stay valid); the user stays in.
+    void signOutKeepsTheSessionWhenTheRefreshFails_data()
+    {
+        QTest::addColumn<int>("status"); // -1: no answer in time
+        QTest::newRow("503") << 503;
+        QTest::newRow("500") << 500;
+        QTest::newRow("no answer") << -1;
+    }
+    void signOutKeepsTheSessionWhenTheRefreshFails()
+    {
+        QFETCH(int, status);
+        makeBackend(400);
+        QVERIFY(signIn("old-access", QDateTime::currentSecsSinceEpoch() - 10));
+        QTRY_COMPARE(m_secrets->values.size(), 1);
+        m_server->enqueue(status == -1 ? FakeHttpResponse::silence() : FakeHttpResponse::json(status, pgrst("x", "unavailable")));
+        // A logout sent now would meet the fake's 404, which counts as "already signed out".
+        const int before = m_server->requestCount();
+        auto r = await<Result<Unit>>([&](QObject *c, auto cb) { m_backend->signOut(c, cb); });
+        QVERIFY(r && !r->ok());
+        QTest::qWait(20);
+        QCOMPARE(m_server->requestCount(), before + 1);
+        QCOMPARE(m_server->lastRequest().path, QStringLiteral("/auth/v1/token"));
+        QVERIFY(m_backend->currentSession());
+        QCOMPARE(m_secrets->values.size(), 1);
+
+        // Once the service answers again, the sign-out goes through with a fresh token.
+        m_server->enqueue(FakeHttpResponse::json(200, sessionBody("new-access", QDateTime::currentSecsSinceEpoch() + 3600)));
+        m_server->enqueue(FakeHttpResponse::json(204, {}));
+        auto again = await<Result<Unit>>([&](QObject *c, auto cb) { m_backend->signOut(c, cb); });
+        QVERIFY(again && again->ok());
+        QCOMPARE(m_server->lastRequest().path, QStringLiteral("/auth/v1/logout"));
+        QCOMPARE(m_server->lastRequest().header("Authorization"), QByteArrayLiteral("Bearer new-access"));
+        QVERIFY(!m_backend->currentSession());
+    }
+
     void functionTokenIsTheClients()
     {
         QVERIFY(signIn("old-access", QDateTime::currentSecsSinceEpoch() - 10));
@@ -784,6 +820,19 @@ private Q_SLOTS:
         QCOMPARE(elsewhere.requestCount(), 0);
     }
 
+    // The address a redirect names is shown, but not a token it carries.
+    void redirectAddressIsMasked()
+    {
+        const QByteArray token = "tok0123456789abcdefghijklmnopqrstuvwxyz";
+        QVERIFY(signIn(token.constData()));
+        m_server->enqueue(FakeHttpResponse::json(302, {}).withHeader("Location", "https://elsewhere.example/cb#access_token=" + token + "&x=1"));
+        auto r = await<Result<Json>>([&](QObject *c, auto cb) { m_backend->select(TableQuery(QStringLiteral("clientes")), c, cb); });
+        QVERIFY(r && !r->ok());
+        QCOMPARE(r->error->code, QStringLiteral("redirect"));
+        QVERIFY2(r->error->message.contains(QStringLiteral("https://elsewhere.example/cb")), qPrintable(r->error->message));
+        QVERIFY2(!r->error->message.contains(QString::fromLatin1(token)), qPrintable(r->error->message));
+    }
+
     void addressesThatMayCarryPasswords_data()
     {
         QTest::addColumn<QString>("url");
@@ -883,6 +932,39 @@ private Q_SLOTS:
         auto jsonErr = await<Result<Json>>([&](QObject *c, auto cb) { m_backend->select(TableQuery(QStringLiteral("clientes")), c, cb); });
         QVERIFY(jsonErr && !jsonErr->ok());
         QCOMPARE(jsonErr->error->message, QStringLiteral("bad filter"));
+    }
+
+    // The cut comes after the masking: a token that straddles it shows no part of itself.
+    void errorTextCutShowsNoPartOfAToken_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<bool>("json");
+        QTest::newRow("table, error page") << "select" << false;
+        QTest::newRow("table, JSON message") << "select" << true;
+        QTest::newRow("function") << "function" << false;
+    }
+    void errorTextCutShowsNoPartOfAToken()
+    {
+        QFETCH(QString, call);
+        QFETCH(bool, json);
+        const QByteArray token = "tok0123456789abcdefghijklmnopqrstuvwxyz";
+        QVERIFY(signIn(token.constData()));
+        // The token starts a few characters before the cut.
+        const QByteArray text = QByteArray(kMaxErrorTextChars - 10, 'x') + ' ' + token + " and more";
+        m_server->enqueue(json ? FakeHttpResponse::json(400, QByteArray::fromStdString(Json{{"message", text.toStdString()}}.dump()))
+                               : FakeHttpResponse::text(400, text));
+        std::optional<Result<Json>> r;
+        if (call == QLatin1String("select"))
+            r = await<Result<Json>>([&](QObject *c, auto cb) { m_backend->select(TableQuery(QStringLiteral("clientes")), c, cb); });
+        else
+            r = await<Result<Json>>([&](QObject *c, auto cb) {
+                m_backend->invokeFunction(QStringLiteral("contact-email"), Json::object(), {}, 5000, c, cb);
+            });
+        QVERIFY(r && !r->ok());
+        const QString message = r->error->message;
+        QVERIFY(message.size() <= kMaxErrorTextChars + 1);
+        QVERIFY2(!message.contains(QString::fromLatin1(token.left(6))), qPrintable(message));
+        QVERIFY(message.startsWith(QLatin1String("xxxxx")));
     }
 
     // One deadline per call: a server that drips its answer a byte at a time cannot hold it.

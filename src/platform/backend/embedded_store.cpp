@@ -16,6 +16,7 @@
 #include <QVariant>
 
 #include <atomic>
+#include <cmath>
 
 namespace folvarin {
 
@@ -65,7 +66,8 @@ Result<QVariant> toSql(const TableSchema::Column &col, const Json &v)
             return Result<QVariant>::success(QVariant::fromValue(qlonglong(v.get<std::int64_t>())));
         if (v.is_number_float()) {
             const double d = v.get<double>();
-            if (d == double(qlonglong(d)))
+            // Checked before the conversion, which is undefined for a value out of range (1e300).
+            if (std::isfinite(d) && std::fabs(d) < 9.2e18 && d == std::trunc(d))
                 return Result<QVariant>::success(QVariant::fromValue(qlonglong(d)));
             return Result<QVariant>::failure(errs::invalidInteger(fromStd(v.dump())));
         }

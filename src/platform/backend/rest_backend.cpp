@@ -192,16 +192,22 @@ bool RestBackend::isSafeAddress(const QString &baseUrl)
     return !address.isNull() && address.isLoopback();
 }
 
-BackendError RestBackend::errorFromResponse(int status, const QByteArray &body)
+BackendError RestBackend::errorFromResponse(int status, const QByteArray &body, const QStringList &secrets)
 {
+    // Masked before the cut: a cut through a token would leave its first part readable.
+    auto shown = [&secrets](const QString &text, int maxChars) {
+        return shortErrorText(maskSecrets(text, secrets), maxChars);
+    };
     BackendError e;
     e.status = status;
     const Json j = parseBody(body);
     if (j.is_object()) {
+        const char *from = nullptr;
         for (const char *key : {"message", "msg", "error_description", "error"}) {
             const QString t = textOf(j, key);
             if (!t.isEmpty()) {
-                e.message = shortErrorText(t);
+                e.message = shown(t.left(16384), kMaxErrorTextChars);
+                from = key;
                 break;
             }
         }
@@ -210,31 +216,34 @@ BackendError RestBackend::errorFromResponse(int status, const QByteArray &body)
             e.code = textOf(j, "error_code");
         else if (j.contains("code") && j["code"].is_string())
             e.code = textOf(j, "code");
-        else if (j.contains("error") && j["error"].is_string() && e.message != textOf(j, "error"))
+        else if (j.contains("error") && j["error"].is_string() && qstrcmp(from, "error") != 0)
             e.code = textOf(j, "error");
-        e.code = shortErrorText(e.code, 64);
+        e.code = shown(e.code.left(1024), 64);
     }
     if (e.message.isEmpty()) {
         // An error page is cut short: shown whole, a large one would freeze the window.
-        const QString text = shortErrorText(QString::fromUtf8(body.left(16384)));
+        const QString text = shown(QString::fromUtf8(body.left(16384)), kMaxErrorTextChars);
         e.message = text.isEmpty() ? QStringLiteral("HTTP %1").arg(status) : text;
     }
     return e;
 }
 
-QString RestBackend::masked(const QString &text) const
+QStringList RestBackend::secretsToMask() const
 {
     QStringList secrets{m_options.anonKey};
     if (m_session)
         secrets << m_session->accessToken << m_session->refreshToken;
-    return maskSecrets(text, secrets);
+    return secrets;
+}
+
+QString RestBackend::masked(const QString &text) const
+{
+    return maskSecrets(text, secretsToMask());
 }
 
 BackendError RestBackend::answerError(int status, const QByteArray &body) const
 {
-    BackendError e = errorFromResponse(status, body);
-    e.message = masked(e.message);
-    return e;
+    return errorFromResponse(status, body, secretsToMask());
 }
 
 template<typename R>
@@ -342,7 +351,7 @@ void RestBackend::send(const QByteArray &verb, const QString &path, const Query 
         r->abort();
     });
     deadline->start(limit);
-    connect(r, &QNetworkReply::finished, this, [r, deadline, timedOut, then = std::move(then), limit] {
+    connect(r, &QNetworkReply::finished, this, [this, r, deadline, timedOut, then = std::move(then), limit] {
         deadline->stop();
         r->deleteLater();
         Answer a;
@@ -367,7 +376,7 @@ void RestBackend::send(const QByteArray &verb, const QString &path, const Query 
             if (target.isEmpty())
                 target = QStringLiteral("(no address)");
             a.transportError = BackendError{QStringLiteral("The server answered with a redirect (HTTP %1) to %2")
-                                                .arg(a.status).arg(shortErrorText(target, 200)),
+                                                .arg(a.status).arg(shortErrorText(masked(target), 200)),
                                             a.status, QStringLiteral("redirect")};
         }
         then(a);
@@ -404,6 +413,7 @@ void RestBackend::withFreshToken(std::function<void()> proceed)
     const quint64 serial = m_sessionSerial;
     refresh(m_session->refreshToken, [this, serial](Result<Session> r) {
         m_refreshing = false;
+        m_refreshError = r.error;
         // A sign-in or sign-out meanwhile replaced the session this refresh was for.
         if (serial == m_sessionSerial) {
             if (r.ok())
@@ -569,6 +579,11 @@ void RestBackend::signOut(QObject *context, UnitCallback done)
     withFreshToken([this, ctx, done] {
         if (!m_session) // the refresh was refused: the server had ended the session already
             return reply(ctx, done, Result<Unit>::success({}));
+        // The refresh could not be made (no connection, a server error): with the expired token the
+        // logout would be refused as if ended, and the refresh token would stay valid on the server.
+        if (m_session->expiresAt != 0 && !m_session->refreshToken.isEmpty() && nowSecs() >= m_session->expiresAt)
+            return reply(ctx, done, Result<Unit>::failure(m_refreshError.value_or(
+                BackendError{QStringLiteral("The session could not be refreshed"), 0, QStringLiteral("network")})));
         const quint64 serial = m_sessionSerial;
         send("POST", QStringLiteral("/auth/v1/logout"), {{QStringLiteral("scope"), QStringLiteral("local")}}, {}, {}, 0,
              [this, ctx, done, serial](const Answer &a) {
@@ -833,7 +848,7 @@ void RestBackend::invokeFunction(const QString &name, const Json &body, const QL
                  if (a.status != 200) {
                      BackendError e;
                      e.status = a.status;
-                     e.message = masked(shortErrorText(text.trimmed()));
+                     e.message = shortErrorText(masked(text.left(16384)));
                      if (data && data->is_object() && data->contains("code") && (*data)["code"].is_string())
                          e.code = shortErrorText(textOf(*data, "code"), 64);
                      return reply(ctx, done, Result<Json>::failure(e));

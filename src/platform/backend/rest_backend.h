@@ -31,8 +31,8 @@ public:
     ~RestBackend() override;
 
     // The error the service's answer describes: message / msg / error_description, code, status; an
-    // answer without one gives a short cut of its body.
-    static BackendError errorFromResponse(int status, const QByteArray &body);
+    // answer without one gives a short cut of its body. Tokens, keys and `secrets` are masked.
+    static BackendError errorFromResponse(int status, const QByteArray &body, const QStringList &secrets = {});
     // Passwords and tokens may travel only over https, or over http to this computer.
     static bool isSafeAddress(const QString &baseUrl);
     // Table, column and function names must be plain identifiers before they go into a URL.
@@ -111,6 +111,7 @@ private:
     // errorFromResponse with this client's key and tokens masked.
     BackendError answerError(int status, const QByteArray &body) const;
     QString masked(const QString &text) const;
+    QStringList secretsToMask() const;
     static std::optional<BackendError> filtersToQuery(const std::vector<Filter> &filters, Query *query);
 
     template<typename R>
@@ -128,6 +129,7 @@ private:
     bool m_unsafeAddress = false;
     quint64 m_sessionSerial = 0; // a new session (not a refresh of the same one) bumps it
     std::vector<std::function<void()>> m_waitingForRefresh;
+    std::optional<BackendError> m_refreshError; // why the last refresh failed
 };
 
 } // namespace folvarin
