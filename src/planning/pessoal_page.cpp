@@ -131,6 +131,20 @@ QPushButton *dialogButtons(QDialog *dlg, QVBoxLayout *col, const QString &cancel
     return ok;
 }
 
+// The dialog's message line, hidden until a refusal says why.
+QLabel *dialogError(QDialog *dlg, QVBoxLayout *col, const QString &name, const QColor &color)
+{
+    QLabel *error = plainLabel(QString(), dlg);
+    error->setObjectName(name);
+    error->setWordWrap(true);
+    QPalette ep = error->palette();
+    ep.setColor(QPalette::WindowText, color);
+    error->setPalette(ep);
+    error->setVisible(false);
+    col->addWidget(error);
+    return error;
+}
+
 } // namespace
 
 PessoalPage::PessoalPage(const Services &services, ClientePtr cliente, int ano, AppLang lang, QWidget *parent)
@@ -864,14 +878,7 @@ QDialog *PessoalPage::_addFuncionarioDialog()
                     t("Mês de entrada (1-12)", "Entry month (1-12)"), QStringLiteral("1"));
     QLineEdit *ano = entry.first;
     QLineEdit *mes = entry.second;
-    auto *error = plainLabel(QString(), dlg);
-    error->setObjectName(QStringLiteral("novoErro"));
-    error->setWordWrap(true);
-    QPalette ep = error->palette();
-    ep.setColor(QPalette::WindowText, PessoalColors::error(palette()));
-    error->setPalette(ep);
-    error->setVisible(false);
-    col->addWidget(error);
+    QLabel *error = dialogError(dlg, col, QStringLiteral("novoErro"), PessoalColors::error(palette()));
     QPushButton *create = dialogButtons(dlg, col, t("Cancelar", "Cancel"), QStringLiteral("novoCancel"),
                                         t("Criar", "Create"), QStringLiteral("novoCreate"));
     connect(create, &QPushButton::clicked, dlg, [this, dlg, id, nome, funcao, ano, mes, error] {
@@ -923,14 +930,7 @@ QDialog *PessoalPage::_editFuncionarioDialog(const FuncionarioPtr &funcionario)
                     QString::number(funcionario->entradaMes));
     QLineEdit *ano = entry.first;
     QLineEdit *mes = entry.second;
-    auto *error = plainLabel(QString(), dlg);
-    error->setObjectName(QStringLiteral("editarErro"));
-    error->setWordWrap(true);
-    QPalette ep = error->palette();
-    ep.setColor(QPalette::WindowText, PessoalColors::error(palette()));
-    error->setPalette(ep);
-    error->setVisible(false);
-    col->addWidget(error);
+    QLabel *error = dialogError(dlg, col, QStringLiteral("editarErro"), PessoalColors::error(palette()));
     QPushButton *save = dialogButtons(dlg, col, t("Cancelar", "Cancel"), QStringLiteral("editarCancel"),
                                       t("Guardar", "Save"), QStringLiteral("editarSave"));
     FuncionarioPtr keep = funcionario;
