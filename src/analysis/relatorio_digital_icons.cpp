@@ -1,5 +1,7 @@
 #include "analysis/relatorio_digital_icons.h"
 
+#include "platform/ui/icon_canvas.h"
+
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -143,15 +145,9 @@ void draw(QPainter &p, RelatorioDigitalIcons::Kind kind, const QColor &c)
 
 QPixmap RelatorioDigitalIcons::pixmap(Kind kind, const QColor &colour, int size)
 {
-    const qreal dpr = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
-    QPixmap pm(QSize(size, size) * dpr);
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 24.0, size / 24.0);
-    draw(p, kind, colour);
-    return pm;
+    return paintIcon(size, iconDevicePixelRatio(), [&](QPainter &p) {
+        draw(p, kind, colour);
+    });
 }
 
 QIcon RelatorioDigitalIcons::icon(Kind kind, const QColor &colour, int size)

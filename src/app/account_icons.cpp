@@ -1,5 +1,7 @@
 #include "app/account_icons.h"
 
+#include "platform/ui/icon_canvas.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -75,14 +77,9 @@ void drawIcon(QPainter &p, AccountIcons::Kind kind, const QColor &c)
 
 QPixmap AccountIcons::pixmap(Kind kind, const QColor &color, int size, qreal dpr)
 {
-    QPixmap pm(qRound(size * dpr), qRound(size * dpr));
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 24.0, size / 24.0);
-    drawIcon(p, kind, color);
-    return pm;
+    return paintIcon(size, dpr, [&](QPainter &p) {
+        drawIcon(p, kind, color);
+    });
 }
 
 QIcon AccountIcons::icon(Kind kind, const QColor &color, int size)

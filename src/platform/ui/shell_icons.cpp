@@ -1,5 +1,7 @@
 #include "platform/ui/shell_icons.h"
 
+#include "platform/ui/icon_canvas.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -313,14 +315,9 @@ void drawIcon(QPainter &p, ShellIcons::Kind kind, const QColor &c, bool filled)
 
 QPixmap ShellIcons::pixmap(Kind kind, const QColor &color, bool filled, int size, qreal dpr)
 {
-    QPixmap pm(QSize(size, size) * dpr);
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 24.0, size / 24.0);
-    drawIcon(p, kind, color, filled);
-    return pm;
+    return paintIcon(size, dpr, [&](QPainter &p) {
+        drawIcon(p, kind, color, filled);
+    });
 }
 
 QIcon ShellIcons::icon(Kind kind, const QColor &color, bool filled, int size)

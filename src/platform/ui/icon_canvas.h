@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QPixmap>
+
+#include <functional>
+
+class QPainter;
+
+namespace folvarin {
+
+// The device pixel ratio icons are drawn at: the application's, or 1 without one.
+qreal iconDevicePixelRatio();
+
+// A transparent square pixmap of `size` logical pixels at `dpr`, antialiased, which `draw` paints on
+// a 24-unit grid (the line icons' own coordinates).
+QPixmap paintIcon(int size, qreal dpr, const std::function<void(QPainter &)> &draw);
+
+} // namespace folvarin
