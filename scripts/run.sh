@@ -13,7 +13,7 @@ bash "$root/scripts/setup.sh"
 source "$root/scripts/ccache_env.sh"
 
 build="$root/build"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DFOLVARIN_TESTS=OFF >/dev/null
+cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release -DFOLVARIN_TESTS=OFF >/dev/null
 if [ ! -x "$build/src/app/folvarin" ]; then
   echo "First build of Folvarin: this takes a while (see README.md); later runs are quick."
 fi

@@ -7,7 +7,10 @@ source "$root/scripts/ccache_env.sh"
 
 build="$root/build-test"
 jobs="$(nproc)"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DFOLVARIN_SANITIZE=ON -DFOLVARIN_TESTS=ON >/dev/null
+# Clang: it compiles the sanitised build several times faster than g++ (its precompiled headers are
+# read lazily), and the application is built with it too.
+cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DFOLVARIN_SANITIZE=ON \
+  -DFOLVARIN_TESTS=ON >/dev/null
 command -v ccache >/dev/null && ccache -z >/dev/null
 SECONDS=0
 cmake --build "$build" -j "$jobs"

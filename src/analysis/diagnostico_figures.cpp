@@ -1,6 +1,7 @@
 #include "analysis/diagnostico_figures.h"
 
 #include "analysis/diagnostico_format.h"
+#include "analysis/utf8.h"
 #include "model/aggregations.h"
 
 #include <QSet>
@@ -13,11 +14,6 @@ namespace folvarin {
 namespace {
 
 using T = PressupostoTipo;
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 struct Limites {
     double a, b, c, d; // EBITDA margin ok / warn floors, staff weight ok / warn ceilings

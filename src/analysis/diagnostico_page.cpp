@@ -5,6 +5,7 @@
 #include "analysis/diagnostico_format.h"
 #include "analysis/diagnostico_icons.h"
 #include "analysis/diagnostico_report.h"
+#include "analysis/utf8.h"
 #include "planning/demonstracoes_card.h"
 #include "planning/demonstracoes_style.h"
 #include "planning/demonstracoes_title_bar.h"
@@ -38,11 +39,6 @@ namespace {
 
 using F = DiagnosticoFormat;
 using S = DemonstracoesStyle;
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 const QString kDot = QString::fromUtf8(" • ");
 

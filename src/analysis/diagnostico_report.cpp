@@ -1,6 +1,7 @@
 #include "analysis/diagnostico_report.h"
 
 #include "analysis/diagnostico_format.h"
+#include "analysis/utf8.h"
 #include "model/export/atomic_file.h"
 #include "model/export/export_paths.h"
 
@@ -15,11 +16,6 @@ namespace folvarin {
 namespace {
 
 using F = DiagnosticoFormat;
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // The printable characters Windows-1252 holds between 0x80 and 0x9F.
 char winAnsiHigh(char32_t cp)

@@ -173,14 +173,15 @@ double FuturePlannerModel::_solvabilidadeAtual() const
     Cliente &c = *m_cliente;
     const std::vector<PressupostoItem> items = _pressupostosYTD(c, m_ano, 12).toVector();
     auto sum = [&items](PressupostoTipo tipo) { return _sumTipo(items, tipo); };
-    using T = PressupostoTipo;
-    const double receber = std::max(
-        0.0, (sum(T::receita) + sum(T::outroProveito)) - (sum(T::recebimentoClientes) + sum(T::recebimentoOutros)));
-    const double fornecedores = std::max(0.0, sum(T::dividaFornecedores) - sum(T::pagamentoFornecedores));
-    const double emprestimos = std::max(0.0, sum(T::financiamentoEntrada) - sum(T::financiamentoSaida));
-    const double ativoFixo = sum(T::ativo);
+    using Tipo = PressupostoTipo;
+    const double receber = std::max(0.0,
+                                    (sum(Tipo::receita) + sum(Tipo::outroProveito))
+                                        - (sum(Tipo::recebimentoClientes) + sum(Tipo::recebimentoOutros)));
+    const double fornecedores = std::max(0.0, sum(Tipo::dividaFornecedores) - sum(Tipo::pagamentoFornecedores));
+    const double emprestimos = std::max(0.0, sum(Tipo::financiamentoEntrada) - sum(Tipo::financiamentoSaida));
+    const double ativoFixo = sum(Tipo::ativo);
     // The wallet's item stands in every month: December alone counts it once.
-    const double ativoFinanceiro = _sumTipo(_pressupostosMes(c, m_ano, 12), T::ativoFinanceiro);
+    const double ativoFinanceiro = _sumTipo(_pressupostosMes(c, m_ano, 12), Tipo::ativoFinanceiro);
     const double caixa = _cashAtEnd(c, m_ano, 12);
     const double ativo = caixa + receber + ativoFixo + ativoFinanceiro;
     return ativo > 0 ? (ativo - (fornecedores + emprestimos)) / ativo : 0;

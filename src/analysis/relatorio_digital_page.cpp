@@ -37,7 +37,6 @@ namespace {
 using Icons = RelatorioDigitalIcons;
 using Txt = RelatorioDigitalTexto;
 
-const QString kDash = QStringLiteral("—");
 const QString kSep = QStringLiteral(" • ");
 
 QString part(const QString &label, const QString &value)
@@ -468,7 +467,7 @@ void RelatorioDigitalPage::redraw()
     }
 
     m_beTitle->setText(QStringLiteral("Break-even (YTD)"));
-    m_beValue->setText(f.breakEvenAplicavel ? Txt::_eur(f.breakEven) : kDash);
+    m_beValue->setText(f.breakEvenAplicavel ? Txt::_eur(f.breakEven) : Txt::dash());
     m_beSubtitle->setText(t("Receita atual vs. break-even", "Current revenue vs. break-even"));
     m_beArrow->setPixmap(Icons::pixmap(Icons::arrowRight, DemonstracoesStyle::muted(this), 20));
     m_distTitle->setText(t("Distância ao break-even", "Distance to break-even"));
@@ -551,17 +550,18 @@ void RelatorioDigitalPage::redrawTiles(const RelatorioDigitalFigures &f)
                   part(t("Passivo (aprox.)", "Liabilities (approx.)"), eur(f.passivo)),
                   f.debtEquity > 0 && f.debtEquity <= 1.5, {}, f.debtEquity > 1.5 && f.debtEquity <= 2.5,
                   f.debtEquity > 2.5);
-    m_kpi[9]->set(QStringLiteral("Burn rate"), f.burn == 0 ? kDash : eur(f.burn), t("Média 3 meses", "3-month avg"),
-                  f.burn == 0, {}, false, f.burn > 0);
+    m_kpi[9]->set(QStringLiteral("Burn rate"), f.burn == 0 ? Txt::dash() : eur(f.burn),
+                  t("Média 3 meses", "3-month avg"), f.burn == 0, {}, false, f.burn > 0);
     m_kpi[10]->set(QStringLiteral("Runway"),
-                   f.runway > 0 ? QString::number(f.runway, 'f', 1) + QLatin1Char(' ') + t("meses", "months") : kDash,
+                   f.runway > 0 ? QString::number(f.runway, 'f', 1) + QLatin1Char(' ') + t("meses", "months")
+                                : Txt::dash(),
                    t("com base no burn", "based on burn"), f.runway >= 6, {}, f.runway > 0 && f.runway < 6, false);
     m_kpi[11]->set(t("Lucro do mês", "Monthly profit"), eur(f.lucroMes), part(QStringLiteral("Ref."), Txt::mes2(f.mes)),
                    f.lucroMes > 0, {}, false, f.lucroMes < 0);
 
     const bool hc = f.headcount >= 1;
     const QString mediaYtd = t("Média YTD", "YTD avg");
-    m_people[0]->set(t("Ativos", "Headcount"), f.headcount == 0 ? kDash : QString::number(f.headcount),
+    m_people[0]->set(t("Ativos", "Headcount"), f.headcount == 0 ? Txt::dash() : QString::number(f.headcount),
                      part(mediaYtd, QString::number(f.headcountMedioYtd, 'f', 1)), hc, {}, f.headcount == 0, false);
     m_people[1]->set(t("Custo pessoal", "Payroll cost"), eur(f.pessoalMes),
                      part(acum, eur(f.pessoalYtd)) + kSep + part(t("% receita (mês)", "% revenue (month)"), _pct(f.pesoPessoalMes)),
@@ -572,16 +572,16 @@ void RelatorioDigitalPage::redrawTiles(const RelatorioDigitalFigures &f)
     const bool prodBom = hc && rpp >= 2.5 * cpp;
     const bool prodAtencao = hc && rpp >= 1.5 * cpp && rpp < 2.5 * cpp;
     const bool prodPerigo = hc && rpp < 1.5 * cpp;
-    auto orDash = [&](double x) { return x == 0 ? kDash : eur(x); };
-    m_people[2]->set(t("Custo/func", "Cost/employee"), hc ? eur(cpp) : kDash,
+    auto orDash = [&](double x) { return x == 0 ? Txt::dash() : eur(x); };
+    m_people[2]->set(t("Custo/func", "Cost/employee"), hc ? eur(cpp) : Txt::dash(),
                      part(mediaYtd, orDash(f.custoMedioPorPessoaYtd)), prodBom, {}, prodAtencao, prodPerigo);
-    m_people[3]->set(t("Receita/func", "Revenue/employee"), hc ? eur(rpp) : kDash,
+    m_people[3]->set(t("Receita/func", "Revenue/employee"), hc ? eur(rpp) : Txt::dash(),
                      part(mediaYtd, orDash(f.receitaMediaPorPessoaYtd)), prodBom, {}, prodAtencao, prodPerigo);
     const QString margemMes = t("Margem (mês)", "Margin (month)");
-    m_people[4]->set(t("EBITDA/func", "EBITDA/employee"), hc ? eur(f.ebitdaPorPessoaMes) : kDash,
+    m_people[4]->set(t("EBITDA/func", "EBITDA/employee"), hc ? eur(f.ebitdaPorPessoaMes) : Txt::dash(),
                      part(margemMes, _pct(f.margemEbitdaMes)), hc && f.ebitdaPorPessoaMes > 0, {}, false,
                      hc && f.ebitdaPorPessoaMes < 0);
-    m_people[5]->set(t("Lucro/func", "Profit/employee"), hc ? eur(f.lucroPorPessoaMes) : kDash,
+    m_people[5]->set(t("Lucro/func", "Profit/employee"), hc ? eur(f.lucroPorPessoaMes) : Txt::dash(),
                      part(margemMes, _pct(f.margemLiquidaMes)), hc && f.lucroPorPessoaMes > 0, {}, false,
                      hc && f.lucroPorPessoaMes < 0);
 
@@ -630,12 +630,13 @@ void RelatorioDigitalPage::redrawMonthTable()
     m_table->setPalette(pal);
     for (int r = 0; r < int(rows.size()); ++r) {
         const RelatorioDigitalMesRow &row = rows[std::size_t(r)];
-        const QString cells[6] = {Txt::mes2(row.mes),
-                                  Txt::_eur(row.receitaYtd),
-                                  Txt::_eur(row.ebitdaYtd),
-                                  Txt::_eur(row.lucroYtd),
-                                  Txt::_eur(row.caixaYtd),
-                                  row.breakEvenAplicavel && std::isfinite(row.breakEven) ? fmtEur(row.breakEven) : kDash};
+        const QString cells[6] = {
+            Txt::mes2(row.mes),
+            Txt::_eur(row.receitaYtd),
+            Txt::_eur(row.ebitdaYtd),
+            Txt::_eur(row.lucroYtd),
+            Txt::_eur(row.caixaYtd),
+            row.breakEvenAplicavel && std::isfinite(row.breakEven) ? fmtEur(row.breakEven) : Txt::dash()};
         for (int c = 0; c < 7; ++c) {
             auto *item = new QTableWidgetItem(c < 6 ? cells[c] : labels[row.nivel]);
             item->setTextAlignment(c == 0 || c == 6 ? (Qt::AlignLeft | Qt::AlignVCenter) : (Qt::AlignRight | Qt::AlignVCenter));
@@ -665,7 +666,7 @@ void RelatorioDigitalPage::fillBlock(QVBoxLayout *block, const QString &title, c
     head->setFont(bold);
     block->addWidget(head);
     if (texts.isEmpty()) {
-        auto *none = new QLabel(kDash, owner);
+        auto *none = new QLabel(Txt::dash(), owner);
         none->setObjectName(QStringLiteral("blockText"));
         none->setStyleSheet(QStringLiteral("color: %1;").arg(DemonstracoesStyle::css(DemonstracoesStyle::muted(this))));
         block->addWidget(none);

@@ -10,15 +10,9 @@
 
 namespace folvarin {
 
-namespace {
-
-const QString kDash = QStringLiteral("—");
-
-} // namespace
-
 QString RelatorioDigitalTexto::_eur(double x)
 {
-    return std::isfinite(x) ? fmtEur(x) : kDash;
+    return std::isfinite(x) ? fmtEur(x) : RelatorioDigitalTexto::dash();
 }
 
 QString RelatorioDigitalTexto::_deltaEur(double x)
@@ -164,7 +158,7 @@ QString RelatorioDigitalTexto::_buildReportText(const Cliente &cliente, int ano,
     l << QStringLiteral("- Cashflow: ") + mesLbl + _eur(f.cashflowMes) + QStringLiteral(" | ") + t("Caixa", "Cash")
             + QStringLiteral(" (YTD) ") + _eur(f.caixaYtd);
     l << QStringLiteral("- ") + t("Funcionários ativos", "Active employees") + QStringLiteral(": ")
-            + (f.headcount == 0 ? kDash : QString::number(f.headcount));
+            + (f.headcount == 0 ? RelatorioDigitalTexto::dash() : QString::number(f.headcount));
     l << QStringLiteral("- ") + t("Pesos (mês)", "Weights (month)") + QStringLiteral(": CMVMC ") + _pct(f.pesoCmvmcMes)
             + QStringLiteral(" | FSE ") + _pct(f.pesoFseMes) + QStringLiteral(" | ") + t("Pessoal", "Payroll")
             + QLatin1Char(' ') + _pct(f.pesoPessoalMes);
@@ -194,7 +188,8 @@ QString RelatorioDigitalTexto::_buildReportText(const Cliente &cliente, int ano,
     l << QStringLiteral("- ") + t("Lucro Líquido Real", "Net Profit (approx.)") + QStringLiteral(": ") + _eur(f.lucroYtd);
     l << QStringLiteral("- ") + t("Margem de Contribuição", "Contribution Margin") + QStringLiteral(": ")
             + _pct(f.razaoContribuicao * 100);
-    QString burnLine = QStringLiteral("- Cash Burn Rate: ") + (f.burn == 0 ? kDash : _eur(f.burn)) + QLatin1Char(' ');
+    QString burnLine = QStringLiteral("- Cash Burn Rate: ")
+        + (f.burn == 0 ? RelatorioDigitalTexto::dash() : _eur(f.burn)) + QLatin1Char(' ');
     if (f.burn > 0)
         burnLine += QStringLiteral("| Runway ≈ ") + QString::number(f.runway, 'f', 1) + t(" meses", " months");
     l << burnLine;
@@ -214,7 +209,7 @@ QString RelatorioDigitalTexto::_buildReportText(const Cliente &cliente, int ano,
     l << QStringLiteral("- ") + t("Margem Bruta", "Gross Margin") + QStringLiteral(": ") + _pct(f.margemBrutaYtd);
     l << QStringLiteral("- ") + t("Margem Líquida", "Net Margin") + QStringLiteral(": ") + _pct(f.margemLiquidaYtd);
     l << QStringLiteral("- ") + t("ROE (aprox.)", "ROE (approx.)") + QStringLiteral(": ")
-            + (f.roe ? _pct(*f.roe) : kDash);
+            + (f.roe ? _pct(*f.roe) : RelatorioDigitalTexto::dash());
     l << QStringLiteral("- ") + t("Dívida/Capital Próprio", "Debt/Equity") + QStringLiteral(": ") + razao(f.debtEquity);
     l << QString();
 

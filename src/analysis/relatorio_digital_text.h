@@ -35,6 +35,8 @@ struct RelatorioDigitalEmail {
 class RelatorioDigitalTexto
 {
 public:
+    // Shown for a value that is missing.
+    static QString dash() { return QStringLiteral("—"); }
     // "—" when not finite, else fmtEur.
     static QString _eur(double x);
     static QString _deltaEur(double x);

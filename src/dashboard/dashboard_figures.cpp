@@ -1,5 +1,6 @@
 #include "dashboard/dashboard_figures.h"
 
+#include "dashboard/counted_staff.h"
 #include "dashboard/dashboard_texts.h"
 #include "planning/pressupostos_carteira_auto_item.h"
 
@@ -24,22 +25,6 @@ const std::vector<PressupostoItem> *monthList(const Cliente &c, int ano, int mes
 const std::vector<FuncionarioPtr> *staffList(const Cliente &c, int ano)
 {
     return c.pessoalPorAno().value(ano);
-}
-
-// A year's list as its costs count: each employee once by id (the first record wins), from the
-// hire month on, as the statements' payroll counts them.
-std::vector<const Funcionario *> countedStaff(const std::vector<FuncionarioPtr> &list)
-{
-    std::vector<const Funcionario *> out;
-    out.reserve(list.size());
-    for (const FuncionarioPtr &f : list) {
-        if (!f)
-            continue;
-        const bool seen = std::any_of(out.begin(), out.end(), [&f](const Funcionario *o) { return o->id == f->id; });
-        if (!seen)
-            out.push_back(f.get());
-    }
-    return out;
 }
 
 double staffCost(const std::vector<FuncionarioPtr> *list, int ano, int mes)

@@ -10,12 +10,12 @@ namespace {
 
 const QChar kMinus(0x2212);
 
-QString twoDigits(int v)
+} // namespace
+
+QString DashboardTexts::twoDigits(int v)
 {
     return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
 }
-
-} // namespace
 
 QString DashboardTexts::_eur(double x)
 {

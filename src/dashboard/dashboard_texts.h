@@ -13,6 +13,8 @@ namespace folvarin {
 class DashboardTexts
 {
 public:
+    // "07": at least two digits, zero first.
+    static QString twoDigits(int v);
     // "€ 12.50", "€ -12.50".
     static QString _eur(double x);
     // "12.3%".

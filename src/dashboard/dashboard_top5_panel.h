@@ -23,7 +23,7 @@ public:
 
     void setTexts(const QStringList &chipLabels, const QString &heading);
     void setMetric(int metric);
-    int metric() const { return m_metric; }
+    int selectedMetric() const { return m_metric; }
     void setEntries(const QList<Top5Entry> &entries);
     const QList<Top5Entry> &entries() const { return m_entries; }
     DashboardChip *chip(int metric) const { return m_chips[std::size_t(metric)]; }

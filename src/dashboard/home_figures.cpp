@@ -1,5 +1,8 @@
 #include "dashboard/home_figures.h"
 
+#include "dashboard/counted_staff.h"
+#include "dashboard/dashboard_texts.h"
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -31,23 +34,6 @@ int budgetItems(const Cliente &c, int ano)
     for (const auto &month : *year)
         n += int(month.second.size());
     return n;
-}
-
-// A year's list as its costs count: each employee once by id (the first record wins).
-std::vector<const Funcionario *> countedStaff(const std::vector<FuncionarioPtr> &list)
-{
-    std::vector<const Funcionario *> out;
-    out.reserve(list.size());
-    for (const FuncionarioPtr &f : list) {
-        if (f && std::none_of(out.begin(), out.end(), [&f](const Funcionario *o) { return o->id == f->id; }))
-            out.push_back(f.get());
-    }
-    return out;
-}
-
-QString twoDigits(int v)
-{
-    return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace
@@ -213,13 +199,15 @@ QString HomeFigures::_fmtMoney(double x)
 QString HomeFigures::clockDate(const Timestamp &t)
 {
     const Timestamp l = t.toLocal();
-    return QString::number(l.year()) + QLatin1Char('-') + twoDigits(l.month()) + QLatin1Char('-') + twoDigits(l.day());
+    return QString::number(l.year()) + QLatin1Char('-') + DashboardTexts::twoDigits(l.month()) + QLatin1Char('-')
+        + DashboardTexts::twoDigits(l.day());
 }
 
 QString HomeFigures::clockTime(const Timestamp &t)
 {
     const Timestamp l = t.toLocal();
-    return twoDigits(l.hour()) + QLatin1Char(':') + twoDigits(l.minute()) + QLatin1Char(':') + twoDigits(l.second());
+    return DashboardTexts::twoDigits(l.hour()) + QLatin1Char(':') + DashboardTexts::twoDigits(l.minute())
+        + QLatin1Char(':') + DashboardTexts::twoDigits(l.second());
 }
 
 } // namespace folvarin

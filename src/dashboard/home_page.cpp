@@ -27,7 +27,7 @@ namespace {
 
 using Pair = std::pair<QColor, QColor>;
 
-int kpiColumnsFor(int width)
+int homeKpiColumns(int width)
 {
     return width >= 1200 ? 4 : width >= 900 ? 3 : width >= 600 ? 2 : 1;
 }
@@ -100,7 +100,7 @@ void HomePage::build()
 
     auto *grid = new QWidget(content);
     grid->setObjectName(QStringLiteral("homeKpiGrid"));
-    m_kpiGrid = new DashboardRowsLayout(kpiColumnsFor, [](int w) { return kpiColumnsFor(w) < 3 ? 2.35 : 2.15; }, 12,
+    m_kpiGrid = new DashboardRowsLayout(homeKpiColumns, [](int w) { return homeKpiColumns(w) < 3 ? 2.35 : 2.15; }, 12,
                                         grid);
     const std::array<DashboardIcons::Icon, 4> icons = {DashboardIcons::People, DashboardIcons::Badge,
                                                        DashboardIcons::Sliders, DashboardIcons::LineChart};

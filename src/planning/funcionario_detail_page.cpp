@@ -29,10 +29,6 @@ namespace {
 
 constexpr int kFieldWidth = 260;
 
-const QString kSep = PessoalUi::sep();
-constexpr auto join = &PessoalUi::join;
-constexpr auto plainLabel = &PessoalUi::plainLabel;
-
 // A field's fixed-width box, named field_<key>, with the label on top; the input and its warning
 // go into the returned column.
 QVBoxLayout *fieldColumn(QWidget *box, const QString &key, const QString &label)
@@ -42,14 +38,14 @@ QVBoxLayout *fieldColumn(QWidget *box, const QString &key, const QString &label)
     auto *col = new QVBoxLayout(box);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(3);
-    col->addWidget(plainLabel(label, box));
+    col->addWidget(PessoalUi::plainLabel(label, box));
     return col;
 }
 
 // The hidden warning under a field, named invalid_<key>, in the error colour.
 QLabel *fieldWarning(QWidget *box, const QString &key, const QString &text, const QPalette &pagePalette)
 {
-    auto *warn = plainLabel(text, box);
+    auto *warn = PessoalUi::plainLabel(text, box);
     warn->setObjectName(QStringLiteral("invalid_") + key);
     QPalette wp = warn->palette();
     wp.setColor(QPalette::WindowText, PessoalColors::error(pagePalette));
@@ -213,9 +209,11 @@ void FuncionarioDetailPage::refreshFigures()
             it->second->setText(text);
     };
     const double duo = f.duodecimoFerias(m);
-    set("tenure", join(t("Tempo de casa", "Tenure"), FuncionarioDetailFigures::_tenureLabel(f, m)) + kSep
-                      + join(t("Duodécimos", "Duodecimos"), FuncionarioDetailFigures::_eur(duo) + QStringLiteral(" + ")
-                                                                + FuncionarioDetailFigures::_eur(duo)));
+    set("tenure",
+        PessoalUi::join(t("Tempo de casa", "Tenure"), FuncionarioDetailFigures::_tenureLabel(f, m)) + PessoalUi::sep()
+            + PessoalUi::join(t("Duodécimos", "Duodecimos"),
+                              FuncionarioDetailFigures::_eur(duo) + QStringLiteral(" + ")
+                                  + FuncionarioDetailFigures::_eur(duo)));
     const double cost = f.custoTotalMensal(m);
     const double hours = f.horas(m);
     const double revenue = f.faturacao(m);
@@ -241,7 +239,7 @@ QWidget *FuncionarioDetailPage::_headerCard(Funcionario &f)
     row->addWidget(icon);
     auto *col = new QVBoxLayout;
     col->setSpacing(4);
-    auto *name = plainLabel(f.nome + QStringLiteral(" • ") + f.funcao, c);
+    auto *name = PessoalUi::plainLabel(f.nome + QStringLiteral(" • ") + f.funcao, c);
     name->setObjectName(QStringLiteral("funcionarioHeaderName"));
     QFont nf = name->font();
     nf.setBold(true);
@@ -249,11 +247,14 @@ QWidget *FuncionarioDetailPage::_headerCard(Funcionario &f)
     name->setFont(nf);
     name->setWordWrap(true);
     col->addWidget(name);
-    auto *ids = plainLabel(join(t("ID", "ID"), f.id) + kSep + join(t("Entrada", "Entry"), FuncionarioDetailFigures::entradaText(f)), c);
+    auto *ids =
+        PessoalUi::plainLabel(PessoalUi::join(t("ID", "ID"), f.id) + PessoalUi::sep()
+                                  + PessoalUi::join(t("Entrada", "Entry"), FuncionarioDetailFigures::entradaText(f)),
+                              c);
     ids->setObjectName(QStringLiteral("funcionarioHeaderIds"));
     ids->setWordWrap(true);
     col->addWidget(ids);
-    auto *tenure = plainLabel(QString(), c);
+    auto *tenure = PessoalUi::plainLabel(QString(), c);
     tenure->setObjectName(QStringLiteral("funcionarioHeaderTenure"));
     QFont sf = tenure->font();
     sf.setPointSizeF(sf.pointSizeF() * 0.9);
@@ -276,7 +277,7 @@ QWidget *FuncionarioDetailPage::_custosCard(Funcionario &f)
     const QColor fg = palette().color(QPalette::WindowText);
 
     auto *head = new QHBoxLayout;
-    auto *title = plainLabel(t("Custo mensal (com duodécimos)", "Monthly cost (with duodecimos)"), c);
+    auto *title = PessoalUi::plainLabel(t("Custo mensal (com duodécimos)", "Monthly cost (with duodecimos)"), c);
     QFont bf = title->font();
     bf.setBold(true);
     title->setFont(bf);
@@ -325,7 +326,7 @@ QWidget *FuncionarioDetailPage::_custosCard(Funcionario &f)
                                f.premio(m)));
     col->addLayout(first);
 
-    auto *sub = plainLabel(t("Custos/benefícios associados", "Associated costs/benefits"), c);
+    auto *sub = PessoalUi::plainLabel(t("Custos/benefícios associados", "Associated costs/benefits"), c);
     sub->setFont(bf);
     col->addWidget(sub);
 
@@ -364,13 +365,14 @@ QWidget *FuncionarioDetailPage::_custosCard(Funcionario &f)
         second->addWidget(_numField(QString::fromLatin1(it.key), t(it.pt, it.en), fixo(it.member), fx.*(it.member)));
     col->addLayout(second);
 
-    auto *rates = plainLabel(t("Taxas automáticas", "Automatic rates") + QStringLiteral(": ")
-                                 + join(t("Impostos empresa", "Employer taxes"),
-                                        QString::number(Funcionario::kTaxaImpostosEmpresa * 100, 'f', 2) + QLatin1Char('%'))
-                                 + kSep
-                                 + join(t("Seguro trabalho", "Work insurance"),
-                                        QString::number(Funcionario::kTaxaSeguroTrabalho * 100, 'f', 2) + QLatin1Char('%')),
-                             c);
+    auto *rates = PessoalUi::plainLabel(
+        t("Taxas automáticas", "Automatic rates") + QStringLiteral(": ")
+            + PessoalUi::join(t("Impostos empresa", "Employer taxes"),
+                              QString::number(Funcionario::kTaxaImpostosEmpresa * 100, 'f', 2) + QLatin1Char('%'))
+            + PessoalUi::sep()
+            + PessoalUi::join(t("Seguro trabalho", "Work insurance"),
+                              QString::number(Funcionario::kTaxaSeguroTrabalho * 100, 'f', 2) + QLatin1Char('%')),
+        c);
     rates->setObjectName(QStringLiteral("funcionarioRates"));
     QFont sf = rates->font();
     sf.setPointSizeF(sf.pointSizeF() * 0.9);
@@ -385,9 +387,11 @@ QWidget *FuncionarioDetailPage::_custosCard(Funcionario &f)
         _valueTile(QStringLiteral("custoAcumulado"), t("Custo acumulado até ao mês", "Cumulative cost to month"), QString()), 1);
     col->addLayout(tiles);
 
-    auto *note = plainLabel(t("Nota: o custo mensal inclui sempre duodécimos de férias e de natal. O acumulado soma do mês 1 até ao mês selecionado.",
-                              "Note: monthly cost always includes vacation + Christmas duodecimos. Cumulative sums months 1..selected."),
-                            c);
+    auto *note = PessoalUi::plainLabel(
+        t("Nota: o custo mensal inclui sempre duodécimos de férias e de natal. O acumulado soma do mês 1 até ao mês "
+          "selecionado.",
+          "Note: monthly cost always includes vacation + Christmas duodecimos. Cumulative sums months 1..selected."),
+        c);
     note->setFont(sf);
     note->setWordWrap(true);
     col->addWidget(note);
@@ -401,7 +405,7 @@ QWidget *FuncionarioDetailPage::_rentabilidadeCard(Funcionario &f)
     col->setContentsMargins(16, 16, 16, 16);
     col->setSpacing(10);
     const YearMonth m = ym();
-    auto *title = plainLabel(t("Rentabilidade & Produtividade", "Profitability & Productivity"), c);
+    auto *title = PessoalUi::plainLabel(t("Rentabilidade & Produtividade", "Profitability & Productivity"), c);
     QFont bf = title->font();
     bf.setBold(true);
     title->setFont(bf);
@@ -439,9 +443,10 @@ QWidget *FuncionarioDetailPage::_rentabilidadeCard(Funcionario &f)
     perHour->addWidget(_valueTile(QStringLiteral("custoHora"), t("Custo €/hora", "Cost €/hour"), QString()), 1);
     col->addLayout(perHour);
 
-    auto *note = plainLabel(t("Semáforo de risco (no ecrã anterior): R<1 (vermelho), 1<=R<1.2 (amarelo), R>=1.2 (verde).",
-                              "Risk traffic light (previous screen): R<1 (red), 1<=R<1.2 (yellow), R>=1.2 (green)."),
-                            c);
+    auto *note = PessoalUi::plainLabel(
+        t("Semáforo de risco (no ecrã anterior): R<1 (vermelho), 1<=R<1.2 (amarelo), R>=1.2 (verde).",
+          "Risk traffic light (previous screen): R<1 (red), 1<=R<1.2 (yellow), R>=1.2 (green)."),
+        c);
     QFont sf = note->font();
     sf.setPointSizeF(sf.pointSizeF() * 0.9);
     note->setFont(sf);
@@ -518,7 +523,7 @@ QWidget *FuncionarioDetailPage::_switchField(const QString &key, const QString &
     box->setFixedWidth(kFieldWidth);
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(0, 8, 0, 8);
-    row->addWidget(plainLabel(label, box), 1);
+    row->addWidget(PessoalUi::plainLabel(label, box), 1);
     auto *sw = new QCheckBox(box);
     sw->setObjectName(QStringLiteral("switch_") + key);
     sw->setChecked(value);
@@ -539,13 +544,13 @@ QWidget *FuncionarioDetailPage::_valueTile(const QString &key, const QString &la
     auto *col = new QVBoxLayout(tile);
     col->setContentsMargins(14, 12, 14, 12);
     col->setSpacing(4);
-    auto *l = plainLabel(label, tile);
+    auto *l = PessoalUi::plainLabel(label, tile);
     QFont lf = l->font();
     lf.setBold(true);
     l->setFont(lf);
     l->setWordWrap(true);
     col->addWidget(l);
-    auto *v = plainLabel(value, tile);
+    auto *v = PessoalUi::plainLabel(value, tile);
     v->setObjectName(QStringLiteral("value_") + key);
     QFont vf = v->font();
     vf.setPointSizeF(vf.pointSizeF() * 1.45);

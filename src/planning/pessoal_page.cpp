@@ -47,10 +47,6 @@ namespace folvarin {
 
 namespace {
 
-const QString kSep = PessoalUi::sep();
-constexpr auto join = &PessoalUi::join;
-constexpr auto plainLabel = &PessoalUi::plainLabel;
-
 void setBold(QLabel *l, double scale = 1.0)
 {
     QFont f = l->font();
@@ -85,7 +81,7 @@ protected:
 // A labelled text box of an employee dialog.
 QLineEdit *dialogField(QDialog *dlg, QVBoxLayout *col, const QString &name, const QString &label, const QString &text)
 {
-    col->addWidget(plainLabel(label, dlg));
+    col->addWidget(PessoalUi::plainLabel(label, dlg));
     auto *e = new QLineEdit(text, dlg);
     e->setObjectName(name);
     col->addWidget(e);
@@ -99,13 +95,13 @@ std::pair<QLineEdit *, QLineEdit *> entryFields(QDialog *dlg, QVBoxLayout *col, 
 {
     auto *pair = new QHBoxLayout;
     auto *anoCol = new QVBoxLayout;
-    anoCol->addWidget(plainLabel(anoLabel, dlg));
+    anoCol->addWidget(PessoalUi::plainLabel(anoLabel, dlg));
     auto *ano = new QLineEdit(anoText, dlg);
     ano->setObjectName(prefix + QStringLiteral("Ano"));
     ano->setInputMethodHints(Qt::ImhDigitsOnly);
     anoCol->addWidget(ano);
     auto *mesCol = new QVBoxLayout;
-    mesCol->addWidget(plainLabel(mesLabel, dlg));
+    mesCol->addWidget(PessoalUi::plainLabel(mesLabel, dlg));
     auto *mes = new QLineEdit(mesText, dlg);
     mes->setObjectName(prefix + QStringLiteral("Mes"));
     mes->setInputMethodHints(Qt::ImhDigitsOnly);
@@ -134,7 +130,7 @@ QPushButton *dialogButtons(QDialog *dlg, QVBoxLayout *col, const QString &cancel
 // The dialog's message line, hidden until a refusal says why.
 QLabel *dialogError(QDialog *dlg, QVBoxLayout *col, const QString &name, const QColor &color)
 {
-    QLabel *error = plainLabel(QString(), dlg);
+    QLabel *error = PessoalUi::plainLabel(QString(), dlg);
     error->setObjectName(name);
     error->setWordWrap(true);
     QPalette ep = error->palette();
@@ -507,7 +503,8 @@ void PessoalPage::refresh()
     col->addWidget(_kpisCard(tot.custo));
     col->addWidget(_piramideRentabilidadeCard());
     if (lista.empty()) {
-        auto *empty = plainLabel(t("Ainda não existem funcionários neste ano.", "No employees for this year yet."), body);
+        auto *empty = PessoalUi::plainLabel(
+            t("Ainda não existem funcionários neste ano.", "No employees for this year yet."), body);
         empty->setObjectName(QStringLiteral("pessoalEmpty"));
         empty->setAlignment(Qt::AlignCenter);
         col->addSpacing(12);
@@ -563,7 +560,7 @@ QWidget *PessoalPage::_pessoalSyncStatusBar()
     ic->setObjectName(QStringLiteral("pessoalStatusIcon"));
     ic->setPixmap(PessoalIcons::pixmap(icon, iconColour, 22));
     row->addWidget(ic);
-    auto *label = plainLabel(text, bar);
+    auto *label = PessoalUi::plainLabel(text, bar);
     label->setObjectName(QStringLiteral("pessoalStatusText"));
     setBold(label);
     label->setWordWrap(true);
@@ -636,23 +633,26 @@ QWidget *PessoalPage::_summaryCard(double total)
     row->addWidget(icon);
     auto *col = new QVBoxLayout;
     col->setSpacing(4);
-    auto *title = plainLabel(t("Resumo", "Summary") + QStringLiteral(" • ") + t("Mês", "Month") + QLatin1Char(' ')
-                                 + QString::number(m_selMonth),
-                             c);
+    auto *title = PessoalUi::plainLabel(t("Resumo", "Summary") + QStringLiteral(" • ") + t("Mês", "Month")
+                                            + QLatin1Char(' ') + QString::number(m_selMonth),
+                                        c);
     title->setObjectName(QStringLiteral("pessoalSummaryTitle"));
     setBold(title, 1.1);
     col->addWidget(title);
-    auto *line = plainLabel(join(t("Funcionários", "Employees"), QString::number(_lista().size())) + kSep
-                                + join(t("Custo total do mês", "Total monthly cost"), FuncionarioDetailFigures::_eur(total)),
-                            c);
+    auto *line = PessoalUi::plainLabel(
+        PessoalUi::join(t("Funcionários", "Employees"), QString::number(_lista().size())) + PessoalUi::sep()
+            + PessoalUi::join(t("Custo total do mês", "Total monthly cost"), FuncionarioDetailFigures::_eur(total)),
+        c);
     line->setObjectName(QStringLiteral("pessoalSummaryLine"));
     line->setWordWrap(true);
     col->addWidget(line);
-    auto *small = plainLabel(
-        join(t("Inclui sempre", "Always includes"), t("duodécimos de férias e natal", "vacation + Christmas duodecimos")) + kSep
-            + join(t("taxas fixas", "fixed rates"),
-                   QString::number(Funcionario::kTaxaImpostosEmpresa * 100, 'f', 2) + QStringLiteral("% + ")
-                       + QString::number(Funcionario::kTaxaSeguroTrabalho * 100, 'f', 2) + QLatin1Char('%')),
+    auto *small = PessoalUi::plainLabel(
+        PessoalUi::join(t("Inclui sempre", "Always includes"),
+                        t("duodécimos de férias e natal", "vacation + Christmas duodecimos"))
+            + PessoalUi::sep()
+            + PessoalUi::join(t("taxas fixas", "fixed rates"),
+                              QString::number(Funcionario::kTaxaImpostosEmpresa * 100, 'f', 2) + QStringLiteral("% + ")
+                                  + QString::number(Funcionario::kTaxaSeguroTrabalho * 100, 'f', 2) + QLatin1Char('%')),
         c);
     small->setObjectName(QStringLiteral("pessoalSummaryRates"));
     setSmall(small);
@@ -678,10 +678,10 @@ QWidget *PessoalPage::_kpiTile(const QString &key, const QString &label, const Q
     row->addWidget(ic);
     auto *col = new QVBoxLayout;
     col->setSpacing(2);
-    auto *l = plainLabel(label, tile);
+    auto *l = PessoalUi::plainLabel(label, tile);
     setSmall(l);
     col->addWidget(l);
-    auto *v = plainLabel(value, tile);
+    auto *v = PessoalUi::plainLabel(value, tile);
     v->setObjectName(QStringLiteral("kpiValue_") + key);
     QFont vf = v->font();
     vf.setPointSizeF(vf.pointSizeF() * 1.35);
@@ -699,7 +699,7 @@ QWidget *PessoalPage::_kpisCard(double total)
     auto *col = new QVBoxLayout(c);
     col->setContentsMargins(16, 14, 16, 14);
     col->setSpacing(10);
-    auto *title = plainLabel(t("KPIs do mês", "Month KPIs"), c);
+    auto *title = PessoalUi::plainLabel(t("KPIs do mês", "Month KPIs"), c);
     setBold(title, 1.1);
     col->addWidget(title);
     auto *flow = new FlowLayout;
@@ -725,19 +725,22 @@ QWidget *PessoalPage::_piramideRentabilidadeCard()
     col->setSpacing(10);
     const std::vector<FuncionarioPtr> &lista = _lista();
     if (lista.empty()) {
-        auto *none = plainLabel(t("Pirâmide de rentabilidade: sem dados.", "Profitability pyramid: no data."), c);
+        auto *none =
+            PessoalUi::plainLabel(t("Pirâmide de rentabilidade: sem dados.", "Profitability pyramid: no data."), c);
         none->setObjectName(QStringLiteral("pessoalPiramideEmpty"));
         col->addWidget(none);
         return c;
     }
-    auto *title = plainLabel(t("Pirâmide (menos rentável → mais rentável)", "Pyramid (least → most profitable)"), c);
+    auto *title =
+        PessoalUi::plainLabel(t("Pirâmide (menos rentável → mais rentável)", "Pyramid (least → most profitable)"), c);
     setBold(title, 1.1);
     col->addWidget(title);
     std::vector<PessoalPiramideWidget::Bar> bars;
     for (const FuncionarioPtr &f : PessoalFigures::piramideOrder(lista, ym())) {
         const double r = PessoalFigures::_rentabilidadeRatioMes(*f, ym());
         bars.push_back({f->nome + QStringLiteral(" • ") + f->funcao,
-                        join(QStringLiteral("R"), FuncionarioDetailFigures::ratioText(r)), PessoalFigures::semaforo(r)});
+                        PessoalUi::join(QStringLiteral("R"), FuncionarioDetailFigures::ratioText(r)),
+                        PessoalFigures::semaforo(r)});
     }
     auto *pyramid = new PessoalPiramideWidget(c);
     pyramid->setBars(std::move(bars));
@@ -774,7 +777,8 @@ QWidget *PessoalPage::_semaforoChip(double r)
     chip->setProperty("semaforo", int(light));
     chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     chip->setIcon(PessoalIcons::icon(icon, fg, 18));
-    chip->setText(text + kSep + join(QStringLiteral("R"), FuncionarioDetailFigures::ratioText(r)));
+    chip->setText(text + PessoalUi::sep()
+                  + PessoalUi::join(QStringLiteral("R"), FuncionarioDetailFigures::ratioText(r)));
     chip->setStyleSheet(QStringLiteral("QToolButton#pessoalChip { background: %1; color: %2; border: none;"
                                        " border-radius: 12px; padding: 4px 10px; }")
                             .arg(PessoalColors::semaforo(pal, light).name(), fg.name()));
@@ -811,20 +815,23 @@ QWidget *PessoalPage::funcionarioTile(const FuncionarioPtr &f, int index)
     row->setSpacing(10);
     auto *col = new QVBoxLayout;
     col->setSpacing(3);
-    auto *title = plainLabel(f->nome + QStringLiteral(" • ") + f->funcao, tile);
+    auto *title = PessoalUi::plainLabel(f->nome + QStringLiteral(" • ") + f->funcao, tile);
     title->setObjectName(QStringLiteral("pessoalTileTitle"));
     setBold(title);
     col->addWidget(title);
-    auto *l1 = plainLabel(join(t("ID", "ID"), f->id) + kSep
-                              + join(t("Tempo de casa", "Tenure"), FuncionarioDetailFigures::_tenureLabel(*f, m)),
-                          tile);
+    auto *l1 = PessoalUi::plainLabel(
+        PessoalUi::join(t("ID", "ID"), f->id) + PessoalUi::sep()
+            + PessoalUi::join(t("Tempo de casa", "Tenure"), FuncionarioDetailFigures::_tenureLabel(*f, m)),
+        tile);
     l1->setObjectName(QStringLiteral("pessoalTileLine1"));
     l1->setWordWrap(true);
     col->addWidget(l1);
-    auto *l2 = plainLabel(join(t("Custo mês", "Monthly cost"), FuncionarioDetailFigures::_eur(f->custoTotalMensal(m))) + kSep
-                              + join(t("Peso", "Weight"), PessoalFigures::pesoText(PessoalFigures::peso(*f, m, total)))
-                              + kSep + join(t("Projetos", "Projects"), QString::number(f->projetos(m))),
-                          tile);
+    auto *l2 = PessoalUi::plainLabel(
+        PessoalUi::join(t("Custo mês", "Monthly cost"), FuncionarioDetailFigures::_eur(f->custoTotalMensal(m)))
+            + PessoalUi::sep()
+            + PessoalUi::join(t("Peso", "Weight"), PessoalFigures::pesoText(PessoalFigures::peso(*f, m, total)))
+            + PessoalUi::sep() + PessoalUi::join(t("Projetos", "Projects"), QString::number(f->projetos(m))),
+        tile);
     l2->setObjectName(QStringLiteral("pessoalTileLine2"));
     l2->setWordWrap(true);
     col->addWidget(l2);

@@ -419,7 +419,7 @@ void CarteiraPosicaoDialog::_pickDate(QWidget *parent, const QDate &initial, App
     connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
     connect(ok, &QPushButton::clicked, dlg, &QDialog::accept);
     connect(calendar, &QCalendarWidget::activated, dlg, &QDialog::accept);
-    connect(dlg, &QDialog::finished, dlg, [dlg, calendar, done](int result) {
+    connect(dlg, &QDialog::finished, dlg, [calendar, done](int result) {
         if (!done)
             return;
         if (result != QDialog::Accepted) {

@@ -100,7 +100,7 @@ private Q_SLOTS:
         QCOMPARE(gate.shell(), first.data());
         QCOMPARE(shells.built, 1);
 
-        backend.dropSession();
+        backend.dropSessionNow();
         QVERIFY(gate.authScreen());
         QVERIFY(gate.authScreen()->isVisible());
         QVERIFY(!gate.shell());
@@ -123,7 +123,7 @@ private Q_SLOTS:
         gate.authScreen()->toggleMode();
         QVERIFY(!gate.authScreen()->isLoginMode());
         backend.openSession(ana());
-        backend.dropSession();
+        backend.dropSessionNow();
         QVERIFY(gate.authScreen()->isLoginMode());
     }
 

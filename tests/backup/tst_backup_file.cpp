@@ -413,7 +413,7 @@ private Q_SLOTS:
             std::optional<FileResult> out;
             QObject ctx;
             BackupWriter::write(payload, path, password, &ctx, [&](FileResult r) { out = r; });
-            QTest::qWaitFor([&] { return out.has_value(); }, 20000);
+            (void)QTest::qWaitFor([&] { return out.has_value(); }, 20000);
             return out.value_or(FileResult::failure(QStringLiteral("no answer")));
         };
         const QString path = dir.filePath(QStringLiteral("folvarin_backup_a_2026-03-07.folvarin.json"));

@@ -31,7 +31,7 @@ std::optional<R> awaitCall(Start start, int timeoutMs = 15000)
     std::optional<R> out;
     QObject ctx;
     start(&ctx, [&out](R r) { out = std::move(r); });
-    QTest::qWaitFor([&] { return out.has_value(); }, timeoutMs);
+    (void)QTest::qWaitFor([&] { return out.has_value(); }, timeoutMs);
     return out;
 }
 

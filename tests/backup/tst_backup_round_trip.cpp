@@ -35,7 +35,7 @@ class TestBackupRoundTrip : public QObject
         std::optional<Result<Json>> out;
         QObject ctx;
         b.upsert(table, rows, QString(), &ctx, [&](Result<Json> r) { out = std::move(r); });
-        QTest::qWaitFor([&] { return out.has_value(); }, 10000);
+        (void)QTest::qWaitFor([&] { return out.has_value(); }, 10000);
         if (out && !out->ok())
             qWarning("%s: %s", qPrintable(table), qPrintable(out->error->message));
         return out && out->ok();

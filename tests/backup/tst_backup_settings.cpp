@@ -35,7 +35,7 @@ BackupSettings loadNow(SecretStore *secrets, const UserFileContext &ctx)
     std::optional<BackupSettings> out;
     QObject context;
     BackupSettingsStore::load(secrets, ctx, &context, [&](BackupSettings s) { out = std::move(s); });
-    QTest::qWaitFor([&] { return out.has_value(); }, 5000);
+    (void)QTest::qWaitFor([&] { return out.has_value(); }, 5000);
     return out.value_or(BackupSettings{});
 }
 
@@ -44,7 +44,7 @@ QString saveNow(const BackupSettingsStore::Changes &c, SecretStore *secrets)
     std::optional<QString> out;
     QObject context;
     BackupSettingsStore::save(c, secrets, &context, [&](QString e) { out = e; });
-    QTest::qWaitFor([&] { return out.has_value(); }, 5000);
+    (void)QTest::qWaitFor([&] { return out.has_value(); }, 5000);
     return out.value_or(QStringLiteral("no answer"));
 }
 

@@ -64,7 +64,7 @@ class TestWeeklyBackupRun : public QObject
     {
         std::optional<AutoBackupOutcome> out;
         m_run->run([&](AutoBackupOutcome o) { out = o; });
-        QTest::qWaitFor([&] { return out.has_value(); }, 30000);
+        (void)QTest::qWaitFor([&] { return out.has_value(); }, 30000);
         return out.value_or(AutoBackupOutcome{AutoBackupOutcome::Kind::Failed, std::nullopt, QStringLiteral("no answer")});
     }
 

@@ -592,7 +592,7 @@ private Q_SLOTS:
         QVERIFY(!shown.contains(QStringLiteral("sb_publishable_0123456789abcdef")));
         details->findChild<QPushButton *>(QStringLiteral("pessoalSyncDetailsCopy"))->click();
         QCOMPARE(m_fx->files.clipboard, shown);
-        QVERIFY(staffWaitFor([details] { return !staffDialog(QStringLiteral("pessoalSyncDetailsDialog")); }));
+        QVERIFY(staffWaitFor([] { return !staffDialog(QStringLiteral("pessoalSyncDetailsDialog")); }));
     }
 
     void tileTapAndOptions()

@@ -108,7 +108,8 @@ public:
                 qWarning("seed: %s", qPrintable(r.error->message));
             done = true;
         });
-        QTest::qWaitFor([&] { return done; }, 5000);
+        if (!QTest::qWaitFor([&] { return done; }, 5000))
+            qWarning("seed: no answer");
         QTest::qWait(3); // distinct creation times
     }
 

@@ -24,7 +24,7 @@ void StartupFakeBackend::openSession(const Session &s, AuthEvent event)
     Q_EMIT authStateChanged(event);
 }
 
-void StartupFakeBackend::dropSession()
+void StartupFakeBackend::dropSessionNow()
 {
     session.reset();
     Q_EMIT authStateChanged(AuthEvent::SignedOut);
@@ -108,7 +108,7 @@ void StartupFakeBackend::signOut(QObject *context, UnitCallback done)
     const Result<Unit> r = signOutResult;
     answer(QStringLiteral("signOut"), context, done, r, [this, r] {
         if (r.ok())
-            dropSession();
+            dropSessionNow();
     });
 }
 

@@ -74,7 +74,7 @@ public:
 
     // Opens (or drops) the session and tells the listeners, as a real backend would.
     void openSession(const Session &s, AuthEvent event = AuthEvent::SignedIn);
-    void dropSession();
+    void dropSessionNow();
 
 private:
     template<typename R, typename F>

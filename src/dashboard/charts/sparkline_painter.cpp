@@ -12,7 +12,7 @@ namespace folvarin {
 
 namespace {
 
-void paintDot(QPainter &p, const QPointF &at, double radius, const QColor &ring)
+void paintSparkDot(QPainter &p, const QPointF &at, double radius, const QColor &ring)
 {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 255, 255, int(0.85 * 255)));
@@ -89,7 +89,7 @@ void _SparklinePainter::paint(QPainter &p, const QSizeF &size) const
     p.strokePath(line, pen);
 
     for (qsizetype k = 0; k < pts.size(); ++k)
-        paintDot(p, pts.at(k).pos, k == pts.size() - 1 ? 2.8 : 1.6, m_line);
+        paintSparkDot(p, pts.at(k).pos, k == pts.size() - 1 ? 2.8 : 1.6, m_line);
 
     if (m_hover) {
         // The marker sits on the hovered value's own point, so it matches the tooltip
@@ -105,7 +105,7 @@ void _SparklinePainter::paint(QPainter &p, const QSizeF &size) const
             p.setPen(Qt::NoPen);
             p.setBrush(QColor(255, 255, 255, int(0.22 * 255)));
             p.drawEllipse(at, 6.5, 6.5);
-            paintDot(p, at, 2.8, m_line);
+            paintSparkDot(p, at, 2.8, m_line);
         }
     }
     p.restore();

@@ -9,12 +9,6 @@ namespace folvarin {
 
 namespace {
 
-bool isExistingDir(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() && info.isDir();
-}
-
 bool isSep(QChar c)
 {
     return c == QLatin1Char('/') || c == QLatin1Char('\\');
@@ -81,7 +75,7 @@ FileResult AttachmentPaths::_ensureDir(const QString &path)
 {
     if (path.trimmed().isEmpty())
         return FileResult::failure(QStringLiteral("empty folder path"));
-    if (isExistingDir(path) || (QDir().mkpath(path) && isExistingDir(path)))
+    if (detail::isExistingDir(path) || (QDir().mkpath(path) && detail::isExistingDir(path)))
         return FileResult::success(path);
     return FileResult::failure(QStringLiteral("cannot create folder %1").arg(QDir::toNativeSeparators(path)));
 }
@@ -104,7 +98,7 @@ FileResult AttachmentPaths::resolveUserAnexosRoot(const UserFileContext &ctx)
 {
     const QString tag = userTag(ctx);
     const QString base = _normalizeBackupBaseFolder(ctx.backupFolderSetting.trimmed(), tag);
-    if (!base.isEmpty() && isExistingDir(base)) {
+    if (!base.isEmpty() && detail::isExistingDir(base)) {
         const FileResult user = _ensureDir(_join(base, tag));
         if (user.ok) {
             const FileResult anexos = _ensureDir(_join(user.path, QStringLiteral("Anexos")));

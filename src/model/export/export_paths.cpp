@@ -30,12 +30,6 @@ QString homeOrCurrent(const UserFileContext &ctx)
     return ctx.homeDir.isEmpty() ? QStringLiteral(".") : ctx.homeDir;
 }
 
-bool isExistingDir(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() && info.isDir();
-}
-
 } // namespace
 
 QString _getCurrentUserEmailLower(const UserFileContext &ctx)
@@ -85,7 +79,7 @@ FileResult _ensureBackupFolder(const QString &path)
 {
     if (path.trimmed().isEmpty())
         return FileResult::failure(QStringLiteral("empty folder path"));
-    if (isExistingDir(path) || (QDir().mkpath(path) && isExistingDir(path)))
+    if (detail::isExistingDir(path) || (QDir().mkpath(path) && detail::isExistingDir(path)))
         return FileResult::success(path);
     return FileResult::failure(QStringLiteral("cannot create folder %1").arg(QDir::toNativeSeparators(path)));
 }
@@ -99,7 +93,7 @@ QString _defaultBackupFolderPath(const UserFileContext &ctx)
 FileResult _resolveExportDir(const UserFileContext &ctx)
 {
     const QString base = _normalizeBackupBaseFolder(ctx.backupFolderSetting, ctx);
-    if (!base.trimmed().isEmpty() && isExistingDir(base)) {
+    if (!base.trimmed().isEmpty() && detail::isExistingDir(base)) {
         const FileResult user = _ensureBackupFolder(_backupFolderForCurrentUser(base, ctx));
         if (user.ok) {
             const FileResult exports = _ensureBackupFolder(user.path + sep() + QStringLiteral("Exports"));

@@ -1,5 +1,7 @@
 #include "model/export/path_text.h"
 
+#include <QFileInfo>
+
 namespace folvarin::detail {
 
 QString sanitizeFolderName(const QString &text)
@@ -45,6 +47,12 @@ QString chopSeparators(const QString &text)
     while (out.endsWith(QLatin1Char('/')) || out.endsWith(QLatin1Char('\\')))
         out.chop(1);
     return out;
+}
+
+bool isExistingDir(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() && info.isDir();
 }
 
 } // namespace folvarin::detail

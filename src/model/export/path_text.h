@@ -12,4 +12,7 @@ QString sanitizeFolderName(const QString &text);
 // Removes every '/' and '\' at the end.
 QString chopSeparators(const QString &text);
 
+// True for a folder that exists (not a file).
+bool isExistingDir(const QString &path);
+
 } // namespace folvarin::detail

@@ -29,8 +29,10 @@ constexpr qint64 kRecoveryLifetimeSecs = 3600;
 constexpr int kMinPasswordLength = 6;
 const QString kSystemSender = QStringLiteral("Folvarin <no-reply@localhost>");
 
-QString nowIso() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
-qint64 nowSecs() { return QDateTime::currentSecsSinceEpoch(); }
+QString nowIso()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+}
 
 QString quoted(const QString &identifier)
 {
@@ -422,7 +424,7 @@ Result<Session> EmbeddedStore::openSession(const QString &userId)
     Session s = user.value;
     s.accessToken = AuthCrypto::randomToken();
     s.refreshToken = AuthCrypto::randomToken();
-    s.expiresAt = nowSecs() + m_options.accessTokenLifetimeSecs;
+    s.expiresAt = QDateTime::currentSecsSinceEpoch() + m_options.accessTokenLifetimeSecs;
     QSqlQuery q(db());
     q.prepare(QStringLiteral("INSERT INTO auth_sessions (id, user_id, access_hash, refresh_hash, access_expires_at, "
                              "created_at) VALUES (?, ?, ?, ?, ?, ?)"));
@@ -574,7 +576,7 @@ Result<Unit> EmbeddedStore::sendRecovery(const QString &email)
                              "VALUES (?, ?, ?, 0)"));
     w.addBindValue(userId);
     w.addBindValue(AuthCrypto::sha256Hex(userId + u':' + code));
-    w.addBindValue(nowSecs() + kRecoveryLifetimeSecs);
+    w.addBindValue(QDateTime::currentSecsSinceEpoch() + kRecoveryLifetimeSecs);
     if (!w.exec())
         return Result<Unit>::failure(errs::storeFailure(w.lastError().text()));
     MailOutbox::Message m;
@@ -608,9 +610,9 @@ Result<Session> EmbeddedStore::verifyRecovery(const QString &email, const QStrin
     const int attempts = q.value(3).toInt();
     const QByteArray given = AuthCrypto::sha256Hex(userId + u':' + code.trimmed()).toLatin1();
     const bool match = AuthCrypto::constantTimeEquals(stored, given);
-    if (!match || expiresAt < nowSecs() || attempts >= kRecoveryMaxAttempts) {
+    if (!match || expiresAt < QDateTime::currentSecsSinceEpoch() || attempts >= kRecoveryMaxAttempts) {
         QSqlQuery bump(db());
-        if (attempts + 1 >= kRecoveryMaxAttempts || expiresAt < nowSecs())
+        if (attempts + 1 >= kRecoveryMaxAttempts || expiresAt < QDateTime::currentSecsSinceEpoch())
             bump.prepare(QStringLiteral("DELETE FROM auth_recovery WHERE user_id = ?"));
         else
             bump.prepare(QStringLiteral("UPDATE auth_recovery SET attempts = attempts + 1 WHERE user_id = ?"));
@@ -654,7 +656,7 @@ Result<Session> EmbeddedStore::refreshSession(const QString &refreshToken)
     Session s = user.value;
     s.accessToken = AuthCrypto::randomToken();
     s.refreshToken = AuthCrypto::randomToken();
-    s.expiresAt = nowSecs() + m_options.accessTokenLifetimeSecs;
+    s.expiresAt = QDateTime::currentSecsSinceEpoch() + m_options.accessTokenLifetimeSecs;
     QSqlQuery u(db());
     u.prepare(QStringLiteral("UPDATE auth_sessions SET access_hash = ?, refresh_hash = ?, access_expires_at = ? "
                              "WHERE id = ?"));
@@ -681,7 +683,7 @@ Result<Session> EmbeddedStore::userForAccessToken(const QString &accessToken)
         return Result<Session>::failure(errs::storeFailure(q.lastError().text()));
     if (!q.next())
         return Result<Session>::failure(errs::jwtInvalid());
-    if (q.value(1).toLongLong() <= nowSecs())
+    if (q.value(1).toLongLong() <= QDateTime::currentSecsSinceEpoch())
         return Result<Session>::failure(errs::jwtExpired());
     auto user = userById(q.value(0).toString());
     if (!user.ok())

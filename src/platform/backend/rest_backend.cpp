@@ -21,8 +21,6 @@ namespace {
 
 constexpr qint64 kRefreshMarginSecs = 60;
 
-qint64 nowSecs() { return QDateTime::currentSecsSinceEpoch(); }
-
 QByteArray jsonBytes(const Json &j) { return QByteArray::fromStdString(j.dump()); }
 
 QString textOf(const Json &j, const char *key)
@@ -75,7 +73,7 @@ std::optional<Session> sessionFrom(const Json &j)
     if (const auto at = numberOf(j, "expires_at"); at && *at > 0)
         s.expiresAt = qint64(std::min(*at, kLatestExpirySecs));
     else if (const auto in = numberOf(j, "expires_in"))
-        s.expiresAt = nowSecs() + qint64(std::clamp(*in, 0.0, kMaxLifetimeSecs));
+        s.expiresAt = QDateTime::currentSecsSinceEpoch() + qint64(std::clamp(*in, 0.0, kMaxLifetimeSecs));
     return s;
 }
 
@@ -402,7 +400,7 @@ void RestBackend::refresh(const QString &refreshToken, std::function<void(Result
 void RestBackend::withFreshToken(std::function<void()> proceed)
 {
     if (!m_session || m_session->expiresAt == 0 || m_session->refreshToken.isEmpty()
-        || nowSecs() < m_session->expiresAt - kRefreshMarginSecs) {
+        || QDateTime::currentSecsSinceEpoch() < m_session->expiresAt - kRefreshMarginSecs) {
         proceed();
         return;
     }
@@ -581,7 +579,8 @@ void RestBackend::signOut(QObject *context, UnitCallback done)
             return reply(ctx, done, Result<Unit>::success({}));
         // The refresh could not be made (no connection, a server error): with the expired token the
         // logout would be refused as if ended, and the refresh token would stay valid on the server.
-        if (m_session->expiresAt != 0 && !m_session->refreshToken.isEmpty() && nowSecs() >= m_session->expiresAt)
+        if (m_session->expiresAt != 0 && !m_session->refreshToken.isEmpty()
+            && QDateTime::currentSecsSinceEpoch() >= m_session->expiresAt)
             return reply(ctx, done, Result<Unit>::failure(m_refreshError.value_or(
                 BackendError{QStringLiteral("The session could not be refreshed"), 0, QStringLiteral("network")})));
         const quint64 serial = m_sessionSerial;

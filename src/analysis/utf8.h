@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace folvarin {
+
+// The analysis pages' Portuguese texts are written as UTF-8 literals.
+inline QString u(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+} // namespace folvarin
