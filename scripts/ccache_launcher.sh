@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The build's compiler launcher: ccache. Clang writes the build folder's path into a precompiled
-# header, so the header differs between clones of the same sources and so would every object built
-# against it. After making one, this writes next to it a checksum of what it was made from (the
-# command without the checkout's path, the compiler, every file it read), which ccache hashes instead
-# of the header (pch_external_checksum, see scripts/ccache_env.sh).
+# The build's compiler launcher: ccache. Clang writes the absolute paths of the files a precompiled
+# header was made from into it, so a header taken from the cache would point into the clone that
+# first made it (gone, or holding other sources): headers are always compiled here, never cached.
+# After making one, this writes next to it a checksum of what it was made from (the command without
+# the checkout's path, the compiler, every file it read), which ccache hashes instead of the header
+# when it caches the objects built against it (pch_external_checksum, see scripts/ccache_env.sh).
 set -uo pipefail
 # ccache makes the paths it knows relative to the checkout; those CMake passes through -Xclang it
 # does not see, so they are made relative here (to the folder the compiler runs in).
@@ -27,8 +28,10 @@ for a in "$@"; do
   esac
   prev="$a"
 done
-case "$out" in *.pch) rm -f "$out.sum" ;; esac
-ccache "$@" || exit $?
+case "$out" in
+  *.pch) rm -f "$out.sum"; "$@" || exit $? ;;
+  *) ccache "$@" || exit $? ;;
+esac
 case "$out" in
   *.pch)
     if [ -n "${CCACHE_BASEDIR:-}" ] && [ -f "$dep" ]; then
