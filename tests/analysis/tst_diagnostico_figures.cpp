@@ -2,17 +2,16 @@
 #include "model/aggregations.h"
 #include "model_fixtures.h"
 #include "statements_fixture.h"
+#include "test_main.h"
 
 #include <QTest>
 
 #include <cmath>
 
+namespace tst_diagnostico_figures {
+
 using namespace folvarin;
 using namespace folvarin::test;
-
-Q_DECLARE_METATYPE(folvarin::Semaforo)
-Q_DECLARE_METATYPE(folvarin::DiagnosticoTipoNegocio)
-Q_DECLARE_METATYPE(std::optional<double>)
 
 namespace {
 
@@ -582,5 +581,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TestDiagnosticoFigures)
+FOLVARIN_QTEST_APPLESS_MAIN(tst_diagnostico_figures, TestDiagnosticoFigures)
+
+} // namespace tst_diagnostico_figures
 #include "tst_diagnostico_figures.moc"

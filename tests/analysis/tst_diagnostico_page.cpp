@@ -7,6 +7,7 @@
 #include "platform/ui/toast.h"
 #include "screenshot.h"
 #include "statements_fixture.h"
+#include "test_main.h"
 #include "test_theme.h"
 
 #include <QApplication>
@@ -25,6 +26,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace tst_diagnostico_page {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -481,5 +484,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDiagnosticoPage)
+FOLVARIN_QTEST_MAIN(tst_diagnostico_page, TestDiagnosticoPage)
+
+} // namespace tst_diagnostico_page
 #include "tst_diagnostico_page.moc"

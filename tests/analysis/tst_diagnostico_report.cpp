@@ -1,6 +1,7 @@
 #include "analysis/diagnostico_figures.h"
 #include "analysis/diagnostico_report.h"
 #include "statements_fixture.h"
+#include "test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace tst_diagnostico_report {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -373,5 +376,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDiagnosticoReport)
+FOLVARIN_QTEST_GUILESS_MAIN(tst_diagnostico_report, TestDiagnosticoReport)
+
+} // namespace tst_diagnostico_report
 #include "tst_diagnostico_report.moc"

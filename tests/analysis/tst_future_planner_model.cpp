@@ -1,10 +1,13 @@
 #include "analysis/future_planner_model.h"
 #include "model/formats.h"
 #include "model_fixtures.h"
+#include "test_main.h"
 
 #include <QtTest>
 
 #include <cmath>
+
+namespace tst_future_planner_model {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -364,5 +367,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFuturePlannerModel)
+FOLVARIN_QTEST_GUILESS_MAIN(tst_future_planner_model, TestFuturePlannerModel)
+
+} // namespace tst_future_planner_model
 #include "tst_future_planner_model.moc"

@@ -6,6 +6,7 @@
 #include "platform/ui/decimal_field.h"
 #include "platform/ui/toast.h"
 #include "screenshot.h"
+#include "test_main.h"
 #include "test_theme.h"
 
 #include <QAction>
@@ -22,6 +23,8 @@
 
 #include <functional>
 #include <memory>
+
+namespace tst_future_planner_page {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -452,5 +455,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestFuturePlannerPage)
+FOLVARIN_QTEST_MAIN(tst_future_planner_page, TestFuturePlannerPage)
+
+} // namespace tst_future_planner_page
 #include "tst_future_planner_page.moc"

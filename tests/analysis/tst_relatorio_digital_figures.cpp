@@ -4,11 +4,14 @@
 #include "model/cliente.h"
 #include "model/timestamp.h"
 #include "model_fixtures.h"
+#include "test_main.h"
 
 #include <QtTest>
 
 #include <cmath>
 #include <limits>
+
+namespace tst_relatorio_digital_figures {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -38,8 +41,6 @@ RiscoEntradas calmo()
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(RiscoEntradas)
 
 class TestRelatorioDigitalFigures : public QObject
 {
@@ -556,5 +557,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRelatorioDigitalFigures)
+FOLVARIN_QTEST_GUILESS_MAIN(tst_relatorio_digital_figures, TestRelatorioDigitalFigures)
+
+} // namespace tst_relatorio_digital_figures
 #include "tst_relatorio_digital_figures.moc"

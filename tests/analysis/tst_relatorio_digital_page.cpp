@@ -10,6 +10,7 @@
 #include "platform/ui/toast.h"
 #include "platform/ui/ui_state.h"
 #include "screenshot.h"
+#include "test_main.h"
 #include "test_theme.h"
 
 #include <QApplication>
@@ -24,6 +25,8 @@
 #include <QToolButton>
 
 #include <sys/stat.h>
+
+namespace tst_relatorio_digital_page {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -456,5 +459,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestRelatorioDigitalPage)
+FOLVARIN_QTEST_MAIN(tst_relatorio_digital_page, TestRelatorioDigitalPage)
+
+} // namespace tst_relatorio_digital_page
 #include "tst_relatorio_digital_page.moc"

@@ -5,9 +5,12 @@
 #include "model/export/export_identity.h"
 #include "model/timestamp.h"
 #include "model_fixtures.h"
+#include "test_main.h"
 
 #include <QUrl>
 #include <QtTest>
+
+namespace tst_relatorio_digital_text {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -325,5 +328,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRelatorioDigitalText)
+FOLVARIN_QTEST_GUILESS_MAIN(tst_relatorio_digital_text, TestRelatorioDigitalText)
+
+} // namespace tst_relatorio_digital_text
 #include "tst_relatorio_digital_text.moc"

@@ -5,6 +5,7 @@
 #include "platform/services.h"
 #include "platform/ui/toast.h"
 #include "platform/ui/ui_state.h"
+#include "test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace tst_account_export {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -409,5 +412,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestAccountExport)
+FOLVARIN_QTEST_MAIN(tst_account_export, TestAccountExport)
+
+} // namespace tst_account_export
 #include "tst_account_export.moc"

@@ -1,13 +1,13 @@
 #include "dashboard/dashboard_page.h"
-#include "dashboard/home_page.h"
 #include "app/app_shell.h"
-#include "help/manual_book_screen.h"
 #include "app/app_theme.h"
 #include "app/cliente_anos_page.h"
 #include "app/cliente_hub_page.h"
 #include "app/clientes_page.h"
 #include "backup/backup_restore_page.h"
 #include "backup/backup_settings_store.h"
+#include "dashboard/home_page.h"
+#include "help/manual_book_screen.h"
 #include "platform/backend/embedded_backend.h"
 #include "platform/preferences.h"
 #include "platform/ui/page_stack.h"
@@ -17,6 +17,7 @@
 #include "shell_password_step.h"
 #include "shell_store_backend.h"
 #include "shell_ui_helpers.h"
+#include "test_main.h"
 #include "test_preferences.h"
 
 #include <QAbstractButton>
@@ -33,6 +34,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
+
+namespace tst_app_shell {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -461,5 +464,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestAppShell)
+FOLVARIN_QTEST_MAIN(tst_app_shell, TestAppShell)
+
+} // namespace tst_app_shell
 #include "tst_app_shell.moc"

@@ -5,6 +5,7 @@
 #include "app/lang_pill.h"
 #include "platform/ui/ui_state.h"
 #include "startup_fake_backend.h"
+#include "test_main.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -12,6 +13,8 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QtTest>
+
+namespace tst_auth_gate {
 
 using namespace folvarin;
 using folvarin::test::StartupFakeBackend;
@@ -215,5 +218,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestAuthGate)
+FOLVARIN_QTEST_MAIN(tst_auth_gate, TestAuthGate)
+
+} // namespace tst_auth_gate
 #include "tst_auth_gate.moc"

@@ -1,6 +1,7 @@
 #include "app/build_info.h"
 #include "app/build_info_footer.h"
 #include "platform/ui/ui_state.h"
+#include "test_main.h"
 
 #include <QFile>
 #include <QLabel>
@@ -9,6 +10,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace tst_build_info {
 
 using namespace folvarin;
 
@@ -141,5 +144,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestBuildInfo)
+FOLVARIN_QTEST_MAIN(tst_build_info, TestBuildInfo)
+
+} // namespace tst_build_info
 #include "tst_build_info.moc"

@@ -1,19 +1,20 @@
 #include "account_store_backend.h"
+#include "app/account_export_flow.h"
 #include "app/account_legal_dialog.h"
 #include "app/account_legal_docs.h"
 #include "app/account_password_dialog.h"
-#include "app/account_export_flow.h"
 #include "app/app_shell.h"
-#include "app/contactos_page.h"
-#include "fake_file_actions.h"
 #include "app/app_theme.h"
 #include "app/client_area_page.h"
+#include "app/contactos_page.h"
+#include "fake_file_actions.h"
 #include "platform/backend/embedded_backend.h"
 #include "platform/ui/toast.h"
 #include "platform/ui/ui_state.h"
 #include "screenshot.h"
 #include "shell_password_step.h"
 #include "shell_ui_helpers.h"
+#include "test_main.h"
 
 #include <QAction>
 #include <QLabel>
@@ -29,6 +30,8 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 #include <QtTest>
+
+namespace tst_client_area_page {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -622,5 +625,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestClientAreaPage)
+FOLVARIN_QTEST_MAIN(tst_client_area_page, TestClientAreaPage)
+
+} // namespace tst_client_area_page
 #include "tst_client_area_page.moc"

@@ -1,11 +1,14 @@
 #include "app/client_repository.h"
 #include "platform/backend/embedded_backend.h"
 #include "shell_store_backend.h"
+#include "test_main.h"
 
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace tst_client_repository {
 
 using namespace folvarin;
 using folvarin::test::ShellStoreBackend;
@@ -359,5 +362,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestClientRepository)
+FOLVARIN_QTEST_MAIN(tst_client_repository, TestClientRepository)
+
+} // namespace tst_client_repository
 #include "tst_client_repository.moc"

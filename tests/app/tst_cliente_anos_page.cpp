@@ -2,18 +2,19 @@
 #include "app/cliente_anos_page.h"
 #include "app/cliente_hub_page.h"
 #include "backup/client_attachments_page.h"
-#include "simulators/eni_lda_page.h"
 #include "platform/backend/embedded_backend.h"
 #include "platform/ui/elided_label.h"
 #include "platform/ui/page_stack.h"
 #include "platform/ui/toast.h"
 #include "platform/ui/ui_state.h"
-#include "wallet/carteira_digital_page.h"
-#include "simulators/simuladores_veiculos_page.h"
 #include "screenshot.h"
 #include "shell_password_step.h"
 #include "shell_store_backend.h"
 #include "shell_ui_helpers.h"
+#include "simulators/eni_lda_page.h"
+#include "simulators/simuladores_veiculos_page.h"
+#include "test_main.h"
+#include "wallet/carteira_digital_page.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -28,6 +29,8 @@
 #include <QApplication>
 #include <QVBoxLayout>
 #include <QtTest>
+
+namespace tst_cliente_anos_page {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -509,5 +512,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestClienteAnosPage)
+FOLVARIN_QTEST_MAIN(tst_cliente_anos_page, TestClienteAnosPage)
+
+} // namespace tst_cliente_anos_page
 #include "tst_cliente_anos_page.moc"

@@ -4,6 +4,7 @@
 #include "app/editar_cliente_page.h"
 #include "platform/ui/page_stack.h"
 #include "platform/ui/ui_state.h"
+#include "test_main.h"
 
 #include <QComboBox>
 #include <QApplication>
@@ -17,6 +18,8 @@
 #include <QtTest>
 
 #include "screenshot.h"
+
+namespace tst_cliente_form_pages {
 
 using namespace folvarin;
 
@@ -330,5 +333,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestClienteFormPages)
+FOLVARIN_QTEST_MAIN(tst_cliente_form_pages, TestClienteFormPages)
+
+} // namespace tst_cliente_form_pages
 #include "tst_cliente_form_pages.moc"

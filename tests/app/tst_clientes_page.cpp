@@ -5,12 +5,13 @@
 #include "platform/backend/embedded_backend.h"
 #include "platform/ui/elided_label.h"
 #include "platform/ui/page_stack.h"
-#include "screenshot.h"
 #include "platform/ui/toast.h"
 #include "platform/ui/ui_state.h"
+#include "screenshot.h"
 #include "shell_password_step.h"
 #include "shell_store_backend.h"
 #include "shell_ui_helpers.h"
+#include "test_main.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -25,6 +26,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
+
+namespace tst_clientes_page {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -377,5 +380,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestClientesPage)
+FOLVARIN_QTEST_MAIN(tst_clientes_page, TestClientesPage)
+
+} // namespace tst_clientes_page
 #include "tst_clientes_page.moc"

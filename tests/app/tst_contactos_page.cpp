@@ -5,12 +5,13 @@
 #include "app/contactos_page.h"
 #include "fake_http_server.h"
 #include "fake_secret_store.h"
-#include "platform/ui/filled_button.h"
 #include "platform/backend/embedded_backend.h"
 #include "platform/backend/rest_backend.h"
+#include "platform/ui/filled_button.h"
 #include "platform/ui/toast.h"
 #include "platform/ui/ui_state.h"
 #include "screenshot.h"
+#include "test_main.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -21,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
+
+namespace tst_contactos_page {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -547,5 +550,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestContactosPage)
+FOLVARIN_QTEST_MAIN(tst_contactos_page, TestContactosPage)
+
+} // namespace tst_contactos_page
 #include "tst_contactos_page.moc"

@@ -4,12 +4,15 @@
 #include "platform/ui/page_stack.h"
 #include "platform/ui/ui_state.h"
 #include "statements_fixture.h"
+#include "test_main.h"
 
 #include <QStandardPaths>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <cmath>
+
+namespace tst_diagnostico_hub {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -93,5 +96,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDiagnosticoHub)
+FOLVARIN_QTEST_MAIN(tst_diagnostico_hub, TestDiagnosticoHub)
+
+} // namespace tst_diagnostico_hub
 #include "tst_diagnostico_hub.moc"

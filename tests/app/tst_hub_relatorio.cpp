@@ -5,12 +5,13 @@
 #include "app/cliente_hub_page.h"
 #include "fake_file_actions.h"
 #include "model_fixtures.h"
+#include "planning/cliente_ano_load_line.h"
 #include "platform/ui/page_stack.h"
 #include "platform/ui/ui_state.h"
 #include "screenshot.h"
-#include "planning/cliente_ano_load_line.h"
 #include "shell_store_backend.h"
 #include "stored_years.h"
+#include "test_main.h"
 #include "test_theme.h"
 
 #include <QFile>
@@ -21,6 +22,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QtTest>
+
+namespace tst_hub_relatorio {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -195,5 +198,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestHubRelatorio)
+FOLVARIN_QTEST_MAIN(tst_hub_relatorio, TestHubRelatorio)
+
+} // namespace tst_hub_relatorio
 #include "tst_hub_relatorio.moc"

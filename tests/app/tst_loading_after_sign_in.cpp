@@ -18,6 +18,7 @@
 #include "shell_store_backend.h"
 #include "stored_years.h"
 #include "test_theme.h"
+#include "test_main.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -26,6 +27,8 @@
 #include <QtTest>
 
 #include <algorithm>
+
+namespace tst_loading_after_sign_in {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -335,5 +338,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestLoadingAfterSignIn)
+FOLVARIN_QTEST_MAIN(tst_loading_after_sign_in, TestLoadingAfterSignIn)
+
+} // namespace tst_loading_after_sign_in
 #include "tst_loading_after_sign_in.moc"

@@ -7,12 +7,15 @@
 #include "screenshot.h"
 #include "startup_auth_fixture.h"
 #include "startup_fake_backend.h"
+#include "test_main.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QtTest>
+
+namespace tst_login_form {
 
 using namespace folvarin;
 using folvarin::test::StartupAuthFixture;
@@ -316,5 +319,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestLoginForm)
+FOLVARIN_QTEST_MAIN(tst_login_form, TestLoginForm)
+
+} // namespace tst_login_form
 #include "tst_login_form.moc"

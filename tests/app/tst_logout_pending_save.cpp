@@ -12,6 +12,7 @@
 #include "platform/ui/ui_state.h"
 #include "shell_store_backend.h"
 #include "shell_ui_helpers.h"
+#include "test_main.h"
 
 #include <QEventLoop>
 #include <QMessageBox>
@@ -19,6 +20,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace tst_logout_pending_save {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -346,5 +349,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestLogoutPendingSave)
+FOLVARIN_QTEST_MAIN(tst_logout_pending_save, TestLogoutPendingSave)
+
+} // namespace tst_logout_pending_save
 #include "tst_logout_pending_save.moc"

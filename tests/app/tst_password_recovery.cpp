@@ -8,6 +8,7 @@
 #include "screenshot.h"
 #include "startup_auth_fixture.h"
 #include "startup_fake_backend.h"
+#include "test_main.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -15,12 +16,13 @@
 #include <QPushButton>
 #include <QtTest>
 
+namespace tst_password_recovery {
+
 using namespace folvarin;
 using folvarin::test::StartupAuthFixture;
 using folvarin::test::StartupFakeBackend;
 
 using ParamMap = QMap<QString, QString>;
-Q_DECLARE_METATYPE(ParamMap)
 
 namespace {
 
@@ -377,5 +379,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestPasswordRecovery)
+FOLVARIN_QTEST_MAIN(tst_password_recovery, TestPasswordRecovery)
+
+} // namespace tst_password_recovery
 #include "tst_password_recovery.moc"

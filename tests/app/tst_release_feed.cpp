@@ -1,10 +1,13 @@
 #include "app/build_info_footer.h"
 #include "app/remote_build_info_cache.h"
 #include "fake_http_server.h"
+#include "test_main.h"
 
 #include <QLabel>
 #include <QSignalSpy>
 #include <QtTest>
+
+namespace tst_release_feed {
 
 using namespace folvarin;
 using folvarin::test::FakeHttpResponse;
@@ -178,5 +181,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestReleaseFeed)
+FOLVARIN_QTEST_MAIN(tst_release_feed, TestReleaseFeed)
+
+} // namespace tst_release_feed
 #include "tst_release_feed.moc"

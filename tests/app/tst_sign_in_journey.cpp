@@ -6,10 +6,13 @@
 #include "platform/ui/ui_state.h"
 #include "screenshot.h"
 #include "startup_auth_fixture.h"
+#include "test_main.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
+
+namespace tst_sign_in_journey {
 
 using namespace folvarin;
 using folvarin::test::StartupAuthFixture;
@@ -74,5 +77,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSignInJourney)
+FOLVARIN_QTEST_MAIN(tst_sign_in_journey, TestSignInJourney)
+
+} // namespace tst_sign_in_journey
 #include "tst_sign_in_journey.moc"

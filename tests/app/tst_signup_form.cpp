@@ -7,11 +7,14 @@
 #include "screenshot.h"
 #include "startup_auth_fixture.h"
 #include "startup_fake_backend.h"
+#include "test_main.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
+
+namespace tst_signup_form {
 
 using namespace folvarin;
 using folvarin::test::StartupAuthFixture;
@@ -370,5 +373,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSignupForm)
+FOLVARIN_QTEST_MAIN(tst_signup_form, TestSignupForm)
+
+} // namespace tst_signup_form
 #include "tst_signup_form.moc"

@@ -3,6 +3,7 @@
 #include "platform/app_config.h"
 #include "platform/data_folder_lock.h"
 #include "platform/preferences.h"
+#include "test_main.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,6 +13,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace tst_start_up {
 
 using namespace folvarin;
 
@@ -303,5 +306,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestStartUp)
+FOLVARIN_QTEST_MAIN(tst_start_up, TestStartUp)
+
+} // namespace tst_start_up
 #include "tst_start_up.moc"

@@ -3,12 +3,15 @@
 #include "platform/updates/update_framework.h"
 #include "screenshot.h"
 #include "startup_fake_update_framework.h"
+#include "test_main.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace tst_update_gate {
 
 using namespace folvarin;
 using folvarin::test::FakeUpdateFramework;
@@ -282,5 +285,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestUpdateGate)
+FOLVARIN_QTEST_MAIN(tst_update_gate, TestUpdateGate)
+
+} // namespace tst_update_gate
 #include "tst_update_gate.moc"

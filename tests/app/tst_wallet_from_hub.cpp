@@ -13,6 +13,7 @@
 #include "platform/ui/ui_state.h"
 #include "screenshot.h"
 #include "startup_auth_fixture.h"
+#include "test_main.h"
 #include "wallet/carteira_digital_page.h"
 #include "wallet/carteira_load_registry.h"
 #include "wallet/carteira_refresh.h"
@@ -21,6 +22,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace tst_wallet_from_hub {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -132,5 +135,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestWalletFromHub)
+FOLVARIN_QTEST_MAIN(tst_wallet_from_hub, TestWalletFromHub)
+
+} // namespace tst_wallet_from_hub
 #include "tst_wallet_from_hub.moc"

@@ -1,8 +1,11 @@
 // The enciphered backup: what goes in comes out exactly, and nothing else opens it.
 #include "backup/backup_envelope.h"
 #include "model/json_text.h"
+#include "test_main.h"
 
 #include <QtTest>
+
+namespace tst_backup_envelope {
 
 using namespace folvarin;
 
@@ -173,5 +176,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBackupEnvelope)
+FOLVARIN_QTEST_GUILESS_MAIN(tst_backup_envelope, TestBackupEnvelope)
+
+} // namespace tst_backup_envelope
 #include "tst_backup_envelope.moc"

@@ -7,15 +7,18 @@
 #include "backup/backup_payload.h"
 #include "backup/backup_reader.h"
 #include "backup/backup_writer.h"
+#include "budget_await.h"
 #include "model/json_text.h"
 #include "platform/backend/embedded_backend.h"
-#include "budget_await.h"
 #include "shell_store_backend.h"
+#include "test_main.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace tst_backup_file {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -506,5 +509,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBackupFile)
+FOLVARIN_QTEST_GUILESS_MAIN(tst_backup_file, TestBackupFile)
+
+} // namespace tst_backup_file
 #include "tst_backup_file.moc"

@@ -9,6 +9,7 @@
 #include "platform/backend/rest_backend.h"
 #include "platform/preferences.h"
 #include "shell_ui_helpers.h"
+#include "test_main.h"
 #include "test_preferences.h"
 
 #include <QCheckBox>
@@ -19,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
+
+namespace tst_backup_import_ownership {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -164,5 +167,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestBackupImportOwnership)
+FOLVARIN_QTEST_MAIN(tst_backup_import_ownership, TestBackupImportOwnership)
+
+} // namespace tst_backup_import_ownership
 #include "tst_backup_import_ownership.moc"

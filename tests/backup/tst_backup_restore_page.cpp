@@ -11,12 +11,15 @@
 #include "test_theme.h"
 
 #include "platform/ui/toast.h"
+#include "test_main.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QToolButton>
+
+namespace tst_backup_restore_page {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -743,5 +746,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestBackupRestorePage)
+FOLVARIN_QTEST_MAIN(tst_backup_restore_page, TestBackupRestorePage)
+
+} // namespace tst_backup_restore_page
 #include "tst_backup_restore_page.moc"

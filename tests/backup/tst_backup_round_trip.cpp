@@ -3,9 +3,12 @@
 #include "backup/backup_envelope.h"
 #include "backup/backup_switch.h"
 #include "backup_page_fixture.h"
+#include "test_main.h"
 
 #include <QPushButton>
 #include <QStandardPaths>
+
+namespace tst_backup_round_trip {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -152,5 +155,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestBackupRoundTrip)
+FOLVARIN_QTEST_MAIN(tst_backup_round_trip, TestBackupRoundTrip)
+
+} // namespace tst_backup_round_trip
 #include "tst_backup_round_trip.moc"

@@ -8,6 +8,7 @@
 #include "platform/preferences.h"
 #include "platform/services.h"
 #include "platform/user_file_context.h"
+#include "test_main.h"
 #include "test_preferences.h"
 
 #include <QDir>
@@ -16,6 +17,8 @@
 #include <QtTest>
 
 #include <limits>
+
+namespace tst_backup_settings {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -378,5 +381,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBackupSettings)
+FOLVARIN_QTEST_GUILESS_MAIN(tst_backup_settings, TestBackupSettings)
+
+} // namespace tst_backup_settings
 #include "tst_backup_settings.moc"

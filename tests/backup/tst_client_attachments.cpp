@@ -5,6 +5,7 @@
 #include "platform/ui/confirm_dialog.h"
 #include "platform/ui/toast.h"
 #include "screenshot.h"
+#include "test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,8 @@
 #include <QtTest>
 
 #include <utime.h>
+
+namespace tst_client_attachments {
 
 using namespace folvarin;
 using folvarin::test::FakeFileActions;
@@ -300,7 +303,7 @@ private:
     Services m_services;
 };
 
-int main(int argc, char **argv)
+FOLVARIN_TEST_MAIN(tst_client_attachments)
 {
     QApplication app(argc, argv);
     int status = 0;
@@ -315,4 +318,5 @@ int main(int argc, char **argv)
     return status;
 }
 
+} // namespace tst_client_attachments
 #include "tst_client_attachments.moc"

@@ -13,6 +13,7 @@
 #include "platform/backend/embedded_backend.h"
 #include "platform/preferences.h"
 #include "shell_store_backend.h"
+#include "test_main.h"
 #include "test_preferences.h"
 
 #include <QDir>
@@ -20,6 +21,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace tst_weekly_backup_run {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -352,5 +355,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWeeklyBackupRun)
+FOLVARIN_QTEST_GUILESS_MAIN(tst_weekly_backup_run, TestWeeklyBackupRun)
+
+} // namespace tst_weekly_backup_run
 #include "tst_weekly_backup_run.moc"

@@ -3,8 +3,11 @@
 
 #include "dashboard_fixture.h"
 #include "model_fixtures.h"
+#include "test_main.h"
 
 #include <QTest>
+
+namespace tst_dashboard_figures {
 
 using namespace folvarin;
 
@@ -586,7 +589,7 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
+FOLVARIN_TEST_MAIN(tst_dashboard_figures)
 {
     int status = 0;
     auto run = [&](QObject &&t) { status |= QTest::qExec(&t, argc, argv); };
@@ -600,4 +603,5 @@ int main(int argc, char **argv)
     return status;
 }
 
+} // namespace tst_dashboard_figures
 #include "tst_dashboard_figures.moc"

@@ -20,12 +20,15 @@
 #include "model_fixtures.h"
 #include "screenshot.h"
 #include "test_theme.h"
+#include "test_main.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
+
+namespace tst_dashboard_pages {
 
 using namespace folvarin;
 
@@ -529,7 +532,7 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
+FOLVARIN_TEST_MAIN(tst_dashboard_pages)
 {
     QApplication app(argc, argv);
     int status = 0;
@@ -544,4 +547,5 @@ int main(int argc, char **argv)
     return status;
 }
 
+} // namespace tst_dashboard_pages
 #include "tst_dashboard_pages.moc"

@@ -2,8 +2,11 @@
 
 #include "dashboard_fixture.h"
 #include "model_fixtures.h"
+#include "test_main.h"
 
 #include <QTest>
+
+namespace tst_home_figures {
 
 using namespace folvarin;
 
@@ -183,7 +186,7 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
+FOLVARIN_TEST_MAIN(tst_home_figures)
 {
     int status = 0;
     {
@@ -197,4 +200,5 @@ int main(int argc, char **argv)
     return status;
 }
 
+} // namespace tst_home_figures
 #include "tst_home_figures.moc"

@@ -8,10 +8,13 @@
 #include "planning/visao_geral_figures.h"
 
 #include "model_fixtures.h"
+#include "test_main.h"
 
 #include <QtTest>
 
 #include <cmath>
+
+namespace tst_one_staff_cost {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -164,5 +167,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestOneStaffCost)
+FOLVARIN_QTEST_MAIN(tst_one_staff_cost, TestOneStaffCost)
+
+} // namespace tst_one_staff_cost
 #include "tst_one_staff_cost.moc"

@@ -4,6 +4,7 @@
 #include "platform/ui/page_stack.h"
 #include "platform/ui/ui_state.h"
 #include "screenshot.h"
+#include "test_main.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -15,6 +16,8 @@
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QtTest>
+
+namespace tst_manual_book {
 
 using namespace folvarin;
 
@@ -288,7 +291,7 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
+FOLVARIN_TEST_MAIN(tst_manual_book)
 {
     QApplication app(argc, argv);
     int status = 0;
@@ -303,4 +306,5 @@ int main(int argc, char **argv)
     return status;
 }
 
+} // namespace tst_manual_book
 #include "tst_manual_book.moc"

@@ -1,7 +1,10 @@
 #include "model/aggregations.h"
 #include "model_fixtures.h"
+#include "test_main.h"
 
 #include <QtTest>
+
+namespace tst_aggregations {
 
 using namespace folvarin;
 using folvarin::test::ClienteYearBuilder;
@@ -224,7 +227,7 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
+FOLVARIN_TEST_MAIN(tst_aggregations)
 {
     int status = 0;
     {
@@ -242,4 +245,5 @@ int main(int argc, char **argv)
     return status;
 }
 
+} // namespace tst_aggregations
 #include "tst_aggregations.moc"

@@ -1,8 +1,11 @@
 #include "model/export/attachment_paths.h"
+#include "test_main.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace tst_attachment_paths {
 
 using namespace folvarin;
 
@@ -173,5 +176,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAttachmentPaths)
+FOLVARIN_QTEST_GUILESS_MAIN(tst_attachment_paths, TestAttachmentPaths)
+
+} // namespace tst_attachment_paths
 #include "tst_attachment_paths.moc"

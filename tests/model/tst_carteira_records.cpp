@@ -1,6 +1,9 @@
 #include "model/carteira.h"
+#include "test_main.h"
 
 #include <QtTest>
+
+namespace tst_carteira_records {
 
 using namespace folvarin;
 
@@ -66,5 +69,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCarteiraRecords)
+FOLVARIN_QTEST_GUILESS_MAIN(tst_carteira_records, TestCarteiraRecords)
+
+} // namespace tst_carteira_records
 #include "tst_carteira_records.moc"

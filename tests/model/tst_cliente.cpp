@@ -1,7 +1,10 @@
 #include "model/cliente.h"
 #include "model/timestamp.h"
+#include "test_main.h"
 
 #include <QtTest>
+
+namespace tst_cliente {
 
 using namespace folvarin;
 
@@ -156,5 +159,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCliente)
+FOLVARIN_QTEST_GUILESS_MAIN(tst_cliente, TestCliente)
+
+} // namespace tst_cliente
 #include "tst_cliente.moc"

@@ -1,9 +1,12 @@
 #include "model/export/csv_writer.h"
 #include "model/timestamp.h"
+#include "test_main.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace tst_csv_writer {
 
 using namespace folvarin;
 
@@ -133,5 +136,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCsvWriter)
+FOLVARIN_QTEST_GUILESS_MAIN(tst_csv_writer, TestCsvWriter)
+
+} // namespace tst_csv_writer
 #include "tst_csv_writer.moc"

@@ -1,6 +1,9 @@
 #include "model/export/export_identity.h"
+#include "test_main.h"
 
 #include <QtTest>
+
+namespace tst_export_identity {
 
 using namespace folvarin;
 
@@ -58,5 +61,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestExportIdentity)
+FOLVARIN_QTEST_GUILESS_MAIN(tst_export_identity, TestExportIdentity)
+
+} // namespace tst_export_identity
 #include "tst_export_identity.moc"

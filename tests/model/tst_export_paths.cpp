@@ -1,8 +1,11 @@
 #include "model/export/export_paths.h"
+#include "test_main.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace tst_export_paths {
 
 using namespace folvarin;
 
@@ -176,5 +179,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestExportPaths)
+FOLVARIN_QTEST_GUILESS_MAIN(tst_export_paths, TestExportPaths)
+
+} // namespace tst_export_paths
 #include "tst_export_paths.moc"

@@ -1,9 +1,12 @@
 #include "model/formats.h"
+#include "test_main.h"
 
 #include <QtTest>
 
 #include <cmath>
 #include <limits>
+
+namespace tst_formats {
 
 using namespace folvarin;
 
@@ -193,5 +196,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFormats)
+FOLVARIN_QTEST_GUILESS_MAIN(tst_formats, TestFormats)
+
+} // namespace tst_formats
 #include "tst_formats.moc"

@@ -1,6 +1,9 @@
 #include "model/funcionario.h"
+#include "test_main.h"
 
 #include <QtTest>
+
+namespace tst_funcionario {
 
 using namespace folvarin;
 
@@ -376,7 +379,7 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
+FOLVARIN_TEST_MAIN(tst_funcionario)
 {
     int status = 0;
     {
@@ -390,4 +393,5 @@ int main(int argc, char **argv)
     return status;
 }
 
+} // namespace tst_funcionario
 #include "tst_funcionario.moc"

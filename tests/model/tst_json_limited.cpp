@@ -1,6 +1,9 @@
 #include "model/json_text.h"
+#include "test_main.h"
 
 #include <QtTest>
+
+namespace tst_json_limited {
 
 using namespace folvarin;
 
@@ -46,5 +49,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestJsonLimited)
+FOLVARIN_QTEST_GUILESS_MAIN(tst_json_limited, TestJsonLimited)
+
+} // namespace tst_json_limited
 #include "tst_json_limited.moc"

@@ -1,7 +1,10 @@
 #include "model/ordered_map.h"
 #include "model/year_month.h"
+#include "test_main.h"
 
 #include <QtTest>
+
+namespace tst_ordered_map {
 
 using namespace folvarin;
 
@@ -97,5 +100,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestOrderedMap)
+FOLVARIN_QTEST_GUILESS_MAIN(tst_ordered_map, TestOrderedMap)
+
+} // namespace tst_ordered_map
 #include "tst_ordered_map.moc"

@@ -1,7 +1,10 @@
 #include "model/pressuposto_item.h"
 #include "model/pressuposto_tipo.h"
+#include "test_main.h"
 
 #include <QtTest>
+
+namespace tst_pressuposto_tipo {
 
 using namespace folvarin;
 
@@ -86,5 +89,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPressupostoTipo)
+FOLVARIN_QTEST_GUILESS_MAIN(tst_pressuposto_tipo, TestPressupostoTipo)
+
+} // namespace tst_pressuposto_tipo
 #include "tst_pressuposto_tipo.moc"

@@ -1,4 +1,5 @@
 #include "model/export/private_temp.h"
+#include "test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,8 @@
 #include <memory>
 
 #include <sys/stat.h>
+
+namespace tst_private_temp {
 
 using namespace folvarin;
 
@@ -59,5 +62,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
-QTEST_GUILESS_MAIN(TestPrivateTemp)
+FOLVARIN_QTEST_GUILESS_MAIN(tst_private_temp, TestPrivateTemp)
+
+} // namespace tst_private_temp
 #include "tst_private_temp.moc"

@@ -1,6 +1,9 @@
 #include "model/timestamp.h"
+#include "test_main.h"
 
 #include <QtTest>
+
+namespace tst_timestamp {
 
 using namespace folvarin;
 
@@ -161,5 +164,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTimestamp)
+FOLVARIN_QTEST_GUILESS_MAIN(tst_timestamp, TestTimestamp)
+
+} // namespace tst_timestamp
 #include "tst_timestamp.moc"

@@ -1,8 +1,11 @@
 #include "model/year_month.h"
+#include "test_main.h"
 
 #include <QtTest>
 
 #include <unordered_map>
+
+namespace tst_year_month {
 
 using namespace folvarin;
 
@@ -37,5 +40,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestYearMonth)
+FOLVARIN_QTEST_GUILESS_MAIN(tst_year_month, TestYearMonth)
+
+} // namespace tst_year_month
 #include "tst_year_month.moc"

@@ -9,6 +9,7 @@
 #include "screenshot.h"
 #include "statements_compare.h"
 #include "statements_fixture.h"
+#include "test_main.h"
 #include "test_theme.h"
 
 #include <QApplication>
@@ -17,6 +18,8 @@
 #include <QLabel>
 #include <QStandardPaths>
 #include <QTest>
+
+namespace tst_balanco {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -330,7 +333,7 @@ private:
     }
 };
 
-int main(int argc, char **argv)
+FOLVARIN_TEST_MAIN(tst_balanco)
 {
     QApplication app(argc, argv);
     int status = 0;
@@ -345,4 +348,5 @@ int main(int argc, char **argv)
     return status;
 }
 
+} // namespace tst_balanco
 #include "tst_balanco.moc"

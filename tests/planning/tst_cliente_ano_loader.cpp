@@ -9,6 +9,7 @@
 #include "model_fixtures.h"
 #include "shell_store_backend.h"
 #include "stored_years.h"
+#include "test_main.h"
 
 #include <QSet>
 #include <QStandardPaths>
@@ -17,6 +18,8 @@
 
 #include <memory>
 #include <optional>
+
+namespace tst_cliente_ano_loader {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -374,5 +377,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestClienteAnoLoader)
+FOLVARIN_QTEST_MAIN(tst_cliente_ano_loader, TestClienteAnoLoader)
+
+} // namespace tst_cliente_ano_loader
 #include "tst_cliente_ano_loader.moc"

@@ -7,6 +7,7 @@
 #include "platform/ui/ui_state.h"
 #include "screenshot.h"
 #include "statements_fixture.h"
+#include "test_main.h"
 #include "test_theme.h"
 
 #include <QApplication>
@@ -15,6 +16,8 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QToolButton>
+
+namespace tst_demonstracoes_financeiras_page {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -103,11 +106,12 @@ private:
     }
 };
 
-int main(int argc, char **argv)
+FOLVARIN_TEST_MAIN(tst_demonstracoes_financeiras_page)
 {
     QApplication app(argc, argv);
     TestDemonstracoesFinanceirasPage t;
     return QTest::qExec(&t, argc, argv);
 }
 
+} // namespace tst_demonstracoes_financeiras_page
 #include "tst_demonstracoes_financeiras_page.moc"

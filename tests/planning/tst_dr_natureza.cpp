@@ -1,13 +1,14 @@
 #include "model/aggregations.h"
 #include "model/formats.h"
+#include "planning/demonstracoes_month_selector.h"
 #include "planning/dr_natureza.h"
 #include "planning/dr_natureza_page.h"
-#include "planning/demonstracoes_month_selector.h"
 #include "platform/ui/page_stack.h"
 #include "platform/ui/ui_state.h"
 #include "screenshot.h"
 #include "statements_compare.h"
 #include "statements_fixture.h"
+#include "test_main.h"
 #include "test_theme.h"
 
 #include <QApplication>
@@ -16,6 +17,8 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+
+namespace tst_dr_natureza {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -247,7 +250,7 @@ private:
     }
 };
 
-int main(int argc, char **argv)
+FOLVARIN_TEST_MAIN(tst_dr_natureza)
 {
     QApplication app(argc, argv);
     int status = 0;
@@ -262,4 +265,5 @@ int main(int argc, char **argv)
     return status;
 }
 
+} // namespace tst_dr_natureza
 #include "tst_dr_natureza.moc"

@@ -8,6 +8,7 @@
 #include "screenshot.h"
 #include "statements_compare.h"
 #include "statements_fixture.h"
+#include "test_main.h"
 #include "test_theme.h"
 
 #include <QApplication>
@@ -15,6 +16,8 @@
 #include <QLabel>
 #include <QStandardPaths>
 #include <QTest>
+
+namespace tst_fluxo_caixa {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -226,7 +229,7 @@ private:
     }
 };
 
-int main(int argc, char **argv)
+FOLVARIN_TEST_MAIN(tst_fluxo_caixa)
 {
     QApplication app(argc, argv);
     int status = 0;
@@ -241,4 +244,5 @@ int main(int argc, char **argv)
     return status;
 }
 
+} // namespace tst_fluxo_caixa
 #include "tst_fluxo_caixa.moc"

@@ -4,6 +4,7 @@
 
 #include "screenshot.h"
 #include "test_theme.h"
+#include "test_main.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -11,6 +12,8 @@
 #include <QStandardPaths>
 #include <QToolButton>
 #include <QtTest>
+
+namespace tst_funcionario_detail_page {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -386,7 +389,7 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
+FOLVARIN_TEST_MAIN(tst_funcionario_detail_page)
 {
     QApplication app(argc, argv);
     int status = 0;
@@ -405,4 +408,5 @@ int main(int argc, char **argv)
     return status;
 }
 
+} // namespace tst_funcionario_detail_page
 #include "tst_funcionario_detail_page.moc"

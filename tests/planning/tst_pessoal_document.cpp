@@ -3,9 +3,12 @@
 #include "planning/pessoal_write_queue.h"
 
 #include "staff_backend.h"
+#include "test_main.h"
 
 #include <QStandardPaths>
 #include <QtTest>
+
+namespace tst_pessoal_document {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -445,7 +448,7 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
+FOLVARIN_TEST_MAIN(tst_pessoal_document)
 {
     QApplication app(argc, argv);
     int status = 0;
@@ -468,4 +471,5 @@ int main(int argc, char **argv)
     return status;
 }
 
+} // namespace tst_pessoal_document
 #include "tst_pessoal_document.moc"

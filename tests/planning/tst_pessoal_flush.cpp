@@ -4,12 +4,15 @@
 #include "planning/pessoal_logout_flow.h"
 
 #include "staff_backend.h"
+#include "test_main.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QtTest>
+
+namespace tst_pessoal_flush {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -448,7 +451,7 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
+FOLVARIN_TEST_MAIN(tst_pessoal_flush)
 {
     QApplication app(argc, argv);
     int status = 0;
@@ -463,4 +466,5 @@ int main(int argc, char **argv)
     return status;
 }
 
+} // namespace tst_pessoal_flush
 #include "tst_pessoal_flush.moc"

@@ -8,6 +8,7 @@
 #include "screenshot.h"
 #include "staff_page_fixture.h"
 #include "test_theme.h"
+#include "test_main.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -18,6 +19,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+
+namespace tst_pessoal_page {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -746,7 +749,6 @@ private Q_SLOTS:
     }
 };
 
-
 // Shots of the page in both themes.
 class TestPessoalPageShots : public QObject
 {
@@ -792,7 +794,7 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
+FOLVARIN_TEST_MAIN(tst_pessoal_page)
 {
     QApplication app(argc, argv);
     int status = 0;
@@ -811,4 +813,5 @@ int main(int argc, char **argv)
     return status;
 }
 
+} // namespace tst_pessoal_page
 #include "tst_pessoal_page.moc"

@@ -3,8 +3,11 @@
 
 #include "model/aggregations.h"
 #include "model_fixtures.h"
+#include "test_main.h"
 
 #include <QtTest>
+
+namespace tst_pressupostos_document {
 
 using namespace folvarin;
 
@@ -271,7 +274,7 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
+FOLVARIN_TEST_MAIN(tst_pressupostos_document)
 {
     QCoreApplication app(argc, argv);
     int status = 0;
@@ -290,4 +293,5 @@ int main(int argc, char **argv)
     return status;
 }
 
+} // namespace tst_pressupostos_document
 #include "tst_pressupostos_document.moc"

@@ -14,6 +14,7 @@
 
 #if __has_include("planning/demonstracoes_financeiras_page.h")
 #include "planning/demonstracoes_financeiras_page.h"
+#include "test_main.h"
 #endif
 
 #include <QAction>
@@ -22,6 +23,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest>
+
+namespace tst_pressupostos_page {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -736,7 +739,7 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
+FOLVARIN_TEST_MAIN(tst_pressupostos_page)
 {
     QApplication app(argc, argv);
     int status = 0;
@@ -759,4 +762,5 @@ int main(int argc, char **argv)
     return status;
 }
 
+} // namespace tst_pressupostos_page
 #include "tst_pressupostos_page.moc"

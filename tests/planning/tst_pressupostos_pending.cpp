@@ -4,11 +4,14 @@
 #include "budget_fake_backend.h"
 #include "model/aggregations.h"
 #include "platform/pending_saves.h"
+#include "test_main.h"
 
 #include <QPointer>
 #include <QtTest>
 
 #include <optional>
+
+namespace tst_pressupostos_pending {
 
 using namespace folvarin;
 using folvarin::test::BudgetFakeBackend;
@@ -135,11 +138,12 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
+FOLVARIN_TEST_MAIN(tst_pressupostos_pending)
 {
     QCoreApplication app(argc, argv);
     TestPressupostosPending t;
     return QTest::qExec(&t, argc, argv);
 }
 
+} // namespace tst_pressupostos_pending
 #include "tst_pressupostos_pending.moc"

@@ -9,6 +9,7 @@
 #include "platform/ui/page_stack.h"
 #include "platform/ui/toast.h"
 #include "platform/ui/ui_state.h"
+#include "test_main.h"
 
 #include <QDate>
 #include <QLabel>
@@ -17,6 +18,8 @@
 #include <QtTest>
 
 #include <memory>
+
+namespace tst_pressupostos_registry {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -257,5 +260,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestPressupostosRegistry)
+FOLVARIN_QTEST_MAIN(tst_pressupostos_registry, TestPressupostosRegistry)
+
+} // namespace tst_pressupostos_registry
 #include "tst_pressupostos_registry.moc"

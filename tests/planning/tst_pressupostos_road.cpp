@@ -10,9 +10,12 @@
 #include "platform/backend/rest_backend.h"
 #include "platform/ui/page_stack.h"
 #include "platform/ui/ui_state.h"
+#include "test_main.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace tst_pressupostos_road {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -247,5 +250,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestPressupostosRoad)
+FOLVARIN_QTEST_MAIN(tst_pressupostos_road, TestPressupostosRoad)
+
+} // namespace tst_pressupostos_road
 #include "tst_pressupostos_road.moc"

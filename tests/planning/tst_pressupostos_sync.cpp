@@ -4,9 +4,12 @@
 
 #include "budget_fake_backend.h"
 #include "model/aggregations.h"
+#include "test_main.h"
 
 #include <QPointer>
 #include <QtTest>
+
+namespace tst_pressupostos_sync {
 
 using namespace folvarin;
 using folvarin::test::BudgetFakeBackend;
@@ -401,7 +404,7 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
+FOLVARIN_TEST_MAIN(tst_pressupostos_sync)
 {
     QCoreApplication app(argc, argv);
     int status = 0;
@@ -420,4 +423,5 @@ int main(int argc, char **argv)
     return status;
 }
 
+} // namespace tst_pressupostos_sync
 #include "tst_pressupostos_sync.moc"

@@ -4,11 +4,14 @@
 #include "planning/visao_geral_figures.h"
 #include "statements_compare.h"
 #include "statements_fixture.h"
+#include "test_main.h"
 
 #include <QTest>
 
 #include <cmath>
 #include <limits>
+
+namespace tst_visao_geral_figures {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -333,7 +336,7 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
+FOLVARIN_TEST_MAIN(tst_visao_geral_figures)
 {
     QCoreApplication app(argc, argv);
     int status = 0;
@@ -348,4 +351,5 @@ int main(int argc, char **argv)
     return status;
 }
 
+} // namespace tst_visao_geral_figures
 #include "tst_visao_geral_figures.moc"

@@ -5,6 +5,7 @@
 #include "platform/ui/ui_state.h"
 #include "screenshot.h"
 #include "statements_fixture.h"
+#include "test_main.h"
 #include "test_theme.h"
 
 #include <QApplication>
@@ -15,6 +16,8 @@
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTest>
+
+namespace tst_visao_geral_page {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -296,11 +299,12 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
+FOLVARIN_TEST_MAIN(tst_visao_geral_page)
 {
     QApplication app(argc, argv);
     TestVisaoGeralPage t;
     return QTest::qExec(&t, argc, argv);
 }
 
+} // namespace tst_visao_geral_page
 #include "tst_visao_geral_page.moc"

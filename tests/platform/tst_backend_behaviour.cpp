@@ -5,6 +5,7 @@
 
 #include "platform/backend/embedded_backend.h"
 #include "platform/backend/rest_backend.h"
+#include "test_main.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -14,11 +15,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace tst_backend_behaviour {
+
 using namespace folvarin;
 using folvarin::test::BackendRestEmulator;
 using folvarin::test::FakeSecretStore;
-
-Q_DECLARE_METATYPE(folvarin::AuthEvent)
 
 namespace {
 
@@ -863,5 +864,7 @@ private:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBackendBehaviour)
+FOLVARIN_QTEST_GUILESS_MAIN(tst_backend_behaviour, TestBackendBehaviour)
+
+} // namespace tst_backend_behaviour
 #include "tst_backend_behaviour.moc"

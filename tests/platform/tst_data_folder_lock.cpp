@@ -1,5 +1,6 @@
 // One program per data folder: the lock between two objects, two processes, and after a crash.
 #include "platform/data_folder_lock.h"
+#include "test_main.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,6 +12,8 @@
 
 #include <cstdio>
 
+namespace tst_data_folder_lock {
+
 using namespace folvarin;
 
 class TestDataFolderLock : public QObject
@@ -21,7 +24,7 @@ class TestDataFolderLock : public QObject
     bool startHolder(QProcess &p, const QString &folder)
     {
         p.setProgram(QCoreApplication::applicationFilePath());
-        p.setArguments({QStringLiteral("--hold"), folder});
+        p.setArguments(test::selfArguments() << QStringLiteral("--hold") << folder);
         p.start();
         if (!p.waitForStarted(10000))
             return false;
@@ -103,7 +106,7 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
+FOLVARIN_TEST_MAIN(tst_data_folder_lock)
 {
     if (argc == 3 && qstrcmp(argv[1], "--hold") == 0) {
         QCoreApplication app(argc, argv);
@@ -120,4 +123,5 @@ int main(int argc, char **argv)
     return QTest::qExec(&t, argc, argv);
 }
 
+} // namespace tst_data_folder_lock
 #include "tst_data_folder_lock.moc"

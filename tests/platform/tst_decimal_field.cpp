@@ -1,9 +1,12 @@
 #include "platform/ui/decimal_field.h"
+#include "test_main.h"
 
 #include <QSignalSpy>
 #include <QtTest>
 
 #include <algorithm>
+
+namespace tst_decimal_field {
 
 using namespace folvarin;
 
@@ -56,5 +59,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDecimalField)
+FOLVARIN_QTEST_MAIN(tst_decimal_field, TestDecimalField)
+
+} // namespace tst_decimal_field
 #include "tst_decimal_field.moc"

@@ -1,10 +1,13 @@
 #include "platform/files/desktop_file_actions.h"
+#include "test_main.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace tst_desktop_file_actions {
 
 using namespace folvarin;
 
@@ -154,5 +157,7 @@ private:
     UrlRecorder m_recorder;
 };
 
-QTEST_MAIN(TestDesktopFileActions)
+FOLVARIN_QTEST_MAIN(tst_desktop_file_actions, TestDesktopFileActions)
+
+} // namespace tst_desktop_file_actions
 #include "tst_desktop_file_actions.moc"

@@ -1,10 +1,13 @@
 #include "platform/ui/confirm_dialog.h"
 #include "platform/ui/dialog_buttons.h"
+#include "test_main.h"
 
 #include <QDialog>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest>
+
+namespace tst_dialog_buttons {
 
 using namespace folvarin;
 
@@ -81,5 +84,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDialogButtons)
+FOLVARIN_QTEST_MAIN(tst_dialog_buttons, TestDialogButtons)
+
+} // namespace tst_dialog_buttons
 #include "tst_dialog_buttons.moc"

@@ -7,6 +7,7 @@
 #include "platform/backend/embedded_backend.h"
 #include "platform/backend/embedded_store.h"
 #include "platform/backend/rest_backend.h"
+#include "test_main.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -23,9 +24,9 @@
 #include <atomic>
 #include <thread>
 
-using namespace folvarin;
+namespace tst_embedded_store {
 
-Q_DECLARE_METATYPE(folvarin::AuthEvent)
+using namespace folvarin;
 
 namespace {
 
@@ -411,5 +412,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestEmbeddedStore)
+FOLVARIN_QTEST_GUILESS_MAIN(tst_embedded_store, TestEmbeddedStore)
+
+} // namespace tst_embedded_store
 #include "tst_embedded_store.moc"

@@ -1,6 +1,9 @@
 #include "fake_file_actions.h"
+#include "test_main.h"
 
 #include <QtTest>
+
+namespace tst_fake_file_actions {
 
 using namespace folvarin;
 using folvarin::test::FakeFileActions;
@@ -54,5 +57,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFakeFileActions)
+FOLVARIN_QTEST_GUILESS_MAIN(tst_fake_file_actions, TestFakeFileActions)
+
+} // namespace tst_fake_file_actions
 #include "tst_fake_file_actions.moc"

@@ -1,10 +1,13 @@
 #include "fake_http_server.h"
+#include "test_main.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSignalSpy>
 #include <QTest>
+
+namespace tst_fake_http_server {
 
 using folvarin::test::FakeHttpResponse;
 using folvarin::test::FakeHttpServer;
@@ -90,5 +93,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFakeHttpServer)
+FOLVARIN_QTEST_GUILESS_MAIN(tst_fake_http_server, TestFakeHttpServer)
+
+} // namespace tst_fake_http_server
 #include "tst_fake_http_server.moc"

@@ -1,7 +1,10 @@
 #include "platform/ui/flow_layout.h"
+#include "test_main.h"
 
 #include <QWidget>
 #include <QtTest>
+
+namespace tst_flow_layout {
 
 using namespace folvarin;
 
@@ -145,5 +148,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestFlowLayout)
+FOLVARIN_QTEST_MAIN(tst_flow_layout, TestFlowLayout)
+
+} // namespace tst_flow_layout
 #include "tst_flow_layout.moc"

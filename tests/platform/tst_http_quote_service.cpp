@@ -1,9 +1,12 @@
 #include "platform/quotes/http_quote_service.h"
 
 #include "fake_quote_services.h"
+#include "test_main.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
+
+namespace tst_http_quote_service {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -232,5 +235,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestHttpQuoteService)
+FOLVARIN_QTEST_GUILESS_MAIN(tst_http_quote_service, TestHttpQuoteService)
+
+} // namespace tst_http_quote_service
 #include "tst_http_quote_service.moc"

@@ -1,9 +1,12 @@
 #include "platform/ui/page_stack.h"
+#include "test_main.h"
 
 #include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
+
+namespace tst_page_stack_back {
 
 using namespace folvarin;
 
@@ -143,5 +146,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestPageStackBack)
+FOLVARIN_QTEST_MAIN(tst_page_stack_back, TestPageStackBack)
+
+} // namespace tst_page_stack_back
 #include "tst_page_stack_back.moc"

@@ -1,11 +1,14 @@
 #include "platform/pending_saves.h"
 
 #include "budget_fake_backend.h"
+#include "test_main.h"
 
 #include <QtTest>
 
 #include <memory>
 #include <optional>
+
+namespace tst_pending_saves {
 
 using namespace folvarin;
 
@@ -118,5 +121,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPendingSaves)
+FOLVARIN_QTEST_GUILESS_MAIN(tst_pending_saves, TestPendingSaves)
+
+} // namespace tst_pending_saves
 #include "tst_pending_saves.moc"

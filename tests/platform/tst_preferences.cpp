@@ -4,6 +4,7 @@
 #include "platform/preferences.h"
 #include "platform/services.h"
 #include "platform/user_file_context.h"
+#include "test_main.h"
 #include "test_preferences.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace tst_preferences {
 
 using namespace folvarin;
 
@@ -79,5 +82,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPreferences)
+FOLVARIN_QTEST_GUILESS_MAIN(tst_preferences, TestPreferences)
+
+} // namespace tst_preferences
 #include "tst_preferences.moc"

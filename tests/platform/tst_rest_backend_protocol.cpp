@@ -4,12 +4,15 @@
 
 #include "platform/backend/backend_error_text.h"
 #include "platform/backend/rest_backend.h"
+#include "test_main.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+
+namespace tst_rest_backend_protocol {
 
 using namespace folvarin;
 using folvarin::test::FakeHttpResponse;
@@ -1078,5 +1081,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRestBackendProtocol)
+FOLVARIN_QTEST_GUILESS_MAIN(tst_rest_backend_protocol, TestRestBackendProtocol)
+
+} // namespace tst_rest_backend_protocol
 #include "tst_rest_backend_protocol.moc"

@@ -1,4 +1,5 @@
 #include "platform/files/desktop_file_actions.h"
+#include "test_main.h"
 
 #include <QDBusConnection>
 #include <QDBusError>
@@ -6,6 +7,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace tst_reveal_in_file_manager {
 
 using namespace folvarin;
 
@@ -103,5 +106,7 @@ private:
     UrlRecorder m_recorder;
 };
 
-QTEST_MAIN(TestRevealInFileManager)
+FOLVARIN_QTEST_MAIN(tst_reveal_in_file_manager, TestRevealInFileManager)
+
+} // namespace tst_reveal_in_file_manager
 #include "tst_reveal_in_file_manager.moc"

@@ -1,6 +1,7 @@
 #include "platform/secrets/file_secret_store.h"
 #include "platform/secrets/keychain_secret_store.h"
 #include "platform/secrets/secret_store_factory.h"
+#include "test_main.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace tst_secret_stores {
 
 using namespace folvarin;
 
@@ -135,5 +138,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSecretStores)
+FOLVARIN_QTEST_GUILESS_MAIN(tst_secret_stores, TestSecretStores)
+
+} // namespace tst_secret_stores
 #include "tst_secret_stores.moc"

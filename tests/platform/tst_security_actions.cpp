@@ -4,6 +4,7 @@
 #include "platform/backend/embedded_backend.h"
 #include "platform/security_actions.h"
 #include "platform/ui/toast.h"
+#include "test_main.h"
 
 #include <QAction>
 #include <QDeadlineTimer>
@@ -17,9 +18,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using namespace folvarin;
+namespace tst_security_actions {
 
-Q_DECLARE_METATYPE(folvarin::AuthEvent)
+using namespace folvarin;
 
 namespace {
 
@@ -322,5 +323,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSecurityActions)
+FOLVARIN_QTEST_MAIN(tst_security_actions, TestSecurityActions)
+
+} // namespace tst_security_actions
 #include "tst_security_actions.moc"

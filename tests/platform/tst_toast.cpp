@@ -1,10 +1,13 @@
 #include "platform/ui/toast.h"
 #include "screenshot.h"
+#include "test_main.h"
 
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QtTest>
+
+namespace tst_toast {
 
 using namespace folvarin;
 
@@ -93,5 +96,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestToast)
+FOLVARIN_QTEST_MAIN(tst_toast, TestToast)
+
+} // namespace tst_toast
 #include "tst_toast.moc"

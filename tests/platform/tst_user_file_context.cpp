@@ -2,11 +2,14 @@
 #include "platform/preferences.h"
 #include "platform/services.h"
 #include "platform/user_file_context.h"
+#include "test_main.h"
 #include "test_preferences.h"
 
 #include <QSettings>
 #include <QStandardPaths>
 #include <QtTest>
+
+namespace tst_user_file_context {
 
 using namespace folvarin;
 
@@ -82,5 +85,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUserFileContext)
+FOLVARIN_QTEST_GUILESS_MAIN(tst_user_file_context, TestUserFileContext)
+
+} // namespace tst_user_file_context
 #include "tst_user_file_context.moc"

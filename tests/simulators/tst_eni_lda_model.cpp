@@ -1,10 +1,13 @@
 #include "simulators/eni_lda_model.h"
+#include "test_main.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 #include <cmath>
 #include <limits>
+
+namespace tst_eni_lda_model {
 
 using namespace folvarin;
 using M = EniLdaModel;
@@ -443,5 +446,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestEniLdaModel)
+FOLVARIN_QTEST_GUILESS_MAIN(tst_eni_lda_model, TestEniLdaModel)
+
+} // namespace tst_eni_lda_model
 #include "tst_eni_lda_model.moc"

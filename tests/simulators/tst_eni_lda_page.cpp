@@ -10,6 +10,7 @@
 #include "simulators/eni_lda_page.h"
 #include "simulators/eni_lda_report_actions.h"
 #include "simulators/eni_lda_saved_row.h"
+#include "test_main.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,6 +25,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+
+namespace tst_eni_lda_page {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -575,5 +578,7 @@ private:
     }
 };
 
-QTEST_MAIN(TestEniLdaPage)
+FOLVARIN_QTEST_MAIN(tst_eni_lda_page, TestEniLdaPage)
+
+} // namespace tst_eni_lda_page
 #include "tst_eni_lda_page.moc"

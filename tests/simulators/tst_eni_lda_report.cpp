@@ -1,6 +1,7 @@
 #include "simulators/eni_lda_model.h"
 #include "simulators/eni_lda_pdf.h"
 #include "simulators/eni_lda_report.h"
+#include "test_main.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -8,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+
+namespace tst_eni_lda_report {
 
 using namespace folvarin;
 
@@ -370,5 +373,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestEniLdaReport)
+FOLVARIN_QTEST_GUILESS_MAIN(tst_eni_lda_report, TestEniLdaReport)
+
+} // namespace tst_eni_lda_report
 #include "tst_eni_lda_report.moc"

@@ -5,9 +5,12 @@
 #include "platform/pending_saves.h"
 #include "simulators/eni_lda_model.h"
 #include "simulators/eni_lda_saved_row.h"
+#include "test_main.h"
 
 #include <QStandardPaths>
 #include <QTest>
+
+namespace tst_eni_lda_saved_row {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -298,5 +301,7 @@ private:
     }
 };
 
-QTEST_GUILESS_MAIN(TestEniLdaSavedRow)
+FOLVARIN_QTEST_GUILESS_MAIN(tst_eni_lda_saved_row, TestEniLdaSavedRow)
+
+} // namespace tst_eni_lda_saved_row
 #include "tst_eni_lda_saved_row.moc"

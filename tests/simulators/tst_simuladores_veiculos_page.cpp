@@ -7,6 +7,7 @@
 #include "platform/ui/ui_state.h"
 #include "screenshot.h"
 #include "simulators/simuladores_veiculos_page.h"
+#include "test_main.h"
 #include "test_theme.h"
 
 #include <QAction>
@@ -24,6 +25,8 @@
 #include <QtTest>
 
 #include <memory>
+
+namespace tst_simuladores_veiculos_page {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -481,5 +484,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSimuladoresVeiculosPage)
+FOLVARIN_QTEST_MAIN(tst_simuladores_veiculos_page, TestSimuladoresVeiculosPage)
+
+} // namespace tst_simuladores_veiculos_page
 #include "tst_simuladores_veiculos_page.moc"

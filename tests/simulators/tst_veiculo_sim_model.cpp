@@ -1,8 +1,11 @@
 #include "simulators/veiculo_sim_model.h"
+#include "test_main.h"
 
 #include <QtTest>
 
 #include <cmath>
+
+namespace tst_veiculo_sim_model {
 
 using namespace folvarin;
 
@@ -414,5 +417,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestVeiculoSimModel)
+FOLVARIN_QTEST_GUILESS_MAIN(tst_veiculo_sim_model, TestVeiculoSimModel)
+
+} // namespace tst_veiculo_sim_model
 #include "tst_veiculo_sim_model.moc"

@@ -1,7 +1,10 @@
 #include "wallet/carteira_document.h"
+#include "test_main.h"
 
 #include <QRegularExpression>
 #include <QtTest>
+
+namespace tst_carteira_document {
 
 using namespace folvarin;
 
@@ -313,5 +316,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCarteiraDocument)
+FOLVARIN_QTEST_GUILESS_MAIN(tst_carteira_document, TestCarteiraDocument)
+
+} // namespace tst_carteira_document
 #include "tst_carteira_document.moc"

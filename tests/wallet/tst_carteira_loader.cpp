@@ -4,8 +4,11 @@
 
 #include "planning/cliente_ano_loader.h"
 #include "wallet_store.h"
+#include "test_main.h"
 
 #include <QtTest>
+
+namespace tst_carteira_loader {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -159,5 +162,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCarteiraLoader)
+FOLVARIN_QTEST_GUILESS_MAIN(tst_carteira_loader, TestCarteiraLoader)
+
+} // namespace tst_carteira_loader
 #include "tst_carteira_loader.moc"

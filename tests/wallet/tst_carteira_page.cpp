@@ -16,6 +16,7 @@
 #include "screenshot.h"
 #include "test_theme.h"
 #include "wallet_store.h"
+#include "test_main.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,6 +26,8 @@
 #include <QTabBar>
 #include <QToolButton>
 #include <QtTest>
+
+namespace tst_carteira_page {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -605,5 +608,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestCarteiraPage)
+FOLVARIN_QTEST_MAIN(tst_carteira_page, TestCarteiraPage)
+
+} // namespace tst_carteira_page
 #include "tst_carteira_page.moc"

@@ -6,8 +6,11 @@
 #include "model/aggregations.h"
 #include "planning/pressupostos_carteira_auto_item.h"
 #include "platform/quotes/http_quote_service.h"
+#include "test_main.h"
 
 #include <QtTest>
+
+namespace tst_carteira_refresh {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -377,5 +380,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCarteiraRefresh)
+FOLVARIN_QTEST_GUILESS_MAIN(tst_carteira_refresh, TestCarteiraRefresh)
+
+} // namespace tst_carteira_refresh
 #include "tst_carteira_refresh.moc"

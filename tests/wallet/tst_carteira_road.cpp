@@ -13,8 +13,11 @@
 #include "platform/ui/page_stack.h"
 #include "platform/ui/ui_state.h"
 #include "wallet_store.h"
+#include "test_main.h"
 
 #include <QtTest>
+
+namespace tst_carteira_road {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -132,5 +135,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestCarteiraRoad)
+FOLVARIN_QTEST_MAIN(tst_carteira_road, TestCarteiraRoad)
+
+} // namespace tst_carteira_road
 #include "tst_carteira_road.moc"

@@ -4,10 +4,13 @@
 
 #include "platform/pending_saves.h"
 #include "wallet_store.h"
+#include "test_main.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QtTest>
+
+namespace tst_carteira_sync {
 
 using namespace folvarin;
 using namespace folvarin::test;
@@ -399,5 +402,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCarteiraSync)
+FOLVARIN_QTEST_GUILESS_MAIN(tst_carteira_sync, TestCarteiraSync)
+
+} // namespace tst_carteira_sync
 #include "tst_carteira_sync.moc"

@@ -1,8 +1,11 @@
 #include "wallet/carteira_form.h"
+#include "test_main.h"
 #include "wallet/carteira_symbols.h"
 #include "wallet/carteira_texts.h"
 
 #include <QtTest>
+
+namespace tst_carteira_texts {
 
 using namespace folvarin;
 
@@ -205,5 +208,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCarteiraTexts)
+FOLVARIN_QTEST_GUILESS_MAIN(tst_carteira_texts, TestCarteiraTexts)
+
+} // namespace tst_carteira_texts
 #include "tst_carteira_texts.moc"

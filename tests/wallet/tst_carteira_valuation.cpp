@@ -1,8 +1,11 @@
 #include "wallet/carteira_valuation.h"
+#include "test_main.h"
 
 #include <QtTest>
 
 #include <ctime>
+
+namespace tst_carteira_valuation {
 
 using namespace folvarin;
 
@@ -177,7 +180,7 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
+FOLVARIN_TEST_MAIN(tst_carteira_valuation)
 {
     qputenv("TZ", "Europe/Lisbon");
     tzset();
@@ -186,4 +189,5 @@ int main(int argc, char **argv)
     return QTest::qExec(&t, argc, argv);
 }
 
+} // namespace tst_carteira_valuation
 #include "tst_carteira_valuation.moc"

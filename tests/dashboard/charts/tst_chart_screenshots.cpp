@@ -4,6 +4,7 @@
 #include "dashboard/charts/pipeline_pyramid.h"
 
 #include "screenshot.h"
+#include "test_main.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -18,6 +19,8 @@
 
 #include <limits>
 #include <memory>
+
+namespace tst_chart_screenshots {
 
 using namespace folvarin;
 
@@ -272,5 +275,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestChartScreenshots)
+FOLVARIN_QTEST_MAIN(tst_chart_screenshots, TestChartScreenshots)
+
+} // namespace tst_chart_screenshots
 #include "tst_chart_screenshots.moc"

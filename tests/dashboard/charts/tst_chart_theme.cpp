@@ -1,5 +1,6 @@
 #include "dashboard/charts/chart_theme.h"
 #include "dashboard/charts/line_chart.h"
+#include "test_main.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -8,6 +9,8 @@
 #include <QTest>
 
 #include <memory>
+
+namespace tst_chart_theme {
 
 using namespace folvarin;
 
@@ -80,5 +83,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestChartTheme)
+FOLVARIN_QTEST_MAIN(tst_chart_theme, TestChartTheme)
+
+} // namespace tst_chart_theme
 #include "tst_chart_theme.moc"

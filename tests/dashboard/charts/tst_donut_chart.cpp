@@ -1,4 +1,5 @@
 #include "dashboard/charts/donut_chart.h"
+#include "test_main.h"
 
 #include <QApplication>
 #include <QImage>
@@ -8,6 +9,8 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+
+namespace tst_donut_chart {
 
 using namespace folvarin;
 
@@ -192,7 +195,7 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
+FOLVARIN_TEST_MAIN(tst_donut_chart)
 {
     QApplication app(argc, argv);
     int status = 0;
@@ -207,4 +210,5 @@ int main(int argc, char **argv)
     return status;
 }
 
+} // namespace tst_donut_chart
 #include "tst_donut_chart.moc"

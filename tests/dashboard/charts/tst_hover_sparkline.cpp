@@ -1,4 +1,5 @@
 #include "dashboard/charts/hover_sparkline.h"
+#include "test_main.h"
 
 #include <QApplication>
 #include <QImage>
@@ -8,6 +9,8 @@
 
 #include <limits>
 #include <memory>
+
+namespace tst_hover_sparkline {
 
 using namespace folvarin;
 
@@ -269,7 +272,7 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
+FOLVARIN_TEST_MAIN(tst_hover_sparkline)
 {
     QApplication app(argc, argv);
     int status = 0;
@@ -284,4 +287,5 @@ int main(int argc, char **argv)
     return status;
 }
 
+} // namespace tst_hover_sparkline
 #include "tst_hover_sparkline.moc"

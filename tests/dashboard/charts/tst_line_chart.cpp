@@ -1,4 +1,5 @@
 #include "dashboard/charts/line_chart.h"
+#include "test_main.h"
 
 #include <QApplication>
 #include <QImage>
@@ -8,6 +9,8 @@
 
 #include <cmath>
 #include <limits>
+
+namespace tst_line_chart {
 
 using namespace folvarin;
 
@@ -483,7 +486,7 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
+FOLVARIN_TEST_MAIN(tst_line_chart)
 {
     QApplication app(argc, argv);
     int status = 0;
@@ -502,4 +505,5 @@ int main(int argc, char **argv)
     return status;
 }
 
+} // namespace tst_line_chart
 #include "tst_line_chart.moc"

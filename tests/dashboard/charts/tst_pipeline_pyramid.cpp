@@ -1,4 +1,5 @@
 #include "dashboard/charts/pipeline_pyramid.h"
+#include "test_main.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -6,6 +7,8 @@
 #include <QToolTip>
 
 #include <memory>
+
+namespace tst_pipeline_pyramid {
 
 using namespace folvarin;
 
@@ -353,7 +356,7 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
+FOLVARIN_TEST_MAIN(tst_pipeline_pyramid)
 {
     QApplication app(argc, argv);
     int status = 0;
@@ -372,4 +375,5 @@ int main(int argc, char **argv)
     return status;
 }
 
+} // namespace tst_pipeline_pyramid
 #include "tst_pipeline_pyramid.moc"

@@ -1,0 +1,63 @@
+#include "test_main.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace folvarin::test {
+
+namespace {
+
+std::map<std::string, TestMain> &registry()
+{
+    static std::map<std::string, TestMain> tests;
+    return tests;
+}
+
+QString &runningName()
+{
+    static QString name;
+    return name;
+}
+
+} // namespace
+
+bool registerTestMain(const char *name, TestMain main)
+{
+    // Two files of one program under one name would run the wrong test.
+    const bool added = registry().emplace(name, main).second;
+    if (!added) {
+        std::fprintf(stderr, "Two tests are registered as %s.\n", name);
+        std::abort();
+    }
+    return added;
+}
+
+int runRegisteredTest(int argc, char **argv)
+{
+    const auto &tests = registry();
+    const auto found = argc >= 2 ? tests.find(argv[1]) : tests.end();
+    if (found == tests.end()) {
+        std::fprintf(stderr, "Usage: %s <test> [QtTest options]\nTests:\n", argc > 0 ? argv[0] : "tests");
+        for (const auto &[name, main] : tests)
+            std::fprintf(stderr, "  %s\n", name.c_str());
+        return 2;
+    }
+    runningName() = QString::fromStdString(found->first);
+    std::vector<char *> rest;
+    rest.push_back(argv[0]);
+    for (int i = 2; i < argc; ++i)
+        rest.push_back(argv[i]);
+    rest.push_back(nullptr);
+    return found->second(argc - 1, rest.data());
+}
+
+QStringList selfArguments()
+{
+    return {runningName()};
+}
+
+} // namespace folvarin::test
