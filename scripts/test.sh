@@ -20,4 +20,6 @@ if command -v ccache >/dev/null; then
 fi
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
-ctest --output-on-failure -j "$jobs" "$@"
+# Twice as many tests as cores: many of them wait on timers and local servers, so one per core leaves
+# the cores a third idle.
+ctest --output-on-failure -j "$((2 * jobs))" "$@"
