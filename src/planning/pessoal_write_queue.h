@@ -2,13 +2,9 @@
 
 #include "model/cliente.h"
 #include "planning/pessoal_document.h"
+#include "platform/cliente_year_lanes.h"
 
 #include <QObject>
-#include <QPointer>
-
-#include <functional>
-#include <memory>
-#include <vector>
 
 namespace folvarin {
 
@@ -25,44 +21,27 @@ class PessoalWriteQueue : public QObject
 public:
     using Done = std::function<void(const PessoalDocument::WriteOutcome &)>;
 
-    explicit PessoalWriteQueue(QObject *parent = nullptr) : QObject(parent) {}
-    ~PessoalWriteQueue() override;
+    explicit PessoalWriteQueue(QObject *parent = nullptr);
 
     void submit(Backend *backend, const ClientePtr &cliente, int ano, Json data,
                 PessoalDocument::EmptyYear emptyYear, QObject *context, Done done);
 
     // A write of this client-year is on its way.
-    bool busy(const Cliente &cliente, int ano) const;
+    bool busy(const Cliente &cliente, int ano) const { return m_lanes.busy(cliente, ano); }
     // Writes on their way or waiting, all years together.
-    int activeCount() const;
+    int activeCount() const { return m_lanes.activeCount(); }
 
 Q_SIGNALS:
     void idle();
 
 private:
-    struct Waiter {
-        QPointer<QObject> context;
-        bool hasContext = false;
-        Done done;
-    };
     struct Job {
         Backend *backend = nullptr;
         Json data;
         PessoalDocument::EmptyYear emptyYear = PessoalDocument::EmptyYear::WriteEmptyArray;
-        std::vector<Waiter> waiters;
-    };
-    struct Lane {
-        ClientePtr cliente; // held while a write is on its way, so the key's address stays this client's
-        int ano = 0;
-        std::unique_ptr<Job> running;
-        std::unique_ptr<Job> next;
     };
 
-    Lane *laneFor(const Cliente *cliente, int ano);
-    void start(Lane &lane);
-    void finished(const Cliente *cliente, int ano, const PessoalDocument::WriteOutcome &outcome);
-
-    std::vector<std::unique_ptr<Lane>> m_lanes;
+    ClienteYearLanes<Job, PessoalDocument::WriteOutcome> m_lanes;
 };
 
 } // namespace folvarin

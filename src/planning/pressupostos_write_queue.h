@@ -3,13 +3,9 @@
 #include "model/cliente.h"
 #include "model/json.h"
 #include "platform/backend/backend.h"
+#include "platform/cliente_year_lanes.h"
 
 #include <QObject>
-#include <QPointer>
-
-#include <functional>
-#include <memory>
-#include <vector>
 
 namespace folvarin {
 
@@ -24,45 +20,28 @@ class PressupostosWriteQueue : public QObject
 public:
     using Done = std::function<void(const Result<Json> &)>;
 
-    explicit PressupostosWriteQueue(QObject *parent = nullptr) : QObject(parent) {}
-    ~PressupostosWriteQueue() override;
+    explicit PressupostosWriteQueue(QObject *parent = nullptr);
 
     // `row` is the whole row to upsert (owner, client, year, data, time), built when asked.
     void submit(Backend *backend, const ClientePtr &cliente, int ano, Json row, QObject *context, Done done);
 
     // An upsert of this client-year is on its way.
-    bool busy(const Cliente &cliente, int ano) const;
+    bool busy(const Cliente &cliente, int ano) const { return m_lanes.busy(cliente, ano); }
     // One on its way and another waiting behind it.
-    bool hasWaiting(const Cliente &cliente, int ano) const;
+    bool hasWaiting(const Cliente &cliente, int ano) const { return m_lanes.hasWaiting(cliente, ano); }
     // Upserts on their way or waiting, all years together.
-    int activeCount() const;
+    int activeCount() const { return m_lanes.activeCount(); }
 
 Q_SIGNALS:
     void idle();
 
 private:
-    struct Waiter {
-        QPointer<QObject> context;
-        bool hasContext = false;
-        Done done;
-    };
     struct Job {
         Backend *backend = nullptr;
         Json row;
-        std::vector<Waiter> waiters;
-    };
-    struct Lane {
-        ClientePtr cliente; // held while an upsert is on its way, so the key's address stays this client's
-        int ano = 0;
-        std::unique_ptr<Job> running;
-        std::unique_ptr<Job> next;
     };
 
-    Lane *laneFor(const Cliente *cliente, int ano) const;
-    void start(Lane &lane);
-    void finished(const Cliente *cliente, int ano, const Result<Json> &result);
-
-    std::vector<std::unique_ptr<Lane>> m_lanes;
+    ClienteYearLanes<Job, Result<Json>> m_lanes;
 };
 
 } // namespace folvarin

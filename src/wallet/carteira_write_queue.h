@@ -1,14 +1,11 @@
 #pragma once
 
 #include "model/cliente.h"
+#include "platform/cliente_year_lanes.h"
 #include "wallet/carteira_document.h"
 
 #include <QObject>
 #include <QPointer>
-
-#include <functional>
-#include <memory>
-#include <vector>
 
 namespace folvarin {
 
@@ -26,7 +23,7 @@ class CarteiraWriteQueue : public QObject
 public:
     using Done = std::function<void(const CarteiraDocument::WriteOutcome &)>;
 
-    explicit CarteiraWriteQueue(QObject *parent = nullptr) : QObject(parent) {}
+    explicit CarteiraWriteQueue(QObject *parent = nullptr);
     ~CarteiraWriteQueue() override;
 
     // `seq` is the change of the year the snapshot holds; a successful write reports it in written().
@@ -34,40 +31,26 @@ public:
                 Done done);
 
     // A write of this client-year is on its way.
-    bool busy(const Cliente &cliente, int ano) const;
+    bool busy(const Cliente &cliente, int ano) const { return m_lanes.busy(cliente, ano); }
     // Writes on their way or waiting, all years together.
-    int activeCount() const;
+    int activeCount() const { return m_lanes.activeCount(); }
 
 Q_SIGNALS:
     void written(const folvarin::Cliente *cliente, int ano, qint64 seq);
     void idle();
 
 private:
-    struct Waiter {
-        QPointer<QObject> context;
-        bool hasContext = false;
-        Done done;
-    };
     struct Job {
         Backend *backend = nullptr;
         Json data;
         qint64 seq = 0;
-        std::vector<Waiter> waiters;
     };
-    struct Lane {
-        ClientePtr cliente; // held while a write is on its way, so the key's address stays this client's
-        int ano = 0;
-        std::unique_ptr<Job> running;
-        std::unique_ptr<Job> next;
-        QObject *pendingToken = nullptr; // what the backend's PendingSaves counts for this lane
-        QPointer<Backend> pendingBackend;
+    struct Pending {
+        QObject *token = nullptr; // what the backend's PendingSaves counts for this lane
+        QPointer<Backend> backend;
     };
 
-    Lane *laneFor(const Cliente *cliente, int ano);
-    void start(Lane &lane);
-    void finished(const Cliente *cliente, int ano, const CarteiraDocument::WriteOutcome &outcome);
-
-    std::vector<std::unique_ptr<Lane>> m_lanes;
+    ClienteYearLanes<Job, CarteiraDocument::WriteOutcome, Pending> m_lanes;
 };
 
 } // namespace folvarin
