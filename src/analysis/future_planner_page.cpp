@@ -281,22 +281,11 @@ QWidget *FuturePlannerPage::_kpiCard(const QString &key, int icon)
 
 QWidget *FuturePlannerPage::_numField(const QString &key, std::function<void(double)> store)
 {
-    auto *box = new QWidget;
-    box->setObjectName(QStringLiteral("field_") + key);
-    auto *col = new QVBoxLayout(box);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(3);
-    auto *label = new QLabel(box);
-    label->setObjectName(QStringLiteral("num_") + key + QStringLiteral("_label"));
-    label->setFont(DemonstracoesStyle::bodySmall(this));
-    auto *field = new DecimalField(box);
-    field->setObjectName(QStringLiteral("num_") + key);
-    col->addWidget(label);
-    col->addWidget(field);
-    connect(field, &DecimalField::valueEdited, this, std::move(store));
-    m_fields.insert(key, field);
-    m_fieldLabels.insert(key, label);
-    return box;
+    const CaptionedDecimalField f = captionedDecimalField(key, DemonstracoesStyle::bodySmall(this));
+    connect(f.field, &DecimalField::valueEdited, this, std::move(store));
+    m_fields.insert(key, f.field);
+    m_fieldLabels.insert(key, f.caption);
+    return f.box;
 }
 
 QWidget *FuturePlannerPage::_percentSlider(const QString &key, std::function<void(double)> store)

@@ -206,23 +206,12 @@ void SimuladoresVeiculosPage::divider(QVBoxLayout *into)
 DecimalField *SimuladoresVeiculosPage::_numField(QVBoxLayout *into, const QString &key,
                                                  std::function<void(double)> store)
 {
-    auto *box = new QWidget;
-    box->setObjectName(QStringLiteral("field_") + key);
-    auto *col = new QVBoxLayout(box);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(3);
-    auto *caption = new QLabel(box);
-    caption->setObjectName(QStringLiteral("num_") + key + QStringLiteral("_label"));
-    caption->setFont(DemonstracoesStyle::bodySmall(this));
-    auto *field = new DecimalField(box);
-    field->setObjectName(QStringLiteral("num_") + key);
-    col->addWidget(caption);
-    col->addWidget(field);
-    connect(field, &DecimalField::valueEdited, this, std::move(store));
-    m_fields.insert(key, field);
-    m_fieldLabels.insert(key, caption);
-    into->addWidget(box);
-    return field;
+    const CaptionedDecimalField f = captionedDecimalField(key, DemonstracoesStyle::bodySmall(this));
+    connect(f.field, &DecimalField::valueEdited, this, std::move(store));
+    m_fields.insert(key, f.field);
+    m_fieldLabels.insert(key, f.caption);
+    into->addWidget(f.box);
+    return f.field;
 }
 
 QComboBox *SimuladoresVeiculosPage::_dropdown(QVBoxLayout *into, const QString &key,

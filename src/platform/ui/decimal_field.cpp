@@ -2,6 +2,8 @@
 
 #include "model/formats.h"
 
+#include <QBoxLayout>
+#include <QLabel>
 #include <QRegularExpressionValidator>
 
 namespace folvarin {
@@ -33,6 +35,24 @@ void DecimalField::showStored()
     const QString text = decimalFieldText(m_shown);
     if (text != this->text())
         setText(text);
+}
+
+CaptionedDecimalField captionedDecimalField(const QString &key, const QFont &captionFont)
+{
+    CaptionedDecimalField f;
+    f.box = new QWidget;
+    f.box->setObjectName(QStringLiteral("field_") + key);
+    auto *col = new QVBoxLayout(f.box);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(3);
+    f.caption = new QLabel(f.box);
+    f.caption->setObjectName(QStringLiteral("num_") + key + QStringLiteral("_label"));
+    f.caption->setFont(captionFont);
+    f.field = new DecimalField(f.box);
+    f.field->setObjectName(QStringLiteral("num_") + key);
+    col->addWidget(f.caption);
+    col->addWidget(f.field);
+    return f;
 }
 
 } // namespace folvarin

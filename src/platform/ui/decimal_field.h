@@ -2,6 +2,8 @@
 
 #include <QLineEdit>
 
+class QLabel;
+
 namespace folvarin {
 
 // A numeric input of the planner and the vehicle simulator: only digits, "." and "," can be typed;
@@ -28,5 +30,14 @@ private:
     double m_shown = 0;
     bool m_reporting = false;
 };
+
+// A field under its caption, in a box of its own: the box is "field_<key>", the caption
+// "num_<key>_label" and the field "num_<key>".
+struct CaptionedDecimalField {
+    QWidget *box = nullptr;
+    QLabel *caption = nullptr;
+    DecimalField *field = nullptr;
+};
+CaptionedDecimalField captionedDecimalField(const QString &key, const QFont &captionFont);
 
 } // namespace folvarin
