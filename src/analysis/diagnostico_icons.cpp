@@ -62,13 +62,10 @@ QPixmap DiagnosticoIcons::pixmap(Kind kind, const QColor &colour, int size)
             p.drawPolyline(QPolygonF({QPointF(13, 6), QPointF(19, 12), QPointF(13, 18)}));
             break;
         case CheckCircle:
-            p.drawEllipse(QPointF(12, 12), 9, 9);
-            p.drawPolyline(QPolygonF({QPointF(8, 12.5), QPointF(11, 15.5), QPointF(16.5, 9)}));
+            drawCheckCircleGlyph(p);
             break;
         case Warning:
-            p.drawPolygon(QPolygonF({QPointF(12, 3.5), QPointF(21.5, 20), QPointF(2.5, 20)}));
-            p.drawLine(QPointF(12, 9.5), QPointF(12, 14));
-            p.drawPoint(QPointF(12, 17));
+            drawWarningGlyph(p);
             break;
         case Info:
             p.drawEllipse(QPointF(12, 12), 9, 9);

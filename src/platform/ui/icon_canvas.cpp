@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPolygonF>
 
 namespace folvarin {
 
@@ -20,6 +21,19 @@ QPixmap paintIcon(int size, qreal dpr, const std::function<void(QPainter &)> &dr
     p.scale(size / 24.0, size / 24.0);
     draw(p);
     return pm;
+}
+
+void drawCheckCircleGlyph(QPainter &p)
+{
+    p.drawEllipse(QPointF(12, 12), 9, 9);
+    p.drawPolyline(QPolygonF({QPointF(8, 12.5), QPointF(11, 15.5), QPointF(16.5, 9)}));
+}
+
+void drawWarningGlyph(QPainter &p)
+{
+    p.drawPolygon(QPolygonF({QPointF(12, 3.5), QPointF(21.5, 20), QPointF(2.5, 20)}));
+    p.drawLine(QPointF(12, 9.5), QPointF(12, 14));
+    p.drawPoint(QPointF(12, 17));
 }
 
 } // namespace folvarin

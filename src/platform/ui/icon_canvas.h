@@ -15,4 +15,8 @@ qreal iconDevicePixelRatio();
 // a 24-unit grid (the line icons' own coordinates).
 QPixmap paintIcon(int size, qreal dpr, const std::function<void(QPainter &)> &draw);
 
+// Glyphs more than one icon set draws, with the painter's pen, on that grid.
+void drawCheckCircleGlyph(QPainter &p);
+void drawWarningGlyph(QPainter &p);
+
 } // namespace folvarin
