@@ -1,6 +1,7 @@
 #include "wallet/carteira_document.h"
 #include "wallet/carteira_load_registry.h"
 #include "wallet/carteira_sync.h"
+#include "wallet/carteira_write_queue.h"
 
 #include "platform/pending_saves.h"
 #include "wallet_store.h"
@@ -316,6 +317,33 @@ private Q_SLOTS:
         QVERIFY(*allSaved);
         QCOMPARE(idsOf(f.storedData()["cripto"]), QStringList{QStringLiteral("1")});
         QVERIFY(!f.registry.hasUnsavedChanges(*f.cliente, kAno));
+    }
+
+    // A queue that goes while a write is on its way (the app quitting) leaves nothing pending and
+    // says the write was not stored.
+    void aQueueGoneWithAWriteOnItsWayCountsItUnsaved()
+    {
+        WalletStore store(QStringLiteral("embedded"));
+        QVERIFY(store.ok());
+        store.backend().hold(Op::Upsert, true);
+        PendingSaves *saves = PendingSaves::of(&store.backend());
+        std::optional<PendingSaves::Outcome> outcome;
+        QObject waiter;
+        bool called = false;
+        {
+            CarteiraWriteQueue queue;
+            queue.submit(&store.backend(), makeCliente(), kAno, storedDoc(), 1, nullptr,
+                         [&](const CarteiraDocument::WriteOutcome &) { called = true; });
+            QCOMPARE(saves->pendingCount(), 1);
+            saves->waitAllFor(&waiter, 10000, [&](const PendingSaves::Outcome &o) { outcome = o; });
+        }
+        QVERIFY(QTest::qWaitFor([&] { return outcome.has_value(); }, 5000));
+        QCOMPARE(outcome->unsaved, 1);
+        QCOMPARE(outcome->firstError, QStringLiteral("save abandoned"));
+        QCOMPARE(saves->pendingCount(), 0);
+        store.backend().releaseAll();
+        QTest::qWait(50);
+        QVERIFY(!called);
     }
 
     void newestSnapshotGoesLast_data() { impls(); }
