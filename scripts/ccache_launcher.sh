@@ -29,20 +29,19 @@ for a in "$@"; do
   prev="$a"
 done
 case "$out" in
-  *.pch) rm -f "$out.sum"; "$@" || exit $? ;;
-  *) ccache "$@" || exit $? ;;
+  *.pch) ;;
+  *) exec ccache "$@" ;;
 esac
-case "$out" in
-  *.pch)
-    if [ -n "${CCACHE_BASEDIR:-}" ] && [ -f "$dep" ]; then
-      base="${CCACHE_BASEDIR%/}/"
-      {
-        printf '%s\n' "$*" | sed "s|$base||g"
-        "$1" --version
-        sed -e 's/^[^:]*: //' -e 's/\\$//' "$dep" | tr ' ' '\n' | grep -v '^$' | sort -u \
-          | xargs -d '\n' sha256sum | sed "s|$base||g"
-      } | sha256sum > "$out.sum.part" && mv "$out.sum.part" "$out.sum"
-    fi
-    ;;
-esac
+rm -f "$out.sum"
+"$@" || exit $?
+if [ -n "${CCACHE_BASEDIR:-}" ] && [ -f "$dep" ]; then
+  base="${CCACHE_BASEDIR%/}/"
+  {
+    printf '%s\n' "$*" | sed "s|$base||g"
+    "$1" --version
+    sed -e 's/^[^:]*: //' -e 's/\\$//' "$dep" | tr ' ' '\n' | grep -v '^$' | sort -u \
+      | xargs -d '\n' sha256sum | sed "s|$base||g"
+  } | sha256sum > "$out.sum.part" && mv "$out.sum.part" "$out.sum"
+fi
+# Without the checksum ccache hashes the header itself: slower to hit, never wrong.
 exit 0

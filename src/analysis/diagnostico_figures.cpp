@@ -1,7 +1,7 @@
 #include "analysis/diagnostico_figures.h"
 
 #include "analysis/diagnostico_format.h"
-#include "analysis/utf8.h"
+#include "model/utf8.h"
 #include "model/aggregations.h"
 
 #include <QSet>

@@ -4,7 +4,6 @@
 
 #include <QGuiApplication>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace folvarin {
 
@@ -14,17 +13,7 @@ QPixmap DiagnosticoIcons::pixmap(Kind kind, const QColor &colour, int size)
         p.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(Qt::NoBrush);
 
-        const auto page = [&p] {
-            QPainterPath path;
-            path.moveTo(6, 3);
-            path.lineTo(14, 3);
-            path.lineTo(19, 8);
-            path.lineTo(19, 21);
-            path.lineTo(6, 21);
-            path.closeSubpath();
-            p.drawPath(path);
-            p.drawPolyline(QPolygonF({QPointF(14, 3), QPointF(14, 8), QPointF(19, 8)}));
-        };
+        const auto page = [&p] { drawFoldedPageGlyph(p, QRectF(6, 3, 13, 18), 5); };
 
         switch (kind) {
         case Description:

@@ -5,7 +5,7 @@
 #include "analysis/diagnostico_format.h"
 #include "analysis/diagnostico_icons.h"
 #include "analysis/diagnostico_report.h"
-#include "analysis/utf8.h"
+#include "model/utf8.h"
 #include "planning/demonstracoes_card.h"
 #include "planning/demonstracoes_style.h"
 #include "planning/demonstracoes_title_bar.h"

@@ -1,7 +1,7 @@
 #include "analysis/diagnostico_report.h"
 
 #include "analysis/diagnostico_format.h"
-#include "analysis/utf8.h"
+#include "model/utf8.h"
 #include "model/export/atomic_file.h"
 #include "model/export/export_paths.h"
 

@@ -32,21 +32,11 @@ void drawIcon(QPainter &p, AccountIcons::Kind kind, const QColor &c)
         p.drawLine(QPointF(16.5, 10.5), QPointF(12, 15));
         p.drawLine(QPointF(5, 19.5), QPointF(19, 19.5));
         break;
-    case AccountIcons::Document: {
-        QPainterPath page;
-        page.moveTo(6, 3.5);
-        page.lineTo(14, 3.5);
-        page.lineTo(18.5, 8);
-        page.lineTo(18.5, 20.5);
-        page.lineTo(6, 20.5);
-        page.closeSubpath();
-        p.drawPath(page);
-        p.drawLine(QPointF(14, 3.5), QPointF(14, 8));
-        p.drawLine(QPointF(14, 8), QPointF(18.5, 8));
+    case AccountIcons::Document:
+        drawFoldedPageGlyph(p, QRectF(6, 3.5, 12.5, 17), 4.5);
         p.drawLine(QPointF(9, 12.5), QPointF(15.5, 12.5));
         p.drawLine(QPointF(9, 16), QPointF(15.5, 16));
         break;
-    }
     case AccountIcons::Send: {
         QPainterPath plane;
         plane.moveTo(3.5, 4.5);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace folvarin {
@@ -28,13 +29,15 @@ public:
         bool hasContext = false;
         Done done;
     };
+    struct Queued {
+        Job job;
+        std::vector<Waiter> waiters;
+    };
     struct Lane {
         ClientePtr cliente; // held while a job is on its way, so the key's address stays this client's
         int ano = 0;
-        std::unique_ptr<Job> running;
-        std::unique_ptr<Job> next;
-        std::vector<Waiter> runningWaiters; // the callers of each
-        std::vector<Waiter> nextWaiters;
+        std::optional<Queued> running;
+        std::optional<Queued> next;
         Extra extra{};
     };
 
@@ -59,13 +62,15 @@ public:
         }
         if (lane->running) {
             // The waiting snapshot is older than this one: this write covers its callers too.
-            lane->next = std::make_unique<Job>(std::move(job));
-            lane->nextWaiters.push_back(std::move(w));
+            if (!lane->next)
+                lane->next.emplace();
+            lane->next->job = std::move(job);
+            lane->next->waiters.push_back(std::move(w));
             return;
         }
-        lane->running = std::make_unique<Job>(std::move(job));
-        lane->runningWaiters.push_back(std::move(w));
-        start(*lane, *lane->running);
+        lane->running = Queued{std::move(job), {}};
+        lane->running->waiters.push_back(std::move(w));
+        start(*lane, lane->running->job);
     }
 
     // The job on its way for this key has finished: the waiting one starts, then its callers learn.
@@ -75,15 +80,14 @@ public:
         Lane *lane = find(cliente, ano);
         if (!lane || !lane->running)
             return false;
-        std::vector<Waiter> waiters = std::move(lane->runningWaiters);
-        lane->runningWaiters.clear();
+        std::vector<Waiter> waiters = std::move(lane->running->waiters);
+        // The callers may still look at the client after its lane has gone.
         const ClientePtr keepAlive = lane->cliente;
 
         if (lane->next) {
             lane->running = std::move(lane->next);
-            lane->runningWaiters = std::move(lane->nextWaiters);
-            lane->nextWaiters.clear();
-            start(*lane, *lane->running);
+            lane->next.reset();
+            start(*lane, lane->running->job);
         } else {
             lane->running.reset();
             if (closed)
@@ -106,7 +110,7 @@ public:
     const Job *running(const Cliente *cliente, int ano) const
     {
         const Lane *lane = find(cliente, ano);
-        return lane ? lane->running.get() : nullptr;
+        return lane && lane->running ? &lane->running->job : nullptr;
     }
     bool busy(const Cliente &cliente, int ano) const { return running(&cliente, ano) != nullptr; }
     // One on its way and another waiting behind it.

@@ -37,15 +37,7 @@ QPixmap EniLdaIcons::pixmap(Kind kind, const QColor &colour, int size, qreal dpr
             p.drawPolyline(QPolygonF({QPointF(3.5, 6), QPointF(12, 13), QPointF(20.5, 6)}));
             break;
         case Pdf: {
-            QPainterPath page;
-            page.moveTo(6, 2.5);
-            page.lineTo(14, 2.5);
-            page.lineTo(19, 7.5);
-            page.lineTo(19, 21.5);
-            page.lineTo(6, 21.5);
-            page.closeSubpath();
-            p.drawPath(page);
-            p.drawPolyline(QPolygonF({QPointF(14, 2.5), QPointF(14, 7.5), QPointF(19, 7.5)}));
+            drawFoldedPageGlyph(p, QRectF(6, 2.5, 13, 19), 5);
             QFont f;
             f.setPixelSize(6);
             f.setBold(true);

@@ -1,6 +1,7 @@
 #include "simulators/eni_lda_report.h"
 
 #include "model/export/export_identity.h"
+#include "model/utf8.h"
 #include "simulators/eni_lda_model.h"
 
 #include <QRegularExpression>
@@ -9,8 +10,6 @@
 namespace folvarin {
 
 namespace {
-
-QString u(const char *utf8) { return QString::fromUtf8(utf8); }
 
 QString two(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
 

@@ -28,12 +28,11 @@ QString &runningName()
 bool registerTestMain(const char *name, TestMain main)
 {
     // Two files of one program under one name would run the wrong test.
-    const bool added = registry().emplace(name, main).second;
-    if (!added) {
+    if (!registry().emplace(name, main).second) {
         std::fprintf(stderr, "Two tests are registered as %s.\n", name);
         std::abort();
     }
-    return added;
+    return true;
 }
 
 int runRegisteredTest(int argc, char **argv)

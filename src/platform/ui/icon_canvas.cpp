@@ -36,4 +36,13 @@ void drawWarningGlyph(QPainter &p)
     p.drawPoint(QPointF(12, 17));
 }
 
+void drawFoldedPageGlyph(QPainter &p, const QRectF &page, qreal fold)
+{
+    const qreal corner = page.right() - fold;
+    p.drawPolygon(QPolygonF({page.topLeft(), QPointF(corner, page.top()), QPointF(page.right(), page.top() + fold),
+                             page.bottomRight(), page.bottomLeft()}));
+    p.drawPolyline(QPolygonF({QPointF(corner, page.top()), QPointF(corner, page.top() + fold),
+                              QPointF(page.right(), page.top() + fold)}));
+}
+
 } // namespace folvarin

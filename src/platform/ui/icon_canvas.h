@@ -5,6 +5,7 @@
 #include <functional>
 
 class QPainter;
+class QRectF;
 
 namespace folvarin {
 
@@ -18,5 +19,7 @@ QPixmap paintIcon(int size, qreal dpr, const std::function<void(QPainter &)> &dr
 // Glyphs more than one icon set draws, with the painter's pen, on that grid.
 void drawCheckCircleGlyph(QPainter &p);
 void drawWarningGlyph(QPainter &p);
+// A sheet in `page` with its top right corner folded by `fold`.
+void drawFoldedPageGlyph(QPainter &p, const QRectF &page, qreal fold);
 
 } // namespace folvarin

@@ -4,7 +4,7 @@
 
 namespace folvarin {
 
-// The analysis pages' Portuguese texts are written as UTF-8 literals.
+// Portuguese texts written as UTF-8 literals.
 inline QString u(const char *text)
 {
     return QString::fromUtf8(text);
