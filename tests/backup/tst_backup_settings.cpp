@@ -30,6 +30,7 @@ UserFileContext ctxFor(const QString &email, const QString &home)
     UserFileContext c;
     c.email = email;
     c.homeDir = home;
+    c.documentsDir = home + QStringLiteral("/Documentos");
     return c;
 }
 
@@ -77,7 +78,7 @@ private Q_SLOTS:
         FakeSecretStore secrets;
         const BackupSettings s = loadNow(&secrets, ctx());
         QCOMPARE(s.folder, _defaultBackupFolderPath(ctx()));
-        QCOMPARE(s.folder, QDir::toNativeSeparators(m_home.path() + QStringLiteral("/Documents/Folvarin/Backups")));
+        QCOMPARE(s.folder, QDir::toNativeSeparators(m_home.path() + QStringLiteral("/Documentos/Folvarin/Backups")));
         QVERIFY(!s.autoWeekly);
         QVERIFY(!s.lastAutoAt);
         QVERIFY(!s.lastExportAt);

@@ -121,9 +121,10 @@ private Q_SLOTS:
         UserFileContext ctx;
         ctx.email = QStringLiteral("joe@x.com");
         ctx.homeDir = home.path();
+        ctx.documentsDir = home.path() + QStringLiteral("/Documentos");
         const FileResult r = _writeCsv(QStringLiteral("veiculos"), {QStringLiteral("a")}, {}, ctx);
         QVERIFY(r.ok);
-        QCOMPARE(QFileInfo(r.path).absolutePath(), home.path() + QStringLiteral("/Documents/Folvarin/Exports/joe@x.com"));
+        QCOMPARE(QFileInfo(r.path).absolutePath(), home.path() + QStringLiteral("/Documentos/Folvarin/Exports/joe@x.com"));
     }
 
     void failureReachesCaller()
