@@ -1019,8 +1019,9 @@ void BackupRestorePage::_exportBackup(bool saveAs)
                 return;
             if (!answer || answer->trimmed().isEmpty())
                 return withPath(defaultPath);
-            if (BackupPaths::isInsideFolder(*answer, folder))
-                return withPath(answer->trimmed());
+            // The path checked is the path written: separators, links and ".." already resolved.
+            if (const std::optional<QString> inside = BackupPaths::pathInsideFolder(*answer, folder))
+                return withPath(*inside);
             self->snack(self->t("Por segurança, o backup é guardado na pasta do utilizador: ",
                                 "For safety, the backup is saved in the user folder: ")
                         + QDir::toNativeSeparators(folder));

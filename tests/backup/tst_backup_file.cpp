@@ -402,6 +402,14 @@ private Q_SLOTS:
         QVERIFY(!BackupPaths::isInsideFolder(user + QStringLiteral("/sub"), user));
         QVERIFY(!BackupPaths::isInsideFolder(user + QStringLiteral("/x.json"), root.filePath(QStringLiteral("missing"))));
         QVERIFY(!BackupPaths::isInsideFolder(QString(), user));
+
+        // The path that passes is the one to write: trimmed, "/" for "\", ".." resolved.
+        QCOMPARE(BackupPaths::pathInsideFolder(QStringLiteral("  ") + user + QStringLiteral("\\sub\\mine.folvarin.json  "), user),
+                 std::optional<QString>(user + QStringLiteral("/sub/mine.folvarin.json")));
+        QCOMPARE(BackupPaths::pathInsideFolder(user + QStringLiteral("/sub/../mine.folvarin.json"), user),
+                 std::optional<QString>(user + QStringLiteral("/mine.folvarin.json")));
+        QCOMPARE(BackupPaths::pathInsideFolder(user + QStringLiteral("\\..\\ana_old\\x.folvarin.json"), user), std::nullopt);
+        QCOMPARE(BackupPaths::pathInsideFolder(user + QStringLiteral("/.."), user), std::nullopt);
     }
 
     // A backup is written whole or not at all: a failed write leaves no file of its own and an

@@ -240,6 +240,9 @@ private Q_SLOTS:
         QTest::newRow("outside") << "../fora.folvarin.json" << false;
         QTest::newRow("climbing out") << "USER/../fora2.folvarin.json" << false;
         QTest::newRow("no answer") << "" << false;
+        // Checked and written as the same path: the "\\" separators become "/".
+        QTest::newRow("backslash separators") << "USER\\arquivo\\barras.folvarin.json" << true;
+        QTest::newRow("backslash climbing out") << "USER\\..\\fora3.folvarin.json" << false;
     }
     void saveAs()
     {
@@ -264,14 +267,20 @@ private Q_SLOTS:
         QVERIFY(m_fx->runAndWait(&BackupRestorePage::exportFinished, [page] { page->saveAsButton()->click(); }));
         QVERIFY(m_fx->dialogs.asked.value(0).startsWith(QStringLiteral("save:") + user));
         const QString written = page->statusMessage().section(QLatin1Char('\n'), 1);
+        const QString canonical = QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        // Nothing lands in the working folder under the raw text.
+        QVERIFY(!QFile::exists(QFileInfo(path).fileName()));
         if (usedAsGiven) {
-            QCOMPARE(written, path);
-            QVERIFY(QFile::exists(path));
+            QCOMPARE(written, canonical);
+            QVERIFY(QFile::exists(canonical));
+            if (canonical != path)
+                QVERIFY(!QFile::exists(path));
         } else {
             QCOMPARE(QFileInfo(written).absolutePath(), user);
             QVERIFY(BackupFileNames::_isBackupFileName(written));
             if (!path.isEmpty()) {
                 QVERIFY(!QFile::exists(path));
+                QVERIFY(!QFile::exists(QDir::cleanPath(canonical)));
                 QTRY_COMPARE(toastText(page), QStringLiteral("Por segurança, o backup é guardado na pasta do utilizador: ") + user);
             }
         }
