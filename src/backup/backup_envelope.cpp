@@ -224,7 +224,9 @@ BackupEnvelope::Outcome BackupEnvelope::decrypt(const QString &envelopeText, con
     QByteArray tagBytes = *tag;
     if (!gcm(false, key, *nonce, aad, *cipher, plain, tagBytes)) {
         OPENSSL_cleanse(plain.data(), size_t(plain.size()));
-        return failure(QStringLiteral("wrong password or damaged backup envelope"));
+        Outcome refused = failure(QStringLiteral("wrong password or damaged backup envelope"));
+        refused.authenticationFailed = true;
+        return refused;
     }
     return {true, QString::fromUtf8(plain), QString()};
 }

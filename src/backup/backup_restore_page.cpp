@@ -1142,9 +1142,13 @@ void BackupRestorePage::_importBackupFromPath(const QString &path)
         windowsDecryptJsonEnvelopeToPlaintext(text, password, self, [self, fail, path](BackupEnvelope::Outcome plain) {
             if (!self)
                 return;
-            const QString failed = self->t("Falha ao ler o backup desencriptado.", "Failed to read decrypted backup.");
-            if (!plain.ok)
-                return fail(raised(failed));
+            if (!plain.ok) {
+                // The cipher cannot tell a wrong password from a changed file.
+                const QString why = plain.authenticationFailed
+                    ? self->t("Password errada ou ficheiro danificado.", "Wrong password or damaged file.")
+                    : self->t("Falha ao ler o backup desencriptado.", "Failed to read decrypted backup.");
+                return fail(raised(why));
+            }
             const BackupReader::Opened inner = BackupReader::openDecrypted(plain.text, self->isPt());
             if (!inner.ok())
                 return fail(raised(inner.error));

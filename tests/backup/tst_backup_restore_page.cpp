@@ -455,16 +455,36 @@ private Q_SLOTS:
         QVERIFY(done.count() || done.wait(10000));
         QCOMPARE(page->statusMessage(), QStringLiteral("Import failed: Exception: Missing password."));
 
+        // A wrong password and a changed tag look alike to the cipher: the message names both.
         page->_importBackupFromPath(path);
         QVERIFY(BackupPageFixture::answerBackupPassword(QStringLiteral("nao-e-esta")));
         QVERIFY(done.count() > 1 || done.wait(30000));
-        QCOMPARE(page->statusMessage(), QStringLiteral("Import failed: Exception: Failed to read decrypted backup."));
+        QCOMPARE(page->statusMessage(), QStringLiteral("Import failed: Exception: Wrong password or damaged file."));
         QVERIFY(m_fx->storedRows().empty());
+        Json changed = Json::parse(sealed.text.toStdString());
+        QByteArray tag = QByteArray::fromBase64(QByteArray::fromStdString(changed.at("tag").get<std::string>()));
+        tag[0] = char(tag[0] ^ 0x01);
+        changed["tag"] = tag.toBase64().toStdString();
+        const QString tampered = m_fx->writeFile(QStringLiteral("folvarin_backup_t.folvarin.json"),
+                                                 QByteArray::fromStdString(changed.dump(2)));
+        page->setLang(AppLang::pt);
+        page->_importBackupFromPath(tampered);
+        QVERIFY(BackupPageFixture::answerBackupPassword(password));
+        QVERIFY(done.count() > 2 || done.wait(30000));
+        QCOMPARE(page->statusMessage(), QStringLiteral("Falhou a importação: Exception: Password errada ou ficheiro danificado."));
+        // Deciphered but not a backup: the reader's text stays.
+        const BackupEnvelope::Outcome notABackup = BackupEnvelope::encrypt(QStringLiteral("[1, 2]"), password);
+        const QString list = m_fx->writeFile(QStringLiteral("folvarin_backup_l.folvarin.json"), notABackup.text.toUtf8());
+        page->_importBackupFromPath(list);
+        QVERIFY(BackupPageFixture::answerBackupPassword(password));
+        QVERIFY(done.count() > 3 || done.wait(30000));
+        QCOMPARE(page->statusMessage(), QStringLiteral("Falhou a importação: Exception: Falha ao ler o backup desencriptado."));
+        page->setLang(AppLang::en);
 
         page->_importBackupFromPath(path);
         QVERIFY(BackupPageFixture::answerBackupPassword(password));
         QVERIFY(BackupPageFixture::answerImport(true));
-        QVERIFY(done.count() > 2 || done.wait(30000));
+        QVERIFY(done.count() > 4 || done.wait(30000));
         QCOMPARE(page->statusMessage(), QStringLiteral("Import completed. Clients restored/updated: 1"));
         QCOMPARE(m_fx->storedRows().at(0).at("nome"), Json("Encriptado Ç"));
     }
