@@ -463,8 +463,6 @@ void BackupRestorePage::retranslate()
     m_runNow->setText(t("Executar agora", "Run now"));
     m_encryptTitle->setText(t("Encriptação com password", "Password encryption"));
     m_rememberTitle->setText(t("Guardar password neste PC", "Remember password on this PC"));
-    m_rememberLine->setText(t("Só recomendado em PC pessoal. Necessário para backups automáticos com encriptação.",
-                              "Only on personal PC. Required for encrypted auto backups."));
     m_cleanupTitle->setText(t("Limpeza automática", "Automatic cleanup"));
     m_cleanupLine->setText(t("Mantém apenas os últimos backups na pasta (recomendado).",
                              "Keeps only the most recent backups in the folder (recommended)."));
@@ -510,10 +508,17 @@ void BackupRestorePage::refreshView()
     m_encrypt->setChecked(m_settings.encrypt);
     m_encryptLine->setText(m_settings.encrypt ? t("Backups ficam protegidos (AES).", "Backups are protected (AES).")
                                               : t("Desligado.", "Disabled."));
-    m_remember->setChecked(m_settings.rememberPassword);
+    // Without a system secret store the password would sit in a plain file: the option is off.
+    m_remember->setChecked(m_settings.remembers());
+    m_remember->setEnabled(m_settings.secretStoreAnswers);
+    m_rememberLine->setText(m_settings.secretStoreAnswers
+                                ? t("Só recomendado em PC pessoal. Necessário para backups automáticos com encriptação.",
+                                    "Only on personal PC. Required for encrypted auto backups.")
+                                : t("Indisponível: este computador não tem um cofre de passwords do sistema.",
+                                    "Unavailable: this computer has no system password store."));
     m_cleanup->setChecked(m_settings.autoCleanup);
     m_keepField->setEnabled(m_settings.autoCleanup);
-    m_removePassword->setVisible(m_settings.rememberPassword && !m_settings.savedPassword.trimmed().isEmpty());
+    m_removePassword->setVisible(m_settings.remembers() && !m_settings.savedPassword.trimmed().isEmpty());
 
     for (BackupYearChip *chip : m_chips)
         chip->setChecked(m_selectedYears.count(chip->year()) > 0);
@@ -691,6 +696,10 @@ void BackupRestorePage::onEncryptToggled(bool on)
 
 void BackupRestorePage::onRememberToggled(bool on)
 {
+    if (!m_settings.secretStoreAnswers) {
+        refreshView();
+        return;
+    }
     m_settings.rememberPassword = on;
     BackupSettingsStore::Changes c;
     c.rememberPassword = on;
@@ -745,7 +754,7 @@ void BackupRestorePage::_setPassword()
             if (self)
                 self->snack(self->t("Password definida.", "Password set."));
         };
-        if (!self->m_settings.rememberPassword)
+        if (!self->m_settings.remembers())
             return confirm();
         BackupSettingsStore::Changes c;
         c.savedPassword = *answer;

@@ -685,6 +685,45 @@ private Q_SLOTS:
         QVERIFY(!Preferences::open()->value(BackupSettingsStore::kRememberPassword).toBool());
     }
 
+    // Without a system secret store the password would go to a plain file: the option is off,
+    // says why, and neither keeps nor uses a password.
+    void rememberNeedsASystemStore()
+    {
+        m_fx->secrets.systemStore = false;
+        Preferences::open()->setValue(BackupSettingsStore::kRememberPassword, true);
+        Preferences::open()->setValue(BackupSettingsStore::kEncrypt, true);
+        m_fx->secrets.values.insert(BackupSettingsStore::kSavedPassword, QStringLiteral("antiga-em-claro"));
+        BackupRestorePage *page = openPage();
+        QVERIFY(!page->rememberSwitch()->isChecked());
+        QVERIFY(!page->rememberSwitch()->isEnabled());
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("backupRememberLine"))->text(),
+                 QStringLiteral("Indisponível: este computador não tem um cofre de passwords do sistema."));
+        QVERIFY(!page->findChild<QPushButton *>(QStringLiteral("backupRemovePassword"))->isVisible());
+        page->rememberSwitch()->click();
+        QVERIFY(!page->rememberSwitch()->isChecked());
+
+        // A password set now stays for the visit only.
+        const QStringList before = m_fx->secrets.calls;
+        page->findChild<QPushButton *>(QStringLiteral("backupSetPassword"))->click();
+        QVERIFY(BackupPageFixture::answerBackupPassword(QStringLiteral("so-da-visita")));
+        QTRY_COMPARE(toastText(page), QStringLiteral("Password definida."));
+        QCOMPARE(m_fx->secrets.calls, before);
+        QCOMPARE(m_fx->secrets.values.value(BackupSettingsStore::kSavedPassword), QStringLiteral("antiga-em-claro"));
+
+        // The old clear copy is not what enciphers the backup.
+        m_fx->seed(QStringLiteral("c1"), QStringLiteral("Alfa"), Json::array({Timestamp::now().year()}));
+        QVERIFY(createBackup(page));
+        const QByteArray bytes = readAll(page->statusMessage().section(QLatin1Char('\n'), 1));
+        QVERIFY(BackupEnvelope::decrypt(QString::fromUtf8(bytes), QStringLiteral("so-da-visita")).ok);
+        QVERIFY(!BackupEnvelope::decrypt(QString::fromUtf8(bytes), QStringLiteral("antiga-em-claro")).ok);
+
+        page->setLang(AppLang::en);
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("backupRememberLine"))->text(),
+                 QStringLiteral("Unavailable: this computer has no system password store."));
+        const QString shot = grabToPng(m_fx->window.get(), QStringLiteral("backup_page_no_keychain_en"));
+        QVERIFY(QFile::exists(shot));
+    }
+
     void chooseAndOpenFolder()
     {
         BackupRestorePage *page = openPage();

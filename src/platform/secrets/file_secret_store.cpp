@@ -111,4 +111,10 @@ void FileSecretStore::removeSecret(const QString &key, QObject *context, DoneCal
         deliver(this, context, [done, error] { done(error); });
 }
 
+void FileSecretStore::checkSystemStore(QObject *context, AnswerCallback done)
+{
+    if (done)
+        deliver(this, context, [done] { done(false); });
+}
+
 } // namespace folvarin

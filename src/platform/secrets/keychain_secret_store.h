@@ -17,6 +17,8 @@ public:
     void readSecret(const QString &key, QObject *context, ReadCallback done) override;
     void writeSecret(const QString &key, const QString &value, QObject *context, DoneCallback done) override;
     void removeSecret(const QString &key, QObject *context, DoneCallback done) override;
+    // Asks the keychain itself, never the fallback: an entry read or not found is an answer.
+    void checkSystemStore(QObject *context, AnswerCallback done) override;
 
 private:
     QString m_service;
