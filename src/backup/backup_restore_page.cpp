@@ -841,7 +841,7 @@ void BackupRestorePage::_deleteBackupFile(const QString &path)
     title->setFont(tf);
     col->addWidget(title);
     auto *text = new QLabel(t("Tens a certeza que queres eliminar este ficheiro?\n", "Are you sure you want to delete this file?\n")
-                                + BackupFileNames::fileName(path),
+                                + BackupFileNames::visibleName(BackupFileNames::fileName(path)),
                             dialog);
     text->setObjectName(QStringLiteral("backupDeleteText"));
     text->setTextFormat(Qt::PlainText);

@@ -387,6 +387,29 @@ private Q_SLOTS:
         QVERIFY(!page->importBusy());
     }
 
+    // A line break or another control character in a file's name shows as an escape and never
+    // splits the "Ficheiro:" line.
+    void fileNameWithControlCharacters()
+    {
+        BackupRestorePage *page = openPage();
+        const QString name = QStringLiteral("folvarin_backup_linha\nquebrada\t\u0007x.folvarin.json");
+        const QString path = m_fx->writeFile(name, backupText(Json::array({Json{{"id", "a"}, {"nome", "A"}}})));
+        QVERIFY(QFile::exists(path));
+        QSignalSpy done(page, &BackupRestorePage::importFinished);
+        page->_importBackupFromPath(path);
+        QString summary;
+        QVERIFY(BackupPageFixture::answerImport(false, false, &summary));
+        QVERIFY(done.count() || done.wait(10000));
+        const QStringList lines = summary.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 5);
+        QCOMPARE(lines.first(), QStringLiteral("Ficheiro: folvarin_backup_linha\\nquebrada\\t\\u0007x.folvarin.json"));
+        QVERIFY(m_fx->runAndWait(&BackupRestorePage::historyRefreshed, [page] { page->_refreshHistory(); }));
+        QCOMPARE(page->historyTiles().size(), 1);
+        auto *shown = page->historyTiles().first()->findChild<QWidget *>(QStringLiteral("backupHistoryName"));
+        QVERIFY(shown);
+        QCOMPARE(shown->property("text").toString(), QStringLiteral("folvarin_backup_linha\\nquebrada\\t\\u0007x.folvarin.json"));
+    }
+
     void importCancelled()
     {
         BackupRestorePage *page = openPage(AppLang::en);
