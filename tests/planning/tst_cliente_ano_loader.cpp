@@ -221,17 +221,14 @@ private Q_SLOTS:
         alfa->pessoalPorAno()[kAno].push_back(std::make_shared<Funcionario>(
             Funcionario{.id = QStringLiteral("new"), .nome = QStringLiteral("Nova"), .funcao = QStringLiteral("X")}));
         m_staff->markLoaded(alfa, kAno);
-        // The budget page's load failed; the user typed an item meanwhile.
+        // The budget page's load failed: the year takes no edits until it is read.
         m_store->setFailure(QStringLiteral("select"), kBudget, QStringLiteral("offline"));
         PressupostosSync *sync = m_budget->syncFor(alfa, kAno);
         sync->attach();
         sync->_loadPressupostosAnoFromDb();
-        QTRY_VERIFY(sync->acceptsEdits());
+        QTRY_COMPARE(sync->loadState(), PressupostosSync::LoadState::Ended);
         QCOMPARE(sync->failure(), PressupostosSync::Failure::Load);
-        _pressupostosMes(*alfa, kAno, 2).push_back(PressupostoItem(QStringLiteral("typed"), PressupostoTipo::fse,
-                                                                   QStringLiteral("Typed"), 5,
-                                                                   Timestamp::fromParts(kAno, 2, 1, 9)));
-        sync->_scheduleSave();
+        QVERIFY(!sync->acceptsEdits());
         m_store->clearFailures();
         m_store->clearSelects();
 
@@ -240,15 +237,16 @@ private Q_SLOTS:
         QCOMPARE(m_store->selectCount(kStaff), 0); // held by the page: not read at all
         QCOMPARE(alfa->pessoalPorAno().at(kAno).size(), std::size_t(1));
         QCOMPARE(alfa->pessoalPorAno().at(kAno).front()->id, QStringLiteral("new"));
-        // The stored items come back beside the typed one, which stays unsaved.
+        // The year's read brings the stored items, and with them the page's edits back.
         QStringList ids;
         for (const auto &[mes, items] : alfa->pressupostosPorAnoMes().at(kAno))
             for (const PressupostoItem &it : items)
                 ids << it.id();
         ids.sort();
-        QCOMPARE(ids, (QStringList{QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("typed")}));
-        QVERIFY(sync->hasUnsavedChanges());
+        QCOMPARE(ids, (QStringList{QStringLiteral("a1"), QStringLiteral("a2")}));
+        QVERIFY(!sync->hasUnsavedChanges());
         QCOMPARE(sync->failure(), PressupostosSync::Failure::None);
+        QVERIFY(sync->acceptsEdits());
         QVERIFY(m_store->writes().isEmpty());
         sync->release();
     }
