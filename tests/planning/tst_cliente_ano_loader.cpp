@@ -251,6 +251,46 @@ private Q_SLOTS:
         sync->release();
     }
 
+    // A row whose `data` is not a list (its text, where a project's column is `text`; an object): the
+    // year's loads fail, the year stays unread for the page that opens next, and nothing is written.
+    void aStoredRowOfTheWrongKindLeavesTheYearUnread_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("data"); // as stored
+        const std::string text = Json(R"([{"mes":1,"id":"a1","tipo":"receita","valor":1000}])").dump();
+        for (const QString &t : {kBudget, kStaff}) {
+            QTest::newRow(qPrintable(t + QStringLiteral(": data as text"))) << t << QString::fromStdString(text);
+            QTest::newRow(qPrintable(t + QStringLiteral(": data an object"))) << t << QStringLiteral(R"({"mes":1})");
+            QTest::newRow(qPrintable(t + QStringLiteral(": data a number"))) << t << QStringLiteral("5");
+        }
+    }
+    void aStoredRowOfTheWrongKindLeavesTheYearUnread()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, data);
+        QCOMPARE(storeRow(*m_store, table, QStringLiteral("a"), kAno, Json::parse(data.toStdString())), QString());
+        m_store->clearWrites();
+        std::vector<ClientePtr> cs{fresh(QStringLiteral("a"), QStringLiteral("Alfa Lda")),
+                                   fresh(QStringLiteral("b"), QStringLiteral("Beta SA"))};
+        const auto year = waitYear(cs);
+        QVERIFY(year);
+        QVERIFY(!year->ok);
+        QVERIFY2(year->error.contains(table), qPrintable(year->error));
+        QVERIFY(!m_loader->isLoaded(*cs[0], kAno, {table}));
+        QVERIFY(m_loader->isLoaded(*cs[1], kAno)); // the other client's rows were read all the same
+        QVERIFY(cs[0]->pressupostosPorAnoMes().empty() || table != kBudget);
+        QVERIFY(cs[0]->pessoalPorAno().empty() || table != kStaff);
+
+        // The one-year load meets the same row: unread again, and the next read asks once more.
+        m_store->clearSelects();
+        const auto one = waitOne(cs[0], {table});
+        QVERIFY(one);
+        QVERIFY(!one->ok);
+        QVERIFY(!m_loader->isLoaded(*cs[0], kAno, {table}));
+        QCOMPARE(m_store->selectCount(table), 1);
+        QVERIFY(m_store->writes().isEmpty());
+    }
+
     void aFailedLoadIsReportedAndTheRetryWorks()
     {
         std::vector<ClientePtr> cs{fresh(QStringLiteral("a"), QStringLiteral("Alfa Lda")),
