@@ -1,5 +1,7 @@
 #include "planning/cliente_ano_loader.h"
 
+#include "model/json_text.h"
+#include "planning/cliente_ano_row.h"
 #include "planning/pessoal_document.h"
 #include "planning/pessoal_figures.h"
 #include "planning/pessoal_load_registry.h"
@@ -46,7 +48,7 @@ public:
     std::optional<BackendError> adopt(const ClientePtr &cliente, int ano, const Json &data) override
     {
         if (PressupostosSync *sync = m_registry ? m_registry->syncFor(cliente, ano) : nullptr)
-            sync->adoptStored(data);
+            return sync->adoptStored(data);
         return std::nullopt;
     }
 
@@ -151,16 +153,13 @@ void ClienteAnoLoader::Document::loadOne(Backend &backend, const QString &ownerI
             done(result.error);
             return;
         }
-        Json row = result.value;
-        if (row.is_array()) {
-            if (row.size() > 1) {
-                done(notSingle(table()));
-                return;
-            }
-            row = row.empty() ? Json() : row.front();
+        const ClienteAnoRow::Stored stored = ClienteAnoRow::readOne(result.value, table());
+        if (!stored.ok()) {
+            done(stored.error);
+            return;
         }
-        const Json data = row.is_object() && row.contains("data") ? row["data"] : Json();
-        done(adopt(cliente, ano, data));
+        static const Json kNoRow;
+        done(adopt(cliente, ano, stored.data ? *stored.data : kNoRow));
     });
 }
 
@@ -359,23 +358,30 @@ void ClienteAnoLoader::yearAnswered(const QString &table, int ano, const Result<
     if (!load)
         return;
     std::optional<QString> failure;
+    // Rows of clients no longer in the list (deleted ones keep theirs) are left aside, but a row that
+    // is not one of ours makes the whole answer unreadable: skipped, its client's year would pass for
+    // read and empty.
+    QHash<QString, const Json *> byCliente;
+    QSet<QString> repeated;
     if (!result.ok()) {
         failure = errorText(*result.error);
     } else if (!result.value.is_array()) {
         failure = QStringLiteral("unexpected answer from %1").arg(table);
     } else {
-        // Rows of clients no longer in the list (deleted ones keep theirs) are left aside.
-        QHash<QString, const Json *> byCliente;
-        QSet<QString> repeated;
         for (const Json &row : result.value) {
-            if (!row.is_object() || !row.contains("cliente_id") || !row["cliente_id"].is_string())
-                continue;
-            const QString id = QString::fromStdString(row["cliente_id"].get<std::string>());
-            if (byCliente.contains(id))
-                repeated.insert(id);
-            auto data = row.find("data");
-            byCliente.insert(id, data != row.end() ? &*data : nullptr);
+            const Json *id = row.is_object() ? jsonMember(row, "cliente_id") : nullptr;
+            const Json *data = row.is_object() ? jsonMember(row, "data") : nullptr;
+            if (!id || !id->is_string() || !data) {
+                failure = errorText(ClienteAnoRow::unreadable(table, QStringLiteral("a row without cliente_id and data")));
+                break;
+            }
+            const QString key = QString::fromStdString(id->get<std::string>());
+            if (byCliente.contains(key))
+                repeated.insert(key);
+            byCliente.insert(key, data);
         }
+    }
+    if (!failure) {
         static const Json kNoRow;
         for (const ClientePtr &c : load->clientes) {
             if (load->document->isLoaded(*c, ano))

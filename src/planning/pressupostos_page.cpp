@@ -302,14 +302,28 @@ void PressupostosPage::buildStatic()
     barLayout->addWidget(m_saveButton);
     outer->addWidget(bar);
 
-    // Status of the cloud saving, shown while it matters.
-    m_banner = new QLabel(this);
+    // Status of the cloud saving, shown while it matters; a failed load offers to read again.
+    m_bannerRow = new QWidget(this);
+    m_bannerRow->setObjectName(QStringLiteral("syncBannerRow"));
+    auto *bannerLayout = new QHBoxLayout(m_bannerRow);
+    bannerLayout->setContentsMargins(0, 0, 12, 0);
+    bannerLayout->setSpacing(8);
+    m_banner = new QLabel(m_bannerRow);
     m_banner->setObjectName(QStringLiteral("syncBanner"));
     m_banner->setWordWrap(true);
     m_banner->setTextFormat(Qt::PlainText);
     m_banner->setContentsMargins(16, 8, 16, 8);
-    m_banner->hide();
-    outer->addWidget(m_banner);
+    bannerLayout->addWidget(m_banner, 1);
+    m_bannerRetry = new QPushButton(m_bannerRow);
+    m_bannerRetry->setObjectName(QStringLiteral("syncRetry"));
+    m_bannerRetry->setCursor(Qt::PointingHandCursor);
+    connect(m_bannerRetry, &QPushButton::clicked, this, [this] {
+        if (m_sync)
+            m_sync->retryLoad();
+    });
+    bannerLayout->addWidget(m_bannerRetry, 0, Qt::AlignVCenter);
+    m_bannerRow->hide();
+    outer->addWidget(m_bannerRow);
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("pressupostosScroll"));
@@ -421,8 +435,10 @@ void PressupostosPage::applyStyle()
         "QPushButton[fab=\"true\"] { background: palette(highlight); color: palette(highlighted-text); border: none;"
         " border-radius: 14px; padding: 10px 20px; font-weight: bold; }"
         "QPushButton[fab=\"true\"]:disabled { background: palette(mid); }"
-        "QLabel#syncBanner[level=\"error\"] { background: rgba(229,72,77,0.16); color: %3; }"
-        "QLabel#syncBanner[level=\"info\"] { background: rgba(0,229,255,0.10); }")
+        "QWidget#syncBannerRow[level=\"error\"] { background: rgba(229,72,77,0.16); }"
+        "QWidget#syncBannerRow[level=\"info\"] { background: rgba(0,229,255,0.10); }"
+        "QLabel#syncBanner[level=\"error\"] { color: %3; }"
+        "QWidget#syncBannerRow QPushButton { padding: 4px 12px; border: 1px solid %1; border-radius: 8px; }")
                       .arg(border, block, dark ? QStringLiteral("#ff9592") : QStringLiteral("#b4232a")));
 }
 
@@ -473,18 +489,21 @@ void PressupostosPage::updateSyncBanner()
         return;
     QString text;
     QString level;
+    bool retry = false;
     if (m_sync) {
         const QString err = backendErrorText(m_sync->lastError(), m_services.backend);
         if (m_sync->loadState() == PressupostosSync::LoadState::Loading) {
             text = t("A carregar os pressupostos guardados…", "Loading the saved assumptions…");
             level = QStringLiteral("info");
         } else if (m_sync->failure() == PressupostosSync::Failure::Load) {
-            text = t("Não foi possível carregar os pressupostos guardados (%1). As alterações ficam só neste "
-                     "computador e não são guardadas na cloud. Usa “Guardar agora” para tentar de novo.",
-                     "Could not load the saved assumptions (%1). Changes stay on this computer only and are not "
-                     "saved to the cloud. Use “Save now” to try again.")
+            // Nothing may be changed until the row is read: a save would replace what is stored.
+            text = t("Não foi possível carregar os pressupostos guardados (%1). Para não substituir o que está "
+                     "guardado, este ano não aceita alterações até os pressupostos serem carregados.",
+                     "Could not load the saved assumptions (%1). So as not to replace what is stored, this year "
+                     "takes no changes until the assumptions are loaded.")
                        .arg(err);
             level = QStringLiteral("error");
+            retry = true;
         } else if (m_sync->failure() == PressupostosSync::Failure::Save) {
             text = t("Não foi possível guardar na cloud (%1). As alterações ficam só neste computador até uma "
                      "gravação ter êxito. Usa “Guardar agora” para tentar de novo.",
@@ -495,10 +514,14 @@ void PressupostosPage::updateSyncBanner()
         }
     }
     m_banner->setText(text);
-    m_banner->setProperty("level", level);
-    m_banner->style()->unpolish(m_banner);
-    m_banner->style()->polish(m_banner);
-    m_banner->setVisible(!text.isEmpty());
+    m_bannerRetry->setText(t("Tentar novamente", "Try again"));
+    m_bannerRetry->setVisible(retry);
+    for (QWidget *w : {static_cast<QWidget *>(m_bannerRow), static_cast<QWidget *>(m_banner)}) {
+        w->setProperty("level", level);
+        w->style()->unpolish(w);
+        w->style()->polish(w);
+    }
+    m_bannerRow->setVisible(!text.isEmpty());
 }
 
 QWidget *PressupostosPage::_kpi(const QString &key, const QString &label, const QString &value)

@@ -96,7 +96,9 @@ private:
     QAction *m_actStatements = nullptr;
     QAction *m_actCopy = nullptr;
     QAction *m_actClear = nullptr;
+    QWidget *m_bannerRow = nullptr;
     QLabel *m_banner = nullptr;
+    QPushButton *m_bannerRetry = nullptr;
     QLabel *m_summaryHeading = nullptr;
     QLabel *m_summaryText = nullptr;
     QWidget *m_summaryKpis = nullptr;

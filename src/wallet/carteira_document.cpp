@@ -252,20 +252,16 @@ void CarteiraDocument::apply(CarteiraDigitalAno &carteira, Stored stored)
 CarteiraDocument::LoadResult CarteiraDocument::readAnswer(const Json &answer, int ano)
 {
     LoadResult r;
-    Json row = answer;
-    if (row.is_array()) {
-        if (row.size() > 1) {
-            r.error = BackendError{QStringLiteral("more than one carteira_digital_por_ano row for this client and year"),
-                                   406, QStringLiteral("PGRST116")};
-            return r;
-        }
-        row = row.empty() ? Json() : row.front();
-    }
-    if (!row.is_object())
+    const ClienteAnoRow::Stored stored = ClienteAnoRow::readOne(answer, table());
+    if (!stored.ok()) {
+        r.error = stored.error;
         return r;
-    const Json *data = jsonMember(row, "data");
-    if (data)
-        r.stored = readData(*data, ano);
+    }
+    if (!stored.data)
+        return r;
+    r.error = ClienteAnoRow::checkData(*stored.data, table(), Json::value_t::object);
+    if (!r.error)
+        r.stored = readData(*stored.data, ano);
     return r;
 }
 

@@ -498,9 +498,12 @@ private Q_SLOTS:
         QVERIFY(since && since->ok());
         QCOMPARE(since->value.at("clientes").size(), std::size_t(3));
         QCOMPARE(since->value.at("mode"), Json("incremental"));
-        QCOMPARE(backend->reads().size(), readsBefore + 2);
-        QCOMPARE(backend->reads().at(readsBefore).query.orderColumn, QStringLiteral("updated_at"));
-        QCOMPARE(backend->reads().at(readsBefore + 1).query.orderColumn, QStringLiteral("created_at"));
+        // The store keeps updated_at on clientes: one select by it, its bound the instant in UTC.
+        QCOMPARE(backend->reads().size(), readsBefore + 1);
+        const TableQuery &bySince = backend->reads().at(readsBefore).query;
+        QCOMPARE(bySince.orderColumn, QStringLiteral("updated_at"));
+        QCOMPARE(bySince.filters.back().column, QStringLiteral("updated_at"));
+        QVERIFY(QString::fromStdString(bySince.filters.back().value.get<std::string>()).endsWith(QLatin1Char('Z')));
 
         auto later = budgetAwait<Result<Json>>([&](QObject *c, std::function<void(Result<Json>)> cb) {
             buildClientesBackupPayload(*backend, settings, user, std::nullopt, true, Timestamp::now().addDays(1), c, cb);

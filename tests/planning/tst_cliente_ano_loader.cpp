@@ -221,17 +221,14 @@ private Q_SLOTS:
         alfa->pessoalPorAno()[kAno].push_back(std::make_shared<Funcionario>(
             Funcionario{.id = QStringLiteral("new"), .nome = QStringLiteral("Nova"), .funcao = QStringLiteral("X")}));
         m_staff->markLoaded(alfa, kAno);
-        // The budget page's load failed; the user typed an item meanwhile.
+        // The budget page's load failed: the year takes no edits until it is read.
         m_store->setFailure(QStringLiteral("select"), kBudget, QStringLiteral("offline"));
         PressupostosSync *sync = m_budget->syncFor(alfa, kAno);
         sync->attach();
         sync->_loadPressupostosAnoFromDb();
-        QTRY_VERIFY(sync->acceptsEdits());
+        QTRY_COMPARE(sync->loadState(), PressupostosSync::LoadState::Ended);
         QCOMPARE(sync->failure(), PressupostosSync::Failure::Load);
-        _pressupostosMes(*alfa, kAno, 2).push_back(PressupostoItem(QStringLiteral("typed"), PressupostoTipo::fse,
-                                                                   QStringLiteral("Typed"), 5,
-                                                                   Timestamp::fromParts(kAno, 2, 1, 9)));
-        sync->_scheduleSave();
+        QVERIFY(!sync->acceptsEdits());
         m_store->clearFailures();
         m_store->clearSelects();
 
@@ -240,17 +237,58 @@ private Q_SLOTS:
         QCOMPARE(m_store->selectCount(kStaff), 0); // held by the page: not read at all
         QCOMPARE(alfa->pessoalPorAno().at(kAno).size(), std::size_t(1));
         QCOMPARE(alfa->pessoalPorAno().at(kAno).front()->id, QStringLiteral("new"));
-        // The stored items come back beside the typed one, which stays unsaved.
+        // The year's read brings the stored items, and with them the page's edits back.
         QStringList ids;
         for (const auto &[mes, items] : alfa->pressupostosPorAnoMes().at(kAno))
             for (const PressupostoItem &it : items)
                 ids << it.id();
         ids.sort();
-        QCOMPARE(ids, (QStringList{QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("typed")}));
-        QVERIFY(sync->hasUnsavedChanges());
+        QCOMPARE(ids, (QStringList{QStringLiteral("a1"), QStringLiteral("a2")}));
+        QVERIFY(!sync->hasUnsavedChanges());
         QCOMPARE(sync->failure(), PressupostosSync::Failure::None);
+        QVERIFY(sync->acceptsEdits());
         QVERIFY(m_store->writes().isEmpty());
         sync->release();
+    }
+
+    // A row whose `data` is not a list (its text, where a project's column is `text`; an object): the
+    // year's loads fail, the year stays unread for the page that opens next, and nothing is written.
+    void aStoredRowOfTheWrongKindLeavesTheYearUnread_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("data"); // as stored
+        const std::string text = Json(R"([{"mes":1,"id":"a1","tipo":"receita","valor":1000}])").dump();
+        for (const QString &t : {kBudget, kStaff}) {
+            QTest::newRow(qPrintable(t + QStringLiteral(": data as text"))) << t << QString::fromStdString(text);
+            QTest::newRow(qPrintable(t + QStringLiteral(": data an object"))) << t << QStringLiteral(R"({"mes":1})");
+            QTest::newRow(qPrintable(t + QStringLiteral(": data a number"))) << t << QStringLiteral("5");
+        }
+    }
+    void aStoredRowOfTheWrongKindLeavesTheYearUnread()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, data);
+        QCOMPARE(storeRow(*m_store, table, QStringLiteral("a"), kAno, Json::parse(data.toStdString())), QString());
+        m_store->clearWrites();
+        std::vector<ClientePtr> cs{fresh(QStringLiteral("a"), QStringLiteral("Alfa Lda")),
+                                   fresh(QStringLiteral("b"), QStringLiteral("Beta SA"))};
+        const auto year = waitYear(cs);
+        QVERIFY(year);
+        QVERIFY(!year->ok);
+        QVERIFY2(year->error.contains(table), qPrintable(year->error));
+        QVERIFY(!m_loader->isLoaded(*cs[0], kAno, {table}));
+        QVERIFY(m_loader->isLoaded(*cs[1], kAno)); // the other client's rows were read all the same
+        QVERIFY(cs[0]->pressupostosPorAnoMes().empty() || table != kBudget);
+        QVERIFY(cs[0]->pessoalPorAno().empty() || table != kStaff);
+
+        // The one-year load meets the same row: unread again, and the next read asks once more.
+        m_store->clearSelects();
+        const auto one = waitOne(cs[0], {table});
+        QVERIFY(one);
+        QVERIFY(!one->ok);
+        QVERIFY(!m_loader->isLoaded(*cs[0], kAno, {table}));
+        QCOMPARE(m_store->selectCount(table), 1);
+        QVERIFY(m_store->writes().isEmpty());
     }
 
     void aFailedLoadIsReportedAndTheRetryWorks()

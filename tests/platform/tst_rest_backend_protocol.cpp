@@ -737,6 +737,8 @@ private Q_SLOTS:
         QTest::newRow("single: number") << true << json << QByteArray("42");
         QTest::newRow("single: list of texts") << true << json << QByteArray(R"(["a"])");
         QTest::newRow("single: empty body") << true << json << QByteArray();
+        // No row is a 406 (or an empty list); a 200 of null would pass for one.
+        QTest::newRow("single: null") << true << json << QByteArray("null");
     }
     void badAnswersAreFailures()
     {
@@ -765,7 +767,6 @@ private Q_SLOTS:
         QTest::newRow("single object") << true << QByteArray(R"({"id":1})") << QByteArray(R"({"id":1})");
         QTest::newRow("single from list") << true << QByteArray(R"([{"id":1}])") << QByteArray(R"({"id":1})");
         QTest::newRow("single, none") << true << QByteArray("[]") << QByteArray("null");
-        QTest::newRow("single null") << true << QByteArray("null") << QByteArray("null");
     }
     void goodAnswersStillRead()
     {

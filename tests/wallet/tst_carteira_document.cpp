@@ -282,22 +282,43 @@ private Q_SLOTS:
         QVERIFY(!data["cripto"][0].contains("nota"));
     }
 
-    void notAnObjectReadsNothing_data()
+    void noRowReadsNothing_data()
     {
         QTest::addColumn<QString>("answer");
         QTest::newRow("no row") << "null";
-        QTest::newRow("data array") << R"({"data":[1,2]})";
-        QTest::newRow("data text") << R"({"data":"carteira"})";
         QTest::newRow("data null") << R"({"data":null})";
-        QTest::newRow("no data") << R"({"other":1})";
         QTest::newRow("empty array answer") << "[]";
     }
-    void notAnObjectReadsNothing()
+    void noRowReadsNothing()
     {
         QFETCH(QString, answer);
         const CarteiraDocument::LoadResult r = CarteiraDocument::readAnswer(Json::parse(answer.toStdString()), kAno);
         QVERIFY(r.ok());
         QVERIFY(!r.stored);
+    }
+
+    // Read as "nothing stored", any of these would let the next save replace the stored wallet.
+    void wrongShapeFails_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("data array") << R"({"data":[1,2]})";
+        QTest::newRow("data text") << R"({"data":"carteira"})";
+        QTest::newRow("data as its text (text column)") << QString::fromStdString(Json{{"data", R"({"cripto":[],"acoes":[]})"}}.dump());
+        QTest::newRow("data a number") << R"({"data":7})";
+        QTest::newRow("no data") << R"({"other":1})";
+        QTest::newRow("a message") << R"({"message":"ok"})";
+        QTest::newRow("a foreign row") << R"([{"foo":1}])";
+        QTest::newRow("numbers") << "[1,2]";
+        QTest::newRow("one number") << "[1]";
+        QTest::newRow("a text") << R"("ok")";
+    }
+    void wrongShapeFails()
+    {
+        QFETCH(QString, answer);
+        const CarteiraDocument::LoadResult r = CarteiraDocument::readAnswer(Json::parse(answer.toStdString()), kAno);
+        QVERIFY(!r.ok());
+        QVERIFY(!r.stored);
+        QVERIFY(!r.error->message.isEmpty());
     }
 
     void documentWithoutValuationClearsIt()

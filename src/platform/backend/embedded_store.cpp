@@ -1,6 +1,7 @@
 #include "platform/backend/embedded_store.h"
 
 #include "model/json_text.h"
+#include "model/timestamp.h"
 #include "platform/backend/backend_errors.h"
 #include "platform/backend/table_schema.h"
 
@@ -15,6 +16,7 @@
 #include <QUuid>
 #include <QVariant>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -29,9 +31,12 @@ constexpr qint64 kRecoveryLifetimeSecs = 3600;
 constexpr int kMinPasswordLength = 6;
 const QString kSystemSender = QStringLiteral("Folvarin <no-reply@localhost>");
 
+// UTC to the millisecond (2026-07-14T09:25:39.120Z), from the program's clock, so the times rows
+// keep compare as text with each other and with an instant written the same way.
 QString nowIso()
 {
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    const qint64 ms = Timestamp::now().toMSecsSinceEpoch();
+    return Timestamp::fromMicrosSinceEpoch(ms * 1000, true).toIsoString();
 }
 
 QString quoted(const QString &identifier)
@@ -355,12 +360,40 @@ std::optional<BackendError> EmbeddedStore::createSchema()
             statements << QStringLiteral("CREATE INDEX IF NOT EXISTS ") + quoted(t.name + QStringLiteral("_owner_idx"))
                     + QStringLiteral(" ON ") + quoted(t.name) + u'(' + quoted(t.ownerColumn) + u')';
     }
-    statements << QStringLiteral("PRAGMA user_version = 1");
     for (const QString &s : statements) {
         QSqlQuery q(d);
         if (!q.exec(s))
             return errs::storeFailure(q.lastError().text());
     }
+    // A store made before a column was added gets it now; a stamped one starts from the row's
+    // creation time, so the rows keep their order by change.
+    for (const TableSchema &t : TableSchema::all()) {
+        QSqlQuery info(d);
+        if (!info.exec(QStringLiteral("PRAGMA table_info(") + quoted(t.name) + u')'))
+            return errs::storeFailure(info.lastError().text());
+        QSet<QString> have;
+        while (info.next())
+            have.insert(info.value(1).toString());
+        info.finish();
+        for (const auto &c : t.columns) {
+            if (have.contains(c.name) || c.notNull)
+                continue;
+            QSqlQuery add(d);
+            if (!add.exec(QStringLiteral("ALTER TABLE ") + quoted(t.name) + QStringLiteral(" ADD COLUMN ")
+                          + quoted(c.name) + u' ' + sqlType(c.type)))
+                return errs::storeFailure(add.lastError().text());
+            if (c.stampedOnWrite && t.column(QStringLiteral("created_at"))) {
+                QSqlQuery fill(d);
+                if (!fill.exec(QStringLiteral("UPDATE ") + quoted(t.name) + QStringLiteral(" SET ") + quoted(c.name)
+                               + QStringLiteral(" = ") + quoted(QStringLiteral("created_at")) + QStringLiteral(" WHERE ")
+                               + quoted(c.name) + QStringLiteral(" IS NULL")))
+                    return errs::storeFailure(fill.lastError().text());
+            }
+        }
+    }
+    QSqlQuery version(d);
+    if (!version.exec(QStringLiteral("PRAGMA user_version = 2")))
+        return errs::storeFailure(version.lastError().text());
     return std::nullopt;
 }
 
@@ -861,8 +894,16 @@ Result<Json> EmbeddedStore::writeRows(const QString &userId, const QString &tabl
         else if (owner->isNull() || owner->toString() != userId)
             return fail(errs::rowLevelSecurity(t.name));
         for (const auto &c : t.columns) {
-            if (c.defaultNow && !valueOf(c.name))
+            if (c.stampedOnWrite) {
+                // The store's own time of the write, whatever the row says: what changed since a
+                // time is what a later select by it finds.
+                values.erase(std::remove_if(values.begin(), values.end(),
+                                            [&c](const auto &p) { return p.first == &c; }),
+                             values.end());
                 values.emplace_back(&c, QVariant(nowIso()));
+            } else if (c.defaultNow && !valueOf(c.name)) {
+                values.emplace_back(&c, QVariant(nowIso()));
+            }
         }
 
         // An upsert that meets a row: merge over it, but only over the caller's own row.
@@ -960,8 +1001,16 @@ Result<Json> EmbeddedStore::update(const QString &userId, const QString &table, 
             return Result<Json>::failure(*v.error);
         if (c->name == t.ownerColumn && v.value.toString() != userId)
             return Result<Json>::failure(errs::rowLevelSecurity(t.name));
+        if (c->stampedOnWrite)
+            continue; // set below, by the store
         sets << quoted(c->name) + QStringLiteral(" = ?");
         setValues << v.value;
+    }
+    for (const auto &c : t.columns) {
+        if (c.stampedOnWrite && !sets.isEmpty()) {
+            sets << quoted(c.name) + QStringLiteral(" = ?");
+            setValues << nowIso();
+        }
     }
     auto where = buildWhere(t, userId, filters);
     if (!where.ok())

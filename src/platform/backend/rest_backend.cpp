@@ -666,6 +666,9 @@ void RestBackend::tableCall(const QByteArray &verb, const QString &table, const 
                                                                shortErrorText(QString::fromUtf8(a.contentType), 80)))));
             Json j = *parsed;
             if (shape == Shape::AtMostOne) {
+                // No row comes as a 406 (or an empty list): a 200 of null is no answer of ours.
+                if (j.is_null())
+                    return reply(ctx, done, Result<Json>::failure(invalidAnswer(a.status, QStringLiteral("null for a row"))));
                 if (j.is_array()) {
                     if (j.size() > 1)
                         return reply(ctx, done, Result<Json>::failure(BackendError{
