@@ -7,18 +7,63 @@
 
 namespace folvarin {
 
+namespace {
+
+// Walks the text once and only counts open containers, so the depth check stays linear; the
+// library's callback parser rescans the parent array after every object, which grows with its size.
+class DepthCheck final : public nlohmann::json_sax<Json>
+{
+public:
+    explicit DepthCheck(int maxDepth) : m_maxDepth(maxDepth) {}
+
+    bool tooDeep() const { return m_tooDeep; }
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t &) override { return true; }
+    bool string(string_t &) override { return true; }
+    bool binary(binary_t &) override { return true; }
+    bool key(string_t &) override { return true; }
+    bool start_object(std::size_t) override { return open(); }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override
+    {
+        return false;
+    }
+
+private:
+    bool open()
+    {
+        if (++m_depth > m_maxDepth + 1) {
+            m_tooDeep = true;
+            return false;
+        }
+        return true;
+    }
+    bool close()
+    {
+        --m_depth;
+        return true;
+    }
+
+    int m_maxDepth;
+    int m_depth = 0;
+    bool m_tooDeep = false;
+};
+
+} // namespace
+
 std::optional<Json> parseJsonLimited(std::string_view text, int maxDepth)
 {
-    bool tooDeep = false;
-    Json::parser_callback_t guard = [&tooDeep, maxDepth](int depth, Json::parse_event_t event, Json &) {
-        if (depth > maxDepth && (event == Json::parse_event_t::object_start
-                                 || event == Json::parse_event_t::array_start))
-            tooDeep = true;
-        // Nothing below the limit is kept, so the partial document stays shallow.
-        return !tooDeep;
-    };
-    Json doc = Json::parse(text.begin(), text.end(), guard, false);
-    if (tooDeep || doc.is_discarded())
+    DepthCheck check(maxDepth);
+    if (!Json::sax_parse(text.begin(), text.end(), &check) || check.tooDeep())
+        return std::nullopt;
+    Json doc = Json::parse(text.begin(), text.end(), nullptr, false);
+    if (doc.is_discarded())
         return std::nullopt;
     return doc;
 }
