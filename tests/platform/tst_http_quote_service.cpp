@@ -190,6 +190,77 @@ private Q_SLOTS:
         QVERIFY(!silent->has_value());
     }
 
+    // Hostile answers: a body that trickles in, one far too large, one that never ends. Each fails by
+    // the deadline or the size limit, and the symbol after them is still priced.
+    void hostileAnswersFailAndTheQueueMovesOn()
+    {
+        FakeQuoteServices fake;
+        QVERIFY(fake.start());
+        FakeHttpResponse trickle = FakeHttpResponse::json(200, R"({"symbol":"EURUSDT","price":"1.08"})");
+        trickle.dripMs = 200; // a byte every 200 ms, 7 s in all: the transfer never goes idle
+        fake.setTickerAnswer(QStringLiteral("EURUSDT"), trickle);
+        fake.setTickerAnswer(QStringLiteral("BTCUSDT"),
+                             FakeHttpResponse::json(200, QByteArray(10 * 1024 * 1024, ' ') + R"({"price":"1"})"));
+        FakeHttpResponse endless = FakeHttpResponse::json(200, QByteArray(64 * 1024, ' '));
+        endless.endless = true;
+        fake.setTickerAnswer(QStringLiteral("ETHUSDT"), endless);
+        fake.setTickerPrice(QStringLiteral("SOLUSDT"), QStringLiteral("150.5"));
+
+        HttpQuoteService::Options o = optionsFor(fake);
+        o.deadlineMs = 2500;
+        HttpQuoteService s(o);
+        QObject context;
+        QElapsedTimer clock;
+        clock.start();
+        QList<std::pair<HttpQuoteService::GetResult, qint64>> got;
+        for (const char *pair : {"EURUSDT", "BTCUSDT", "ETHUSDT"}) {
+            s._httpGet(s.tickerPriceUrl(QLatin1String(pair)), &context, [&](const HttpQuoteService::GetResult &r) {
+                got.append({r, clock.elapsed()});
+            });
+        }
+        std::optional<std::optional<double>> sol;
+        s.fetchTickerPrice(QStringLiteral("SOLUSDT"), &context, [&](std::optional<double> v) { sol = v; });
+        QVERIFY(QTest::qWaitFor([&] { return sol.has_value(); }, 10000));
+        QCOMPARE(*sol, std::optional<double>(150.5));
+        QCOMPARE(got.size(), 3);
+
+        const HttpQuoteService::GetResult &slow = got.at(0).first;
+        QVERIFY(!slow.ok());
+        QCOMPARE(slow.error, QStringLiteral("Timed out for ") + s.tickerPriceUrl(QStringLiteral("EURUSDT")).toString());
+        QVERIFY2(got.at(0).second >= 2000 && got.at(0).second < 4000, qPrintable(QString::number(got.at(0).second)));
+
+        for (int i : {1, 2}) {
+            const HttpQuoteService::GetResult &big = got.at(i).first;
+            QVERIFY(!big.ok());
+            QVERIFY2(big.error.startsWith(QStringLiteral("Answer too large for ")), qPrintable(big.error));
+            // Cut off by the limit, long before the deadline.
+            QVERIFY2(got.at(i).second - got.at(i - 1).second < 1500, qPrintable(QString::number(got.at(i).second)));
+        }
+        // The endless body stopped being read near the limit, and its connection was dropped.
+        QVERIFY2(fake.server().streamedBytes() < 16 * 1024 * 1024, qPrintable(QString::number(fake.server().streamedBytes())));
+        QTRY_COMPARE(fake.server().openStreams(), 0);
+        QCOMPARE(fake.requestedPairs(), (QStringList{QStringLiteral("EURUSDT"), QStringLiteral("BTCUSDT"),
+                                                     QStringLiteral("ETHUSDT"), QStringLiteral("SOLUSDT")}));
+    }
+
+    void anAnswerUpToTheLimitIsRead()
+    {
+        FakeQuoteServices fake;
+        QVERIFY(fake.start());
+        HttpQuoteService::Options o = optionsFor(fake);
+        o.maxBodyBytes = 4096;
+        const QByteArray price = R"({"price":"2.5"})";
+        fake.setTickerAnswer(QStringLiteral("ADAUSDT"), FakeHttpResponse::json(200, QByteArray(4096 - price.size(), ' ') + price));
+        fake.setTickerAnswer(QStringLiteral("DOTUSDT"), FakeHttpResponse::json(200, QByteArray(4097 - price.size(), ' ') + price));
+        HttpQuoteService s(o);
+        const auto atLimit = waitPrice([&](QObject *c, auto cb) { s.fetchTickerPrice(QStringLiteral("ADAUSDT"), c, cb); });
+        QVERIFY(atLimit);
+        QCOMPARE(*atLimit, std::optional<double>(2.5));
+        const auto over = waitPrice([&](QObject *c, auto cb) { s.fetchTickerPrice(QStringLiteral("DOTUSDT"), c, cb); });
+        QVERIFY(over);
+        QVERIFY(!over->has_value());
+    }
+
     void oneRequestAtATime()
     {
         FakeQuoteServices fake;
