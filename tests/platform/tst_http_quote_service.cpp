@@ -162,6 +162,40 @@ private Q_SLOTS:
         QVERIFY(!price->has_value());
     }
 
+    // A price is finite, above 0 and below an absurd bound; anything else reads as no price.
+    void onlyPlausiblePricesAreTaken_data()
+    {
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<bool>("ticker");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("ticker 0") << "0" << true << false;
+        QTest::newRow("ticker 0.00000000") << "0.00000000" << true << false;
+        QTest::newRow("ticker -5") << "-5" << true << false;
+        QTest::newRow("ticker -0") << "-0" << true << false;
+        QTest::newRow("ticker 1e300") << "1e300" << true << false;
+        QTest::newRow("ticker 1.797e308") << "1.797e308" << true << false;
+        QTest::newRow("ticker 1e9") << "1000000000" << true << false;
+        QTest::newRow("ticker tiny") << "0.00000123" << true << true;
+        QTest::newRow("ticker 64000.12") << "64000.12" << true << true;
+        QTest::newRow("ticker below bound") << "999999999.99" << true << true;
+        QTest::newRow("csv 1e300") << "1e300" << false << false;
+        QTest::newRow("csv -3") << "-3" << false << false;
+        QTest::newRow("csv 0") << "0" << false << false;
+        QTest::newRow("csv 183.05") << "183.05" << false << true;
+    }
+    void onlyPlausiblePricesAreTaken()
+    {
+        QFETCH(QString, price);
+        QFETCH(bool, ticker);
+        QFETCH(bool, taken);
+        const std::optional<double> read = ticker
+            ? HttpQuoteService::readTickerPrice(QStringLiteral(R"({"symbol":"BTCUSDT","price":"%1"})").arg(price))
+            : HttpQuoteService::readLastClose(FakeQuoteServices::csvFor(QStringLiteral("aapl.us"), price));
+        QCOMPARE(read.has_value(), taken);
+        if (taken)
+            QCOMPARE(*read, price.toDouble());
+    }
+
     void aSlowAnswerTimesOutAndTheNextRequestGoes()
     {
         FakeQuoteServices fake;

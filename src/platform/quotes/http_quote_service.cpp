@@ -102,7 +102,7 @@ std::optional<double> HttpQuoteService::readTickerPrice(const QString &body)
     const Json *price = jsonMember(*doc, "price");
     if (price && (price->is_object() || price->is_array()))
         return std::nullopt;
-    return parseDecimalNumber(price ? jsonToText(*price) : QString());
+    return asPrice(parseDecimalNumber(price ? jsonToText(*price) : QString()));
 }
 
 std::optional<double> HttpQuoteService::readLastClose(const QString &body)
@@ -114,7 +114,7 @@ std::optional<double> HttpQuoteService::readLastClose(const QString &body)
     const QStringList fields = lines.at(1).split(QLatin1Char(','));
     if (fields.size() < 7)
         return std::nullopt;
-    return parseDecimalNumber(fields.at(6));
+    return asPrice(parseDecimalNumber(fields.at(6)));
 }
 
 void HttpQuoteService::fetchTickerPrice(const QString &pair, QObject *context, PriceCallback done)

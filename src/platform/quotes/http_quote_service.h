@@ -58,9 +58,9 @@ public:
 
     QUrl tickerPriceUrl(const QString &pair) const;
     QUrl lastCloseUrl(const QString &symbol) const;
-    // The "price" text of a ticker answer read as a number.
+    // The "price" text of a ticker answer read as a number; null unless it is a price (isPrice).
     static std::optional<double> readTickerPrice(const QString &body);
-    // The close (7th field) of the line under the CSV header.
+    // The close (7th field) of the line under the CSV header; null unless it is a price.
     static std::optional<double> readLastClose(const QString &body);
 
     // Requests asked for and not answered yet, the one on its way included.
