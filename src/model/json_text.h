@@ -22,6 +22,13 @@ inline std::optional<Json> parseJsonLimited(const QByteArray &bytes, int maxDept
 {
     return parseJsonLimited(std::string_view(bytes.constData(), size_t(bytes.size())), maxDepth);
 }
+// An answer of rows: as parseJsonLimited, but an element of the outermost array that nests too
+// deep is left out and counted in `skippedRows`, so one bad row does not hide the others.
+std::optional<Json> parseJsonRowsLimited(std::string_view text, int *skippedRows, int maxDepth = 256);
+inline std::optional<Json> parseJsonRowsLimited(const QByteArray &bytes, int *skippedRows, int maxDepth = 256)
+{
+    return parseJsonRowsLimited(std::string_view(bytes.constData(), size_t(bytes.size())), skippedRows, maxDepth);
+}
 
 // The value's text form: a string as is, integers in decimal, a real as 2.5 or 2025.0, booleans
 // as true/false; other kinds as compact JSON. Null gives an empty text.

@@ -61,6 +61,44 @@ private Q_SLOTS:
         QVERIFY(!parseJsonLimited(rows).has_value());
     }
 
+    // Rows of an answer: one that nests too deep is left out and counted; the others read. Depth
+    // outside the rows, or in a text that is no list, still makes the whole text unreadable.
+    void rowsNestedTooDeepAreLeftOut_data()
+    {
+        const QByteArray deep = QByteArray(300, '[') + QByteArray(300, ']');
+        const QByteArray deepObject = "{\"anos\":" + deep + "}";
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<int>("skipped");
+        QTest::newRow("none deep") << QByteArray(R"([{"id":"a"},{"id":"b"}])") << true << R"([{"id":"a"},{"id":"b"}])" << 0;
+        QTest::newRow("middle row deep") << "[{\"id\":\"a\"}," + deepObject + ",{\"id\":\"c\"}]" << true
+                                         << R"([{"id":"a"},{"id":"c"}])" << 1;
+        QTest::newRow("after scalars") << "[1,\"x\",null," + deep + ",true]" << true << R"([1,"x",null,true])" << 1;
+        QTest::newRow("every row deep") << "[" + deepObject + "," + deep + "]" << true << "[]" << 2;
+        QTest::newRow("a deep row at the limit") << "[" + QByteArray(256, '[') + QByteArray(256, ']') + "]" << true
+                                                 << "[" + QString(256, u'[') + QString(256, u']') + "]" << 0;
+        QTest::newRow("object, not rows") << "{\"a\":" + deep + "}" << false << "" << 0;
+        QTest::newRow("broken text") << "[{\"id\":\"a\"}," + deep << false << "" << 0;
+        QTest::newRow("very deep row") << "[" + QByteArray(100000, '[') + QByteArray(100000, ']') + ",{\"id\":1}]"
+                                       << true << R"([{"id":1}])" << 1;
+    }
+    void rowsNestedTooDeepAreLeftOut()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, readable);
+        QFETCH(QString, rows);
+        QFETCH(int, skipped);
+        int left = -1;
+        const std::optional<Json> read = parseJsonRowsLimited(text, &left);
+        QCOMPARE(read.has_value(), readable);
+        QCOMPARE(left, skipped);
+        if (readable)
+            QCOMPARE(QString::fromStdString(read->dump()), rows);
+        // The plain reader refuses any of them that holds a deep row.
+        QCOMPARE(parseJsonLimited(text).has_value(), readable && skipped == 0);
+    }
+
     // The depth check costs little next to the parse itself, however many objects the array holds.
     void largeArraysReadInLinearTime()
     {

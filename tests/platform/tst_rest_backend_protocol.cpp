@@ -900,6 +900,27 @@ private Q_SLOTS:
         QVERIFY(s && !s->ok());
     }
 
+    // A list read that may leave rows out reads the other rows of an answer with one deep row, and
+    // counts it; a single-row read of the same still fails.
+    void deepRowsAreLeftOutOfAListThatMaySkipThem()
+    {
+        QVERIFY(signIn());
+        const QByteArray deep = "{\"id\":\"b\",\"anos\":" + QByteArray(300, '[') + QByteArray(300, ']') + "}";
+        m_server->enqueue(FakeHttpResponse::json(200, "[{\"id\":\"a\"}," + deep + ",{\"id\":\"c\"}]"));
+        auto rows = await<Result<Json>>([&](QObject *c, auto cb) {
+            m_backend->select(TableQuery(QStringLiteral("clientes")).skippingUnreadable(), c, cb);
+        });
+        QVERIFY(rows && rows->ok());
+        QCOMPARE(rows->value, Json::parse(R"([{"id":"a"},{"id":"c"}])"));
+        QCOMPARE(rows->unreadableRows, 1);
+
+        m_server->enqueue(FakeHttpResponse::json(200, "[" + deep + "]"));
+        auto one = await<Result<Json>>([&](QObject *c, auto cb) {
+            m_backend->select(TableQuery(QStringLiteral("clientes")).skippingUnreadable().atMostOne(), c, cb);
+        });
+        QVERIFY(one && !one->ok());
+    }
+
     // An error page becomes a short text; a proxy that echoes the request shows no key or token.
     void errorTextsAreShortAndMasked()
     {

@@ -658,7 +658,10 @@ void RestBackend::tableCall(const QByteArray &verb, const QString &table, const 
             const bool isWrite = verb != "GET";
             if (a.body.trimmed().isEmpty() && isWrite)
                 return reply(ctx, done, Result<Json>::success(Json::array()));
-            const std::optional<Json> parsed = a.body.trimmed().isEmpty() ? std::nullopt : parseJsonLimited(a.body);
+            int skipped = 0;
+            const std::optional<Json> parsed = a.body.trimmed().isEmpty() ? std::nullopt
+                : shape == Shape::RowsSkippingUnreadable                 ? parseJsonRowsLimited(a.body, &skipped)
+                                                                         : parseJsonLimited(a.body);
             if (!parsed)
                 return reply(ctx, done, Result<Json>::failure(invalidAnswer(
                     a.status, a.body.trimmed().isEmpty() ? QStringLiteral("empty answer")
@@ -681,7 +684,9 @@ void RestBackend::tableCall(const QByteArray &verb, const QString &table, const 
                 j = Json::array({j});
             if (!j.is_array())
                 return reply(ctx, done, Result<Json>::failure(invalidAnswer(a.status, QStringLiteral("not a list of rows"))));
-            reply(ctx, done, Result<Json>::success(j));
+            Result<Json> rows = Result<Json>::success(std::move(j));
+            rows.unreadableRows = skipped;
+            reply(ctx, done, std::move(rows));
         });
     });
 }
@@ -707,7 +712,10 @@ void RestBackend::select(const TableQuery &query, QObject *context, JsonCallback
     Headers h;
     if (query.maybeSingle)
         h.append(qMakePair(QByteArray("Accept"), QByteArray("application/vnd.pgrst.object+json")));
-    tableCall("GET", query.table, q, h, {}, query.maybeSingle ? Shape::AtMostOne : Shape::Rows, context, done);
+    const Shape shape = query.maybeSingle ? Shape::AtMostOne
+        : query.skipUnreadable            ? Shape::RowsSkippingUnreadable
+                                          : Shape::Rows;
+    tableCall("GET", query.table, q, h, {}, shape, context, done);
 }
 
 void RestBackend::write(const QByteArray &verb, const QString &table, Query query, const QByteArray &prefer,
