@@ -10,6 +10,7 @@
 #include "platform/backend/rest_backend.h"
 #include "platform/ui/page_stack.h"
 #include "platform/ui/ui_state.h"
+#include "screenshot.h"
 #include "test_main.h"
 
 #include <QTemporaryDir>
@@ -164,15 +165,23 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("contentType");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("login page") << QByteArray("text/html") << QByteArray("<html><body><form>Wi-Fi login</form></body></html>");
-        QTest::newRow("cut mid-body") << QByteArray("application/json") << QByteArray(R"({"data":[{"mes":3,"id":"a1","tipo":"receita")");
-        QTest::newRow("wrong shape") << QByteArray("application/json") << QByteArray(R"(["data"])");
-        QTest::newRow("empty") << QByteArray("application/json") << QByteArray();
+        QTest::addColumn<int>("status");
+        QTest::newRow("login page") << QByteArray("text/html") << QByteArray("<html><body><form>Wi-Fi login</form></body></html>") << 200;
+        QTest::newRow("cut mid-body") << QByteArray("application/json") << QByteArray(R"({"data":[{"mes":3,"id":"a1","tipo":"receita")") << 200;
+        QTest::newRow("wrong shape") << QByteArray("application/json") << QByteArray(R"(["data"])") << 200;
+        QTest::newRow("empty") << QByteArray("application/json") << QByteArray() << 200;
+        // A proxy's error page: the banner names its status and title, never its markup.
+        QTest::newRow("gateway error page")
+            << QByteArray("text/html")
+            << QByteArray("<html>\r\n<head><title>502 Bad Gateway</title></head>\r\n<body>\r\n<center><h1>502 Bad "
+                          "Gateway</h1></center>\r\n<hr><center>nginx</center>\r\n</body>\r\n</html>\r\n")
+            << 502;
     }
     void badAnswerNeverWipesTheYear()
     {
         QFETCH(QByteArray, contentType);
         QFETCH(QByteArray, body);
+        QFETCH(int, status);
         QTemporaryDir dir;
         BackendRestEmulator emulator(dir.filePath(QStringLiteral("server")));
         QVERIFY(emulator.start());
@@ -208,7 +217,7 @@ private Q_SLOTS:
         QVERIFY(cliente);
 
         // The page's load gets the bad answer.
-        emulator.server().enqueue(folvarin::test::FakeHttpResponse::text(200, body, contentType));
+        emulator.server().enqueue(folvarin::test::FakeHttpResponse::text(status, body, contentType));
         const int before = emulator.server().requestCount();
         UiState ui;
         Services services;
@@ -225,6 +234,12 @@ private Q_SLOTS:
         QVERIFY(!page->sync()->syncEnabled());
         QVERIFY(budgetWidget<QLabel>(page, QStringLiteral("syncBanner"))->text().startsWith(
             QStringLiteral("Não foi possível carregar os pressupostos guardados")));
+        if (status == 502) {
+            const QString banner = budgetWidget<QLabel>(page, QStringLiteral("syncBanner"))->text();
+            QVERIFY2(banner.contains(QStringLiteral("(HTTP 502 Bad Gateway)")), qPrintable(banner));
+            QVERIFY2(!banner.contains(QLatin1Char('<')), qPrintable(banner));
+            grabToPng(&stack, QStringLiteral("pressupostos_banner_gateway_error_page"));
+        }
 
         budgetClick(budgetWidget<QPushButton>(page, QStringLiteral("monthChip_5")));
         budgetClick(budgetWidget<QToolButton>(page, QStringLiteral("sectionAdd_resultados")));

@@ -220,7 +220,8 @@ BackendError RestBackend::errorFromResponse(int status, const QByteArray &body, 
     }
     if (e.message.isEmpty()) {
         // An error page is cut short: shown whole, a large one would freeze the window.
-        const QString text = shown(QString::fromUtf8(body.left(16384)), kMaxErrorTextChars);
+        const QString raw = QString::fromUtf8(body.left(16384));
+        const QString text = shown(errorPageText(status, raw).value_or(raw), kMaxErrorTextChars);
         e.message = text.isEmpty() ? QStringLiteral("HTTP %1").arg(status) : text;
     }
     return e;
@@ -855,7 +856,8 @@ void RestBackend::invokeFunction(const QString &name, const Json &body, const QL
                  if (a.status != 200) {
                      BackendError e;
                      e.status = a.status;
-                     e.message = shortErrorText(masked(text.left(16384)));
+                     const QString start = text.left(16384);
+                     e.message = shortErrorText(masked(errorPageText(a.status, start).value_or(start)));
                      if (data && data->is_object() && data->contains("code") && (*data)["code"].is_string())
                          e.code = shortErrorText(textOf(*data, "code"), 64);
                      return reply(ctx, done, Result<Json>::failure(e));
