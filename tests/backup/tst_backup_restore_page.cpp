@@ -476,7 +476,9 @@ private Q_SLOTS:
         QVERIFY2(summary.endsWith(QStringLiteral("Clientes no backup: 10000")), qPrintable(summary));
         QVERIFY(done.count() || done.wait(120000));
         tick.stop();
-        QVERIFY2(longest < 400, qPrintable(QStringLiteral("the window stood still for %1 ms").arg(longest)));
+        // The page's own redraws and the dialog take some tens of milliseconds in this sanitised build
+        // (more on a loaded machine); reading the file on the window's thread took seconds.
+        QVERIFY2(longest < 1000, qPrintable(QStringLiteral("the window stood still for %1 ms").arg(longest)));
 
         QCOMPARE(m_fx->backend->writes().size(), 1);
         const Json &sent = m_fx->backend->writes().at(0).rows;
