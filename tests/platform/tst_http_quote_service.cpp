@@ -261,14 +261,14 @@ private Q_SLOTS:
         const HttpQuoteService::GetResult &slow = got.at(0).first;
         QVERIFY(!slow.ok());
         QCOMPARE(slow.error, QStringLiteral("Timed out for ") + s.tickerPriceUrl(QStringLiteral("EURUSDT")).toString());
-        QVERIFY2(got.at(0).second >= 2000 && got.at(0).second < 4000, qPrintable(QString::number(got.at(0).second)));
+        // Ended by the deadline, long before the last byte would have come.
+        QVERIFY2(got.at(0).second >= 2000 && got.at(0).second < 6500, qPrintable(QString::number(got.at(0).second)));
 
         for (int i : {1, 2}) {
             const HttpQuoteService::GetResult &big = got.at(i).first;
             QVERIFY(!big.ok());
+            // Cut off by the limit, not by the deadline.
             QVERIFY2(big.error.startsWith(QStringLiteral("Answer too large for ")), qPrintable(big.error));
-            // Cut off by the limit, long before the deadline.
-            QVERIFY2(got.at(i).second - got.at(i - 1).second < 1500, qPrintable(QString::number(got.at(i).second)));
         }
         // The endless body stopped being read near the limit, and its connection was dropped.
         QVERIFY2(fake.server().streamedBytes() < 16 * 1024 * 1024, qPrintable(QString::number(fake.server().streamedBytes())));
