@@ -4,6 +4,7 @@
 #include "dashboard/dashboard_figures.h"
 #include "dashboard/dashboard_texts.h"
 #include "dashboard/home_figures.h"
+#include "model/json_text.h"
 #include "planning/cliente_ano_loader.h"
 #include "planning/pessoal_document.h"
 #include "planning/pessoal_load_registry.h"
@@ -196,6 +197,38 @@ void LoadYearFromStore(benchmark::State &state)
     }
 }
 
+// An answer of n small rows, as an outside service sends it.
+QByteArray answerOfRows(int n)
+{
+    QByteArray text = "[";
+    for (int i = 0; i < n; ++i) {
+        if (i)
+            text += ',';
+        text += "{\"id\":\"c" + QByteArray::number(i) + "\",\"ano\":2026,\"valor\":1500.5}";
+    }
+    return text + ']';
+}
+
+// The reader of outside JSON, its depth limit included.
+void JsonReaderLimited(benchmark::State &state)
+{
+    const QByteArray text = answerOfRows(int(state.range(0)));
+    for (auto _ : state) {
+        std::optional<Json> doc = parseJsonLimited(text);
+        if (!doc)
+            state.SkipWithError("the answer did not read");
+        benchmark::DoNotOptimize(doc);
+    }
+}
+
+// The library's plain parse of the same text, without a limit.
+void JsonPlainParse(benchmark::State &state)
+{
+    const QByteArray text = answerOfRows(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Json::parse(text.begin(), text.end(), nullptr, false));
+}
+
 } // namespace
 
 BENCHMARK(DashboardRecompute)->Arg(10)->Arg(100)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
@@ -204,6 +237,8 @@ BENCHMARK(ClockTickNoChange)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MinuteTickNoChange)->Arg(10)->Arg(100)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DashboardRuleByRule)->Arg(10)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadYearFromStore)->Arg(100)->Arg(1000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(JsonReaderLimited)->Arg(80000)->Unit(benchmark::kMillisecond);
+BENCHMARK(JsonPlainParse)->Arg(80000)->Unit(benchmark::kMillisecond);
 
 // The loads answer on the event loop.
 int main(int argc, char **argv)

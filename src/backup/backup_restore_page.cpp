@@ -18,6 +18,7 @@
 #include "backup/desktop_backup_file_dialogs.h"
 #include "model/export/export_paths.h"
 #include "model/json_text.h"
+#include "platform/background_work.h"
 #include "platform/backend/backend_error_text.h"
 #include "platform/files/file_actions.h"
 #include "platform/security_actions.h"
@@ -1123,6 +1124,16 @@ void BackupRestorePage::_importBackupFromPath(const QString &path)
     ++m_importRunning;
     setStatus(t("A abrir backup...", "Opening backup..."));
     QPointer<BackupRestorePage> self(this);
+    // Reading and parsing a large file takes a while: it happens away from the window's thread.
+    BackupReader::loadInBackground(path, isPt(), this, [self, path](BackupReader::Loaded loaded) {
+        if (self)
+            self->importLoaded(path, std::move(loaded));
+    });
+}
+
+void BackupRestorePage::importLoaded(const QString &path, BackupReader::Loaded loaded)
+{
+    QPointer<BackupRestorePage> self(this);
     auto fail = [self](const QString &why) {
         if (!self)
             return;
@@ -1132,22 +1143,12 @@ void BackupRestorePage::_importBackupFromPath(const QString &path)
     };
 
     // The page's own messages come as "Exception: ..."; the parser's are its own.
-    BackupReader::Opened opened = BackupReader::open(path, isPt());
-    if (!opened.ok()) {
-        const QString why = opened.parserError ? opened.error : raised(opened.error);
-        QTimer::singleShot(0, this, [fail, why] { fail(why); });
-        return;
-    }
-    if (!BackupEnvelope::isEnvelope(*opened.object)) {
-        const Json object = *opened.object;
-        QTimer::singleShot(0, this, [self, path, object] {
-            if (self)
-                self->continueImport(path, object);
-        });
-        return;
-    }
+    if (loaded.contents)
+        return continueImport(path, std::make_shared<const BackupContents>(std::move(*loaded.contents)));
+    if (!loaded.envelopeText)
+        return fail(loaded.parserError ? loaded.error : raised(loaded.error));
 
-    auto decipher = [self, fail, path, text = opened.text](const QString &password) {
+    auto decipher = [self, fail, path, text = *loaded.envelopeText](const QString &password) {
         windowsDecryptJsonEnvelopeToPlaintext(text, password, self, [self, fail, path](BackupEnvelope::Outcome plain) {
             if (!self)
                 return;
@@ -1158,10 +1159,13 @@ void BackupRestorePage::_importBackupFromPath(const QString &path)
                     : self->t("Falha ao ler o backup desencriptado.", "Failed to read decrypted backup.");
                 return fail(raised(why));
             }
-            const BackupReader::Opened inner = BackupReader::openDecrypted(plain.text, self->isPt());
-            if (!inner.ok())
-                return fail(raised(inner.error));
-            self->continueImport(path, *inner.object);
+            BackupReader::loadDecryptedInBackground(plain.text, self->isPt(), self, [self, fail, path](BackupReader::Loaded inner) {
+                if (!self)
+                    return;
+                if (!inner.contents)
+                    return fail(raised(inner.error));
+                self->continueImport(path, std::make_shared<const BackupContents>(std::move(*inner.contents)));
+            });
         });
     };
     const QString remembered = m_settings.rememberedPassword();
@@ -1179,7 +1183,7 @@ void BackupRestorePage::_importBackupFromPath(const QString &path)
     });
 }
 
-void BackupRestorePage::continueImport(const QString &path, const Json &object)
+void BackupRestorePage::continueImport(const QString &path, std::shared_ptr<const BackupContents> contents)
 {
     QPointer<BackupRestorePage> self(this);
     auto fail = [self](const QString &why) {
@@ -1189,11 +1193,6 @@ void BackupRestorePage::continueImport(const QString &path, const Json &object)
         self->setStatus(self->t("Falhou a importação: ", "Import failed: ") + backendErrorText(why, self->m_services.backend));
         Q_EMIT self->importFinished();
     };
-    QString error;
-    const std::optional<BackupContents> contents = BackupReader::interpret(object, isPt(), &error);
-    if (!contents)
-        return fail(raised(error));
-
     BackupImportDialog::Summary summary;
     summary.fileName = BackupFileNames::fileName(path);
     summary.exportedAt = contents->exportedAt;
@@ -1210,7 +1209,7 @@ void BackupRestorePage::continueImport(const QString &path, const Json &object)
         summary.backupFolderText = r.backupFolderText;
     }
 
-    _confirmImportDialog(summary, [self, fail, contents = *contents](bool confirmed, bool restoreSettings) {
+    _confirmImportDialog(summary, [self, fail, contents](bool confirmed, bool restoreSettings) {
         if (!self)
             return;
         if (!confirmed) {
@@ -1226,35 +1225,39 @@ void BackupRestorePage::continueImport(const QString &path, const Json &object)
                 self->m_services.backend ? self->m_services.backend->currentSession() : std::nullopt;
             if (!session || session->userId.isEmpty())
                 return fail(raised(self->t("Sessão inválida. Faz login novamente.", "Invalid session. Please login again.")));
-            const Json rows = BackupReader::prepareRowsForRestore(contents.clientes, session->userId);
-            if (rows.empty())
-                return fail(raised(self->t("Nada para importar.", "Nothing to import.")));
-            const int count = int(rows.size());
-            self->m_services.backend->upsert(QStringLiteral("clientes"), rows, QString(), self,
-                                             [self, fail, count](Result<Json> stored) {
-                if (!self)
-                    return;
-                if (!stored.ok())
-                    return fail(stored.error->message);
-                auto finish = [self, count] {
+            const QString owner = session->userId;
+            runInBackground(
+                self, [contents, owner] { return BackupReader::prepareRowsForRestore(contents->clientes, owner); },
+                [self, fail](Json rows) {
+                if (rows.empty())
+                    return fail(raised(self->t("Nada para importar.", "Nothing to import.")));
+                const int count = int(rows.size());
+                self->m_services.backend->upsert(QStringLiteral("clientes"), rows, QString(), self,
+                                                 [self, fail, count](Result<Json> stored) {
                     if (!self)
                         return;
-                    self->_refreshHistory();
-                    --self->m_importRunning;
-                    self->setStatus(self->t("Importação concluída. Clientes restaurados/atualizados: ",
-                                            "Import completed. Clients restored/updated: ")
-                                    + QString::number(count));
-                    Q_EMIT self->importFinished();
-                };
-                if (self->m_onReload)
-                    self->m_onReload(finish);
-                else
-                    finish();
+                    if (!stored.ok())
+                        return fail(stored.error->message);
+                    auto finish = [self, count] {
+                        if (!self)
+                            return;
+                        self->_refreshHistory();
+                        --self->m_importRunning;
+                        self->setStatus(self->t("Importação concluída. Clientes restaurados/atualizados: ",
+                                                "Import completed. Clients restored/updated: ")
+                                        + QString::number(count));
+                        Q_EMIT self->importFinished();
+                    };
+                    if (self->m_onReload)
+                        self->m_onReload(finish);
+                    else
+                        finish();
+                });
             });
         };
-        if (restoreSettings && contents.settings) {
+        if (restoreSettings && contents->settings) {
             // Restored settings stay, whatever happens to the rows afterwards.
-            self->_applyBackupSettingsFromBackup(contents.exportedAt, contents.mode, *contents.settings, upsert);
+            self->_applyBackupSettingsFromBackup(contents->exportedAt, contents->mode, *contents->settings, upsert);
             return;
         }
         upsert();

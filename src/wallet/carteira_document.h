@@ -25,8 +25,14 @@ public:
     static QString table() { return QStringLiteral("carteira_digital_por_ano"); }
     static QString onConflict() { return QStringLiteral("owner_id,cliente_id,ano"); }
 
-    // Lenient readers of one member (null when absent).
+    // A market figure of an indicator (a capitalisation, a volume) may pass any business amount,
+    // but not this.
+    static constexpr double kMaxIndicador = 1e18;
+
+    // Lenient readers of one member (null when absent). An amount beyond any real one
+    // (isReadableAmount), or an indicator beyond kMaxIndicador, reads as none, as a word does.
     static std::optional<double> _asDouble(const Json *value);
+    static std::optional<double> _asIndicador(const Json *value);
     static std::optional<Timestamp> _asDate(const Json *value);
     static SentimentoMercado _sentimentoFrom(const Json *value);
     // Microseconds since the epoch, "_", a random number from 0 to 2147483647.

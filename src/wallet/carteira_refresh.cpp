@@ -80,8 +80,13 @@ void CarteiraRefresh::nextCrypto(int index)
         if (!usdt) {
             ++m_failedRequests;
         } else if (_eurUsdt && *_eurUsdt > 0) {
-            _cryptoEur.insert(symbol, *usdt / *_eurUsdt);
-            m_priced = true;
+            // An absurd rate can still make an absurd euro price: that is no price either.
+            if (QuoteService::isPrice(*usdt / *_eurUsdt)) {
+                _cryptoEur.insert(symbol, *usdt / *_eurUsdt);
+                m_priced = true;
+            } else {
+                ++m_failedRequests;
+            }
         }
         nextCrypto(index + 1);
     };
@@ -122,8 +127,12 @@ void CarteiraRefresh::nextStock(int index)
             _stockEur.insert(ticker, *close);
             m_priced = true;
         } else if (_eurUsdt && *_eurUsdt > 0) {
-            _stockEur.insert(ticker, *close / *_eurUsdt);
-            m_priced = true;
+            if (QuoteService::isPrice(*close / *_eurUsdt)) {
+                _stockEur.insert(ticker, *close / *_eurUsdt);
+                m_priced = true;
+            } else {
+                ++m_failedRequests;
+            }
         }
         nextStock(index + 1);
     };

@@ -285,6 +285,50 @@ private Q_SLOTS:
         const BackupReader::Opened g = BackupReader::open(good, true);
         QVERIFY(g.ok());
         QCOMPARE(g.object->at("nome"), Json("Ç"));
+
+        // A file past the size limit is refused before it is read; one at the limit is read.
+        const QString huge = dir.filePath(QStringLiteral("huge.json"));
+        writeFile(huge, "{\"schema\": 1}");
+        QVERIFY(QFile::resize(huge, BackupReader::kMaxFileBytes + 1));
+        QCOMPARE(BackupReader::open(huge, true).error,
+                 QStringLiteral("Ficheiro demasiado grande para um backup (limite de 32 MB)."));
+        QCOMPARE(BackupReader::load(huge, false).error, QStringLiteral("File too large for a backup (limit 32 MB)."));
+        QVERIFY(QFile::resize(huge, BackupReader::kMaxFileBytes));
+        QVERIFY(!BackupReader::open(huge, false).error.contains(QStringLiteral("32 MB")));
+    }
+
+    // What the page gets back from a file: its contents, an envelope to decipher, or the message.
+    void loadingFiles()
+    {
+        QTemporaryDir dir;
+        const QString good = dir.filePath(QStringLiteral("good.json"));
+        writeFile(good, R"({"schema": 1, "exported_at": "2026-05-04T10:11:12", "years": [2026], "clientes": [{"id": "a"}]})");
+        const BackupReader::Loaded plain = BackupReader::load(good, true);
+        QVERIFY(plain.contents && !plain.envelopeText);
+        QCOMPARE(plain.contents->exportedAt, QStringLiteral("2026-05-04T10:11:12"));
+        QCOMPARE(plain.contents->clientes.size(), std::size_t(1));
+
+        const QString schema2 = dir.filePath(QStringLiteral("schema2.json"));
+        writeFile(schema2, R"({"schema": 2})");
+        const BackupReader::Loaded wrong = BackupReader::load(schema2, false);
+        QVERIFY(!wrong.contents && !wrong.envelopeText);
+        QCOMPARE(wrong.error, QStringLiteral("Incompatible backup (schema=2)."));
+
+        const BackupEnvelope::Outcome sealed = BackupEnvelope::encrypt(QStringLiteral(R"({"schema": 1})"), QStringLiteral("p"));
+        QVERIFY(sealed.ok);
+        const QString envelope = dir.filePath(QStringLiteral("sealed.json"));
+        writeFile(envelope, sealed.text.toUtf8());
+        const BackupReader::Loaded locked = BackupReader::load(envelope, true);
+        QVERIFY(!locked.contents && locked.envelopeText);
+        // Deciphered text that is itself an envelope is not deciphered again.
+        QVERIFY(!BackupReader::loadDecrypted(sealed.text, true).contents);
+        QVERIFY(BackupReader::loadDecrypted(QStringLiteral(R"({"schema": 1})"), true).contents);
+
+        QObject context;
+        std::optional<BackupReader::Loaded> late;
+        BackupReader::loadInBackground(good, true, &context, [&](BackupReader::Loaded l) { late = std::move(l); });
+        QTRY_VERIFY(late.has_value());
+        QVERIFY(late->contents);
     }
 
     // Ten entries, of which two lack a name and one is not an object: eight go back, under the

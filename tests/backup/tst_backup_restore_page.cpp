@@ -4,6 +4,7 @@
 #include "backup/backup_file_names.h"
 #include "backup/backup_history_tile.h"
 #include "backup/backup_payload.h"
+#include "backup/backup_reader.h"
 #include "backup/backup_switch.h"
 #include "backup/backup_year_chip.h"
 #include "backup_page_fixture.h"
@@ -14,6 +15,7 @@
 #include "test_main.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -458,6 +460,113 @@ private Q_SLOTS:
             QCOMPARE(page->statusMessage(), status);
         page->_importBackupFromPath(path + QStringLiteral(".gone"));
         QTRY_COMPARE(page->statusMessage(), QStringLiteral("Falhou a importação: Exception: Ficheiro não encontrado."));
+    }
+
+    // A large backup is read, parsed and prepared away from the window's thread: its timer keeps
+    // ticking from the click until the rows are handed to the backend in one upsert. The store
+    // refuses that upsert here, so nothing is written and the import says why.
+    void importOfALargeFileKeepsTheWindowTicking()
+    {
+        const int n = 10000;
+        Json rows = Json::array();
+        for (int i = 0; i < n; ++i) {
+            const std::string k = std::to_string(i);
+            rows.push_back(Json{{"id", "g" + k}, {"owner_id", "x"}, {"nome", "Cliente " + k}, {"nif", "50" + k},
+                                {"responsavel", "Ana"}, {"email", "c" + k + "@exemplo.pt"},
+                                {"tipo_cliente", "consultoria"}, {"idioma_preferido", "pt"}, {"anos", {2025, 2026}}});
+        }
+        const QString path = m_fx->writeFile(QStringLiteral("folvarin_backup_grande.folvarin.json"), backupText(rows));
+        rows = Json();
+        BackupRestorePage *page = openPage();
+        m_fx->backend->setFailure(QStringLiteral("upsert"), QStringLiteral("clientes"), QStringLiteral("disk full"));
+
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 longest = 0;
+        QTimer tick;
+        tick.setInterval(10);
+        connect(&tick, &QTimer::timeout, &tick, [&] {
+            const qint64 now = clock.elapsed();
+            if (m_fx->backend->writes().isEmpty())
+                longest = std::max(longest, now - last);
+            last = now;
+        });
+        QSignalSpy done(page, &BackupRestorePage::importFinished);
+        clock.start();
+        tick.start();
+        page->_importBackupFromPath(path);
+        QVERIFY(page->importBusy());
+        QCOMPARE(page->statusMessage(), QStringLiteral("A abrir backup..."));
+        QVERIFY(!page->importButton()->isEnabled());
+        QTest::qWait(50);
+        tick.stop();
+        test::grabToPng(page->window(), QStringLiteral("backup_import_busy"));
+        last = clock.elapsed();
+        tick.start();
+        QString summary;
+        QVERIFY(BackupPageFixture::answerImport(true, false, &summary));
+        QVERIFY2(summary.endsWith(QStringLiteral("Clientes no backup: 10000")), qPrintable(summary));
+        QVERIFY(done.count() || done.wait(120000));
+        tick.stop();
+        // The page's own redraws and the dialog take some tens of milliseconds in this sanitised build
+        // (more on a loaded machine); reading the file on the window's thread took seconds.
+        QVERIFY2(longest < 1000, qPrintable(QStringLiteral("the window stood still for %1 ms").arg(longest)));
+
+        QCOMPARE(m_fx->backend->writes().size(), 1);
+        const Json &sent = m_fx->backend->writes().at(0).rows;
+        QCOMPARE(sent.size(), std::size_t(n));
+        QCOMPARE(sent.back().at("id"), Json("g9999"));
+        QCOMPARE(sent.back().at("owner_id"), Json(toStd(m_fx->userId())));
+        QCOMPARE(sent.back().at("anos"), Json({2025, 2026}));
+        QVERIFY2(page->statusMessage().startsWith(QStringLiteral("Falhou a importação: ")), qPrintable(page->statusMessage()));
+        QVERIFY(m_fx->storedRows().empty());
+        QCOMPARE(m_fx->reloads, 0);
+        QVERIFY(!page->importBusy());
+    }
+
+    // A file far above any real backup is refused before it is read, the limit in the message.
+    void importRefusesAFileFarTooLarge_data()
+    {
+        QTest::addColumn<int>("lang");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("pt") << int(AppLang::pt)
+                            << "Falhou a importação: Exception: Ficheiro demasiado grande para um backup (limite de 32 MB).";
+        QTest::newRow("en") << int(AppLang::en) << "Import failed: Exception: File too large for a backup (limit 32 MB).";
+    }
+    void importRefusesAFileFarTooLarge()
+    {
+        QFETCH(int, lang);
+        QFETCH(QString, status);
+        const QString path = m_fx->writeFile(QStringLiteral("folvarin_backup_enorme.folvarin.json"),
+                                             backupText(Json::array({Json{{"id", "a"}, {"nome", "A"}}})));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.resize(BackupReader::kMaxFileBytes + 1)); // sparse: nothing to read in it
+        }
+        BackupRestorePage *page = openPage(AppLang(lang));
+        QSignalSpy done(page, &BackupRestorePage::importFinished);
+        page->_importBackupFromPath(path);
+        QVERIFY(done.count() || done.wait(10000));
+        QCOMPARE(page->statusMessage(), status);
+        QVERIFY(visibleDialog(QStringLiteral("backupImportDialog")) == nullptr);
+        QVERIFY(m_fx->storedRows().empty());
+        QVERIFY(!page->importBusy());
+    }
+
+    // The page closed while its file is still being read: the late result touches nothing.
+    void importResultForAClosedPageIsDropped()
+    {
+        Json rows = Json::array();
+        for (int i = 0; i < 5000; ++i)
+            rows.push_back(Json{{"id", "p" + std::to_string(i)}, {"nome", "P"}, {"anos", {2026}}});
+        const QString path = m_fx->writeFile(QStringLiteral("folvarin_backup_p.folvarin.json"), backupText(rows));
+        BackupRestorePage *page = openPage();
+        page->_importBackupFromPath(path);
+        m_fx->window.reset();
+        QTest::qWait(1500);
+        QVERIFY(visibleDialog(QStringLiteral("backupImportDialog")) == nullptr);
+        QVERIFY(m_fx->storedRows().empty());
     }
 
     void importEncrypted()

@@ -315,6 +315,23 @@ private Q_SLOTS:
                                               << QStringLiteral("fixosPorMes");
         QTest::newRow("override flag text") << R"({"fixosPorMes":{"2026-01":{"temVeiculoEmpresa":"sim"}}})"
                                             << QStringLiteral("temVeiculoEmpresa");
+        // An amount beyond any real figure is no number either.
+        QTest::newRow("amount 1e300") << R"({"precoBase":1e300})" << QStringLiteral("precoBase");
+        QTest::newRow("amount -1e300") << R"({"seguroVidaMensal":-1e300})" << QStringLiteral("seguroVidaMensal");
+        QTest::newRow("amount max double") << R"({"outrosMensal":1.7976931348623157e308})" << QStringLiteral("outrosMensal");
+        QTest::newRow("amount 1e12") << R"({"precoBase":1000000000000})" << QStringLiteral("precoBase");
+        QTest::newRow("month value 1e300") << R"({"premiosPorMes":{"2026-01":1e300}})" << QStringLiteral("premiosPorMes");
+        QTest::newRow("override amount 1e300") << R"({"fixosPorMes":{"2026-01":{"formacaoMensal":1e300}}})"
+                                               << QStringLiteral("formacaoMensal");
+    }
+
+    void amountsUpToTheBoundRead()
+    {
+        QString error;
+        const auto f = Funcionario::fromJson(Json::parse(R"({"precoBase":999999999999.5,"outrosMensal":-20})"), &error);
+        QVERIFY2(f.has_value(), qPrintable(error));
+        QCOMPARE(f->precoBase, 999999999999.5);
+        QCOMPARE(f->outrosMensal, -20.0);
     }
     void strictFieldsFail()
     {

@@ -163,6 +163,10 @@ private Q_SLOTS:
         QTest::newRow("no-break space refused") << "1\u00A0234" << -1.0;
         QTest::newRow("infinity refused") << "inf" << -1.0;
         QTest::newRow("nan refused") << "NaN" << -1.0;
+        // An amount the stored document's reader would not take back is refused when typed.
+        QTest::newRow("1e300 refused") << "1e300" << -1.0;
+        QTest::newRow("a trillion refused") << "1 000 000 000 000" << -1.0;
+        QTest::newRow("just under a trillion") << "999 999 999 999,99" << 999999999999.99;
     }
     void amounts()
     {

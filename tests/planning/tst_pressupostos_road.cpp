@@ -12,6 +12,7 @@
 #include "platform/backend/rest_backend.h"
 #include "platform/ui/page_stack.h"
 #include "platform/ui/ui_state.h"
+#include "screenshot.h"
 #include "test_main.h"
 
 #include <QTemporaryDir>
@@ -167,23 +168,31 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("contentType");
         QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
         const QByteArray json("application/json");
-        QTest::newRow("login page") << QByteArray("text/html") << QByteArray("<html><body><form>Wi-Fi login</form></body></html>");
-        QTest::newRow("cut mid-body") << json << QByteArray(R"({"data":[{"mes":3,"id":"a1","tipo":"receita")");
-        QTest::newRow("wrong shape") << json << QByteArray(R"(["data"])");
-        QTest::newRow("empty") << json << QByteArray();
-        QTest::newRow("a message") << json << QByteArray(R"({"message":"ok"})");
-        QTest::newRow("null") << json << QByteArray("null");
-        QTest::newRow("a foreign row") << json << QByteArray(R"([{"foo":1}])");
-        QTest::newRow("numbers") << json << QByteArray("[1,2]");
+        QTest::newRow("login page") << QByteArray("text/html") << QByteArray("<html><body><form>Wi-Fi login</form></body></html>") << 200;
+        QTest::newRow("cut mid-body") << json << QByteArray(R"({"data":[{"mes":3,"id":"a1","tipo":"receita")") << 200;
+        QTest::newRow("wrong shape") << json << QByteArray(R"(["data"])") << 200;
+        QTest::newRow("empty") << json << QByteArray() << 200;
+        QTest::newRow("a message") << json << QByteArray(R"({"message":"ok"})") << 200;
+        QTest::newRow("null") << json << QByteArray("null") << 200;
+        QTest::newRow("a foreign row") << json << QByteArray(R"([{"foo":1}])") << 200;
+        QTest::newRow("numbers") << json << QByteArray("[1,2]") << 200;
         QTest::newRow("data as text (text column)")
-            << json << QByteArray::fromStdString(Json{{"data", R"([{"mes":3,"id":"a1","tipo":"receita","valor":1200.5}])"}}.dump());
-        QTest::newRow("data an object") << json << QByteArray(R"({"data":{"mes":3,"id":"a1"}})");
+            << json << QByteArray::fromStdString(Json{{"data", R"([{"mes":3,"id":"a1","tipo":"receita","valor":1200.5}])"}}.dump()) << 200;
+        QTest::newRow("data an object") << json << QByteArray(R"({"data":{"mes":3,"id":"a1"}})") << 200;
+        // A proxy's error page: the banner names its status and title, never its markup.
+        QTest::newRow("gateway error page")
+            << QByteArray("text/html")
+            << QByteArray("<html>\r\n<head><title>502 Bad Gateway</title></head>\r\n<body>\r\n<center><h1>502 Bad "
+                          "Gateway</h1></center>\r\n<hr><center>nginx</center>\r\n</body>\r\n</html>\r\n")
+            << 502;
     }
     void badAnswerNeverWipesTheYear()
     {
         QFETCH(QByteArray, contentType);
         QFETCH(QByteArray, body);
+        QFETCH(int, status);
         QTemporaryDir dir;
         BackendRestEmulator emulator(dir.filePath(QStringLiteral("server")));
         QVERIFY(emulator.start());
@@ -225,7 +234,7 @@ private Q_SLOTS:
         QVERIFY(cliente);
 
         // The page's load gets the bad answer.
-        emulator.server().enqueue(folvarin::test::FakeHttpResponse::text(200, body, contentType));
+        emulator.server().enqueue(folvarin::test::FakeHttpResponse::text(status, body, contentType));
         const int firstRequest = emulator.server().requestCount();
         UiState ui;
         Services services;
@@ -247,6 +256,11 @@ private Q_SLOTS:
         auto *retry = budgetWidget<QPushButton>(page, QStringLiteral("syncRetry"));
         QVERIFY(retry->isVisible());
         QCOMPARE(retry->text(), QStringLiteral("Tentar novamente"));
+        if (status == 502) {
+            QVERIFY2(banner->text().contains(QStringLiteral("(HTTP 502 Bad Gateway)")), qPrintable(banner->text()));
+            QVERIFY2(!banner->text().contains(QLatin1Char('<')), qPrintable(banner->text()));
+            grabToPng(&stack, QStringLiteral("pressupostos_banner_gateway_error_page"));
+        }
 
         // The attempted edit: the year takes none.
         budgetClick(budgetWidget<QPushButton>(page, QStringLiteral("monthChip_5")));

@@ -434,6 +434,39 @@ private Q_SLOTS:
         QCOMPARE(since.value[1]["id"], Json("old"));
     }
 
+    // A list read that may leave rows out gives the readable ones and counts the others; a read
+    // of at most one row, or one that may not leave rows out, still fails.
+    void unreadableRowsAreLeftOutWhereTheReadAllowsIt()
+    {
+        QTemporaryDir dir;
+        EmbeddedStore store(options(dir.path()));
+        QVERIFY(!store.open());
+        auto up = store.signUp(QStringLiteral("ana@example.pt"), QStringLiteral("segredo1"), Json::object(), QString());
+        QVERIFY(up.ok());
+        const QString uid = up.value.userId;
+        const Json deep = Json::parse(std::string(300, '[') + std::string(300, ']'));
+        for (const char *id : {"a", "b", "c"}) {
+            Json row{{"id", id}, {"owner_id", toStd(uid)}, {"nome", id}, {"anos", {2026}}};
+            if (std::string(id) == "b")
+                row["anos"] = deep;
+            QVERIFY(store.insert(uid, QStringLiteral("clientes"), row).ok());
+        }
+        TableQuery list(QStringLiteral("clientes"));
+        list.order(QStringLiteral("id")).skippingUnreadable();
+        const Result<Json> read = store.select(uid, list);
+        QVERIFY(read.ok());
+        QCOMPARE(read.value.size(), size_t(2));
+        QCOMPARE(read.value.at(0).at("id"), Json("a"));
+        QCOMPARE(read.value.at(1).at("id"), Json("c"));
+        QCOMPARE(read.unreadableRows, 1);
+
+        QVERIFY(!store.select(uid, TableQuery(QStringLiteral("clientes"))).ok());
+        TableQuery single(QStringLiteral("clientes"));
+        single.eq(QStringLiteral("id"), "b").skippingUnreadable().atMostOne();
+        QVERIFY(!store.select(uid, single).ok());
+        QCOMPARE(store.select(uid, TableQuery(QStringLiteral("pressupostos_por_ano")).skippingUnreadable()).unreadableRows, 0);
+    }
+
     // A password change ends the user's other sessions in the store, and only those.
     void passwordChangeKeepsOnlyTheCurrentSession()
     {

@@ -804,19 +804,28 @@ Result<Json> EmbeddedStore::select(const QString &userId, const TableQuery &quer
     if (!q.exec())
         return Result<Json>::failure(sqlError(&t, q.lastError()));
     Json rows = Json::array();
-    bool unreadable = false;
-    while (q.next())
-        rows.push_back(rowFrom(t, q, cols, &unreadable));
-    // Read as its text, such a document would be saved over on the next write.
-    if (unreadable)
-        return Result<Json>::failure(errs::storeFailure(
-            QStringLiteral("a stored document of %1 nests too deep to be read").arg(t.name)));
+    int skipped = 0;
+    while (q.next()) {
+        bool unreadable = false;
+        Json row = rowFrom(t, q, cols, &unreadable);
+        // Read as its text, such a document would be saved over on the next write: only a select
+        // that may leave rows out goes on without it.
+        if (unreadable && (!query.skipUnreadable || query.maybeSingle))
+            return Result<Json>::failure(errs::storeFailure(
+                QStringLiteral("a stored document of %1 nests too deep to be read").arg(t.name)));
+        if (unreadable)
+            ++skipped;
+        else
+            rows.push_back(std::move(row));
+    }
     if (query.maybeSingle) {
         if (rows.size() > 1)
             return Result<Json>::failure(errs::notSingle(qsizetype(rows.size())));
         return Result<Json>::success(rows.empty() ? Json(nullptr) : rows.front());
     }
-    return Result<Json>::success(rows);
+    Result<Json> out = Result<Json>::success(std::move(rows));
+    out.unreadableRows = skipped;
+    return out;
 }
 
 Result<Json> EmbeddedStore::insert(const QString &userId, const QString &table, const Json &rows)
