@@ -43,7 +43,7 @@ public:
             done(ok ? std::nullopt : std::optional<BackendError>(error));
         });
     }
-    std::optional<BackendError> adopt(const ClientePtr &cliente, int ano, const Json &data) override
+    std::optional<BackendError> adopt(const ClientePtr &cliente, int ano, Json data) override
     {
         if (PressupostosSync *sync = m_registry ? m_registry->syncFor(cliente, ano) : nullptr)
             sync->adoptStored(data);
@@ -66,11 +66,13 @@ public:
     {
         return !m_registry || m_registry->isLoaded(cliente, ano);
     }
-    std::optional<BackendError> adopt(const ClientePtr &cliente, int ano, const Json &data) override
+    std::optional<BackendError> adopt(const ClientePtr &cliente, int ano, Json data) override
     {
         if (!m_registry || m_registry->isLoaded(*cliente, ano))
             return std::nullopt;
-        Json row = data.is_null() ? Json() : Json{{"data", data}};
+        Json row;
+        if (!data.is_null())
+            row["data"] = std::move(data);
         PessoalDocument::LoadResult result = PessoalDocument::readAnswer(row);
         if (!result.ok())
             return result.error;
@@ -151,16 +153,16 @@ void ClienteAnoLoader::Document::loadOne(Backend &backend, const QString &ownerI
             done(result.error);
             return;
         }
-        Json row = result.value;
+        Json row = std::move(result.value);
         if (row.is_array()) {
             if (row.size() > 1) {
                 done(notSingle(table()));
                 return;
             }
-            row = row.empty() ? Json() : row.front();
+            row = row.empty() ? Json() : std::move(row.front());
         }
-        const Json data = row.is_object() && row.contains("data") ? row["data"] : Json();
-        done(adopt(cliente, ano, data));
+        Json data = row.is_object() && row.contains("data") ? std::move(row["data"]) : Json();
+        done(adopt(cliente, ano, std::move(data)));
     });
 }
 
@@ -350,10 +352,11 @@ void ClienteAnoLoader::startYearLoad(const std::shared_ptr<Document> &doc, int a
         .eq(QStringLiteral("ano"), ano);
     ++m_selects;
     const QString table = doc->table();
-    m_backend->select(query, this, [this, table, ano](Result<Json> result) { yearAnswered(table, ano, result); });
+    m_backend->select(query, this,
+                      [this, table, ano](Result<Json> result) { yearAnswered(table, ano, std::move(result)); });
 }
 
-void ClienteAnoLoader::yearAnswered(const QString &table, int ano, const Result<Json> &result)
+void ClienteAnoLoader::yearAnswered(const QString &table, int ano, Result<Json> result)
 {
     const std::shared_ptr<YearLoad> load = m_yearLoads.take(QPair<QString, int>(table, ano));
     if (!load)
@@ -364,10 +367,11 @@ void ClienteAnoLoader::yearAnswered(const QString &table, int ano, const Result<
     } else if (!result.value.is_array()) {
         failure = QStringLiteral("unexpected answer from %1").arg(table);
     } else {
-        // Rows of clients no longer in the list (deleted ones keep theirs) are left aside.
-        QHash<QString, const Json *> byCliente;
+        // Rows of clients no longer in the list (deleted ones keep theirs) are left aside. Each
+        // client's document is moved out of the answer into its client.
+        QHash<QString, Json *> byCliente;
         QSet<QString> repeated;
-        for (const Json &row : result.value) {
+        for (Json &row : result.value) {
             if (!row.is_object() || !row.contains("cliente_id") || !row["cliente_id"].is_string())
                 continue;
             const QString id = QString::fromStdString(row["cliente_id"].get<std::string>());
@@ -376,7 +380,6 @@ void ClienteAnoLoader::yearAnswered(const QString &table, int ano, const Result<
             auto data = row.find("data");
             byCliente.insert(id, data != row.end() ? &*data : nullptr);
         }
-        static const Json kNoRow;
         for (const ClientePtr &c : load->clientes) {
             if (load->document->isLoaded(*c, ano))
                 continue; // read meanwhile (a page's own load): memory has moved on
@@ -384,8 +387,8 @@ void ClienteAnoLoader::yearAnswered(const QString &table, int ano, const Result<
             if (repeated.contains(c->id())) {
                 error = notSingle(table);
             } else {
-                const Json *data = byCliente.value(c->id(), nullptr);
-                error = load->document->adopt(c, ano, data ? *data : kNoRow);
+                Json *data = byCliente.value(c->id(), nullptr);
+                error = load->document->adopt(c, ano, data ? std::move(*data) : Json());
             }
             if (error && !failure)
                 failure = errorText(*error);

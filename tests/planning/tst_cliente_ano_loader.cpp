@@ -65,10 +65,10 @@ class CountingDocument : public ClienteAnoLoader::Document
 public:
     QString table() const override { return kWallet; }
     bool isLoaded(const Cliente &cliente, int ano) const override { return read.contains(key(cliente, ano)); }
-    std::optional<BackendError> adopt(const ClientePtr &cliente, int ano, const Json &data) override
+    std::optional<BackendError> adopt(const ClientePtr &cliente, int ano, Json data) override
     {
         read.insert(key(*cliente, ano));
-        adopted.append(data);
+        adopted.append(std::move(data));
         return std::nullopt;
     }
     static QString key(const Cliente &c, int ano) { return c.id() + QLatin1Char('/') + QString::number(ano); }

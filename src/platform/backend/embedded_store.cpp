@@ -781,9 +781,9 @@ Result<Json> EmbeddedStore::select(const QString &userId, const TableQuery &quer
     if (query.maybeSingle) {
         if (rows.size() > 1)
             return Result<Json>::failure(errs::notSingle(qsizetype(rows.size())));
-        return Result<Json>::success(rows.empty() ? Json(nullptr) : rows.front());
+        return Result<Json>::success(rows.empty() ? Json(nullptr) : std::move(rows.front()));
     }
-    return Result<Json>::success(rows);
+    return Result<Json>::success(std::move(rows));
 }
 
 Result<Json> EmbeddedStore::insert(const QString &userId, const QString &table, const Json &rows)
