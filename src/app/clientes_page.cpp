@@ -14,6 +14,7 @@
 #include "platform/ui/page_stack.h"
 #include "platform/ui/ui_state.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -21,6 +22,8 @@
 #include <QStringList>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace folvarin {
 
@@ -38,13 +41,16 @@ ClientesPage::ClientesPage(const Services &services, ClientRepository *repositor
 
     m_tiles = ClienteTileList::build(this, layout, QStringLiteral("clientesTitle"),
                                      QStringLiteral("criarClienteButton"), QStringLiteral("clientesEmpty"));
+    // The tiles go above this stretch, which pushes them up.
+    m_tiles.finish(true);
 
     connect(m_tiles.add, &QPushButton::clicked, this, &ClientesPage::openCreate);
     if (m_repository)
-        connect(m_repository, &ClientRepository::clientesChanged, this, &ClientesPage::rebuild);
+        connect(m_repository, &ClientRepository::clientesChanged, this, &ClientesPage::sync);
     if (m_services.ui)
         connect(m_services.ui, &UiState::langChanged, this, &ClientesPage::setLang);
-    rebuild();
+    retranslate();
+    sync();
 }
 
 QString ClientesPage::t(const char *pt, const char *en) const
@@ -65,70 +71,189 @@ QString ClientesPage::tileSubtitle(const Cliente &cliente, AppLang lang)
 
 void ClientesPage::setLang(AppLang lang)
 {
+    if (lang == m_lang)
+        return;
     m_lang = lang;
-    rebuild();
+    retranslate();
+}
+
+void ClientesPage::retranslate()
+{
+    m_tiles.title->setText(t("Clientes", "Clients"));
+    m_tiles.add->setText(t("Criar cliente", "New client"));
+    m_tiles.empty->setText(t("Ainda não tens clientes.", "No clients yet."));
+    for (Tile &tile : m_tileOf) {
+        tile.edit->setText(t("Editar", "Edit"));
+        tile.del->setText(t("Apagar", "Delete"));
+        showTexts(tile);
+    }
 }
 
 void ClientesPage::showEvent(QShowEvent *event)
 {
     // Coming back from a client's pages: show the years they changed.
-    rebuild();
+    sync();
     QWidget::showEvent(event);
 }
 
-void ClientesPage::rebuild()
+void ClientesPage::changeEvent(QEvent *event)
 {
-    m_tiles.title->setText(t("Clientes", "Clients"));
-    m_tiles.add->setText(t("Criar cliente", "New client"));
-    m_tiles.empty->setText(t("Ainda não tens clientes.", "No clients yet."));
-
-    m_tiles.clear();
-    const ClienteList empty;
-    const ClienteList &clientes = m_repository ? m_repository->clientes() : empty;
-    for (const ClientePtr &c : clientes)
-        m_tiles.list->addWidget(makeTile(c));
-    m_tiles.finish(clientes.empty());
+    // A theme change: the menu buttons' icon takes the new text colour.
+    if (event->type() == QEvent::PaletteChange && m_moreIconColor != palette().color(QPalette::WindowText)) {
+        const QIcon &icon = moreIcon();
+        for (Tile &tile : m_tileOf)
+            tile.more->setIcon(icon);
+    }
+    QWidget::changeEvent(event);
 }
 
-QWidget *ClientesPage::makeTile(const ClientePtr &cliente)
+const QIcon &ClientesPage::moreIcon()
 {
+    const QColor color = palette().color(QPalette::WindowText);
+    if (m_moreIcon.isNull() || color != m_moreIconColor) {
+        m_moreIconColor = color;
+        m_moreIcon = ShellIcons::icon(ShellIcons::More, color);
+    }
+    return m_moreIcon;
+}
+
+ClientePtr ClientesPage::clienteOf(const QString &key) const
+{
+    const auto it = m_tileOf.constFind(key);
+    return it == m_tileOf.constEnd() ? ClientePtr() : it->cliente;
+}
+
+void ClientesPage::showTexts(Tile &tile)
+{
+    const Cliente &c = *tile.cliente;
+    if (tile.name->text() != c.nome())
+        tile.name->setText(c.nome());
+    const QString sub = tileSubtitle(c, m_lang);
+    if (tile.sub->text() != sub)
+        tile.sub->setText(sub);
+}
+
+void ClientesPage::removeTile(const QString &key)
+{
+    const auto it = m_tileOf.find(key);
+    if (it == m_tileOf.end())
+        return;
+    TintedCard *card = it->card;
+    m_tiles.list->removeWidget(card);
+    card->hide();
+    // Deleted later: it may be handling the click that removed it.
+    card->deleteLater();
+    m_tileOf.erase(it);
+}
+
+void ClientesPage::sync()
+{
+    const ClienteList empty;
+    const ClienteList &clientes = m_repository ? m_repository->clientes() : empty;
+
+    std::vector<QString> order;
+    order.reserve(clientes.size());
+    QHash<QString, int> seen;
+    seen.reserve(qsizetype(clientes.size()));
+    for (const ClientePtr &c : clientes) {
+        if (!c)
+            continue;
+        const int n = seen[c->id()]++;
+        order.push_back(n == 0 ? c->id() : c->id() + QChar(0x1f) + QString::number(n));
+    }
+    QHash<QString, const ClientePtr *> wanted;
+    wanted.reserve(qsizetype(order.size()));
+    {
+        std::size_t i = 0;
+        for (const ClientePtr &c : clientes) {
+            if (c)
+                wanted.insert(order[i++], &c);
+        }
+    }
+
+    for (auto it = m_order.begin(); it != m_order.end();) {
+        if (!wanted.contains(*it)) {
+            removeTile(*it);
+            it = m_order.erase(it);
+        } else {
+            ++it;
+        }
+    }
+
+    const bool keepOrder = m_order.size() <= order.size()
+        && std::equal(m_order.begin(), m_order.end(), order.begin());
+    for (const QString &key : order) {
+        const ClientePtr &c = *wanted.value(key);
+        auto it = m_tileOf.find(key);
+        if (it == m_tileOf.end()) {
+            it = m_tileOf.insert(key, makeTile(key, c));
+            // Before the stretch; put in its place below when the order moved.
+            m_tiles.list->insertWidget(m_tiles.list->count() - 1, it->card);
+        } else if (it->cliente != c) {
+            // A reload: the same client in a new object.
+            it->cliente = c;
+        }
+        showTexts(*it);
+    }
+    if (!keepOrder) {
+        for (int i = 0; i < int(order.size()); ++i) {
+            TintedCard *card = m_tileOf.value(order[std::size_t(i)]).card;
+            if (m_tiles.list->indexOf(card) != i) {
+                m_tiles.list->removeWidget(card);
+                m_tiles.list->insertWidget(i, card);
+            }
+        }
+    }
+    m_order = std::move(order);
+    m_tiles.scroll->setVisible(!m_order.empty());
+    m_tiles.empty->setVisible(m_order.empty());
+}
+
+ClientesPage::Tile ClientesPage::makeTile(const QString &key, const ClientePtr &cliente)
+{
+    Tile made;
+    made.cliente = cliente;
     auto *tile = new TintedCard(m_tiles.host);
+    made.card = tile;
     tile->setObjectName(QStringLiteral("clienteTile_") + cliente->id());
     tile->setClickable(true);
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(16, 12, 8, 12);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
-    auto *name = new ElidedLabel(cliente->nome(), tile);
-    name->setObjectName(QStringLiteral("clienteNome"));
-    name->setTextFormat(Qt::PlainText);
-    QFont nf = name->font();
+    made.name = new ElidedLabel(tile);
+    made.name->setObjectName(QStringLiteral("clienteNome"));
+    made.name->setTextFormat(Qt::PlainText);
+    QFont nf = made.name->font();
     nf.setBold(true);
     nf.setPointSizeF(nf.pointSizeF() * 1.1);
-    name->setFont(nf);
-    auto *sub = new ElidedLabel(tileSubtitle(*cliente, m_lang), tile);
-    sub->setObjectName(QStringLiteral("clienteSubtitle"));
-    sub->setTextFormat(Qt::PlainText);
-    sub->setForegroundRole(QPalette::PlaceholderText);
-    texts->addWidget(name);
-    texts->addWidget(sub);
+    made.name->setFont(nf);
+    made.sub = new ElidedLabel(tile);
+    made.sub->setObjectName(QStringLiteral("clienteSubtitle"));
+    made.sub->setTextFormat(Qt::PlainText);
+    made.sub->setForegroundRole(QPalette::PlaceholderText);
+    texts->addWidget(made.name);
+    texts->addWidget(made.sub);
     row->addLayout(texts, 1);
 
     auto *more = new QToolButton(tile);
+    made.more = more;
     more->setObjectName(QStringLiteral("clienteMenuButton"));
     more->setAutoRaise(true);
-    more->setIcon(ShellIcons::icon(ShellIcons::More, palette().color(QPalette::WindowText)));
+    more->setIcon(moreIcon());
     more->setIconSize(QSize(20, 20));
     more->setFixedSize(36, 36);
     more->setCursor(Qt::PointingHandCursor);
     auto *edit = new QAction(t("Editar", "Edit"), tile);
+    made.edit = edit;
     edit->setObjectName(QStringLiteral("editAction"));
     edit->setData(QStringLiteral("edit"));
     auto *del = new QAction(t("Apagar", "Delete"), tile);
+    made.del = del;
     del->setObjectName(QStringLiteral("deleteAction"));
     del->setData(QStringLiteral("delete"));
-    // The menu belongs to the page, not the tile: a list redraw while it is open removes the
-    // tile's entries from it instead of deleting the menu under the user.
+    // The menu belongs to the page, not the tile: a tile removed while it is open takes its
+    // entries out of it instead of deleting the menu under the user.
     connect(more, &QToolButton::clicked, this, [this, more, edit, del] {
         auto *menu = new QMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -138,10 +263,20 @@ QWidget *ClientesPage::makeTile(const ClientePtr &cliente)
     });
     row->addWidget(more, 0, Qt::AlignVCenter);
 
-    connect(edit, &QAction::triggered, this, [this, cliente] { openEdit(cliente); });
-    connect(del, &QAction::triggered, this, [this, cliente] { askDelete(cliente); });
-    connect(tile, &TintedCard::clicked, this, [this, cliente] { Q_EMIT openRequested(cliente); });
-    return tile;
+    // The tile follows its client across reloads: the actions ask for the object it shows now.
+    connect(edit, &QAction::triggered, this, [this, key] {
+        if (const ClientePtr c = clienteOf(key))
+            openEdit(c);
+    });
+    connect(del, &QAction::triggered, this, [this, key] {
+        if (const ClientePtr c = clienteOf(key))
+            askDelete(c);
+    });
+    connect(tile, &TintedCard::clicked, this, [this, key] {
+        if (const ClientePtr c = clienteOf(key))
+            Q_EMIT openRequested(c);
+    });
+    return made;
 }
 
 void ClientesPage::openCreate()

@@ -11,6 +11,7 @@
 #include "shell_password_step.h"
 #include "shell_store_backend.h"
 #include "shell_ui_helpers.h"
+#include "test_theme.h"
 #include "test_main.h"
 
 #include <QApplication>
@@ -344,13 +345,100 @@ private Q_SLOTS:
         QCOMPARE(menu->actions().at(0)->data().toString(), QStringLiteral("edit"));
         QCOMPARE(menu->actions().at(1)->text(), QStringLiteral("Apagar"));
         QCOMPARE(menu->actions().at(1)->data().toString(), QStringLiteral("delete"));
-        // The list redraws while the menu is open: the menu survives without the old entries.
+        // The list redraws while the menu is open: nothing changed, so the tile and its entries stay.
         QPointer<QMenu> guard(menu);
         Q_EMIT m_repo->clientesChanged();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(guard);
+        QCOMPARE(menu->actions().size(), 2);
+        // The client goes from the list while the menu is open: the menu survives without its entries.
+        m_repo->deleteClienteById(c->id());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(guard);
         QCOMPARE(menu->actions().size(), 0);
         menu->close();
+    }
+
+    // The tiles are built once: a redraw, a return from another page, a language or theme change,
+    // an edit, an addition, a deletion and a reload each touch only the tiles they change.
+    void tilesAreBuiltOnceThenFollowChanges()
+    {
+        auto make = [](const QString &id, const QString &nome) {
+            ClienteFields f;
+            f.id = id;
+            f.nif = QStringLiteral("50123456") + id;
+            f.nome = nome;
+            f.responsavel = QStringLiteral("Rita");
+            f.anos = {2026};
+            return std::make_shared<Cliente>(std::move(f));
+        };
+        for (const auto &[id, nome] : {std::pair{"1", "Alfa"}, std::pair{"2", "Beta"}, std::pair{"3", "Gama"}})
+            m_repo->addCliente(make(QString::fromLatin1(id), QString::fromLatin1(nome)));
+        waitWrites();
+        QCOMPARE(tileNames(), (QStringList{QStringLiteral("Alfa"), QStringLiteral("Beta"), QStringLiteral("Gama")}));
+        const QPointer<QWidget> t1 = tile(QStringLiteral("1"));
+        const QPointer<QWidget> t2 = tile(QStringLiteral("2"));
+        const QPointer<QWidget> t3 = tile(QStringLiteral("3"));
+        QVERIFY(t1 && t2 && t3);
+        auto settle = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); };
+        auto same = [&] { return tile(QStringLiteral("1")) == t1 && tile(QStringLiteral("2")) == t2; };
+
+        // A redraw and a return from a page above change nothing.
+        Q_EMIT m_repo->clientesChanged();
+        m_stack->push(new QWidget);
+        m_stack->pop();
+        settle();
+        QVERIFY(same() && tile(QStringLiteral("3")) == t3);
+
+        // A language change sets the texts again on the same tiles.
+        m_ui->setLang(AppLang::en);
+        settle();
+        QVERIFY(same() && tile(QStringLiteral("3")) == t3);
+        QCOMPARE(t2->findChild<QLabel *>(QStringLiteral("clienteSubtitle"))->text(),
+                 QStringLiteral("NIF: 501234562 • Rita\nYears: 2026"));
+        QCOMPARE(menuAction(QStringLiteral("2"), "editAction")->text(), QStringLiteral("Edit"));
+        m_ui->setLang(AppLang::pt);
+
+        // A theme change recolours the menu buttons of the same tiles.
+        const qint64 iconBefore = t1->findChild<QToolButton *>(QStringLiteral("clienteMenuButton"))->icon().cacheKey();
+        folvarin::test::applyTestTheme(false);
+        QTRY_VERIFY(t1->findChild<QToolButton *>(QStringLiteral("clienteMenuButton"))->icon().cacheKey() != iconBefore);
+        folvarin::test::applyTestTheme(true);
+        QVERIFY(same());
+
+        // A year added on the client's pages shows once back, on the same tile.
+        m_repo->findById(QStringLiteral("2"))->anos().push_back(2027);
+        m_stack->push(new QWidget);
+        m_stack->pop();
+        QCOMPARE(tile(QStringLiteral("2")), t2.data());
+        QCOMPARE(t2->findChild<QLabel *>(QStringLiteral("clienteSubtitle"))->text(),
+                 QStringLiteral("NIF: 501234562 • Rita\nAnos: 2026, 2027"));
+
+        // An edit changes its tile's name only; a deletion removes one tile; an addition makes one.
+        ClienteFields renamed = m_repo->findById(QStringLiteral("1"))->fields();
+        renamed.nome = QStringLiteral("Alfa Nova");
+        ClientRepository::applyEdit(*m_repo->findById(QStringLiteral("1")), renamed);
+        m_repo->updateCliente(m_repo->findById(QStringLiteral("1")));
+        m_repo->deleteClienteById(QStringLiteral("3"));
+        m_repo->addCliente(make(QStringLiteral("4"), QStringLiteral("Delta")));
+        waitWrites();
+        settle();
+        QVERIFY(same());
+        QVERIFY(!t3);
+        QCOMPARE(tileNames(), (QStringList{QStringLiteral("Alfa Nova"), QStringLiteral("Beta"), QStringLiteral("Delta")}));
+
+        // A reload brings new objects for the same clients: the tiles stay and open the new objects.
+        const ClientePtr before = m_repo->findById(QStringLiteral("2"));
+        bool loaded = false;
+        m_repo->_loadClientesFromDb([&] { loaded = true; });
+        QTRY_VERIFY(loaded);
+        settle();
+        QVERIFY(m_repo->findById(QStringLiteral("2")) != before);
+        QVERIFY(same());
+        ClientePtr opened;
+        connect(m_page, &ClientesPage::openRequested, this, [&opened](const ClientePtr &c) { opened = c; });
+        QTest::mouseClick(t2.data(), Qt::LeftButton, {}, QPoint(30, 20));
+        QCOMPARE(opened, m_repo->findById(QStringLiteral("2")));
     }
 
     void refusedAddVanishesWithMessage()
