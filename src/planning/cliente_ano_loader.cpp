@@ -7,7 +7,9 @@
 #include "planning/pressupostos_load_registry.h"
 #include "planning/pressupostos_sync.h"
 
+#include <QElapsedTimer>
 #include <QSet>
+#include <QTimer>
 
 namespace folvarin {
 
@@ -136,6 +138,13 @@ struct ClienteAnoLoader::YearLoad {
     std::vector<ClientePtr> clientes;
     QSet<const Cliente *> seen;
     std::vector<std::shared_ptr<Run>> runs;
+    // The answer, put into the clients a slice at a time; those asking meanwhile wait for it.
+    Json rows;
+    bool adoptRows = false;
+    QHash<QString, Json *> byCliente;
+    QSet<QString> repeated;
+    std::size_t next = 0;
+    std::optional<QString> failure;
 };
 
 void ClienteAnoLoader::Document::loadOne(Backend &backend, const QString &ownerId, const ClientePtr &cliente,
@@ -358,44 +367,64 @@ void ClienteAnoLoader::startYearLoad(const std::shared_ptr<Document> &doc, int a
 
 void ClienteAnoLoader::yearAnswered(const QString &table, int ano, Result<Json> result)
 {
-    const std::shared_ptr<YearLoad> load = m_yearLoads.take(QPair<QString, int>(table, ano));
+    const QPair<QString, int> key(table, ano);
+    const std::shared_ptr<YearLoad> load = m_yearLoads.value(key);
     if (!load)
         return;
-    std::optional<QString> failure;
     if (!result.ok()) {
-        failure = errorText(*result.error);
+        load->failure = errorText(*result.error);
     } else if (!result.value.is_array()) {
-        failure = QStringLiteral("unexpected answer from %1").arg(table);
+        load->failure = QStringLiteral("unexpected answer from %1").arg(table);
     } else {
         // Rows of clients no longer in the list (deleted ones keep theirs) are left aside. Each
         // client's document is moved out of the answer into its client.
-        QHash<QString, Json *> byCliente;
-        QSet<QString> repeated;
-        for (Json &row : result.value) {
+        load->rows = std::move(result.value);
+        load->adoptRows = true;
+        for (Json &row : load->rows) {
             if (!row.is_object() || !row.contains("cliente_id") || !row["cliente_id"].is_string())
                 continue;
             const QString id = QString::fromStdString(row["cliente_id"].get<std::string>());
-            if (byCliente.contains(id))
-                repeated.insert(id);
+            if (load->byCliente.contains(id))
+                load->repeated.insert(id);
             auto data = row.find("data");
-            byCliente.insert(id, data != row.end() ? &*data : nullptr);
-        }
-        for (const ClientePtr &c : load->clientes) {
-            if (load->document->isLoaded(*c, ano))
-                continue; // read meanwhile (a page's own load): memory has moved on
-            std::optional<BackendError> error;
-            if (repeated.contains(c->id())) {
-                error = notSingle(table);
-            } else {
-                Json *data = byCliente.value(c->id(), nullptr);
-                error = load->document->adopt(c, ano, data ? std::move(*data) : Json());
-            }
-            if (error && !failure)
-                failure = errorText(*error);
+            load->byCliente.insert(id, data != row.end() ? &*data : nullptr);
         }
     }
+    adoptSlice(key, load);
+}
+
+void ClienteAnoLoader::adoptSlice(const QPair<QString, int> &key, const std::shared_ptr<YearLoad> &load)
+{
+    // A year of a thousand clients takes longer than a frame to read into them: the rest goes on
+    // the next turn of the event loop, so the window keeps drawing.
+    constexpr qint64 kSliceNs = 8'000'000;
+    QElapsedTimer slice;
+    slice.start();
+    const QString &table = key.first;
+    const int ano = key.second;
+    while (load->adoptRows && load->next < load->clientes.size()) {
+        if (load->next > 0 && slice.nsecsElapsed() >= kSliceNs) {
+            QTimer::singleShot(0, this, [this, key, load] { adoptSlice(key, load); });
+            return;
+        }
+        const ClientePtr c = load->clientes[load->next++];
+        if (load->document->isLoaded(*c, ano))
+            continue; // read meanwhile (a page's own load): memory has moved on
+        std::optional<BackendError> error;
+        if (load->repeated.contains(c->id())) {
+            error = notSingle(table);
+        } else {
+            Json *data = load->byCliente.value(c->id(), nullptr);
+            error = load->document->adopt(c, ano, data ? std::move(*data) : Json());
+        }
+        if (error && !load->failure)
+            load->failure = errorText(*error);
+    }
+    if (m_yearLoads.value(key) == load)
+        m_yearLoads.remove(key);
+    load->rows = Json();
     for (const auto &r : load->runs)
-        r->part(failure);
+        r->part(load->failure);
 }
 
 } // namespace folvarin

@@ -88,6 +88,7 @@ private:
     void startYearLoad(const std::shared_ptr<Document> &doc, int ano, std::vector<ClientePtr> clientes,
                        std::shared_ptr<Run> run);
     void yearAnswered(const QString &table, int ano, Result<Json> result);
+    void adoptSlice(const QPair<QString, int> &key, const std::shared_ptr<YearLoad> &load);
     QString errorText(const BackendError &error) const;
 
     Backend *m_backend;
