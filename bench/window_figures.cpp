@@ -140,16 +140,27 @@ bool runUntil(const std::function<bool()> &done, int limitMs = 120000)
     return true;
 }
 
+struct Shown {
+    double built = 0, laidOut = 0, painted = 0;
+    double total() const { return built + laidOut + painted; }
+};
+
 // The page shown and painted: posted layouts and deferred deletions done, then one paint.
-double shownMs(QWidget *window, const std::function<void()> &act)
+Shown shownMs(QWidget *window, const std::function<void()> &act)
 {
+    Shown s;
     QElapsedTimer t;
     t.start();
     act();
+    s.built = double(t.nsecsElapsed()) / 1e6;
+    t.restart();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    s.laidOut = double(t.nsecsElapsed()) / 1e6;
+    t.restart();
     window->repaint();
-    return double(t.nsecsElapsed()) / 1e6;
+    s.painted = double(t.nsecsElapsed()) / 1e6;
+    return s;
 }
 
 int measure(const QString &folder, QElapsedTimer &sinceStart)
@@ -212,7 +223,7 @@ int measure(const QString &folder, QElapsedTimer &sinceStart)
     const double rss = peakRssMb();
     const int n = int(shell->clientes().size());
 
-    const double open = shownMs(&window, [&] { shell->selectSection(AppShell::Clients); });
+    const Shown open = shownMs(&window, [&] { shell->selectSection(AppShell::Clients); });
     QWidget *tile = shell->sectionPage()->findChild<QWidget *>(QStringLiteral("clienteTile_c0"));
     if (!tile) {
         std::fprintf(stderr, "no client tile\n");
@@ -221,14 +232,16 @@ int measure(const QString &folder, QElapsedTimer &sinceStart)
     shell->openCliente(shell->clientes().front());
     QCoreApplication::sendPostedEvents();
     window.repaint();
-    const double back = shownMs(&window, [&] { shell->sectionStack()->pop(); });
+    const Shown back = shownMs(&window, [&] { shell->sectionStack()->pop(); });
 
     std::printf("clients                        %d\n", n);
     std::printf("start to Dashboard figures     %.0f ms\n", toFigures);
     std::printf("longest timer gap until then   %.0f ms\n", longestGap);
     std::printf("peak resident memory           %.0f MB\n", rss);
-    std::printf("client list opened             %.1f ms\n", open);
-    std::printf("client list after a client     %.1f ms\n", back);
+    std::printf("client list opened             %.1f ms (built %.1f, laid out %.1f, painted %.1f)\n", open.total(),
+                open.built, open.laidOut, open.painted);
+    std::printf("client list after a client     %.1f ms (built %.1f, laid out %.1f, painted %.1f)\n", back.total(),
+                back.built, back.laidOut, back.painted);
     return 0;
 }
 

@@ -18,6 +18,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPointer>
 #include <QStringList>
 #include <QToolButton>
@@ -41,8 +43,12 @@ ClientesPage::ClientesPage(const Services &services, ClientRepository *repositor
 
     m_tiles = ClienteTileList::build(this, layout, QStringLiteral("clientesTitle"),
                                      QStringLiteral("criarClienteButton"), QStringLiteral("clientesEmpty"));
-    // The tiles go above this stretch, which pushes them up.
     m_tiles.finish(true);
+    // The tiles are placed by hand: only those in view are built.
+    delete m_tiles.list;
+    m_tiles.list = nullptr;
+    m_tiles.scroll->viewport()->installEventFilter(this);
+    connect(m_tiles.scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &ClientesPage::placeTiles);
 
     connect(m_tiles.add, &QPushButton::clicked, this, &ClientesPage::openCreate);
     if (m_repository)
@@ -104,7 +110,66 @@ void ClientesPage::changeEvent(QEvent *event)
         for (Tile &tile : m_tileOf)
             tile.more->setIcon(icon);
     }
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        m_tileHeight = 0;
+        placeTiles();
+    }
     QWidget::changeEvent(event);
+}
+
+bool ClientesPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_tiles.scroll->viewport() && event->type() == QEvent::Resize)
+        placeTiles();
+    return QWidget::eventFilter(watched, event);
+}
+
+int ClientesPage::tileHeight()
+{
+    // Every tile has the same three lines, each cut to one line: a sample tile gives the height.
+    if (m_tileHeight <= 0) {
+        ClienteFields f;
+        f.nome = QStringLiteral("X");
+        Tile probe = makeTile(QString(), std::make_shared<Cliente>(std::move(f)));
+        showTexts(probe);
+        m_tileHeight = std::max(1, probe.card->sizeHint().height());
+        delete probe.card;
+    }
+    return m_tileHeight;
+}
+
+void ClientesPage::placeTiles()
+{
+    constexpr int kTileGap = 10;
+    const int n = int(m_order.size());
+    if (n == 0) {
+        m_tiles.host->setMinimumHeight(0);
+        return;
+    }
+    const int step = tileHeight() + kTileGap;
+    m_tiles.host->setMinimumHeight(n * step - kTileGap);
+    QWidget *viewport = m_tiles.scroll->viewport();
+    const int top = m_tiles.scroll->verticalScrollBar()->value();
+    // A screenful around the one in view, so a scroll rarely waits for a tile.
+    const int reach = viewport->height();
+    const int first = std::max(0, (top - reach) / step);
+    const int last = std::min(n - 1, (top + 2 * reach) / step);
+    const int width = viewport->width();
+    for (int i = 0; i < n; ++i) {
+        const QString &key = m_order[std::size_t(i)];
+        auto it = m_tileOf.find(key);
+        if (it == m_tileOf.end()) {
+            if (i < first || i > last)
+                continue;
+            it = m_tileOf.insert(key, makeTile(key, m_clienteOf.value(key)));
+            showTexts(*it);
+        }
+        const QRect place(0, i * step, width, step - kTileGap);
+        if (it->card->geometry() != place)
+            it->card->setGeometry(place);
+        if (it->card->isHidden() && m_tiles.host->isVisible())
+            it->card->show();
+    }
 }
 
 const QIcon &ClientesPage::moreIcon()
@@ -119,8 +184,7 @@ const QIcon &ClientesPage::moreIcon()
 
 ClientePtr ClientesPage::clienteOf(const QString &key) const
 {
-    const auto it = m_tileOf.constFind(key);
-    return it == m_tileOf.constEnd() ? ClientePtr() : it->cliente;
+    return m_clienteOf.value(key);
 }
 
 void ClientesPage::showTexts(Tile &tile)
@@ -133,19 +197,6 @@ void ClientesPage::showTexts(Tile &tile)
         tile.sub->setText(sub);
 }
 
-void ClientesPage::removeTile(const QString &key)
-{
-    const auto it = m_tileOf.find(key);
-    if (it == m_tileOf.end())
-        return;
-    TintedCard *card = it->card;
-    m_tiles.list->removeWidget(card);
-    card->hide();
-    // Deleted later: it may be handling the click that removed it.
-    card->deleteLater();
-    m_tileOf.erase(it);
-}
-
 void ClientesPage::sync()
 {
     const ClienteList empty;
@@ -153,60 +204,36 @@ void ClientesPage::sync()
 
     std::vector<QString> order;
     order.reserve(clientes.size());
+    QHash<QString, ClientePtr> clienteOf;
+    clienteOf.reserve(qsizetype(clientes.size()));
     QHash<QString, int> seen;
-    seen.reserve(qsizetype(clientes.size()));
     for (const ClientePtr &c : clientes) {
         if (!c)
             continue;
         const int n = seen[c->id()]++;
-        order.push_back(n == 0 ? c->id() : c->id() + QChar(0x1f) + QString::number(n));
+        QString key = n == 0 ? c->id() : c->id() + QChar(0x1f) + QString::number(n);
+        clienteOf.insert(key, c);
+        order.push_back(std::move(key));
     }
-    QHash<QString, const ClientePtr *> wanted;
-    wanted.reserve(qsizetype(order.size()));
-    {
-        std::size_t i = 0;
-        for (const ClientePtr &c : clientes) {
-            if (c)
-                wanted.insert(order[i++], &c);
+    // Tiles of clients gone from the list go; the others show their client's current object.
+    for (auto it = m_tileOf.begin(); it != m_tileOf.end();) {
+        const auto found = clienteOf.constFind(it.key());
+        if (found == clienteOf.constEnd()) {
+            TintedCard *card = it->card;
+            card->hide();
+            card->deleteLater();
+            it = m_tileOf.erase(it);
+            continue;
         }
-    }
-
-    for (auto it = m_order.begin(); it != m_order.end();) {
-        if (!wanted.contains(*it)) {
-            removeTile(*it);
-            it = m_order.erase(it);
-        } else {
-            ++it;
-        }
-    }
-
-    const bool keepOrder = m_order.size() <= order.size()
-        && std::equal(m_order.begin(), m_order.end(), order.begin());
-    for (const QString &key : order) {
-        const ClientePtr &c = *wanted.value(key);
-        auto it = m_tileOf.find(key);
-        if (it == m_tileOf.end()) {
-            it = m_tileOf.insert(key, makeTile(key, c));
-            // Before the stretch; put in its place below when the order moved.
-            m_tiles.list->insertWidget(m_tiles.list->count() - 1, it->card);
-        } else if (it->cliente != c) {
-            // A reload: the same client in a new object.
-            it->cliente = c;
-        }
+        it->cliente = found.value();
         showTexts(*it);
-    }
-    if (!keepOrder) {
-        for (int i = 0; i < int(order.size()); ++i) {
-            TintedCard *card = m_tileOf.value(order[std::size_t(i)]).card;
-            if (m_tiles.list->indexOf(card) != i) {
-                m_tiles.list->removeWidget(card);
-                m_tiles.list->insertWidget(i, card);
-            }
-        }
+        ++it;
     }
     m_order = std::move(order);
+    m_clienteOf = std::move(clienteOf);
     m_tiles.scroll->setVisible(!m_order.empty());
     m_tiles.empty->setVisible(m_order.empty());
+    placeTiles();
 }
 
 ClientesPage::Tile ClientesPage::makeTile(const QString &key, const ClientePtr &cliente)
@@ -215,6 +242,7 @@ ClientesPage::Tile ClientesPage::makeTile(const QString &key, const ClientePtr &
     made.cliente = cliente;
     auto *tile = new TintedCard(m_tiles.host);
     made.card = tile;
+    tile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     tile->setObjectName(QStringLiteral("clienteTile_") + cliente->id());
     tile->setClickable(true);
     auto *row = new QHBoxLayout(tile);

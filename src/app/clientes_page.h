@@ -22,9 +22,10 @@ class ElidedLabel;
 class TintedCard;
 
 // The Clients section: the shell's list, one tile per client. Creating, editing and deleting go
-// through the repository; opening a client is asked of the shell with `openRequested`. The tiles
-// are built once; a change of the list (a new, edited, deleted or reloaded client), of the language
-// or of the theme then touches only the tiles and texts it changes.
+// through the repository; opening a client is asked of the shell with `openRequested`. A tile is
+// built once, when it first comes into view (a long list opens at the cost of a screenful); a
+// change of the list (a new, edited, deleted or reloaded client), of the language or of the theme
+// then touches only the tiles and texts it changes.
 class ClientesPage : public QWidget
 {
     Q_OBJECT
@@ -46,6 +47,7 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Tile {
@@ -64,8 +66,11 @@ private:
     // texts set again where they changed, the order of the list.
     void sync();
     Tile makeTile(const QString &key, const ClientePtr &cliente);
+    // Sizes the column for every client, builds the tiles in view (and a few around) and puts the
+    // built ones in their places.
+    void placeTiles();
+    int tileHeight();
     void showTexts(Tile &tile);
-    void removeTile(const QString &key);
     const QIcon &moreIcon();
     ClientePtr clienteOf(const QString &key) const;
     QString t(const char *pt, const char *en) const;
@@ -77,6 +82,8 @@ private:
     // By client id (a repeated id gets a numbered key), and the keys in the order shown.
     QHash<QString, Tile> m_tileOf;
     std::vector<QString> m_order;
+    QHash<QString, ClientePtr> m_clienteOf;
+    int m_tileHeight = 0;
     QIcon m_moreIcon;
     QColor m_moreIconColor;
 };

@@ -5,6 +5,7 @@
 #include "platform/backend/embedded_backend.h"
 #include "platform/ui/elided_label.h"
 #include "platform/ui/page_stack.h"
+#include "platform/ui/tinted_card.h"
 #include "platform/ui/toast.h"
 #include "platform/ui/ui_state.h"
 #include "screenshot.h"
@@ -439,6 +440,58 @@ private Q_SLOTS:
         connect(m_page, &ClientesPage::openRequested, this, [&opened](const ClientePtr &c) { opened = c; });
         QTest::mouseClick(t2.data(), Qt::LeftButton, {}, QPoint(30, 20));
         QCOMPARE(opened, m_repo->findById(QStringLiteral("2")));
+    }
+
+    // A long list opens with the tiles of a screenful; scrolling builds the others as they come
+    // into view, each once, in list order and at its place.
+    void aLongListBuildsTheTilesInView()
+    {
+        const QString owner = m_backend->currentSession()->userId;
+        Json rows = Json::array();
+        for (int k = 0; k < 400; ++k) {
+            ClienteFields f;
+            f.id = QStringLiteral("k%1").arg(k, 3, 10, QLatin1Char('0'));
+            f.nif = QStringLiteral("5%1").arg(k, 8, 10, QLatin1Char('0'));
+            f.nome = QStringLiteral("Cliente %1").arg(k);
+            f.anos = {2026};
+            Json row = Cliente(std::move(f)).toDb(owner);
+            row["created_at"] = toStd(QStringLiteral("2026-01-01T00:00:%1").arg(k % 60, 2, 10, QLatin1Char('0'))
+                                      + QStringLiteral(".%1Z").arg(k, 3, 10, QLatin1Char('0')));
+            rows.push_back(std::move(row));
+        }
+        QVERIFY(m_backend->upsertNow(QStringLiteral("clientes"), rows, QStringLiteral("id")).ok());
+        bool loaded = false;
+        m_repo->_loadClientesFromDb([&] { loaded = true; });
+        QTRY_VERIFY(loaded);
+        QCOMPARE(m_repo->clientes().size(), size_t(400));
+        QCoreApplication::processEvents();
+
+        auto built = [this] { return int(m_page->findChildren<TintedCard *>().size()); };
+        QVERIFY2(built() > 0 && built() < 60, qPrintable(QString::number(built())));
+        QVERIFY(tile(m_repo->clientes().front()->id()));
+        QVERIFY(!tile(m_repo->clientes().back()->id()));
+        QScrollArea *area = m_page->findChild<QScrollArea *>();
+        const QPointer<QWidget> first = tile(m_repo->clientes().front()->id());
+
+        // To the end: the last client's tile is built, below the others, and shows in view.
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+        QWidget *last = tile(m_repo->clientes().back()->id());
+        QVERIFY(last);
+        QVERIFY(last->isVisible());
+        QCOMPARE(last->findChild<QLabel *>(QStringLiteral("clienteNome"))->text(), m_repo->clientes().back()->nome());
+        QWidget *beforeLast = tile(m_repo->clientes()[398]->id());
+        QVERIFY(beforeLast && beforeLast->geometry().bottom() < last->geometry().top());
+        const QRect inView(last->mapTo(area->viewport(), QPoint(0, 0)), last->size());
+        QVERIFY(area->viewport()->rect().contains(inView));
+        QVERIFY(built() < 120);
+
+        // Back to the top: the first tile is the one built at the start.
+        area->verticalScrollBar()->setValue(0);
+        QCoreApplication::processEvents();
+        QCOMPARE(tile(m_repo->clientes().front()->id()), first.data());
+        if (QWidget *t = tile(m_repo->clientes().front()->id()))
+            QVERIFY(t->isVisible());
     }
 
     void refusedAddVanishesWithMessage()
