@@ -3,7 +3,8 @@
 //   folvarin_window_bench prepare <folder> <clients>   stores the accounts and a signed-in session
 //   folvarin_window_bench measure <folder>             starts on the stored session and prints
 //
-// start to the Dashboard's figures, the longest gap of a 5 ms timer until then, the peak resident
+// start to the Dashboard's figures, the longest gap of a 5 ms timer until then (while the window is
+// built, and while the data comes in), the peak resident
 // memory with the Dashboard drawn, and the client list opened, and shown again after a client's
 // years. Run each step as its own process (prepare's memory is not the window's).
 #include "synthetic_accounts.h"
@@ -205,6 +206,9 @@ int measure(const QString &folder, QElapsedTimer &sinceStart)
         std::fprintf(stderr, "no shell\n");
         return 1;
     }
+    // The window built and shown; from here the data comes in.
+    const double startUpGap = double(std::max(longestGapNs, gap.nsecsElapsed())) / 1e6;
+    longestGapNs = 0;
     // The user goes to the Dashboard as soon as the shell shows.
     shell->selectSection(AppShell::Dashboard);
     auto *loader = shell->findChild<ClienteAnoLoader *>();
@@ -240,7 +244,8 @@ int measure(const QString &folder, QElapsedTimer &sinceStart)
 
     std::printf("clients                        %d\n", n);
     std::printf("start to Dashboard figures     %.0f ms\n", toFigures);
-    std::printf("longest timer gap until then   %.0f ms\n", longestGap);
+    std::printf("longest timer gap, start-up    %.0f ms (window built and shown)\n", startUpGap);
+    std::printf("longest timer gap, load        %.0f ms (Dashboard chosen to its figures drawn)\n", longestGap);
     std::printf("peak resident memory           %.0f MB\n", rss);
     std::printf("client list opened             %.1f ms (built %.1f, laid out %.1f, painted %.1f)\n", open.total(),
                 open.built, open.laidOut, open.painted);
