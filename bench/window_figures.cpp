@@ -132,17 +132,25 @@ double peakRssMb()
     return double(usage.ru_maxrss) / 1024.0;
 }
 
-// Runs the event loop until `done` holds (checked every turn), at most `limitMs`.
+// Runs the event loop until `done` holds (looked at every 2 ms), at most `limitMs`. The loop sleeps
+// in between, as the application's does.
 bool runUntil(const std::function<bool()> &done, int limitMs = 120000)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    look.start(2);
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    limit.start(limitMs);
+    loop.exec();
+    return done();
 }
 
 struct Shown {

@@ -43,7 +43,6 @@ ClientesPage::ClientesPage(const Services &services, ClientRepository *repositor
 
     m_tiles = ClienteTileList::build(this, layout, QStringLiteral("clientesTitle"),
                                      QStringLiteral("criarClienteButton"), QStringLiteral("clientesEmpty"));
-    m_tiles.finish(true);
     // The tiles are placed by hand: only those in view are built.
     delete m_tiles.list;
     m_tiles.list = nullptr;

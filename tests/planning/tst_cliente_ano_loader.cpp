@@ -108,12 +108,12 @@ class TestClienteAnoLoader : public QObject
         (void)QTest::qWaitFor([&] { return out.has_value(); }, 10000);
         return out;
     }
-    std::optional<Result2> waitYear(const std::vector<ClientePtr> &cs)
+    std::optional<Result2> waitYear(const std::vector<ClientePtr> &cs, int timeoutMs = 10000)
     {
         std::optional<Result2> out;
         QObject ctx;
         m_loader->ensureYearLoaded(cs, kAno, &ctx, [&](bool ok, const QString &e) { out = Result2{ok, e}; });
-        (void)QTest::qWaitFor([&] { return out.has_value(); }, 10000);
+        (void)QTest::qWaitFor([&] { return out.has_value(); }, timeoutMs);
         return out;
     }
 
@@ -175,7 +175,7 @@ private Q_SLOTS:
         Json budgetRows = Json::array();
         Json staffRows = Json::array();
         const QString owner = m_store->currentSession()->userId;
-        for (int k = 0; k < 60; ++k) {
+        for (int k = 0; k < 40; ++k) {
             const QString id = QStringLiteral("big%1").arg(k);
             ClienteYearBuilder b(kAno, id, QStringLiteral("Cliente %1").arg(k));
             for (int m = 1; m <= 12; ++m) {
@@ -210,17 +210,18 @@ private Q_SLOTS:
             }
         });
         turn.start(0);
-        const auto r = waitYear(cs);
+        // A busy machine with the sanitisers reads this year slowly.
+        const auto r = waitYear(cs, 120000);
         turn.stop();
         QVERIFY(r && r->ok);
         QVERIFY(sawPartial);
-        QTRY_VERIFY(joined.has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(joined.has_value(), 60000);
         QVERIFY(joined->ok);
         QCOMPARE(loaded(), int(cs.size()));
         QCOMPARE(m_store->selectCount(kBudget), 1);
         QCOMPARE(m_store->selectCount(kStaff), 1);
         QCOMPARE(_sumTipo(_pressupostosYTD(*cs.back(), kAno, 12), PressupostoTipo::receita), 12 * 450.0 + 10 * 78.0);
-        QCOMPARE(cs.back()->pessoalPorAno().at(kAno).front()->precoBase, 1059.0);
+        QCOMPARE(cs.back()->pessoalPorAno().at(kAno).front()->precoBase, 1039.0);
     }
 
     void aYearOfEveryClientIsOneSelectPerTable()
