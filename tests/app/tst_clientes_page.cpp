@@ -485,6 +485,7 @@ private Q_SLOTS:
         const QRect inView(last->mapTo(area->viewport(), QPoint(0, 0)), last->size());
         QVERIFY(area->viewport()->rect().contains(inView));
         QVERIFY(built() < 120);
+        folvarin::test::grabToPng(m_window.get(), QStringLiteral("clientes_long_list_end"));
 
         // Back to the top: the first tile is the one built at the start.
         area->verticalScrollBar()->setValue(0);
