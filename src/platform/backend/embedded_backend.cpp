@@ -169,7 +169,7 @@ private:
             }
             // The owner waits for this thread before it goes, so it is still there.
             if (notify)
-                QMetaObject::invokeMethod(m_owner, [owner = m_owner] { owner->deliverAnswers(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(m_owner, "deliverAnswers", Qt::QueuedConnection);
         }
     }
 

@@ -86,8 +86,9 @@ private:
     template<typename T>
     void submit(QObject *context, std::function<void(Result<T>)> done, std::function<Result<T>(Side &)> work,
                 std::function<void(Result<T> &)> answered = {});
-    // Hands the answers the store's thread has finished to their callers, in call order.
-    void deliverAnswers();
+    // Hands the answers the store's thread has finished to their callers, in call order. Invoked by
+    // name from that thread, so the queued call carries no data of its own.
+    Q_INVOKABLE void deliverAnswers();
     template<typename R>
     void reply(QObject *context, std::function<void(R)> done, R result);
     void emitLater(AuthEvent event);
