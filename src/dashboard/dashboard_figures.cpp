@@ -33,10 +33,10 @@ double staffCost(const std::vector<FuncionarioPtr> *list, int ano, int mes)
     if (!list)
         return total;
     const YearMonth ym(ano, mes);
-    for (const Funcionario *f : countedStaff(*list)) {
-        if (f->startedBy(ym))
-            total += f->custoTotalMensal(ym);
-    }
+    forEachCountedStaff(*list, [&](const Funcionario &f) {
+        if (f.startedBy(ym))
+            total += f.custoTotalMensal(ym);
+    });
     return total;
 }
 
@@ -358,25 +358,21 @@ DashboardSnapshot DashboardFigures::compute(int ano, int mes) const
         }
         std::array<double, 12> clientMonthPessoal{};
         if (const auto *staff = staffList(c, ano)) {
-            // Each month of the client sums its employees in list order, as one month's rule does.
-            const std::vector<const Funcionario *> counted = countedStaff(*staff);
-            for (int i = 1; i <= 12; ++i) {
-                const YearMonth ym(ano, i);
-                double month = 0;
-                for (const Funcionario *f : counted) {
-                    if (f->startedBy(ym))
-                        month += f->custoTotalMensal(ym);
+            // Each month of the client sums its employees in list order, as one month's rule does;
+            // an employee's year is read in one go.
+            const YearMonth selectedMonth(ano, mes);
+            forEachCountedStaff(*staff, [&](const Funcionario &f) {
+                const std::array<double, 12> costs = f.custosMensaisDoAno(ano);
+                for (int i = 1; i <= 12; ++i) {
+                    if (f.startedBy(YearMonth(ano, i)))
+                        clientMonthPessoal[std::size_t(i - 1)] += costs[std::size_t(i - 1)];
                 }
-                clientMonthPessoal[std::size_t(i - 1)] = month;
-                if (sel)
-                    monthPessoal[std::size_t(i - 1)] += month;
-            }
+                if (sel && f.startedBy(selectedMonth))
+                    s.employeeRevenue += f.faturacao(selectedMonth);
+            });
             if (sel) {
-                const YearMonth ym(ano, mes);
-                for (const Funcionario *f : counted) {
-                    if (f->startedBy(ym))
-                        s.employeeRevenue += f->faturacao(ym);
-                }
+                for (int i = 0; i < 12; ++i)
+                    monthPessoal[std::size_t(i)] += clientMonthPessoal[std::size_t(i)];
                 s.staffCount += int(staff->size());
             }
         }

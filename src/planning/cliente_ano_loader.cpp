@@ -9,7 +9,9 @@
 #include "planning/pressupostos_load_registry.h"
 #include "planning/pressupostos_sync.h"
 
+#include <QElapsedTimer>
 #include <QSet>
+#include <QTimer>
 
 namespace folvarin {
 
@@ -45,7 +47,7 @@ public:
             done(ok ? std::nullopt : std::optional<BackendError>(error));
         });
     }
-    std::optional<BackendError> adopt(const ClientePtr &cliente, int ano, const Json &data) override
+    std::optional<BackendError> adopt(const ClientePtr &cliente, int ano, Json data) override
     {
         if (PressupostosSync *sync = m_registry ? m_registry->syncFor(cliente, ano) : nullptr)
             return sync->adoptStored(data);
@@ -68,11 +70,13 @@ public:
     {
         return !m_registry || m_registry->isLoaded(cliente, ano);
     }
-    std::optional<BackendError> adopt(const ClientePtr &cliente, int ano, const Json &data) override
+    std::optional<BackendError> adopt(const ClientePtr &cliente, int ano, Json data) override
     {
         if (!m_registry || m_registry->isLoaded(*cliente, ano))
             return std::nullopt;
-        Json row = data.is_null() ? Json() : Json{{"data", data}};
+        Json row;
+        if (!data.is_null())
+            row["data"] = std::move(data);
         PessoalDocument::LoadResult result = PessoalDocument::readAnswer(row);
         if (!result.ok())
             return result.error;
@@ -136,6 +140,13 @@ struct ClienteAnoLoader::YearLoad {
     std::vector<ClientePtr> clientes;
     QSet<const Cliente *> seen;
     std::vector<std::shared_ptr<Run>> runs;
+    // The answer, put into the clients a slice at a time; those asking meanwhile wait for it.
+    Json rows;
+    bool adoptRows = false;
+    QHash<QString, Json *> byCliente;
+    QSet<QString> repeated;
+    std::size_t next = 0;
+    std::optional<QString> failure;
 };
 
 void ClienteAnoLoader::Document::loadOne(Backend &backend, const QString &ownerId, const ClientePtr &cliente,
@@ -158,8 +169,9 @@ void ClienteAnoLoader::Document::loadOne(Backend &backend, const QString &ownerI
             done(stored.error);
             return;
         }
-        static const Json kNoRow;
-        done(adopt(cliente, ano, stored.data ? *stored.data : kNoRow));
+        // The answer is ours: its document moves into the client.
+        Json data = stored.data ? std::move(const_cast<Json &>(*stored.data)) : Json();
+        done(adopt(cliente, ano, std::move(data)));
     });
 }
 
@@ -349,56 +361,79 @@ void ClienteAnoLoader::startYearLoad(const std::shared_ptr<Document> &doc, int a
         .eq(QStringLiteral("ano"), ano);
     ++m_selects;
     const QString table = doc->table();
-    m_backend->select(query, this, [this, table, ano](Result<Json> result) { yearAnswered(table, ano, result); });
+    m_backend->select(query, this,
+                      [this, table, ano](Result<Json> result) { yearAnswered(table, ano, std::move(result)); });
 }
 
-void ClienteAnoLoader::yearAnswered(const QString &table, int ano, const Result<Json> &result)
+void ClienteAnoLoader::yearAnswered(const QString &table, int ano, Result<Json> result)
 {
-    const std::shared_ptr<YearLoad> load = m_yearLoads.take(QPair<QString, int>(table, ano));
+    const QPair<QString, int> key(table, ano);
+    const std::shared_ptr<YearLoad> load = m_yearLoads.value(key);
     if (!load)
         return;
-    std::optional<QString> failure;
-    // Rows of clients no longer in the list (deleted ones keep theirs) are left aside, but a row that
-    // is not one of ours makes the whole answer unreadable: skipped, its client's year would pass for
-    // read and empty.
-    QHash<QString, const Json *> byCliente;
-    QSet<QString> repeated;
     if (!result.ok()) {
-        failure = errorText(*result.error);
+        load->failure = errorText(*result.error);
     } else if (!result.value.is_array()) {
-        failure = QStringLiteral("unexpected answer from %1").arg(table);
+        load->failure = QStringLiteral("unexpected answer from %1").arg(table);
     } else {
-        for (const Json &row : result.value) {
-            const Json *id = row.is_object() ? jsonMember(row, "cliente_id") : nullptr;
-            const Json *data = row.is_object() ? jsonMember(row, "data") : nullptr;
-            if (!id || !id->is_string() || !data) {
-                failure = errorText(ClienteAnoRow::unreadable(table, QStringLiteral("a row without cliente_id and data")));
+        // Rows of clients no longer in the list (deleted ones keep theirs) are left aside, but a row that
+        // is not one of ours makes the whole answer unreadable: skipped, its client's year would pass for
+        // read and empty. Each client's document is then moved out of the answer into its client.
+        load->rows = std::move(result.value);
+        for (Json &row : load->rows) {
+            auto id = row.is_object() ? row.find("cliente_id") : row.end();
+            auto data = row.is_object() ? row.find("data") : row.end();
+            if (!row.is_object() || id == row.end() || !id->is_string() || data == row.end()) {
+                load->failure = errorText(ClienteAnoRow::unreadable(table, QStringLiteral("a row without cliente_id and data")));
                 break;
             }
-            const QString key = QString::fromStdString(id->get<std::string>());
-            if (byCliente.contains(key))
-                repeated.insert(key);
-            byCliente.insert(key, data);
+            const QString clienteId = QString::fromStdString(id->get<std::string>());
+            if (load->byCliente.contains(clienteId))
+                load->repeated.insert(clienteId);
+            load->byCliente.insert(clienteId, &*data);
+        }
+        if (load->failure) {
+            load->byCliente.clear();
+            load->repeated.clear();
+        } else {
+            load->adoptRows = true;
         }
     }
-    if (!failure) {
-        static const Json kNoRow;
-        for (const ClientePtr &c : load->clientes) {
-            if (load->document->isLoaded(*c, ano))
-                continue; // read meanwhile (a page's own load): memory has moved on
-            std::optional<BackendError> error;
-            if (repeated.contains(c->id())) {
-                error = notSingle(table);
-            } else {
-                const Json *data = byCliente.value(c->id(), nullptr);
-                error = load->document->adopt(c, ano, data ? *data : kNoRow);
-            }
-            if (error && !failure)
-                failure = errorText(*error);
+    adoptSlice(key, load);
+}
+
+void ClienteAnoLoader::adoptSlice(const QPair<QString, int> &key, const std::shared_ptr<YearLoad> &load)
+{
+    // A year of a thousand clients takes longer than a frame to read into them: the rest goes on
+    // the next turn of the event loop, so the window keeps drawing.
+    constexpr qint64 kSliceNs = 8'000'000;
+    QElapsedTimer slice;
+    slice.start();
+    const QString &table = key.first;
+    const int ano = key.second;
+    while (load->adoptRows && load->next < load->clientes.size()) {
+        if (load->next > 0 && slice.nsecsElapsed() >= kSliceNs) {
+            QTimer::singleShot(0, this, [this, key, load] { adoptSlice(key, load); });
+            return;
         }
+        const ClientePtr c = load->clientes[load->next++];
+        if (load->document->isLoaded(*c, ano))
+            continue; // read meanwhile (a page's own load): memory has moved on
+        std::optional<BackendError> error;
+        if (load->repeated.contains(c->id())) {
+            error = notSingle(table);
+        } else {
+            Json *data = load->byCliente.value(c->id(), nullptr);
+            error = load->document->adopt(c, ano, data ? std::move(*data) : Json());
+        }
+        if (error && !load->failure)
+            load->failure = errorText(*error);
     }
+    if (m_yearLoads.value(key) == load)
+        m_yearLoads.remove(key);
+    load->rows = Json();
     for (const auto &r : load->runs)
-        r->part(failure);
+        r->part(load->failure);
 }
 
 } // namespace folvarin

@@ -51,8 +51,9 @@ public:
         virtual void loadOne(Backend &backend, const QString &ownerId, const ClientePtr &cliente, int ano,
                              QObject *context, std::function<void(std::optional<BackendError>)> done);
         // Puts one stored `data` (null when the year has no row) into the client, unless the year was
-        // loaded meanwhile, and marks the year read. An error leaves the year unread.
-        virtual std::optional<BackendError> adopt(const ClientePtr &cliente, int ano, const Json &data) = 0;
+        // loaded meanwhile, and marks the year read. An error leaves the year unread. The document is
+        // handed over (moved out of the answer), so it may be kept without a copy.
+        virtual std::optional<BackendError> adopt(const ClientePtr &cliente, int ano, Json data) = 0;
     };
 
     // The budget and the staff, on the session's registries (either may be null to leave it out).
@@ -86,7 +87,8 @@ private:
     std::vector<std::shared_ptr<Document>> documentsFor(const QStringList &tables) const;
     void startYearLoad(const std::shared_ptr<Document> &doc, int ano, std::vector<ClientePtr> clientes,
                        std::shared_ptr<Run> run);
-    void yearAnswered(const QString &table, int ano, const Result<Json> &result);
+    void yearAnswered(const QString &table, int ano, Result<Json> result);
+    void adoptSlice(const QPair<QString, int> &key, const std::shared_ptr<YearLoad> &load);
     QString errorText(const BackendError &error) const;
 
     Backend *m_backend;

@@ -35,7 +35,7 @@ void CarteiraLoaderDocument::loadOne(Backend &backend, const QString &, const Cl
     });
 }
 
-std::optional<BackendError> CarteiraLoaderDocument::adopt(const ClientePtr &cliente, int ano, const Json &data)
+std::optional<BackendError> CarteiraLoaderDocument::adopt(const ClientePtr &cliente, int ano, Json data)
 {
     return m_registry ? m_registry->adoptStored(cliente, ano, data) : std::nullopt;
 }

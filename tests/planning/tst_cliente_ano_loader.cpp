@@ -1,6 +1,8 @@
 #include "planning/cliente_ano_loader.h"
+#include "planning/pessoal_document.h"
 #include "planning/pessoal_flush.h"
 #include "planning/pessoal_load_registry.h"
+#include "planning/pressupostos_document.h"
 #include "planning/pressupostos_load_registry.h"
 #include "planning/pressupostos_sync.h"
 
@@ -14,8 +16,10 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -65,10 +69,10 @@ class CountingDocument : public ClienteAnoLoader::Document
 public:
     QString table() const override { return kWallet; }
     bool isLoaded(const Cliente &cliente, int ano) const override { return read.contains(key(cliente, ano)); }
-    std::optional<BackendError> adopt(const ClientePtr &cliente, int ano, const Json &data) override
+    std::optional<BackendError> adopt(const ClientePtr &cliente, int ano, Json data) override
     {
         read.insert(key(*cliente, ano));
-        adopted.append(data);
+        adopted.append(std::move(data));
         return std::nullopt;
     }
     static QString key(const Cliente &c, int ano) { return c.id() + QLatin1Char('/') + QString::number(ano); }
@@ -104,12 +108,12 @@ class TestClienteAnoLoader : public QObject
         (void)QTest::qWaitFor([&] { return out.has_value(); }, 10000);
         return out;
     }
-    std::optional<Result2> waitYear(const std::vector<ClientePtr> &cs)
+    std::optional<Result2> waitYear(const std::vector<ClientePtr> &cs, int timeoutMs = 10000)
     {
         std::optional<Result2> out;
         QObject ctx;
         m_loader->ensureYearLoaded(cs, kAno, &ctx, [&](bool ok, const QString &e) { out = Result2{ok, e}; });
-        (void)QTest::qWaitFor([&] { return out.has_value(); }, 10000);
+        (void)QTest::qWaitFor([&] { return out.has_value(); }, timeoutMs);
         return out;
     }
 
@@ -160,6 +164,64 @@ private Q_SLOTS:
         QVERIFY(m_store->writes().isEmpty());
         // The budget page of that year reads nothing more either.
         QVERIFY(m_budget->find(*alfa, kAno)->acceptsEdits());
+    }
+
+    // A year of many clients is put into them a slice at a time: the window's event loop turns
+    // between slices (a page may see some clients read and others not yet), and a caller asking
+    // meanwhile waits for the same answer instead of sending another select.
+    void aLargeYearIsReadInSlices()
+    {
+        std::vector<ClientePtr> cs;
+        Json budgetRows = Json::array();
+        Json staffRows = Json::array();
+        const QString owner = m_store->currentSession()->userId;
+        for (int k = 0; k < 40; ++k) {
+            const QString id = QStringLiteral("big%1").arg(k);
+            ClienteYearBuilder b(kAno, id, QStringLiteral("Cliente %1").arg(k));
+            for (int m = 1; m <= 12; ++m) {
+                for (int i = 0; i < 10; ++i)
+                    b.item(m, PressupostoTipo::receita, 10.0 * i + m, QStringLiteral("Linha"),
+                           QStringLiteral("%1-%2-%3").arg(id).arg(m).arg(i));
+            }
+            b.funcionario(QStringLiteral("f") + id, 1000 + k);
+            const ClientePtr saved = b.build();
+            budgetRows.push_back(PressupostosDocument::buildRow(
+                owner, id, kAno, PressupostosDocument::buildData(saved->pressupostosPorAnoMes().value(kAno)),
+                Timestamp::now()));
+            staffRows.push_back(PessoalDocument::buildRow(
+                owner, id, kAno, PessoalDocument::buildData(saved->pessoalPorAno().at(kAno)), Timestamp::now()));
+            cs.push_back(fresh(id, QStringLiteral("Cliente %1").arg(k)));
+        }
+        QVERIFY(m_store->upsertNow(kBudget, budgetRows, QStringLiteral("owner_id,cliente_id,ano")).ok());
+        QVERIFY(m_store->upsertNow(kStaff, staffRows, QStringLiteral("owner_id,cliente_id,ano")).ok());
+        m_store->clearSelects();
+        auto loaded = [&] {
+            return int(std::count_if(cs.begin(), cs.end(), [&](const ClientePtr &c) { return m_loader->isLoaded(*c, kAno); }));
+        };
+        bool sawPartial = false;
+        std::optional<Result2> joined;
+        QObject ctx;
+        QTimer turn;
+        connect(&turn, &QTimer::timeout, this, [&] {
+            // The clients are read in list order.
+            if (!sawPartial && m_loader->isLoaded(*cs.front(), kAno) && !m_loader->isLoaded(*cs.back(), kAno)) {
+                sawPartial = true;
+                m_loader->ensureYearLoaded(cs, kAno, &ctx, [&](bool ok, const QString &e) { joined = Result2{ok, e}; });
+            }
+        });
+        turn.start(0);
+        // A busy machine with the sanitisers reads this year slowly.
+        const auto r = waitYear(cs, 120000);
+        turn.stop();
+        QVERIFY(r && r->ok);
+        QVERIFY(sawPartial);
+        QTRY_VERIFY_WITH_TIMEOUT(joined.has_value(), 60000);
+        QVERIFY(joined->ok);
+        QCOMPARE(loaded(), int(cs.size()));
+        QCOMPARE(m_store->selectCount(kBudget), 1);
+        QCOMPARE(m_store->selectCount(kStaff), 1);
+        QCOMPARE(_sumTipo(_pressupostosYTD(*cs.back(), kAno, 12), PressupostoTipo::receita), 12 * 450.0 + 10 * 78.0);
+        QCOMPARE(cs.back()->pessoalPorAno().at(kAno).front()->precoBase, 1039.0);
     }
 
     void aYearOfEveryClientIsOneSelectPerTable()

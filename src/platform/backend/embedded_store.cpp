@@ -113,9 +113,10 @@ Json fromSql(const TableSchema::Column &col, const QVariant &v, bool *unreadable
     case TableSchema::Type::Real: return Json(v.toDouble());
     case TableSchema::Type::Text: return Json(toStd(v.toString()));
     case TableSchema::Type::JsonDoc: {
-        const QByteArray text = v.toString().toUtf8();
+        // Selected as its stored bytes: the text is read once, by the parser.
+        const QByteArray text = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
         if (std::optional<Json> parsed = parseJsonLimited(text))
-            return *parsed;
+            return std::move(*parsed);
         // The acceptor builds nothing, so it checks a deep text without recursing.
         if (unreadable && Json::accept(text.constBegin(), text.constEnd()))
             *unreadable = true;
@@ -778,8 +779,11 @@ Result<Json> EmbeddedStore::select(const QString &userId, const TableQuery &quer
         return Result<Json>::failure(*where.error);
 
     QStringList names;
-    for (const auto *c : cols)
-        names << quoted(c->name);
+    for (const auto *c : cols) {
+        // A document comes as its UTF-8 bytes, not decoded into a text and encoded back.
+        names << (c->type == TableSchema::Type::JsonDoc ? QStringLiteral("CAST(%1 AS BLOB)").arg(quoted(c->name))
+                                                        : quoted(c->name));
+    }
     QString sql = QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
         + quoted(t.name) + where.value.sql;
     if (!query.orderColumn.isEmpty()) {
@@ -821,7 +825,7 @@ Result<Json> EmbeddedStore::select(const QString &userId, const TableQuery &quer
     if (query.maybeSingle) {
         if (rows.size() > 1)
             return Result<Json>::failure(errs::notSingle(qsizetype(rows.size())));
-        return Result<Json>::success(rows.empty() ? Json(nullptr) : rows.front());
+        return Result<Json>::success(rows.empty() ? Json(nullptr) : std::move(rows.front()));
     }
     Result<Json> out = Result<Json>::success(std::move(rows));
     out.unreadableRows = skipped;
