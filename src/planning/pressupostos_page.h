@@ -22,6 +22,7 @@ class QAction;
 
 namespace folvarin {
 
+class ClienteAnoLoadLine;
 class PressupostosLoadRegistry;
 class PressupostosSync;
 
@@ -41,6 +42,8 @@ public:
     int selectedMonth() const { return _selectedMonth; }
     // Null once the page has closed.
     PressupostosSync *sync() const { return m_sync; }
+    // Shown while the year's staff is read for the payroll lines, and when that failed.
+    ClienteAnoLoadLine *staffLoadLine() const { return m_staffLine; }
 
     void setSelectedMonth(int mes);
 
@@ -68,6 +71,7 @@ private:
     void updateSyncBanner();
     void changed();
     bool editsAllowed() const;
+    bool staffInMemory() const;
     QWidget *_kpi(const QString &key, const QString &label, const QString &value);
     QWidget *_sectionCard(int section, const std::vector<PressupostoItem> &monthItems);
     QWidget *_tipoBlock(PressupostoTipo tipo, const std::vector<PressupostoItem> &items);
@@ -97,6 +101,7 @@ private:
     QAction *m_actCopy = nullptr;
     QAction *m_actClear = nullptr;
     QLabel *m_banner = nullptr;
+    ClienteAnoLoadLine *m_staffLine = nullptr;
     QLabel *m_summaryHeading = nullptr;
     QLabel *m_summaryText = nullptr;
     QWidget *m_summaryKpis = nullptr;
