@@ -41,18 +41,6 @@ double staffCost(const std::vector<FuncionarioPtr> *list, int ano, int mes)
     return total;
 }
 
-// A client's closing cash of a month, by the cash-flow statement's own rule (0 before January).
-double cashAt(const Cliente &c, int ano, int mes)
-{
-    return mes < 1 ? 0 : _cashAtEndNoCreate(c, ano, mes);
-}
-
-// A month's cash flow: how far the statement's closing cash moved in it.
-double cashMes(const Cliente &c, int ano, int mes)
-{
-    return cashAt(c, ano, mes) - cashAt(c, ano, mes - 1);
-}
-
 // No other year's staff list holds anyone.
 bool onlyOwnStaffList(const Cliente &c, int ano)
 {
@@ -61,6 +49,31 @@ bool onlyOwnStaffList(const Cliente &c, int ano)
             return false;
     }
     return true;
+}
+
+// A client's closing cash of months mes - 1 and mes, by the cash-flow statement's own rule
+// (0 before January), from one walk of months 1..mes. The statement's payroll counts the employees
+// of every year's list; when the year's own list is the only one, those are that list's employees
+// in the same order, and its month sums are the statement's figures.
+std::pair<double, double> cashAround(const Cliente &c, int ano, int mes)
+{
+    if (mes < 1)
+        return {0, 0};
+    const bool ownList = onlyOwnStaffList(c, ano);
+    const std::array<double, 12> todos = ownList ? std::array<double, 12>{} : _pessoalMensalAno(c, ano);
+    const auto *staff = staffList(c, ano);
+    const PressupostosDoAno *year = c.pressupostosPorAnoMes().value(ano);
+    CashAtEndWalk walk;
+    double before = 0;
+    for (int i = 1; i <= mes && i <= 12; ++i) {
+        before = walk.caixa();
+        if (const auto *list = year ? year->value(i) : nullptr) {
+            for (const PressupostoItem &it : *list)
+                walk.addItem(it);
+        }
+        walk.addPessoal(ownList ? staffCost(staff, ano, i) : todos[std::size_t(i - 1)]);
+    }
+    return {mes == 1 ? 0.0 : before, walk.caixa()};
 }
 
 bool hasWallet(const Cliente &c, int ano)
@@ -168,7 +181,8 @@ AggMes DashboardFigures::_aggMes(int ano, int mes) const
         if (!isSelected(*c))
             continue;
         pessoal += staffCost(staffList(*c, ano), ano, mes);
-        cash += cashMes(*c, ano, mes);
+        const auto [before, after] = cashAround(*c, ano, mes);
+        cash += after - before;
     }
     return fromSums(s, pessoal, cash);
 }
@@ -182,7 +196,7 @@ AggMes DashboardFigures::_aggYtd(int ano, int m) const
     double cash = 0;
     for (const ClientePtr &c : *m_clientes) {
         if (isSelected(*c))
-            cash += cashAt(*c, ano, m);
+            cash += cashAround(*c, ano, m).second;
     }
     total.cashflow = cash;
     return total;
@@ -207,7 +221,7 @@ AggMes DashboardFigures::_aggYtdCliente(const Cliente &cliente, int ano, int m)
     const auto *staff = staffList(cliente, ano);
     for (int i = 1; i <= m; ++i)
         pessoal += staffCost(staff, ano, i);
-    return fromSums(s, pessoal, cashAt(cliente, ano, m));
+    return fromSums(s, pessoal, cashAround(cliente, ano, m).second);
 }
 
 WalletAgg DashboardFigures::_walletAgg(int ano) const
@@ -397,10 +411,9 @@ DashboardSnapshot DashboardFigures::compute(int ano, int mes) const
         double clientPessoal = 0;
         for (int i = 1; i <= mes && i <= 12; ++i)
             clientPessoal += clientMonthPessoal[std::size_t(i - 1)];
-        // The cash-flow statement's payroll counts the employees of every year's list: when the
-        // year's own list is the only one, those are the same employees in the same order and the
-        // sums just made are its figures.
-        const std::array<double, 12> statementPessoal =
+        // The statement's payroll: the month sums just made when the year's own list is the only
+        // one (the same employees in the same order), else every year's employees.
+        const std::array<double, 12> pessoalDoExtrato =
             onlyOwnStaffList(c, ano) ? clientMonthPessoal : _pessoalMensalAno(c, ano);
 
         TipoSums clientSums{};
@@ -420,7 +433,7 @@ DashboardSnapshot DashboardFigures::compute(int ano, int mes) const
                     walk.addItem(it);
                 }
             }
-            walk.addPessoal(statementPessoal[std::size_t(i - 1)]);
+            walk.addPessoal(pessoalDoExtrato[std::size_t(i - 1)]);
             clientCash[std::size_t(i - 1)] = walk.caixa();
         }
         if (sel) {
@@ -429,7 +442,8 @@ DashboardSnapshot DashboardFigures::compute(int ano, int mes) const
                 closingCash[i] += clientCash[i];
             }
         }
-        const double clientCashToDate = mes >= 1 && mes <= 12 ? clientCash[std::size_t(mes - 1)] : cashAt(c, ano, mes);
+        const double clientCashToDate =
+            mes >= 1 && mes <= 12 ? clientCash[std::size_t(mes - 1)] : cashAround(c, ano, mes).second;
         const AggMes x = fromSums(clientSums, clientPessoal, clientCashToDate);
         rev.append({c.nome(), x.receita});
         ebitda.append({c.nome(), x.ebitda()});
