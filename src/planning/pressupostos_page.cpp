@@ -332,7 +332,13 @@ void PressupostosPage::buildStatic()
     m_staffLine = new ClienteAnoLoadLine(m_lang, this);
     m_staffLine->setObjectName(QStringLiteral("staffLoadLine"));
     outer->addWidget(m_staffLine);
-    connect(m_staffLine, &ClienteAnoLoadLine::finished, this, [this] { redraw(); });
+    connect(m_staffLine, &ClienteAnoLoadLine::finished, this, [this] {
+        // A budget still loading redraws when it ends, with the staff in memory by then.
+        if (m_sync && m_sync->loadState() != PressupostosSync::LoadState::Ended)
+            return;
+        if (staffInMemory() != m_staffShown)
+            redraw();
+    });
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("pressupostosScroll"));
@@ -456,10 +462,11 @@ void PressupostosPage::showEvent(QShowEvent *event)
         m_loadStarted = true;
         // After the first frame, as the page promises.
         QTimer::singleShot(0, this, [this] {
-            if (m_sync)
-                m_sync->_loadPressupostosAnoFromDb();
+            // The staff first: it is usually in memory by the time the budget's end redraws.
             m_staffLine->start(ClienteAnoLoadLine::clienteAno(m_services.loader, m_cliente, m_ano,
                                                               {PessoalDocument::table()}));
+            if (m_sync)
+                m_sync->_loadPressupostosAnoFromDb();
         });
     }
 }
@@ -737,6 +744,7 @@ void PressupostosPage::redraw()
     const std::vector<PressupostoItem> monthItems = items; // the lists may move while we build
     // Payroll and cash wait for the year's staff; until it is in memory they show a dash.
     const bool staffKnown = staffInMemory();
+    m_staffShown = staffKnown;
     const auto staffEur = [staffKnown](double v) { return staffKnown ? fmtEur(v) : QStringLiteral("—"); };
     const bool editable = editsAllowed();
     m_editsShown = editable;

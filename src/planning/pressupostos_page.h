@@ -85,6 +85,7 @@ private:
     QPointer<PressupostosSync> m_sync;
     bool m_loadStarted = false;
     bool m_editsShown = false;
+    bool m_staffShown = false;
     // Fold state per month, so a redraw keeps what the user opened or closed.
     QHash<QString, bool> m_sectionOpen;
     QSet<QString> m_sectionFoldedByUser;
