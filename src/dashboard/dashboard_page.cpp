@@ -414,9 +414,12 @@ void DashboardPage::recompute()
 {
     const std::vector<ClientePtr> &cs = clientes();
     const DashboardFigures figures(cs, lang(), _selectedClienteId);
-    if (!_selectedYear) {
+    // A default year taken while the client list had no years yet (it may still be on its way) is
+    // taken again once years arrive; a year the user picked stays.
+    if (!_selectedYear || (m_yearFromNoYears && !m_yearPicked)) {
         const std::vector<int> anos = figures._anosDisponiveis();
         _selectedYear = anos.empty() ? _clockNow.year() : anos.back();
+        m_yearFromNoYears = anos.empty();
     }
     m_snap = figures.compute(*_selectedYear, _selectedMonth);
     m_stamp = DashboardDataStamp::of(cs);
@@ -666,6 +669,7 @@ void DashboardPage::setSelectedClienteId(const QString &id)
 
 void DashboardPage::setSelectedYear(int year)
 {
+    m_yearPicked = true;
     if (_selectedYear == year)
         return;
     _selectedYear = year;

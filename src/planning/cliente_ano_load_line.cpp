@@ -1,5 +1,8 @@
 #include "planning/cliente_ano_load_line.h"
 
+#include "planning/pessoal_document.h"
+#include "planning/pressupostos_document.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -53,6 +56,13 @@ ClienteAnoLoadLine::LoadFn ClienteAnoLoadLine::clienteAno(ClienteAnoLoader *load
         }
         guard->ensureLoaded(cliente, ano, tables, context, std::move(done));
     };
+}
+
+ClienteAnoLoadLine::LoadFn ClienteAnoLoadLine::clienteAnoEAnterior(ClienteAnoLoader *loader, ClientePtr cliente,
+                                                                   int ano)
+{
+    return all({clienteAno(loader, cliente, ano),
+                clienteAno(loader, cliente, ano - 1, {PressupostosDocument::table(), PessoalDocument::table()})});
 }
 
 ClienteAnoLoadLine::LoadFn ClienteAnoLoadLine::ano(ClienteAnoLoader *loader,

@@ -29,6 +29,8 @@ public:
 
     // One client-year (every document, or only `tables`).
     static LoadFn clienteAno(ClienteAnoLoader *loader, ClientePtr cliente, int ano, QStringList tables = {});
+    // One client-year and the year before it, whose budget and staff its comparisons read.
+    static LoadFn clienteAnoEAnterior(ClienteAnoLoader *loader, ClientePtr cliente, int ano);
     // One year of every client; `clientes` is asked for the list when the load (or a retry) starts.
     static LoadFn ano(ClienteAnoLoader *loader, std::function<std::vector<ClientePtr>()> clientes, int ano);
     // Several loads at once; done when all have ended, with the first failure.

@@ -4,6 +4,9 @@
 
 #include "platform/ui/elided_label.h"
 
+#include "planning/cliente_ano_load_line.h"
+#include "planning/cliente_ano_loader.h"
+#include "planning/pessoal_document.h"
 #include "planning/pressupostos_carteira_auto_item.h"
 #include "planning/pressupostos_figures.h"
 #include "planning/pressupostos_item_dialog.h"
@@ -127,7 +130,8 @@ void discard(QWidget *w)
 // Puts `fresh` where `slot` stands in its layout and drops the old part.
 void replacePart(QWidget *&slot, QWidget *fresh)
 {
-    slot->parentWidget()->layout()->replaceWidget(slot, fresh);
+    // The layout hands back the old widget's item: it is ours to delete.
+    delete slot->parentWidget()->layout()->replaceWidget(slot, fresh);
     discard(slot);
     slot = fresh;
 }
@@ -205,6 +209,8 @@ PressupostosPage::PressupostosPage(const Services &services, ClientePtr cliente,
     if (m_services.ui) {
         connect(m_services.ui, &UiState::langChanged, this, [this](AppLang l) {
             m_lang = l;
+            if (m_staffLine)
+                m_staffLine->setLang(l);
             redraw();
         });
         connect(m_services.ui, &UiState::themeChanged, this, [this](bool) {
@@ -233,6 +239,18 @@ QString PressupostosPage::t(const char *pt, const char *en) const
 bool PressupostosPage::editsAllowed() const
 {
     return m_sync && m_sync->acceptsEdits();
+}
+
+bool PressupostosPage::staffInMemory() const
+{
+    // Without the session's loader nothing is read: memory is all there is.
+    if (!m_services.loader)
+        return true;
+    const ClienteAnoLoadLine::State state = m_staffLine->state();
+    if (state == ClienteAnoLoadLine::State::Loading)
+        return false;
+    return state == ClienteAnoLoadLine::State::Done
+        || m_services.loader->isLoaded(*m_cliente, m_ano, {PessoalDocument::table()});
 }
 
 void PressupostosPage::buildStatic()
@@ -324,6 +342,17 @@ void PressupostosPage::buildStatic()
     bannerLayout->addWidget(m_bannerRetry, 0, Qt::AlignVCenter);
     m_bannerRow->hide();
     outer->addWidget(m_bannerRow);
+    // The payroll lines read the year's staff: it is read (never written) before they are drawn.
+    m_staffLine = new ClienteAnoLoadLine(m_lang, this);
+    m_staffLine->setObjectName(QStringLiteral("staffLoadLine"));
+    outer->addWidget(m_staffLine);
+    connect(m_staffLine, &ClienteAnoLoadLine::finished, this, [this] {
+        // A budget still loading redraws when it ends, with the staff in memory by then.
+        if (m_sync && m_sync->loadState() != PressupostosSync::LoadState::Ended)
+            return;
+        if (staffInMemory() != m_staffShown)
+            redraw();
+    });
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("pressupostosScroll"));
@@ -449,6 +478,9 @@ void PressupostosPage::showEvent(QShowEvent *event)
         m_loadStarted = true;
         // After the first frame, as the page promises.
         QTimer::singleShot(0, this, [this] {
+            // The staff first: it is usually in memory by the time the budget's end redraws.
+            m_staffLine->start(ClienteAnoLoadLine::clienteAno(m_services.loader, m_cliente, m_ano,
+                                                              {PessoalDocument::table()}));
             if (m_sync)
                 m_sync->_loadPressupostosAnoFromDb();
         });
@@ -733,6 +765,10 @@ void PressupostosPage::redraw()
     PressupostosCarteiraAutoItem::applyToMonth(cliente, m_ano, mes, m_lang);
     const PressupostosFigures fig = PressupostosFigures::compute(cliente, m_ano, mes);
     const std::vector<PressupostoItem> monthItems = items; // the lists may move while we build
+    // Payroll and cash wait for the year's staff; until it is in memory they show a dash.
+    const bool staffKnown = staffInMemory();
+    m_staffShown = staffKnown;
+    const auto staffEur = [staffKnown](double v) { return staffKnown ? fmtEur(v) : QStringLiteral("—"); };
     const bool editable = editsAllowed();
     m_editsShown = editable;
 
@@ -771,9 +807,9 @@ void PressupostosPage::redraw()
         row->setContentsMargins(0, 4, 0, 4);
         row->addWidget(_kpi(QStringLiteral("kpiMes"), t("Mês", "Month"), PressupostosMes::monthName(mes, m_lang)));
         row->addWidget(_kpi(QStringLiteral("kpiInputsMes"), t("Inputs do mês", "Month inputs"), fmtEur(fig.inputsMes)));
-        row->addWidget(_kpi(QStringLiteral("kpiPessoalMes"), t("Pessoal (mês)", "Payroll (month)"), fmtEur(fig.pessoalMes)));
+        row->addWidget(_kpi(QStringLiteral("kpiPessoalMes"), t("Pessoal (mês)", "Payroll (month)"), staffEur(fig.pessoalMes)));
         row->addWidget(_kpi(QStringLiteral("kpiCaixaFimMes"), t("Caixa (fim do mês)", "Cash (end of month)"),
-                            fmtEur(fig.caixaFimMes)));
+                            staffEur(fig.caixaFimMes)));
         row->addStretch();
         replacePart(m_summaryKpis, fresh);
     }
@@ -792,13 +828,13 @@ void PressupostosPage::redraw()
         grid->addWidget(_kpi(QStringLiteral("kpiEntradasMes"), t("Entradas (mês)", "Inflows (month)"),
                              fmtEur(fig.entradasMes)), 0, 0);
         grid->addWidget(_kpi(QStringLiteral("kpiSaidasMes"), t("Saídas (mês)", "Outflows (month)"),
-                             fmtEur(fig.saidasMes)), 0, 1);
+                             staffEur(fig.saidasMes)), 0, 1);
         grid->addWidget(_kpi(QStringLiteral("kpiPessoalYtd"), t("Pessoal (YTD)", "Payroll (YTD)"),
-                             fmtEur(fig.pessoalYtd)), 0, 2);
+                             staffEur(fig.pessoalYtd)), 0, 2);
         grid->addWidget(_kpi(QStringLiteral("kpiEntradasYtd"), t("Entradas (YTD)", "Inflows (YTD)"),
                              fmtEur(fig.entradasYtd)), 1, 0);
         grid->addWidget(_kpi(QStringLiteral("kpiSaidasYtd"), t("Saídas (YTD)", "Outflows (YTD)"),
-                             fmtEur(fig.saidasYtd)), 1, 1);
+                             staffEur(fig.saidasYtd)), 1, 1);
         grid->addWidget(_kpi(QStringLiteral("kpiPeriodo"), t("Período", "Period"),
                              QStringLiteral("Jan–") + PressupostosMes::monthName(mes, m_lang)), 1, 2);
         replacePart(m_previewKpis, fresh);

@@ -225,6 +225,40 @@ private Q_SLOTS:
         const double expected = (8000 + 11000 + 10500.0) - (2500 + 400.0) - 3000 + 5000 - 500 - staff;
         QCOMPARE(_cashAtEnd(*c, 2026, 3), expected);
     }
+
+    // The walk that every page reading cash uses gives the statement's cash bit for bit, and reads
+    // without creating anything.
+    void theYearsWalkIsTheSameCash()
+    {
+        ClienteYearBuilder b(2026);
+        for (int m = 1; m <= 12; m += (m % 3 == 0 ? 2 : 1)) {
+            int k = 0;
+            for (T tipo : kPressupostoTipos)
+                b.item(m, tipo, 10.01 * ++k + 0.37 * m);
+        }
+        b.funcionario(QStringLiteral("f1"), 1234.56, 163.68, 2026, 2)
+            .funcionario(Funcionario{.id = QStringLiteral("f0"), .entradaAno = 2025, .entradaMes = 7, .precoBase = 987.65,
+                                     .seguroVidaMensal = 3.21},
+                         2025);
+        ClientePtr c = b.build();
+        const auto before = c->pressupostosPorAnoMes().at(2026).size();
+        const std::array<double, 12> ano = _cashAtEndAno(*c, 2026);
+        const std::array<double, 12> pessoal = _pessoalMensalAno(*c, 2026);
+        std::vector<double> noCreate;
+        for (int m = 1; m <= 12; ++m)
+            noCreate.push_back(_cashAtEndNoCreate(*c, 2026, m));
+        QCOMPARE(_cashAtEndNoCreate(*c, 2026, 0), 0.0);
+        // A year with no items: the staff paid alone, every month.
+        QCOMPARE(_cashAtEndAno(*c, 2031)[11], -_pessoalYTD(*c, 2031, 12));
+        QCOMPARE(c->pressupostosPorAnoMes().at(2026).size(), before); // nothing was created
+        QVERIFY(!c->pressupostosPorAnoMes().contains(2031));
+        for (int m = 1; m <= 12; ++m) {
+            const double statement = _cashAtEnd(*c, 2026, m);
+            QVERIFY2(ano[std::size_t(m - 1)] == statement, qPrintable(QString::number(m)));
+            QVERIFY(noCreate[std::size_t(m - 1)] == statement);
+            QVERIFY(pessoal[std::size_t(m - 1)] == _pessoalMensal(*c, YearMonth(2026, m)));
+        }
+    }
 };
 
 FOLVARIN_TEST_MAIN(tst_aggregations)
