@@ -36,8 +36,10 @@ ClientePtr everyType()
     ClienteYearBuilder b(kAno, QStringLiteral("a"), QStringLiteral("Alfa Lda"));
     for (int m = 1; m <= 12; ++m) {
         int k = 0;
-        for (T tipo : kPressupostoTipos)
-            b.item(m, tipo, 100.0 * (k++ + 1) + 13.37 * m + 0.01 * k);
+        for (T tipo : kPressupostoTipos) {
+            ++k;
+            b.item(m, tipo, 100.0 * k + 13.37 * m + 0.01 * k);
+        }
         b.item(m, T::recebimentoClientes, 4321.09 + 7.7 * m);
     }
     b.funcionario(QStringLiteral("f1"), 1234.56, 163.68, kAno - 1, 3)
