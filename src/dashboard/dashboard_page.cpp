@@ -424,7 +424,8 @@ void DashboardPage::recompute()
     m_snap = figures.compute(*_selectedYear, _selectedMonth);
     m_stamp = DashboardDataStamp::of(cs);
     ++m_recomputes;
-    // The selected year of every client, read once; the figures follow when it has arrived.
+    // The selected year of every client, with the staff of all its years (the cash counts them),
+    // read once; the figures follow when it has arrived.
     ClientesFn list = m_clientes;
     if (list)
         m_loadLine->ensureYear(m_services.loader, [list] { return list(); }, *_selectedYear);

@@ -99,14 +99,14 @@ std::vector<FuncionarioPtr> _allFuncionarios(const Cliente &cliente)
 {
     std::vector<FuncionarioPtr> out;
     QSet<QString> seen;
-    for (const auto &[ano, lista] : cliente.pessoalPorAno()) {
+    forEachStaffYear(cliente, [&](int, const std::vector<FuncionarioPtr> &lista) {
         for (const FuncionarioPtr &f : lista) {
             if (!f || seen.contains(f->id))
                 continue;
             seen.insert(f->id);
             out.push_back(f);
         }
-    }
+    });
     return out;
 }
 

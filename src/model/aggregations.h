@@ -5,6 +5,7 @@
 #include "model/pressuposto_tipo.h"
 #include "model/year_month.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <iterator>
@@ -82,7 +83,24 @@ double _sumTipo(const Range &items, PressupostoTipo tipo)
     return total;
 }
 
-// Employees of all years in the map's insertion order, each id once (first occurrence wins).
+// The staff list of each year held in memory, earliest year first. The order the years came into
+// memory in (which page read which year first) must not change a figure.
+template<typename Fn>
+void forEachStaffYear(const Cliente &cliente, Fn &&fn)
+{
+    const PessoalPorAno &map = cliente.pessoalPorAno();
+    if (map.size() == 1) {
+        fn(map.begin()->first, map.begin()->second);
+        return;
+    }
+    std::vector<int> anos = map.keys();
+    std::sort(anos.begin(), anos.end());
+    for (int ano : anos)
+        fn(ano, *map.value(ano));
+}
+
+// Employees of all years, earliest year first, each id once: the earliest year's record of an id
+// wins, whichever year was read first.
 std::vector<FuncionarioPtr> _allFuncionarios(const Cliente &cliente);
 
 // Staff cost of a month: every employee (of any year) hired by that month, with no end date.

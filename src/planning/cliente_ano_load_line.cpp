@@ -1,6 +1,5 @@
 #include "planning/cliente_ano_load_line.h"
 
-#include "planning/pessoal_document.h"
 #include "planning/pressupostos_document.h"
 
 #include <QHBoxLayout>
@@ -58,11 +57,32 @@ ClienteAnoLoadLine::LoadFn ClienteAnoLoadLine::clienteAno(ClienteAnoLoader *load
     };
 }
 
+ClienteAnoLoadLine::LoadFn ClienteAnoLoadLine::pessoalDosAnos(ClienteAnoLoader *loader, ClientePtr cliente, int ano)
+{
+    if (!loader || !cliente)
+        return {};
+    QPointer<ClienteAnoLoader> guard(loader);
+    return [guard, cliente, ano](QObject *context, ClienteAnoLoader::Done done) {
+        if (!guard) {
+            done(true, QString());
+            return;
+        }
+        guard->ensurePessoalLoaded(cliente, ano, context, std::move(done));
+    };
+}
+
+ClienteAnoLoadLine::LoadFn ClienteAnoLoadLine::clienteAnoComPessoal(ClienteAnoLoader *loader, ClientePtr cliente,
+                                                                    int ano)
+{
+    return all({clienteAno(loader, cliente, ano), pessoalDosAnos(loader, cliente, ano)});
+}
+
 ClienteAnoLoadLine::LoadFn ClienteAnoLoadLine::clienteAnoEAnterior(ClienteAnoLoader *loader, ClientePtr cliente,
                                                                    int ano)
 {
-    return all({clienteAno(loader, cliente, ano),
-                clienteAno(loader, cliente, ano - 1, {PressupostosDocument::table(), PessoalDocument::table()})});
+    // The year before's staff counts as one of the client's years, like every other.
+    return all({clienteAnoComPessoal(loader, cliente, ano),
+                clienteAno(loader, cliente, ano - 1, {PressupostosDocument::table()})});
 }
 
 ClienteAnoLoadLine::LoadFn ClienteAnoLoadLine::ano(ClienteAnoLoader *loader,

@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 namespace folvarin {
@@ -167,6 +168,7 @@ public:
         m_registry->markRead(cliente, ano);
         return std::nullopt;
     }
+    bool readsEveryYear() const override { return true; }
 
 private:
     QPointer<PessoalLoadRegistry> m_registry;
@@ -253,8 +255,9 @@ struct ClienteAnoLoader::YearLoad {
     // The answer, put into the clients a slice at a time; those asking meanwhile wait for it.
     Json rows;
     bool adoptRows = false;
-    QHash<QString, Json *> byCliente;
-    QSet<QString> repeated;
+    // Each stored document of the answer by client id and year.
+    QHash<QPair<QString, int>, Json *> byCliente;
+    QSet<QPair<QString, int>> repeated;
     std::size_t next = 0;
     std::optional<QString> failure;
 
@@ -337,11 +340,49 @@ std::vector<std::shared_ptr<ClienteAnoLoader::Document>> ClienteAnoLoader::docum
     return out;
 }
 
+std::vector<int> ClienteAnoLoader::anosDoPessoal(const Cliente &cliente, int ano)
+{
+    std::vector<int> out = cliente.anos();
+    out.push_back(ano);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+std::vector<int> ClienteAnoLoader::yearsRead(const Document &doc, const Cliente &cliente, int ano)
+{
+    return doc.readsEveryYear() ? anosDoPessoal(cliente, ano) : std::vector<int>{ano};
+}
+
+bool ClienteAnoLoader::yearReadIn(const Document &doc, const Cliente &cliente, int ano) const
+{
+    if (!doc.readsEveryYear())
+        return doc.isLoaded(cliente, ano);
+    if (!doc.isLoaded(cliente, ano))
+        return false;
+    for (int y : cliente.anos()) {
+        if (!doc.isLoaded(cliente, y))
+            return false;
+    }
+    return true;
+}
+
 bool ClienteAnoLoader::isLoaded(const Cliente &cliente, int ano, const QStringList &tables) const
 {
     for (const auto &d : documentsFor(tables)) {
         if (!d->isLoaded(cliente, ano))
             return false;
+    }
+    return true;
+}
+
+bool ClienteAnoLoader::isPessoalLoaded(const Cliente &cliente, int ano) const
+{
+    for (const auto &d : documentsFor({PessoalDocument::table()})) {
+        for (int y : anosDoPessoal(cliente, ano)) {
+            if (!d->isLoaded(cliente, y))
+                return false;
+        }
     }
     return true;
 }
@@ -353,7 +394,7 @@ bool ClienteAnoLoader::isYearLoaded(const std::vector<ClientePtr> &clientes, int
         if (!c)
             continue;
         for (const auto &d : docs) {
-            if (!d->isLoaded(*c, ano))
+            if (!yearReadIn(*d, *c, ano))
                 return false;
         }
     }
@@ -378,20 +419,47 @@ void ClienteAnoLoader::ensureLoaded(const ClientePtr &cliente, int ano, const QS
     run->hasContext = context != nullptr;
     run->done = std::move(done);
 
-    const auto session = m_backend ? m_backend->currentSession() : std::nullopt;
-    std::vector<std::shared_ptr<Document>> docs;
-    if (cliente && session && !session->userId.isEmpty()) {
-        for (const auto &d : documentsFor(tables)) {
-            if (!d->isLoaded(*cliente, ano))
-                docs.push_back(d);
+    std::vector<std::pair<std::shared_ptr<Document>, int>> parts;
+    if (cliente) {
+        for (const auto &d : documentsFor(tables))
+            parts.emplace_back(d, ano);
+    }
+    startOneLoads(run, cliente, parts);
+}
+
+void ClienteAnoLoader::ensurePessoalLoaded(const ClientePtr &cliente, int ano, QObject *context, Done done)
+{
+    auto run = std::make_shared<Run>();
+    run->context = context;
+    run->hasContext = context != nullptr;
+    run->done = std::move(done);
+    std::vector<std::pair<std::shared_ptr<Document>, int>> parts;
+    if (cliente) {
+        for (const auto &d : documentsFor({PessoalDocument::table()})) {
+            for (int y : anosDoPessoal(*cliente, ano))
+                parts.emplace_back(d, y);
         }
     }
-    if (docs.empty()) {
+    startOneLoads(run, cliente, parts);
+}
+
+void ClienteAnoLoader::startOneLoads(const std::shared_ptr<Run> &run, const ClientePtr &cliente,
+                                     const std::vector<std::pair<std::shared_ptr<Document>, int>> &parts)
+{
+    const auto session = m_backend ? m_backend->currentSession() : std::nullopt;
+    std::vector<std::pair<std::shared_ptr<Document>, int>> need;
+    if (cliente && session && !session->userId.isEmpty()) {
+        for (const auto &part : parts) {
+            if (!part.first->isLoaded(*cliente, part.second))
+                need.push_back(part);
+        }
+    }
+    if (need.empty()) {
         run->finish();
         return;
     }
-    run->pending = int(docs.size()) + 1; // held until every load has started
-    for (const auto &doc : docs) {
+    run->pending = int(need.size()) + 1; // held until every load has started
+    for (const auto &[doc, ano] : need) {
         const QString key = oneKey(doc->table(), cliente.get(), ano);
         auto it = m_oneLoads.find(key);
         if (it != m_oneLoads.end()) {
@@ -433,7 +501,7 @@ void ClienteAnoLoader::ensureYearLoaded(const std::vector<ClientePtr> &clientes,
     for (const auto &doc : documentsFor(tables)) {
         std::vector<ClientePtr> need;
         for (const ClientePtr &c : clientes) {
-            if (c && !doc->isLoaded(*c, ano))
+            if (c && !yearReadIn(*doc, *c, ano))
                 need.push_back(c);
         }
         if (need.empty())
@@ -474,9 +542,14 @@ void ClienteAnoLoader::startYearLoad(const std::shared_ptr<Document> &doc, int a
 
     const auto session = m_backend->currentSession();
     TableQuery query(doc->table());
-    query.select(QStringLiteral("cliente_id,data"))
-        .eq(QStringLiteral("owner_id"), toStd(session->userId))
-        .eq(QStringLiteral("ano"), ano);
+    if (doc->readsEveryYear()) {
+        // Every stored year in the one select: the year's figures count them all.
+        query.select(QStringLiteral("cliente_id,ano,data")).eq(QStringLiteral("owner_id"), toStd(session->userId));
+    } else {
+        query.select(QStringLiteral("cliente_id,data"))
+            .eq(QStringLiteral("owner_id"), toStd(session->userId))
+            .eq(QStringLiteral("ano"), ano);
+    }
     load->reader = doc->yearReader();
     if (load->reader)
         query.readingDocuments(QStringLiteral("data"), load->reader);
@@ -502,6 +575,7 @@ void ClienteAnoLoader::yearAnswered(const QString &table, int ano, Result<Json> 
         // read and empty. Each client's document is then moved out of the answer into its client.
         load->rows = std::move(result.value);
         load->documentsRead = result.documentsRead && load->reader;
+        const bool everyYear = load->document->readsEveryYear();
         for (Json &row : load->rows) {
             auto id = row.is_object() ? row.find("cliente_id") : row.end();
             auto data = row.is_object() ? row.find("data") : row.end();
@@ -509,10 +583,19 @@ void ClienteAnoLoader::yearAnswered(const QString &table, int ano, Result<Json> 
                 load->failure = errorText(ClienteAnoRow::unreadable(table, QStringLiteral("a row without cliente_id and data")));
                 break;
             }
-            const QString clienteId = QString::fromStdString(id->get<std::string>());
-            if (load->byCliente.contains(clienteId))
-                load->repeated.insert(clienteId);
-            load->byCliente.insert(clienteId, &*data);
+            int rowAno = ano;
+            if (everyYear) {
+                auto y = row.find("ano");
+                if (y == row.end() || !y->is_number_integer()) {
+                    load->failure = errorText(ClienteAnoRow::unreadable(table, QStringLiteral("a row without its year")));
+                    break;
+                }
+                rowAno = y->get<int>();
+            }
+            const QPair<QString, int> where(QString::fromStdString(id->get<std::string>()), rowAno);
+            if (load->byCliente.contains(where))
+                load->repeated.insert(where);
+            load->byCliente.insert(where, &*data);
         }
         if (load->failure) {
             load->byCliente.clear();
@@ -539,16 +622,19 @@ void ClienteAnoLoader::adoptSlice(const QPair<QString, int> &key, const std::sha
             return;
         }
         const ClientePtr c = load->clientes[load->next++];
-        if (load->document->isLoaded(*c, ano))
-            continue; // read meanwhile (a page's own load): memory has moved on
-        std::optional<BackendError> error;
-        if (load->repeated.contains(c->id())) {
-            error = notSingle(table);
-        } else {
-            error = load->adopt(c, ano, load->byCliente.value(c->id(), nullptr));
+        for (int y : yearsRead(*load->document, *c, ano)) {
+            if (load->document->isLoaded(*c, y))
+                continue; // read meanwhile (a page's own load): memory has moved on
+            const QPair<QString, int> where(c->id(), y);
+            std::optional<BackendError> error;
+            if (load->repeated.contains(where)) {
+                error = notSingle(table);
+            } else {
+                error = load->adopt(c, y, load->byCliente.value(where, nullptr));
+            }
+            if (error && !load->failure)
+                load->failure = errorText(*error);
         }
-        if (error && !load->failure)
-            load->failure = errorText(*error);
     }
     if (m_yearLoads.value(key) == load)
         m_yearLoads.remove(key);

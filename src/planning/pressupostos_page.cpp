@@ -6,7 +6,6 @@
 
 #include "planning/cliente_ano_load_line.h"
 #include "planning/cliente_ano_loader.h"
-#include "planning/pessoal_document.h"
 #include "planning/pressupostos_carteira_auto_item.h"
 #include "planning/pressupostos_figures.h"
 #include "planning/pressupostos_item_dialog.h"
@@ -249,8 +248,7 @@ bool PressupostosPage::staffInMemory() const
     const ClienteAnoLoadLine::State state = m_staffLine->state();
     if (state == ClienteAnoLoadLine::State::Loading)
         return false;
-    return state == ClienteAnoLoadLine::State::Done
-        || m_services.loader->isLoaded(*m_cliente, m_ano, {PessoalDocument::table()});
+    return state == ClienteAnoLoadLine::State::Done || m_services.loader->isPessoalLoaded(*m_cliente, m_ano);
 }
 
 void PressupostosPage::buildStatic()
@@ -342,7 +340,8 @@ void PressupostosPage::buildStatic()
     bannerLayout->addWidget(m_bannerRetry, 0, Qt::AlignVCenter);
     m_bannerRow->hide();
     outer->addWidget(m_bannerRow);
-    // The payroll lines read the year's staff: it is read (never written) before they are drawn.
+    // The payroll lines read the staff of every year of the client: it is read (never written) before
+    // they are drawn.
     m_staffLine = new ClienteAnoLoadLine(m_lang, this);
     m_staffLine->setObjectName(QStringLiteral("staffLoadLine"));
     outer->addWidget(m_staffLine);
@@ -479,8 +478,7 @@ void PressupostosPage::showEvent(QShowEvent *event)
         // After the first frame, as the page promises.
         QTimer::singleShot(0, this, [this] {
             // The staff first: it is usually in memory by the time the budget's end redraws.
-            m_staffLine->start(ClienteAnoLoadLine::clienteAno(m_services.loader, m_cliente, m_ano,
-                                                              {PessoalDocument::table()}));
+            m_staffLine->start(ClienteAnoLoadLine::pessoalDosAnos(m_services.loader, m_cliente, m_ano));
             if (m_sync)
                 m_sync->_loadPressupostosAnoFromDb();
         });

@@ -22,6 +22,7 @@ PressupostosSync::PressupostosSync(Backend *backend, const ClientePtr &cliente, 
       m_pendingSaves(PendingSaves::of(backend))
 {
     _saveTimer.setSingleShot(true);
+    _saveTimer.setInterval(kDebounceMs);
     connect(&_saveTimer, &QTimer::timeout, this, &PressupostosSync::_savePressupostosAnoToDb);
 }
 
@@ -260,7 +261,7 @@ void PressupostosSync::_scheduleSave()
     ++m_changeSeq;
     if (!_syncEnabled)
         return;
-    _saveTimer.start(kDebounceMs);
+    _saveTimer.start();
     notePending();
 }
 

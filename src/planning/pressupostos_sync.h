@@ -56,6 +56,8 @@ public:
     Failure failure() const { return m_failure; }
     const BackendError &lastError() const { return m_lastError; }
     bool savePending() const { return _saveTimer.isActive(); }
+    // Tests on a loaded machine stretch the wait so a save is still due when they look.
+    void setSaveDelayMs(int ms) { _saveTimer.setInterval(ms); }
     bool saveInFlight() const;
     // A change that no successful save has stored yet.
     bool hasUnsavedChanges() const { return m_changeSeq != m_storedSeq; }

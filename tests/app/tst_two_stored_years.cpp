@@ -6,9 +6,15 @@
 #include "app/app_shell.h"
 #include "app/cliente_anos_page.h"
 #include "app/cliente_hub_page.h"
+#include "dashboard/dashboard_figures.h"
+#include "dashboard/dashboard_kpi_gradient.h"
+#include "dashboard/dashboard_page.h"
+#include "dashboard/dashboard_texts.h"
 #include "model/formats.h"
 #include "planning/cliente_ano_load_line.h"
+#include "planning/demonstracoes_financeiras_page.h"
 #include "planning/fluxo_caixa.h"
+#include "planning/fluxo_caixa_page.h"
 #include "planning/pessoal_page.h"
 #include "planning/pressupostos_page.h"
 #include "planning/pressupostos_sync.h"
@@ -79,6 +85,28 @@ ClientePtr storedYears()
     c->anos() = {kAnterior, kAno};
     return c;
 }
+
+// Eva, in 2025's staff alone, joins in June 2025 at 950 € (1 382,65 € a month) and counts in every
+// month of 2026. Ana's raise is typed into 2026's list only: her 2025 record, the earliest, is the
+// one that counts, 1 580,17 € a month in 2026 too.
+Funcionario eva()
+{
+    return Funcionario{.id = QStringLiteral("F-3"), .nome = QStringLiteral("Eva"), .funcao = QStringLiteral("Vendas"),
+                       .entradaAno = kAnterior, .entradaMes = 6, .precoBase = 950};
+}
+
+ClientePtr storedYearsWithTheRaiseIn2026Only()
+{
+    ClientePtr c = storedYears();
+    Funcionario before = ana();
+    before.fixosPorMes.clear();
+    c->pessoalPorAno().at(kAnterior) = {std::make_shared<Funcionario>(before), std::make_shared<Funcionario>(eva())};
+    return c;
+}
+
+// 2026 to September by the payroll rule: Ana (2025's record) and Eva, Rui from October.
+const double kPessoalSetembro = (1000 + 100 + 1000.0 / 6) * 1.2475 + (950 + 950.0 / 6) * 1.2475;
+const double kCaixaSetembro = 9 * 5800 - 9 * kPessoalSetembro;
 
 void waitLine(ClienteAnoLoadLine *line)
 {
@@ -220,6 +248,90 @@ class TestTwoStoredYears : public QObject
         QCOMPARE(fmtEur(FluxoCaixa::calcular(*budget->cliente(), kAno, 9).caixaFinal), QStringLiteral("34 797,38 €"));
     }
 
+    // The payroll and cash figures of 2026 to September that a page shows, by name.
+    using Shown = QMap<QString, QString>;
+
+    void readBudget2026(AppShell &shell, Shown &shown)
+    {
+        PressupostosPage *budget = openBudget(shell, kAno, 9);
+        QVERIFY(budget);
+        QCOMPARE(budget->staffLoadLine()->state(), ClienteAnoLoadLine::State::Done);
+        for (const char *name : {"kpiPessoalMesValue", "kpiPessoalYtdValue", "kpiCaixaFimMesValue", "kpiSaidasYtdValue"})
+            shown[QStringLiteral("budget ") + QLatin1String(name)] = labelText(budget, QString::fromLatin1(name));
+        grabToPng(&shell, QStringLiteral("two_years_same_figures_budget_2026"));
+    }
+
+    void readCashFlow2026(AppShell &shell, Shown &shown)
+    {
+        auto *menu = openTool<DemonstracoesFinanceirasPage>(shell, kAno, QStringLiteral("Demonstrações Financeiras"));
+        QVERIFY(menu);
+        QTest::mouseClick(menu->findChild<QWidget *>(QStringLiteral("tileFluxoCaixa")), Qt::LeftButton);
+        auto *fluxo = top<FluxoCaixaPage>(shell);
+        QVERIFY(fluxo);
+        waitLine(fluxo->loadLine());
+        QCOMPARE(fluxo->loadLine()->state(), ClienteAnoLoadLine::State::Done);
+        fluxo->selectMonth(9);
+        for (const char *name : {"pagamentosPessoal_mes", "pagamentosPessoal_ytd", "caixaFinal_mes", "caixaInicial_mes"})
+            shown[QStringLiteral("cash flow ") + QLatin1String(name)] = labelText(fluxo, QString::fromLatin1(name));
+    }
+
+    void readDiagnosis2026(AppShell &shell, Shown &shown)
+    {
+        auto *diag = openTool<DiagnosticoPage>(shell, kAno, QStringLiteral("Diagnóstico"));
+        QVERIFY(diag);
+        waitLine(diag->loadLine());
+        QCOMPARE(diag->loadLine()->state(), ClienteAnoLoadLine::State::Done);
+        diag->selectMonth(9);
+        QTRY_COMPARE(diag->resultado().n.mes, 9);
+        shown[QStringLiteral("diagnosis payroll YTD")] = fmtEur(diag->resultado().n.pessoalYtd);
+        shown[QStringLiteral("diagnosis cash")] = fmtEur(diag->resultado().n.caixa);
+        shown[QStringLiteral("diagnosis kpi_cashflow")] = labelText(diag, QStringLiteral("kpi_cashflow"));
+    }
+
+    void readDashboard(AppShell &shell, Shown &shown)
+    {
+        shell.selectSection(AppShell::Dashboard);
+        auto *dashboard = qobject_cast<DashboardPage *>(shell.sectionPage());
+        QVERIFY(dashboard);
+        waitLine(dashboard->loadLine());
+        // Idle: everything it reads was in memory already.
+        const ClienteAnoLoadLine::State state = dashboard->loadLine()->state();
+        QVERIFY(state == ClienteAnoLoadLine::State::Done || state == ClienteAnoLoadLine::State::Idle);
+        QCOMPARE(dashboard->selectedYear(), std::optional<int>(kAno));
+        dashboard->setSelectedMonth(9);
+        dashboard->setTop5Metric(2);
+        const DashboardSnapshot &s = dashboard->figures();
+        // Its cash is the cash-flow statement's, to the bit, in the cards, the top five and the alerts.
+        const FluxoCaixa statement = FluxoCaixa::calcular(*shell.clientes().front(), kAno, 9);
+        QVERIFY(s.ytdAgg.cashflow == statement.caixaFinal);
+        QVERIFY(s.mesAgg.cashflow == statement.caixaFinal - statement.caixaInicial);
+        QCOMPARE(s.top5[2].size(), 1);
+        QVERIFY(s.top5[2].front().v == statement.caixaFinal);
+        QCOMPARE(s.alerts, DashboardFigures(shell.clientes(), AppLang::pt).compute(kAno, 9).alerts);
+        shown[QStringLiteral("dashboard Caixa YTD")] = dashboard->kpiCard(5)->subtitle();
+        shown[QStringLiteral("dashboard month cash")] = dashboard->kpiCard(5)->value();
+        // The dashboard's own payroll reads the year's own list, as it always has; it too must not move.
+        shown[QStringLiteral("dashboard payroll")] = DashboardTexts::_eur(s.payroll);
+        QTRY_VERIFY(!dashboard->kpiAnimationRunning());
+        grabToPng(&shell, QStringLiteral("two_years_same_figures_dashboard"));
+        shell.selectSection(AppShell::Clients);
+    }
+
+    void openStaff2026(AppShell &shell)
+    {
+        auto *staff = openTool<PessoalPage>(shell, kAno, QStringLiteral("Pessoal"));
+        QVERIFY(staff);
+        QTest::qWait(50); // its load starts after the first frame
+        QTRY_VERIFY(!staff->loading());
+    }
+
+    void openBudget2025(AppShell &shell)
+    {
+        PressupostosPage *budget = openBudget(shell, kAnterior, 12);
+        QVERIFY(budget);
+        QCOMPARE(budget->staffLoadLine()->state(), ClienteAnoLoadLine::State::Done);
+    }
+
     void checkBudget2025December(PressupostosPage *budget)
     {
         QVERIFY(budget);
@@ -329,6 +441,144 @@ private Q_SLOTS:
             QVERIFY(!QTest::currentTestFailed());
         }
         // Reading is all they did.
+        QVERIFY(m_backend->writes().isEmpty());
+    }
+
+    // An employee only in 2025, one in both years whose raise is in 2026's list alone, and a hire in
+    // 2026: whichever pages were opened before, and in which order, every page shows the same payroll
+    // and cash of 2026, the cash-flow statement's.
+    void theSameFiguresWhateverWasOpenedBefore()
+    {
+        const ClientePtr typed = storedYearsWithTheRaiseIn2026Only();
+        QCOMPARE(storeClienteYear(*m_backend, *typed, kAnterior), QString());
+        QCOMPARE(storeClienteYear(*m_backend, *typed, kAno), QString());
+        m_backend->clearWrites();
+
+        using Step = void (TestTwoStoredYears::*)(AppShell &, Shown &);
+        const Step budget = &TestTwoStoredYears::readBudget2026;
+        const Step fluxo = &TestTwoStoredYears::readCashFlow2026;
+        const Step diag = &TestTwoStoredYears::readDiagnosis2026;
+        const Step dash = &TestTwoStoredYears::readDashboard;
+        struct Order {
+            const char *name;
+            const char *before; // "": nothing; "staff": 2026's staff page; "budget 2025": 2025's budget page
+            std::vector<Step> steps;
+        };
+        const Order orders[] = {
+            {"2026 alone, its staff page first", "staff", {budget, fluxo, diag, dash}},
+            {"2025's budget first", "budget 2025", {diag, dash, fluxo, budget}},
+            {"the dashboard first", "", {dash, budget, diag, fluxo}},
+        };
+        std::optional<Shown> first;
+        for (const Order &order : orders) {
+            auto shell = signIn();
+            if (QLatin1String(order.before) == QLatin1String("staff"))
+                openStaff2026(*shell);
+            else if (QLatin1String(order.before) == QLatin1String("budget 2025"))
+                openBudget2025(*shell);
+            QVERIFY2(!QTest::currentTestFailed(), order.name);
+            Shown shown;
+            for (Step step : order.steps) {
+                (this->*step)(*shell, shown);
+                QVERIFY2(!QTest::currentTestFailed(), order.name);
+            }
+            if (!first) {
+                first = shown;
+                // The figures themselves, by the payroll rule.
+                QCOMPARE(shown.value(QStringLiteral("budget kpiPessoalMesValue")), fmtEur(kPessoalSetembro));
+                QCOMPARE(fmtEur(kPessoalSetembro), QStringLiteral("2 962,81 €"));
+                QCOMPARE(shown.value(QStringLiteral("budget kpiPessoalYtdValue")), QStringLiteral("26 665,31 €"));
+                QCOMPARE(shown.value(QStringLiteral("budget kpiCaixaFimMesValue")), QStringLiteral("25 534,69 €"));
+                QCOMPARE(fmtEur(kCaixaSetembro), QStringLiteral("25 534,69 €"));
+                QCOMPARE(shown.value(QStringLiteral("cash flow caixaFinal_mes")), QStringLiteral("25 534,69 €"));
+                QCOMPARE(shown.value(QStringLiteral("diagnosis cash")), QStringLiteral("25 534,69 €"));
+                QCOMPARE(shown.value(QStringLiteral("diagnosis payroll YTD")), QStringLiteral("26 665,31 €"));
+                QVERIFY2(shown.value(QStringLiteral("dashboard Caixa YTD")).endsWith(QStringLiteral("Caixa YTD: € 25534.69")),
+                         qPrintable(shown.value(QStringLiteral("dashboard Caixa YTD"))));
+                // Ana's 2026 list, Rui not yet hired.
+                QCOMPARE(shown.value(QStringLiteral("dashboard payroll")), QStringLiteral("€ 1933.63"));
+            } else {
+                QCOMPARE(shown, *first);
+            }
+            // The client object holds 2025's staff (read, never written) whatever the order.
+            QVERIFY(shell->clientes().front()->pessoalPorAno().contains(kAnterior));
+        }
+        QVERIFY(m_backend->writes().isEmpty());
+    }
+
+    // One staff year that cannot be read: the pages say so, draw no payroll from it, write nothing,
+    // and the retry brings the statement's figures.
+    void aFailedStaffYearIsShownAndTheRetryBringsTheSameFigures()
+    {
+        const ClientePtr typed = storedYearsWithTheRaiseIn2026Only();
+        QCOMPARE(storeClienteYear(*m_backend, *typed, kAnterior), QString());
+        QCOMPARE(storeClienteYear(*m_backend, *typed, kAno), QString());
+        m_backend->clearWrites();
+        m_backend->setYearSelectFailure(QStringLiteral("pessoal_por_ano"), kAnterior, kOffline);
+        auto shell = signIn();
+
+        // The budget page of 2026 reads 2025's staff too.
+        auto *budget = openTool<PressupostosPage>(*shell, kAno, QStringLiteral("Pressupostos"));
+        QVERIFY(budget);
+        QTRY_VERIFY(budget->sync() && budget->sync()->isLoaded());
+        waitLine(budget->staffLoadLine());
+        budget->setSelectedMonth(9);
+        ClienteAnoLoadLine *line = budget->staffLoadLine();
+        QCOMPARE(line->state(), ClienteAnoLoadLine::State::Failed);
+        QVERIFY(line->isVisible());
+        QVERIFY(line->retryButton()->isVisible());
+        QVERIFY2(line->text().contains(kOffline), qPrintable(line->text()));
+        QCOMPARE(labelText(budget, QStringLiteral("kpiPessoalMesValue")), QStringLiteral("—"));
+        QCOMPARE(labelText(budget, QStringLiteral("kpiCaixaFimMesValue")), QStringLiteral("—"));
+        grabToPng(shell.get(), QStringLiteral("two_years_budget_2026_earlier_staff_failed"));
+
+        // The dashboard's one select of every staff year meets the same refusal.
+        shell->selectSection(AppShell::Dashboard);
+        auto *dashboard = qobject_cast<DashboardPage *>(shell->sectionPage());
+        QVERIFY(dashboard);
+        waitLine(dashboard->loadLine());
+        QCOMPARE(dashboard->loadLine()->state(), ClienteAnoLoadLine::State::Failed);
+        QVERIFY(dashboard->loadLine()->text().contains(kOffline));
+        QVERIFY(!shell->clientes().front()->pessoalPorAno().contains(kAnterior));
+
+        m_backend->clearYearSelectFailures();
+        QTest::mouseClick(dashboard->loadLine()->retryButton(), Qt::LeftButton);
+        waitLine(dashboard->loadLine());
+        QCOMPARE(dashboard->loadLine()->state(), ClienteAnoLoadLine::State::Done);
+        dashboard->setSelectedMonth(9);
+        QVERIFY2(dashboard->kpiCard(5)->subtitle().endsWith(QStringLiteral("Caixa YTD: € 25534.69")),
+                 qPrintable(dashboard->kpiCard(5)->subtitle()));
+
+        // Back on the budget page of another visit: the staff is in memory now.
+        Shown shown;
+        readBudget2026(*shell, shown);
+        QCOMPARE(shown.value(QStringLiteral("budget kpiPessoalMesValue")), QStringLiteral("2 962,81 €"));
+        QCOMPARE(shown.value(QStringLiteral("budget kpiCaixaFimMesValue")), QStringLiteral("25 534,69 €"));
+        QVERIFY(m_backend->writes().isEmpty());
+    }
+
+    // The budget page's own retry reads the missing year.
+    void theBudgetPagesRetryReadsTheEarlierStaffYear()
+    {
+        const ClientePtr typed = storedYearsWithTheRaiseIn2026Only();
+        QCOMPARE(storeClienteYear(*m_backend, *typed, kAnterior), QString());
+        m_backend->clearWrites();
+        m_backend->setYearSelectFailure(QStringLiteral("pessoal_por_ano"), kAnterior, kOffline);
+        auto shell = signIn();
+        auto *budget = openTool<PressupostosPage>(*shell, kAno, QStringLiteral("Pressupostos"));
+        QVERIFY(budget);
+        QTRY_VERIFY(budget->sync() && budget->sync()->isLoaded());
+        waitLine(budget->staffLoadLine());
+        budget->setSelectedMonth(9);
+        QCOMPARE(budget->staffLoadLine()->state(), ClienteAnoLoadLine::State::Failed);
+        m_backend->clearYearSelectFailures();
+        QTest::mouseClick(budget->staffLoadLine()->retryButton(), Qt::LeftButton);
+        waitLine(budget->staffLoadLine());
+        QCOMPARE(budget->staffLoadLine()->state(), ClienteAnoLoadLine::State::Done);
+        QVERIFY(!budget->staffLoadLine()->isVisible());
+        QCOMPARE(labelText(budget, QStringLiteral("kpiPessoalMesValue")), QStringLiteral("2 962,81 €"));
+        QCOMPARE(labelText(budget, QStringLiteral("kpiCaixaFimMesValue")), QStringLiteral("25 534,69 €"));
+        QCOMPARE(fmtEur(FluxoCaixa::calcular(*budget->cliente(), kAno, 9).caixaFinal), QStringLiteral("25 534,69 €"));
         QVERIFY(m_backend->writes().isEmpty());
     }
 

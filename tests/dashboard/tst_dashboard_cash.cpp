@@ -36,8 +36,10 @@ ClientePtr everyType()
     ClienteYearBuilder b(kAno, QStringLiteral("a"), QStringLiteral("Alfa Lda"));
     for (int m = 1; m <= 12; ++m) {
         int k = 0;
-        for (T tipo : kPressupostoTipos)
-            b.item(m, tipo, 100.0 * (k++ + 1) + 13.37 * m + 0.01 * k);
+        for (T tipo : kPressupostoTipos) {
+            ++k;
+            b.item(m, tipo, 100.0 * k + 13.37 * m + 0.01 * k);
+        }
         b.item(m, T::recebimentoClientes, 4321.09 + 7.7 * m);
     }
     b.funcionario(QStringLiteral("f1"), 1234.56, 163.68, kAno - 1, 3)
@@ -78,8 +80,35 @@ ClientePtr debtAndAsset()
         .build();
 }
 
+// Staff in two years, read in either order: Duarte in both lists, with a raise typed into 2026's
+// alone, Inês in last year's list alone, Leo hired in May. The earliest year's record of an id counts.
+ClientePtr twoStaffYears(bool thisYearReadFirst)
+{
+    ClienteYearBuilder b(kAno, QStringLiteral("d"), QStringLiteral("Delta Lda"));
+    for (int m = 1; m <= 12; ++m)
+        b.item(m, T::recebimentoClientes, 3210.45 + m).item(m, T::pagamentoFornecedores, 456.78);
+    const Funcionario duarte{.id = QStringLiteral("h1"), .entradaAno = kAno - 1, .entradaMes = 4, .precoBase = 1111.11};
+    Funcionario raised = duarte;
+    raised.precoBase = 1333.33;
+    const Funcionario ines{.id = QStringLiteral("h2"), .entradaAno = kAno - 1, .entradaMes = 9, .precoBase = 987.65,
+                           .subsidioRefeicaoMensal = 120};
+    const Funcionario leo{.id = QStringLiteral("h3"), .entradaAno = kAno, .entradaMes = 5, .precoBase = 876.54};
+    auto lastYear = [&] { b.funcionario(duarte, kAno - 1).funcionario(ines, kAno - 1); };
+    auto thisYear = [&] { b.funcionario(raised, kAno).funcionario(leo, kAno); };
+    if (thisYearReadFirst) {
+        thisYear();
+        lastYear();
+    } else {
+        lastYear();
+        thisYear();
+    }
+    return b.build();
+}
+
 std::vector<ClientePtr> clientsOf(const QString &set)
 {
+    if (set == QLatin1String("two staff years"))
+        return {twoStaffYears(true)};
     if (set == QLatin1String("every type"))
         return {everyType()};
     if (set == QLatin1String("cent apart"))
@@ -121,7 +150,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("set");
         QTest::addColumn<int>("mes");
-        for (const char *set : {"every type", "cent apart", "debt and asset", "all three"}) {
+        for (const char *set : {"every type", "cent apart", "debt and asset", "two staff years", "all three"}) {
             for (int mes = 1; mes <= 12; ++mes)
                 QTest::addRow("%s, month %d", set, mes) << QString::fromLatin1(set) << mes;
         }
@@ -162,6 +191,42 @@ private Q_SLOTS:
         burn /= n;
         QCOMPARE(s.alerts, DashboardFigures::alertsFrom(AppLang::pt, burn, monthCash(cs, mes), closing, s.margem,
                                                        s.mesAgg.pessoal, s.mesAgg.receita));
+    }
+
+    // Which staff year came into memory first changes no cash: the same client read in both orders
+    // gives the same figures, bit for bit, with the earliest year's record of each employee.
+    void theCashDoesNotHangOnWhichYearWasReadFirst_data()
+    {
+        QTest::addColumn<int>("mes");
+        for (int mes = 1; mes <= 12; ++mes)
+            QTest::addRow("month %d", mes) << mes;
+    }
+    void theCashDoesNotHangOnWhichYearWasReadFirst()
+    {
+        QFETCH(int, mes);
+        const std::vector<ClientePtr> first{twoStaffYears(true)};
+        const std::vector<ClientePtr> second{twoStaffYears(false)};
+        QCOMPARE(first[0]->pessoalPorAno().keys(), (std::vector<int>{kAno, kAno - 1}));
+        const DashboardSnapshot a = DashboardFigures(first, AppLang::pt).compute(kAno, mes);
+        const DashboardSnapshot b = DashboardFigures(second, AppLang::pt).compute(kAno, mes);
+        QVERIFY(a.ytdAgg.cashflow == b.ytdAgg.cashflow);
+        QVERIFY(a.mesAgg.cashflow == b.mesAgg.cashflow);
+        QCOMPARE(a.top5[2], b.top5[2]);
+        QCOMPARE(a.alerts, b.alerts);
+        QVERIFY(a.ytdAgg.cashflow == closingCash(first, mes));
+        QVERIFY(closingCash(first, mes) == closingCash(second, mes));
+        QVERIFY(DashboardFigures(first, AppLang::pt)._aggYtd(kAno, mes).cashflow == closingCash(second, mes));
+        // By hand: Duarte at 1 111,11 € (his first record), Inês, and Leo from May.
+        const double duarte = 1111.11 * (1 + 2.0 / 12) * 1.2475;
+        const double ines = (987.65 * (1 + 2.0 / 12) + 120) * 1.2475;
+        const double leo = 876.54 * (1 + 2.0 / 12) * 1.2475;
+        double expected = 0;
+        for (int m = 1; m <= mes; ++m)
+            expected += 3210.45 + m - 456.78 - (duarte + ines + (m >= 5 ? leo : 0));
+        QCOMPARE(fmtEur(closingCash(first, mes)), fmtEur(expected));
+        // The dashboard's own payroll reads the year's own list: the raise, and Leo from May.
+        QCOMPARE(a.payroll, b.payroll);
+        QCOMPARE(a.payroll, 1333.33 * (1 + 2.0 / 12) * 1.2475 + (mes >= 5 ? leo : 0));
     }
 
     void theFiguresOfTheIssue()

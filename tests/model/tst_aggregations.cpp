@@ -135,6 +135,49 @@ private Q_SLOTS:
         QCOMPARE(_pessoalMensal(*d, YearMonth(2026, 6)), 1933.625 + 1000 * (1 + 2.0 / 12) * 1.2475);
     }
 
+    // Whichever year came into memory first (the staff page of 2026 opened before 2025 was read),
+    // the earliest year's record of an id counts, and the same figures come out.
+    void theEarliestYearsRecordWinsWhicheverWasReadFirst_data()
+    {
+        QTest::addColumn<QList<int>>("order");
+        QTest::newRow("2025 read first") << QList<int>{2025, 2026};
+        QTest::newRow("2026 read first") << QList<int>{2026, 2025};
+        QTest::newRow("2027 read first") << QList<int>{2027, 2026, 2025};
+    }
+    void theEarliestYearsRecordWinsWhicheverWasReadFirst()
+    {
+        QFETCH(QList<int>, order);
+        auto make = [](double base) {
+            return std::make_shared<Funcionario>(Funcionario{.id = QStringLiteral("f1"), .entradaAno = 2025,
+                                                             .entradaMes = 1, .precoBase = base});
+        };
+        ClientePtr d = ClienteYearBuilder(2026).build();
+        d->pessoalPorAno().clear();
+        for (int ano : order) {
+            auto &lista = d->pessoalPorAno()[ano];
+            if (ano == 2025)
+                lista.push_back(make(1000));
+            if (ano == 2026) {
+                lista.push_back(make(1200)); // the raise typed into 2026's list
+                lista.push_back(std::make_shared<Funcionario>(Funcionario{
+                    .id = QStringLiteral("f2"), .entradaAno = 2026, .entradaMes = 10, .precoBase = 900}));
+            }
+            if (ano == 2027)
+                lista.push_back(std::make_shared<Funcionario>(Funcionario{
+                    .id = QStringLiteral("f3"), .entradaAno = 2026, .entradaMes = 11, .precoBase = 500}));
+        }
+        const auto all = _allFuncionarios(*d);
+        QCOMPARE(all.size(), std::size_t(order.size() == 3 ? 3 : 2));
+        QCOMPARE(all[0].get(), d->pessoalPorAno().at(2025).front().get());
+        QCOMPARE(all[1]->id, QStringLiteral("f2"));
+        const double one = 1000 * (1 + 2.0 / 12) * 1.2475;
+        QCOMPARE(_pessoalMensal(*d, YearMonth(2026, 9)), one);
+        QCOMPARE(_pessoalMensal(*d, YearMonth(2026, 10)), one + 900 * (1 + 2.0 / 12) * 1.2475);
+        const std::array<double, 12> ano = _pessoalMensalAno(*d, 2026);
+        for (int m = 1; m <= 12; ++m)
+            QVERIFY(ano[std::size_t(m - 1)] == _pessoalMensal(*d, YearMonth(2026, m)));
+    }
+
     void hireMonthStartsCost_data()
     {
         QTest::addColumn<int>("hireYear");

@@ -304,25 +304,50 @@ private Q_SLOTS:
                                                 .item(1, PressupostoTipo::receita, 7, {}, QStringLiteral("old"))
                                                 .build(), 2025),
                  QString());
+        // Beta's staff of the year before, which counts in this year's payroll.
+        QCOMPARE(storeClienteYear(*m_store, *ClienteYearBuilder(2025, QStringLiteral("b"))
+                                                .funcionario(QStringLiteral("fb0"), 800, 0, 2025, 3)
+                                                .build(), 2025),
+                 QString());
         m_store->clearSelects();
         m_store->clearWrites();
         std::vector<ClientePtr> cs{fresh(QStringLiteral("a"), QStringLiteral("Alfa Lda")),
                                    fresh(QStringLiteral("b"), QStringLiteral("Beta SA")),
                                    fresh(QStringLiteral("c"), QStringLiteral("Gama Unip"))};
+        cs[1]->anos() = {2025, kAno};
         QVERIFY(!m_loader->isYearLoaded(cs, kAno));
         const auto r = waitYear(cs);
         QVERIFY(r && r->ok);
         QCOMPARE(m_store->selects().size(), 2);
         for (const TableQuery &q : m_store->selects()) {
             QVERIFY(!q.maybeSingle);
-            QCOMPARE(int(q.filters.size()), 2);
             QCOMPARE(q.filters[0].column, QStringLiteral("owner_id"));
-            QCOMPARE(q.filters[1].column, QStringLiteral("ano"));
-            QCOMPARE(q.filters[1].value, Json(kAno));
+            if (q.table == kBudget) {
+                QCOMPARE(int(q.filters.size()), 2);
+                QCOMPARE(q.filters[1].column, QStringLiteral("ano"));
+                QCOMPARE(q.filters[1].value, Json(kAno));
+            } else {
+                // The staff of every year in the one select: a year's payroll counts every year's.
+                QCOMPARE(q.table, kStaff);
+                QCOMPARE(int(q.filters.size()), 1);
+            }
         }
         QVERIFY(m_loader->isYearLoaded(cs, kAno));
         QCOMPARE(cs[0]->pressupostosPorAnoMes().keys(), std::vector<int>{kAno});
         QCOMPARE(cs[1]->pessoalPorAno().at(kAno).front()->id, QStringLiteral("fb"));
+        // Each year of the client's list is put in; a stored year the client does not have is not.
+        QCOMPARE(cs[1]->pessoalPorAno().at(2025).front()->id, QStringLiteral("fb0"));
+        QVERIFY(m_staff->isLoaded(*cs[1], 2025));
+        QVERIFY(m_loader->isPessoalLoaded(*cs[1], kAno));
+        QVERIFY(!cs[1]->pressupostosPorAnoMes().contains(2025));
+        QVERIFY(!cs[0]->pessoalPorAno().contains(2025));
+        QVERIFY(!m_staff->isLoaded(*cs[0], 2025));
+        QCOMPARE(_pessoalMensal(*cs[1], YearMonth(kAno, 1)),
+                 _pessoalMensal(*ClienteYearBuilder(kAno)
+                                     .funcionario(QStringLiteral("fb0"), 800, 0, 2025, 3)
+                                     .funcionario(QStringLiteral("fb"), 900, 0, kAno, 10)
+                                     .build(),
+                                YearMonth(kAno, 1)));
         // No row: nothing put in memory, but the year counts as read.
         QVERIFY(cs[2]->pressupostosPorAnoMes().empty());
         QVERIFY(cs[2]->pessoalPorAno().empty());
@@ -332,6 +357,61 @@ private Q_SLOTS:
         const auto again = waitYear(cs);
         QVERIFY(again && again->ok);
         QCOMPARE(m_store->selects().size(), 2);
+    }
+
+    // A client-year's payroll counts the staff of every year of the client: each year not in memory
+    // is read once (a year a page holds is not), and a failed year is reported and read on the retry.
+    void theStaffOfEveryYearOfTheClientIsRead()
+    {
+        QCOMPARE(storeClienteYear(*m_store, *ClienteYearBuilder(2024, QStringLiteral("a"))
+                                                .funcionario(QStringLiteral("f24"), 700, 0, 2024, 5)
+                                                .build(), 2024),
+                 QString());
+        QCOMPARE(storeClienteYear(*m_store, *ClienteYearBuilder(2025, QStringLiteral("a"))
+                                                .funcionario(QStringLiteral("f25"), 800, 0, 2025, 3)
+                                                .build(), 2025),
+                 QString());
+        m_store->clearSelects();
+        m_store->clearWrites();
+        ClientePtr alfa = fresh(QStringLiteral("a"), QStringLiteral("Alfa Lda"));
+        alfa->anos() = {kAno, 2024, 2025};
+        // The staff page holds 2024 with an edit not yet saved.
+        alfa->pessoalPorAno()[2024].push_back(std::make_shared<Funcionario>(
+            Funcionario{.id = QStringLiteral("typed"), .nome = QStringLiteral("Nova"), .funcao = QStringLiteral("X")}));
+        m_staff->markLoaded(alfa, 2024);
+        QVERIFY(!m_loader->isPessoalLoaded(*alfa, kAno));
+
+        m_store->setYearSelectFailure(kStaff, 2025, QStringLiteral("connection refused"));
+        std::optional<Result2> failed;
+        m_loader->ensurePessoalLoaded(alfa, kAno, this, [&](bool ok, const QString &e) { failed = Result2{ok, e}; });
+        QTRY_VERIFY(failed.has_value());
+        QVERIFY(!failed->ok);
+        QVERIFY2(failed->error.contains(QStringLiteral("connection refused")), qPrintable(failed->error));
+        QCOMPARE(m_store->selectCount(kStaff), 2); // 2025 and 2026; 2024 is the page's
+        QCOMPARE(m_store->selectCount(kBudget), 0);
+        QVERIFY(!m_loader->isPessoalLoaded(*alfa, kAno));
+        QVERIFY(!alfa->pessoalPorAno().contains(2025));
+        QCOMPARE(alfa->pessoalPorAno().at(kAno).front()->id, QStringLiteral("fa"));
+
+        m_store->clearYearSelectFailures();
+        m_store->clearSelects();
+        std::optional<Result2> retried;
+        m_loader->ensurePessoalLoaded(alfa, kAno, this, [&](bool ok, const QString &e) { retried = Result2{ok, e}; });
+        QTRY_VERIFY(retried.has_value());
+        QVERIFY(retried->ok);
+        QCOMPARE(m_store->selectCount(kStaff), 1); // only what was missing
+        QVERIFY(m_loader->isPessoalLoaded(*alfa, kAno));
+        QCOMPARE(alfa->pessoalPorAno().at(2025).front()->id, QStringLiteral("f25"));
+        QCOMPARE(alfa->pessoalPorAno().at(2024).size(), std::size_t(1));
+        QCOMPARE(alfa->pessoalPorAno().at(2024).front()->id, QStringLiteral("typed"));
+        QVERIFY(!m_staff->heldByPage(*alfa, 2025)); // read for the figures: the logout flush leaves it
+        QVERIFY(m_store->writes().isEmpty());
+
+        // In memory: answered at once, nothing asked.
+        bool answered = false;
+        m_loader->ensurePessoalLoaded(alfa, kAno, this, [&](bool ok, const QString &) { answered = ok; });
+        QVERIFY(answered);
+        QCOMPARE(m_store->selectCount(kStaff), 1);
     }
 
     void loadsOnTheirWayAreShared()

@@ -103,10 +103,15 @@ void ShellStoreBackend::select(const TableQuery &asked, QObject *context, JsonCa
     for (const YearFailure &f : m_yearFailures) {
         if (f.table != query.table)
             continue;
+        // A select of every year reads that year too.
+        bool readsIt = true;
         for (const Filter &filter : query.filters) {
-            if (filter.op == Filter::Op::Eq && filter.column == QLatin1String("ano") && filter.value == Json(f.ano))
-                return refuse(f.message, context, std::move(done));
+            if (filter.column == QLatin1String("ano") && filter.value.is_number_integer())
+                readsIt = filter.op == Filter::Op::Eq ? filter.value.get<int>() == f.ano
+                                                      : f.ano >= filter.value.get<int>();
         }
+        if (readsIt)
+            return refuse(f.message, context, std::move(done));
     }
     if (!m_holdSelects.isEmpty() && query.table == m_holdSelects) {
         m_heldSelects.append({query, context, std::move(done)});

@@ -28,8 +28,8 @@ public:
 
     // Of setFailure()'s kinds, "select", "upsert" and "remove" are honoured.
 
-    // Selects of `table` filtered on one year (`ano` equal to it) answer with `message` until cleared;
-    // other years read as usual.
+    // Selects of `table` that read one year (filtered on `ano` equal to it, or on no year at all)
+    // answer with `message` until cleared; selects of other years read as usual.
     void setYearSelectFailure(const QString &table, int ano, const QString &message);
     void clearYearSelectFailures() { m_yearFailures.clear(); }
 
