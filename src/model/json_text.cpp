@@ -93,7 +93,110 @@ std::optional<Json> parseChecked(std::string_view text, int maxDepth, int *skipp
     return doc;
 }
 
+// Builds the elements of a list as the library's own parser builds values (a repeated key keeps its
+// first place and takes the last value), one element at a time, counting depth as DepthCheck does.
+// An element's value is reused for the next one of its kind, so a list of like objects allocates
+// its members' room once.
+class ListElements final : public nlohmann::json_sax<Json>
+{
+public:
+    ListElements(int maxDepth, const std::function<void(const Json &)> &element)
+        : m_maxDepth(maxDepth), m_element(element)
+    {
+    }
+
+    bool null() override { return value(nullptr); }
+    bool boolean(bool b) override { return value(b); }
+    bool number_integer(number_integer_t n) override { return value(n); }
+    bool number_unsigned(number_unsigned_t n) override { return value(n); }
+    bool number_float(number_float_t d, const string_t &) override { return value(d); }
+    bool string(string_t &s) override { return value(std::move(s)); }
+    bool binary(binary_t &) override { return false; } // never in JSON text
+    bool key(string_t &k) override
+    {
+        m_member = &m_open.back()->get_ref<Json::object_t &>()[k];
+        return true;
+    }
+    bool start_object(std::size_t) override { return open(Json::value_t::object); }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(Json::value_t::array); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override
+    {
+        return false;
+    }
+
+private:
+    template<typename V>
+    bool value(V &&v)
+    {
+        if (m_depth == 0)
+            return false; // not a list
+        if (m_depth == 1) {
+            const Json element(std::forward<V>(v));
+            m_element(element);
+            return true;
+        }
+        Json *parent = m_open.back();
+        if (parent->is_array())
+            parent->get_ref<Json::array_t &>().emplace_back(std::forward<V>(v));
+        else
+            *m_member = Json(std::forward<V>(v));
+        return true;
+    }
+    bool open(Json::value_t kind)
+    {
+        if (m_depth == 0) {
+            m_depth = 1;
+            return kind == Json::value_t::array;
+        }
+        if (++m_depth > m_maxDepth + 1)
+            return false;
+        Json *slot = nullptr;
+        if (m_depth == 2) {
+            if (m_current.type() == kind && kind == Json::value_t::object)
+                m_current.get_ref<Json::object_t &>().clear();
+            else if (m_current.type() == kind)
+                m_current.get_ref<Json::array_t &>().clear();
+            else
+                m_current = Json(kind);
+            slot = &m_current;
+        } else if (Json *parent = m_open.back(); parent->is_array()) {
+            auto &items = parent->get_ref<Json::array_t &>();
+            items.emplace_back(kind);
+            slot = &items.back();
+        } else {
+            *m_member = Json(kind);
+            slot = m_member;
+        }
+        m_open.push_back(slot);
+        return true;
+    }
+    bool close()
+    {
+        if (--m_depth == 0)
+            return true;
+        m_open.pop_back();
+        if (m_depth == 1)
+            m_element(m_current);
+        return true;
+    }
+
+    const int m_maxDepth;
+    const std::function<void(const Json &)> &m_element;
+    int m_depth = 0;
+    Json m_current;
+    std::vector<Json *> m_open; // the containers being filled, innermost last
+    Json *m_member = nullptr;   // the member of the innermost object whose key came last
+};
+
 } // namespace
+
+bool readJsonListElements(std::string_view text, const std::function<void(const Json &)> &element, int maxDepth)
+{
+    ListElements reader(maxDepth, element);
+    return Json::sax_parse(text.begin(), text.end(), &reader);
+}
 
 std::optional<Json> parseJsonLimited(std::string_view text, int maxDepth)
 {

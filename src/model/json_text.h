@@ -7,6 +7,7 @@
 #include <QByteArray>
 
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -29,6 +30,14 @@ inline std::optional<Json> parseJsonRowsLimited(const QByteArray &bytes, int *sk
 {
     return parseJsonRowsLimited(std::string_view(bytes.constData(), size_t(bytes.size())), skippedRows, maxDepth);
 }
+
+// Reads a document that is a list one element at a time: each element goes to `element` as soon as
+// it is read and is dropped after, so the list itself is never built (a large stored year costs a
+// list element's memory, not the whole document's). True when the whole text is a list that
+// parseJsonLimited would read with the same elements; false for any other text (another kind of
+// value, text that does not parse, nesting deeper than `maxDepth`), whatever went to `element` first.
+bool readJsonListElements(std::string_view text, const std::function<void(const Json &)> &element,
+                          int maxDepth = 256);
 
 // The value's text form: a string as is, integers in decimal, a real as 2.5 or 2025.0, booleans
 // as true/false; other kinds as compact JSON. Null gives an empty text.

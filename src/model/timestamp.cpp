@@ -76,7 +76,68 @@ Timestamp Timestamp::fromQDateTime(const QDateTime &dt)
                      local.time().msecsSinceStartOfDay(), 0, false);
 }
 
-std::optional<Timestamp> Timestamp::parseIso(const QString &text)
+namespace {
+
+// The fields of an ISO text as parseIso reads them.
+struct IsoParts {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, micros = 0;
+    bool zoned = false;
+    int offsetSign = 0; // 0: no offset
+    int offsetHours = 0, offsetMinutes = 0;
+};
+
+// The form every stored row and document is written in, 2026-12-14T09:05:07.123 with an optional
+// Z, read without the pattern: a year of budget items holds thousands of such texts. Anything else
+// (other separators, an offset, blanks, more year digits) is left to the pattern.
+std::optional<IsoParts> writtenForm(const QString &text)
+{
+    const qsizetype n = text.size();
+    if (n < 19)
+        return std::nullopt;
+    const QChar *c = text.constData();
+    auto digits = [c](qsizetype at, int count, int &out) {
+        int v = 0;
+        for (int i = 0; i < count; ++i) {
+            const char16_t d = c[at + i].unicode();
+            if (d < u'0' || d > u'9')
+                return false;
+            v = v * 10 + int(d - u'0');
+        }
+        out = v;
+        return true;
+    };
+    IsoParts p;
+    if (!digits(0, 4, p.year) || c[4] != u'-' || !digits(5, 2, p.month) || c[7] != u'-' || !digits(8, 2, p.day)
+        || (c[10] != u'T' && c[10] != u' ') || !digits(11, 2, p.hour) || c[13] != u':' || !digits(14, 2, p.minute)
+        || c[16] != u':' || !digits(17, 2, p.second))
+        return std::nullopt;
+    qsizetype at = 19;
+    if (at < n && (c[at] == u'.' || c[at] == u',')) {
+        const qsizetype first = ++at;
+        // Digits past the microsecond are dropped.
+        int kept = 0;
+        while (at < n && c[at].unicode() >= u'0' && c[at].unicode() <= u'9') {
+            if (kept < 6) {
+                p.micros = p.micros * 10 + int(c[at].unicode() - u'0');
+                ++kept;
+            }
+            ++at;
+        }
+        if (at == first)
+            return std::nullopt;
+        for (; kept < 6; ++kept)
+            p.micros *= 10;
+    }
+    if (at < n && (c[at] == u'Z' || c[at] == u'z')) {
+        p.zoned = true;
+        ++at;
+    }
+    if (at != n)
+        return std::nullopt;
+    return p;
+}
+
+std::optional<IsoParts> anyForm(const QString &text)
 {
     static const QRegularExpression re(QStringLiteral(
         "^([+-]?\\d{4,6})-?(\\d\\d)-?(\\d\\d)"
@@ -85,31 +146,47 @@ std::optional<Timestamp> Timestamp::parseIso(const QString &text)
     const QRegularExpressionMatch m = re.match(text.trimmed());
     if (!m.hasMatch())
         return std::nullopt;
-    const int year = m.captured(1).toInt();
-    const int month = m.captured(2).toInt();
-    const int day = m.captured(3).toInt();
-    const int hour = m.captured(4).isEmpty() ? 0 : m.captured(4).toInt();
-    const int minute = m.captured(5).isEmpty() ? 0 : m.captured(5).toInt();
-    const int second = m.captured(6).isEmpty() ? 0 : m.captured(6).toInt();
-    int micros = 0;
+    IsoParts p;
+    p.year = m.captured(1).toInt();
+    p.month = m.captured(2).toInt();
+    p.day = m.captured(3).toInt();
+    p.hour = m.captured(4).isEmpty() ? 0 : m.captured(4).toInt();
+    p.minute = m.captured(5).isEmpty() ? 0 : m.captured(5).toInt();
+    p.second = m.captured(6).isEmpty() ? 0 : m.captured(6).toInt();
     if (!m.captured(7).isEmpty()) {
         // Digits past the microsecond are dropped.
         const QString frac = (m.captured(7) + QStringLiteral("000000")).left(6);
-        micros = frac.toInt();
+        p.micros = frac.toInt();
     }
+    p.zoned = !m.captured(8).isEmpty();
+    if (!m.captured(9).isEmpty()) {
+        p.offsetSign = m.captured(9) == QLatin1String("-") ? -1 : 1;
+        p.offsetHours = m.captured(10).toInt();
+        p.offsetMinutes = m.captured(11).isEmpty() ? 0 : m.captured(11).toInt();
+    }
+    return p;
+}
+
+} // namespace
+
+std::optional<Timestamp> Timestamp::parseIso(const QString &text)
+{
+    std::optional<IsoParts> parts = writtenForm(text);
+    if (!parts)
+        parts = anyForm(text);
+    if (!parts)
+        return std::nullopt;
+    const IsoParts &p = *parts;
     // Outside years 1 to 9999 the microseconds since the epoch no longer fit the arithmetic (and no
     // row was ever written then): such a text is unreadable.
-    if (year < kFirstYear || year > kLastYear)
+    if (p.year < kFirstYear || p.year > kLastYear)
         return std::nullopt;
-    const bool zoned = !m.captured(8).isEmpty();
-    Timestamp t = fromParts(year, month, day, hour, minute, second, 0, micros, zoned);
+    Timestamp t = fromParts(p.year, p.month, p.day, p.hour, p.minute, p.second, 0, p.micros, p.zoned);
     if (!t.m_date.isValid())
         return std::nullopt;
-    if (!m.captured(9).isEmpty()) {
-        const int sign = m.captured(9) == QLatin1String("-") ? -1 : 1;
-        const qint64 offsetMinutes = qint64(m.captured(10).toInt()) * 60
-            + (m.captured(11).isEmpty() ? 0 : m.captured(11).toInt());
-        t = t.addMicros(-sign * offsetMinutes * 60 * 1000000LL);
+    if (p.offsetSign != 0) {
+        const qint64 offsetMinutes = qint64(p.offsetHours) * 60 + p.offsetMinutes;
+        t = t.addMicros(-p.offsetSign * offsetMinutes * 60 * 1000000LL);
     }
     if (t.year() < kFirstYear || t.year() > kLastYear)
         return std::nullopt;

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace folvarin {
 
@@ -55,10 +56,75 @@ public:
             return sync->adoptStored(data);
         return std::nullopt;
     }
+    std::shared_ptr<ClienteAnoLoader::YearReader> yearReader() override;
 
 private:
     QPointer<PressupostosLoadRegistry> m_registry;
 };
+
+// What a reader kept of each document, in the order it read them; each is taken once.
+template<typename Read>
+class ReadDocuments
+{
+public:
+    qint64 keep(Read read)
+    {
+        m_read.push_back(std::move(read));
+        return qint64(m_read.size()) - 1;
+    }
+    // Null for a number the reader never gave.
+    std::optional<Read> take(qint64 number)
+    {
+        if (number < 0 || number >= qint64(m_read.size()))
+            return std::nullopt;
+        return std::exchange(m_read[size_t(number)], Read());
+    }
+
+private:
+    std::vector<Read> m_read;
+};
+
+BackendError notRead(const QString &table)
+{
+    return ClienteAnoRow::unreadable(table, QStringLiteral("a document the store did not read"));
+}
+
+// The budget years, read into items where the rows are read; the stand-in time of an item without
+// its creation time is the time the select was sent.
+class BudgetYearReader : public ClienteAnoLoader::YearReader
+{
+public:
+    explicit BudgetYearReader(PressupostosLoadRegistry *registry) : m_registry(registry), m_loadTime(Timestamp::now()) {}
+
+    std::optional<qint64> readText(std::string_view text) override
+    {
+        std::optional<PressupostosDoAno> year = PressupostosDocument::readDataText(text, m_loadTime);
+        if (!year)
+            return std::nullopt;
+        return m_read.keep({std::nullopt, std::move(year)});
+    }
+    qint64 readValue(Json value) override { return m_read.keep(PressupostosDocument::readStored(value, m_loadTime)); }
+
+    std::optional<BackendError> adoptRead(const ClientePtr &cliente, int ano, qint64 number) override
+    {
+        std::optional<PressupostosDocument::StoredYear> read = m_read.take(number);
+        if (!read)
+            return notRead(PressupostosDocument::table());
+        if (PressupostosSync *sync = m_registry ? m_registry->syncFor(cliente, ano) : nullptr)
+            return sync->adoptRead(std::move(*read));
+        return std::nullopt;
+    }
+
+private:
+    QPointer<PressupostosLoadRegistry> m_registry; // on the window's thread only
+    const Timestamp m_loadTime;
+    ReadDocuments<PressupostosDocument::StoredYear> m_read;
+};
+
+std::shared_ptr<ClienteAnoLoader::YearReader> BudgetDocument::yearReader()
+{
+    return std::make_shared<BudgetYearReader>(m_registry);
+}
 
 // The staff year, marked read in the staff registry: the staff page finds it loaded, and the
 // logout flush leaves it alone until a staff page holds it.
@@ -76,10 +142,15 @@ public:
     {
         if (!m_registry || m_registry->isLoaded(*cliente, ano))
             return std::nullopt;
-        Json row;
-        if (!data.is_null())
-            row["data"] = std::move(data);
-        PessoalDocument::LoadResult result = PessoalDocument::readAnswer(row);
+        return adoptRead(cliente, ano, PessoalDocument::readData(data));
+    }
+    std::shared_ptr<ClienteAnoLoader::YearReader> yearReader() override;
+
+    // The year's staff as read from its `data`.
+    std::optional<BackendError> adoptRead(const ClientePtr &cliente, int ano, PessoalDocument::LoadResult result)
+    {
+        if (!m_registry || m_registry->isLoaded(*cliente, ano))
+            return std::nullopt;
         if (!result.ok())
             return result.error;
         if (result.hasList) {
@@ -102,6 +173,40 @@ public:
 private:
     QPointer<PessoalLoadRegistry> m_registry;
 };
+
+// The staff years, read into employees where the rows are read.
+class StaffYearReader : public ClienteAnoLoader::YearReader
+{
+public:
+    // The loader keeps `document` while the year's answer is put into the clients.
+    explicit StaffYearReader(StaffDocument *document) : m_document(document) {}
+
+    std::optional<qint64> readText(std::string_view text) override
+    {
+        std::optional<PessoalDocument::LoadResult> staff = PessoalDocument::readDataText(text);
+        if (!staff)
+            return std::nullopt;
+        return m_read.keep(std::move(*staff));
+    }
+    qint64 readValue(Json value) override { return m_read.keep(PessoalDocument::readData(value)); }
+
+    std::optional<BackendError> adoptRead(const ClientePtr &cliente, int ano, qint64 number) override
+    {
+        std::optional<PessoalDocument::LoadResult> read = m_read.take(number);
+        if (!read)
+            return notRead(PessoalDocument::table());
+        return m_document->adoptRead(cliente, ano, std::move(*read));
+    }
+
+private:
+    StaffDocument *const m_document;
+    ReadDocuments<PessoalDocument::LoadResult> m_read;
+};
+
+std::shared_ptr<ClienteAnoLoader::YearReader> StaffDocument::yearReader()
+{
+    return std::make_shared<StaffYearReader>(this);
+}
 
 QString oneKey(const QString &table, const Cliente *cliente, int ano)
 {
@@ -140,6 +245,10 @@ struct ClienteAnoLoader::Run {
 
 struct ClienteAnoLoader::YearLoad {
     std::shared_ptr<Document> document;
+    // The document's reader, when it has one; the answer's documents went through it when
+    // documentsRead (the rows then hold its numbers).
+    std::shared_ptr<YearReader> reader;
+    bool documentsRead = false;
     std::vector<ClientePtr> clientes;
     QSet<const Cliente *> seen;
     std::vector<std::shared_ptr<Run>> runs;
@@ -151,6 +260,14 @@ struct ClienteAnoLoader::YearLoad {
     QSet<QPair<QString, int>> repeated;
     std::size_t next = 0;
     std::optional<QString> failure;
+
+    // One client's stored `data` of the answer (null: none) into the client.
+    std::optional<BackendError> adopt(const ClientePtr &cliente, int ano, Json *data)
+    {
+        if (documentsRead && data && data->is_number_integer())
+            return reader->adoptRead(cliente, ano, data->get<qint64>());
+        return document->adopt(cliente, ano, data ? std::move(*data) : Json());
+    }
 };
 
 void ClienteAnoLoader::Document::loadOne(Backend &backend, const QString &ownerId, const ClientePtr &cliente,
@@ -433,6 +550,9 @@ void ClienteAnoLoader::startYearLoad(const std::shared_ptr<Document> &doc, int a
             .eq(QStringLiteral("owner_id"), toStd(session->userId))
             .eq(QStringLiteral("ano"), ano);
     }
+    load->reader = doc->yearReader();
+    if (load->reader)
+        query.readingDocuments(QStringLiteral("data"), load->reader);
     ++m_selects;
     const QString table = doc->table();
     m_backend->select(query, this,
@@ -454,6 +574,7 @@ void ClienteAnoLoader::yearAnswered(const QString &table, int ano, Result<Json> 
         // is not one of ours makes the whole answer unreadable: skipped, its client's year would pass for
         // read and empty. Each client's document is then moved out of the answer into its client.
         load->rows = std::move(result.value);
+        load->documentsRead = result.documentsRead && load->reader;
         const bool everyYear = load->document->readsEveryYear();
         for (Json &row : load->rows) {
             auto id = row.is_object() ? row.find("cliente_id") : row.end();
@@ -509,8 +630,7 @@ void ClienteAnoLoader::adoptSlice(const QPair<QString, int> &key, const std::sha
             if (load->repeated.contains(where)) {
                 error = notSingle(table);
             } else {
-                Json *data = load->byCliente.value(where, nullptr);
-                error = load->document->adopt(c, y, data ? std::move(*data) : Json());
+                error = load->adopt(c, y, load->byCliente.value(where, nullptr));
             }
             if (error && !load->failure)
                 load->failure = errorText(*error);
@@ -519,6 +639,7 @@ void ClienteAnoLoader::adoptSlice(const QPair<QString, int> &key, const std::sha
     if (m_yearLoads.value(key) == load)
         m_yearLoads.remove(key);
     load->rows = Json();
+    load->reader.reset();
     for (const auto &r : load->runs)
         r->part(load->failure);
 }

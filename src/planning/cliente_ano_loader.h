@@ -36,6 +36,16 @@ public:
     // (tokens masked), ready to show. The years that were read stay read.
     using Done = std::function<void(bool ok, const QString &error)>;
 
+    // One year's documents of every client as the backend read them where the rows are read (see
+    // DocumentReader): made for one year's select, filled there, then put into the clients here.
+    class YearReader : public DocumentReader
+    {
+    public:
+        // Puts the document the reader numbered `number` into the client, as Document::adopt does
+        // with the same document as JSON.
+        virtual std::optional<BackendError> adoptRead(const ClientePtr &cliente, int ano, qint64 number) = 0;
+    };
+
     // One stored per-year document: a table with one row per owner, client and year whose `data`
     // column holds the year. Implement it to have a page's loads cover another document.
     class Document
@@ -58,6 +68,9 @@ public:
         // load of one year of every client then selects all stored years in its one select, and puts
         // each of those years not yet in memory into each client.
         virtual bool readsEveryYear() const { return false; }
+        // A reader of one year's select of every client, so its documents are read where the rows
+        // are and never built as JSON; null (the default): they come as JSON, to adopt().
+        virtual std::shared_ptr<YearReader> yearReader() { return nullptr; }
     };
 
     // The budget and the staff, on the session's registries (either may be null to leave it out).

@@ -1,5 +1,6 @@
 #include "planning/pessoal_document.h"
 
+#include "model/json_text.h"
 #include "planning/cliente_ano_row.h"
 #include "platform/backend/backend_error_text.h"
 
@@ -40,37 +41,76 @@ Json PessoalDocument::buildRow(const QString &ownerId, const QString &clienteId,
     return ClienteAnoRow::build(ownerId, clienteId, ano, data, updatedAt);
 }
 
-PessoalDocument::LoadResult PessoalDocument::readAnswer(const Json &answer)
-{
-    LoadResult result;
-    const ClienteAnoRow::Stored stored = ClienteAnoRow::readOne(answer, table());
-    if (!stored.ok()) {
-        result.error = stored.error;
-        return result;
-    }
-    if (!stored.data)
-        return result;
-    if (auto wrong = ClienteAnoRow::checkData(*stored.data, table(), Json::value_t::array)) {
-        result.error = wrong;
-        return result;
-    }
-    const Json *it = stored.data;
+namespace {
 
-    std::vector<FuncionarioPtr> lista;
-    for (const Json &element : *it) {
-        if (!element.is_object())
-            continue;
+// The employees of a stored list, element by element: non-objects are skipped, and the first element
+// the employee reader rejects fails the whole list.
+class StaffElements
+{
+public:
+    void add(const Json &element)
+    {
+        if (m_error || !element.is_object())
+            return;
         QString why;
         std::optional<Funcionario> f = Funcionario::fromJson(element, &why);
         if (!f) {
-            result.error = plainError(why.isEmpty() ? QStringLiteral("invalid employee in pessoal_por_ano") : why);
-            return result;
+            m_error = plainError(why.isEmpty() ? QStringLiteral("invalid employee in pessoal_por_ano") : why);
+            return;
         }
-        lista.push_back(std::make_shared<Funcionario>(std::move(*f)));
+        m_lista.push_back(std::make_shared<Funcionario>(std::move(*f)));
     }
-    result.hasList = true;
-    result.lista = std::move(lista);
-    return result;
+    PessoalDocument::LoadResult result()
+    {
+        PessoalDocument::LoadResult out;
+        if (m_error) {
+            out.error = std::move(m_error);
+            return out;
+        }
+        out.hasList = true;
+        out.lista = std::move(m_lista);
+        return out;
+    }
+
+private:
+    std::optional<BackendError> m_error;
+    std::vector<FuncionarioPtr> m_lista;
+};
+
+} // namespace
+
+PessoalDocument::LoadResult PessoalDocument::readAnswer(const Json &answer)
+{
+    const ClienteAnoRow::Stored stored = ClienteAnoRow::readOne(answer, table());
+    if (!stored.ok()) {
+        LoadResult result;
+        result.error = stored.error;
+        return result;
+    }
+    return stored.data ? readData(*stored.data) : LoadResult();
+}
+
+PessoalDocument::LoadResult PessoalDocument::readData(const Json &data)
+{
+    if (data.is_null())
+        return {};
+    if (auto wrong = ClienteAnoRow::checkData(data, table(), Json::value_t::array)) {
+        LoadResult result;
+        result.error = wrong;
+        return result;
+    }
+    StaffElements staff;
+    for (const Json &element : data)
+        staff.add(element);
+    return staff.result();
+}
+
+std::optional<PessoalDocument::LoadResult> PessoalDocument::readDataText(std::string_view text)
+{
+    StaffElements staff;
+    if (!readJsonListElements(text, [&staff](const Json &element) { staff.add(element); }))
+        return std::nullopt;
+    return staff.result();
 }
 
 bool PessoalDocument::needsDeleteInsertFallback(const QString &errorText)

@@ -11,6 +11,8 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 class QObject;
@@ -59,6 +61,11 @@ public:
     // shape fails the load; non-object elements are skipped; an element the employee reader rejects
     // fails the whole load.
     static LoadResult readAnswer(const Json &answer);
+    // The same for a row's `data` (null: nothing to store).
+    static LoadResult readData(const Json &data);
+    // The same straight from the stored text, without building the list first; null when the text is
+    // not a list parseJsonLimited reads (the caller then reads it as a value).
+    static std::optional<LoadResult> readDataText(std::string_view text);
 
     // The backend's answer when the conflict columns carry no unique key.
     static bool needsDeleteInsertFallback(const QString &errorText);

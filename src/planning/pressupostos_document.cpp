@@ -123,25 +123,59 @@ Json PressupostosDocument::_itemToJson(const PressupostoItem &item, int mes)
     return e;
 }
 
+namespace {
+
+// One element of the stored list into its month: non-objects, months outside 1..12 and the
+// wallet's automatic item are skipped.
+void addElement(PressupostosDoAno &year, const Json &element, const Timestamp &loadTime)
+{
+    if (!element.is_object())
+        return;
+    const auto mes = PressupostosDocument::_mesFromJson(element);
+    if (!mes)
+        return;
+    PressupostoItem item = PressupostosDocument::_itemFromJson(element, loadTime);
+    if (PressupostosCarteiraAutoItem::isAutoItem(item))
+        return;
+    year[*mes].push_back(std::move(item));
+}
+
+void sortMonths(PressupostosDoAno &year)
+{
+    for (auto &[mes, items] : year)
+        PressupostosDocument::sortByCriadoEm(items);
+}
+
+} // namespace
+
 PressupostosDoAno PressupostosDocument::readData(const Json &data, const Timestamp &loadTime)
 {
     PressupostosDoAno year;
     if (!data.is_array())
         return year;
-    for (const Json &element : data) {
-        if (!element.is_object())
-            continue;
-        const auto mes = _mesFromJson(element);
-        if (!mes)
-            continue;
-        PressupostoItem item = _itemFromJson(element, loadTime);
-        if (PressupostosCarteiraAutoItem::isAutoItem(item))
-            continue;
-        year[*mes].push_back(std::move(item));
-    }
-    for (auto &[mes, items] : year)
-        sortByCriadoEm(items);
+    for (const Json &element : data)
+        addElement(year, element, loadTime);
+    sortMonths(year);
     return year;
+}
+
+std::optional<PressupostosDoAno> PressupostosDocument::readDataText(std::string_view text, const Timestamp &loadTime)
+{
+    PressupostosDoAno year;
+    if (!readJsonListElements(text, [&](const Json &element) { addElement(year, element, loadTime); }))
+        return std::nullopt;
+    sortMonths(year);
+    return year;
+}
+
+PressupostosDocument::StoredYear PressupostosDocument::readStored(const Json &data, const Timestamp &loadTime)
+{
+    StoredYear out;
+    if (auto wrong = ClienteAnoRow::checkData(data, table(), Json::value_t::array))
+        out.error = wrong;
+    else if (!data.is_null())
+        out.year = readData(data, loadTime);
+    return out;
 }
 
 Json PressupostosDocument::buildData(const PressupostosDoAno *year)

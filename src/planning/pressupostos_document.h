@@ -4,10 +4,12 @@
 #include "model/json.h"
 #include "model/pressuposto_item.h"
 #include "model/timestamp.h"
+#include "platform/backend/backend.h"
 
 #include <QString>
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace folvarin {
@@ -30,6 +32,17 @@ public:
     // The year's map from a stored `data` array: months in the order of their first element, each list
     // sorted by criadoEm; non-objects, months outside 1..12 and the wallet's automatic item are skipped.
     static PressupostosDoAno readData(const Json &data, const Timestamp &loadTime);
+    // The same year straight from the stored text, without building the list first; null when the
+    // text is not a list parseJsonLimited reads (the caller then reads it as a value).
+    static std::optional<PressupostosDoAno> readDataText(std::string_view text, const Timestamp &loadTime);
+
+    // A stored `data` as a load puts it in place: the failure of a `data` that is not a list, or the
+    // year (null for a `data` of null: nothing stored).
+    struct StoredYear {
+        std::optional<BackendError> error;
+        std::optional<PressupostosDoAno> year;
+    };
+    static StoredYear readStored(const Json &data, const Timestamp &loadTime);
     // Every item of the year but the wallet's automatic one, months in map order, lists in list order.
     // A null year gives an empty array.
     static Json buildData(const PressupostosDoAno *year);

@@ -198,16 +198,41 @@ std::optional<BackendError> PressupostosSync::adoptStored(const Json &data)
     if (auto wrong = ClienteAnoRow::checkData(data, PressupostosDocument::table(), Json::value_t::array))
         return wrong;
     applyData(data.is_null() ? nullptr : &data);
+    adopted();
+    return std::nullopt;
+}
+
+std::optional<BackendError> PressupostosSync::adoptRead(PressupostosDocument::StoredYear stored)
+{
+    if (m_loaded)
+        return std::nullopt;
+    if (stored.error)
+        return stored.error;
+    applyYear(std::move(stored.year));
+    adopted();
+    return std::nullopt;
+}
+
+void PressupostosSync::adopted()
+{
+    // A year read for the figures clears a page's failed load of it.
     if (m_failure == Failure::Load) {
         m_failure = Failure::None;
         m_lastError = {};
         _syncEnabled = true;
     }
     Q_EMIT stateChanged();
-    return std::nullopt;
 }
 
 void PressupostosSync::applyData(const Json *data)
+{
+    if (m_loaded || !cliente())
+        return; // read meanwhile: memory has moved on since
+    applyYear(data ? std::optional<PressupostosDoAno>(PressupostosDocument::readData(*data, Timestamp::now()))
+                   : std::nullopt);
+}
+
+void PressupostosSync::applyYear(std::optional<PressupostosDoAno> stored)
 {
     if (m_loaded)
         return; // read meanwhile: memory has moved on since
@@ -215,9 +240,9 @@ void PressupostosSync::applyData(const Json *data)
     if (!c)
         return;
     m_loaded = true;
-    if (!data)
+    if (!stored)
         return; // no row (or nothing in it): the year's entry stays as it is
-    PressupostosDoAno year = PressupostosDocument::readData(*data, Timestamp::now());
+    PressupostosDoAno year = std::move(*stored);
     auto &byYear = c->pressupostosPorAnoMes();
     if (hasUnsavedChanges()) {
         // What was typed while the row could not be read wins; stored items it lacks come back.

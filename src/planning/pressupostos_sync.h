@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/cliente.h"
+#include "planning/pressupostos_document.h"
 #include "platform/backend/backend.h"
 #include "platform/pending_saves.h"
 
@@ -93,6 +94,8 @@ public:
     // place like a load's answer, unless the year was loaded meanwhile. A `data` that is not a list
     // leaves the year unread and gives the failure.
     std::optional<BackendError> adoptStored(const Json &data);
+    // The same for a `data` read already where the rows were read (PressupostosDocument::readStored).
+    std::optional<BackendError> adoptRead(PressupostosDocument::StoredYear stored);
 
 Q_SIGNALS:
     // The year's entry of the client was replaced by the stored one.
@@ -117,6 +120,9 @@ private:
     void loadEnded(bool ok, const BackendError &error);
     // Puts a stored `data` array (or nothing, for no row) in place; keeps what was typed before it came.
     void applyData(const Json *data);
+    void applyYear(std::optional<PressupostosDoAno> year);
+    // After a select of many client-years put the year in place.
+    void adopted();
     void setFailure(Failure failure, const BackendError &error);
     void finishWaiters(std::vector<Waiter> &waiters, bool ok);
     // Tells the backend's PendingSaves whether a save is due or on its way, so signing out waits.

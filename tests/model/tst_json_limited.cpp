@@ -13,6 +13,22 @@ using namespace folvarin;
 
 size_t benchmarkSink = 0;
 
+// A value's text with the kind of every value in it, so 1 and 1u, or 3 and 3.0, differ.
+std::string kinds(const Json &v)
+{
+    std::string out = std::to_string(int(v.type())) + ':';
+    if (v.is_object()) {
+        for (auto it = v.begin(); it != v.end(); ++it)
+            out += it.key() + '=' + kinds(it.value()) + ',';
+    } else if (v.is_array()) {
+        for (const Json &e : v)
+            out += kinds(e) + ',';
+    } else {
+        out += v.dump();
+    }
+    return out;
+}
+
 class TestJsonLimited : public QObject
 {
     Q_OBJECT
@@ -97,6 +113,57 @@ private Q_SLOTS:
             QCOMPARE(QString::fromStdString(read->dump()), rows);
         // The plain reader refuses any of them that holds a deep row.
         QCOMPARE(parseJsonLimited(text).has_value(), readable && skipped == 0);
+    }
+
+    // A list read one element at a time hands over exactly the elements the whole value holds, in
+    // order; any text that is not such a list reads as nothing.
+    void listElementsAreTheValuesElements_data()
+    {
+        const QByteArray deep256 = QByteArray(256, '[') + QByteArray(256, ']');
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("list");
+        QTest::newRow("empty list") << QByteArray("[]") << true;
+        QTest::newRow("like objects") << QByteArray(R"([{"mes":1,"id":"a","valor":1.5},{"mes":2,"id":"b","valor":2}])")
+                                      << true;
+        QTest::newRow("scalars and containers mixed")
+            << QByteArray(R"([1,-2,3.0,18446744073709551615,"x",null,true,false,[1,[2,{}]],{"a":[]},{},[]])") << true;
+        QTest::newRow("object after array after object")
+            << QByteArray(R"([{"a":1,"b":{"c":[1,2]}},[{"d":null}],{"e":"f"},{"a":2}])") << true;
+        QTest::newRow("repeated keys keep their first place and last value")
+            << QByteArray(R"([{"a":1,"b":2,"a":3},{"b":{"x":1,"x":[2]},"b":4}])") << true;
+        QTest::newRow("nested objects in arrays in objects")
+            << QByteArray(R"([{"m":{"2026-01":{"p":1,"q":[{"r":2}]},"2026-02":{}}}])") << true;
+        QTest::newRow("escapes") << QByteArray("[\"\\u00e7\\u00e3o\",\"a\\\"b\\\\c\\n\",{\"k\\u00e9y\":\"v\"}]") << true;
+        QTest::newRow("blanks around") << QByteArray(" \n [ {\"a\" : 1} , 2 ] \t") << true;
+        QTest::newRow("deepest element allowed") << "[" + deep256 + "]" << true;
+        QTest::newRow("one level too deep") << "[" + QByteArray(257, '[') + QByteArray(257, ']') + "]" << false;
+        QTest::newRow("very deep") << "[" + QByteArray(100000, '[') + QByteArray(100000, ']') + "]" << false;
+        QTest::newRow("an object") << QByteArray(R"({"a":[1]})") << false;
+        QTest::newRow("a text") << QByteArray(R"("[1,2]")") << false;
+        QTest::newRow("null") << QByteArray("null") << false;
+        QTest::newRow("a number") << QByteArray("5") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("cut short") << QByteArray(R"([{"a":1},{"b")") << false;
+        QTest::newRow("trailing text") << QByteArray(R"([1,2] x)") << false;
+        QTest::newRow("two lists") << QByteArray("[1][2]") << false;
+        QTest::newRow("invalid element late") << QByteArray(R"([{"a":1},{"b":tru}])") << false;
+    }
+    void listElementsAreTheValuesElements()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, list);
+        std::vector<std::string> seen;
+        const bool read = readJsonListElements(std::string_view(text.constData(), size_t(text.size())),
+                                               [&seen](const Json &element) { seen.push_back(kinds(element)); });
+        QCOMPARE(read, list);
+        const std::optional<Json> whole = parseJsonLimited(text);
+        QCOMPARE(whole && whole->is_array(), list);
+        if (!list)
+            return;
+        std::vector<std::string> expected;
+        for (const Json &element : *whole)
+            expected.push_back(kinds(element));
+        QCOMPARE(seen, expected);
     }
 
     // The depth check costs little next to the parse itself, however many objects the array holds.

@@ -87,6 +87,29 @@ private Q_SLOTS:
         QVERIFY(!Timestamp::parseIso(input).has_value());
     }
 
+    // The written form reads as the same text does when blanks around it send it the long way.
+    void writtenFormReadsAsEveryOtherForm_data()
+    {
+        QTest::addColumn<QString>("input");
+        for (const char *text : {"2026-12-14T09:05:07.123", "2026-12-14T09:05:07.123456Z", "2026-12-14T09:05:07",
+                                 "2026-12-14 09:05:07.1", "2026-12-14T09:05:07,25z", "2026-12-14T09:05:07.123456789",
+                                 "0001-01-01T00:00:00.000Z", "9999-12-31T23:59:59.999999", "0000-01-01T00:00:00",
+                                 "2026-02-30T10:00:00.000", "2026-13-01T25:61:61.000", "2026-12-14T09:05:07.",
+                                 "2026-12-14T09:05:07.12x", "2026-12-14T09:05:07ZZ", "2026-12-14T09:05", "2026-12-14"})
+            QTest::newRow(text) << QString::fromLatin1(text);
+    }
+    void writtenFormReadsAsEveryOtherForm()
+    {
+        QFETCH(QString, input);
+        const auto direct = Timestamp::parseIso(input);
+        const auto padded = Timestamp::parseIso(QStringLiteral("  ") + input + QStringLiteral(" "));
+        QCOMPARE(direct.has_value(), padded.has_value());
+        if (direct) {
+            QCOMPARE(direct->toIsoString(), padded->toIsoString());
+            QCOMPARE(direct->isUtc(), padded->isUtc());
+        }
+    }
+
     void edgeYearsStillRead_data()
     {
         QTest::addColumn<QString>("input");

@@ -171,6 +171,9 @@ private Q_SLOTS:
     // meanwhile waits for the same answer instead of sending another select.
     void aLargeYearIsReadInSlices()
     {
+        // Documents that come as JSON are read into the clients here, on the window's thread: the
+        // costly adoption (read where the rows are, 40 clients go in within one slice).
+        m_store->setDocumentsAsJson(true);
         std::vector<ClientePtr> cs;
         Json budgetRows = Json::array();
         Json staffRows = Json::array();
@@ -222,6 +225,75 @@ private Q_SLOTS:
         QCOMPARE(m_store->selectCount(kStaff), 1);
         QCOMPARE(_sumTipo(_pressupostosYTD(*cs.back(), kAno, 12), PressupostoTipo::receita), 12 * 450.0 + 10 * 78.0);
         QCOMPARE(cs.back()->pessoalPorAno().at(kAno).front()->precoBase, 1039.0);
+    }
+
+    // The year read where the rows are read, straight into items and employees, is the year its
+    // documents give read as JSON: the same items in the same order, the same staff.
+    void aYearReadByTheStoreIsTheYearItsJsonGives()
+    {
+        const ScopedClock clock(Timestamp::fromParts(2026, 6, 2, 8, 0, 0));
+        const Json odd = Json::parse(R"([
+            {"mes":2,"id":"o1","tipo":"receita","valor":1e300,"criadoEm":"2026-02-03T04:05:06.000"},
+            {"mes":2,"id":"o2","tipo":"fse","valor":"12,5","criadoEm":"2026-02-01 10:00"},
+            {"mes":2,"tipo":"fse","valor":3}, "x", {"mes":14,"id":"o3"},
+            {"mes":1,"id":"_AUTO_CARTEIRA_VALOR","tipo":"ativoFinanceiro","valor":1500},
+            {"mes":"5","id":"o4","descricao":{"a":1},"valor":-2.5,"criadoEm":"+999999-01-01T00:00:00"}])");
+        QCOMPARE(storeRow(*m_store, kBudget, QStringLiteral("o"), kAno, odd), QString());
+        QCOMPARE(storeRow(*m_store, kStaff, QStringLiteral("o"), kAno, Json::parse(R"([
+            {"id":"f1","nome":"Um","precoBase":1000,"comissoesPorMes":{"2026-01":5},"fixosPorMes":{"2026-03":{"precoBase":1100}}},
+            7, {"id":"f2","entradaAno":"2025","projetosPorMes":{"2026-02":"3"}}])")),
+                 QString());
+        QCOMPARE(storeRow(*m_store, kBudget, QStringLiteral("e"), kAno, Json::array()), QString());
+        const auto clientes = [] {
+            return std::vector<ClientePtr>{fresh(QStringLiteral("a"), QStringLiteral("Alfa Lda")),
+                                           fresh(QStringLiteral("b"), QStringLiteral("Beta SA")),
+                                           fresh(QStringLiteral("o"), QStringLiteral("Outra")),
+                                           fresh(QStringLiteral("e"), QStringLiteral("Vazia")),
+                                           fresh(QStringLiteral("n"), QStringLiteral("Nenhuma"))};
+        };
+        const std::vector<ClientePtr> byStore = clientes();
+        const auto r = waitYear(byStore);
+        QVERIFY(r && r->ok);
+        QCOMPARE(m_store->selects().size(), 2);
+        for (const TableQuery &q : m_store->selects())
+            QVERIFY(q.reader);
+
+        m_store->setDocumentsAsJson(true);
+        m_store->clearSelects();
+        PressupostosLoadRegistry budget(m_store.get());
+        PessoalLoadRegistry staff;
+        ClienteAnoLoader loader(m_store.get(), &budget, &staff);
+        const std::vector<ClientePtr> byJson = clientes();
+        std::optional<Result2> asJson;
+        QObject ctx;
+        loader.ensureYearLoaded(byJson, kAno, &ctx, [&](bool ok, const QString &e) { asJson = Result2{ok, e}; });
+        QTRY_VERIFY_WITH_TIMEOUT(asJson.has_value(), 10000);
+        QVERIFY(asJson->ok);
+        QCOMPARE(m_store->selects().size(), 2);
+        for (const TableQuery &q : m_store->selects())
+            QVERIFY(!q.reader);
+
+        for (std::size_t i = 0; i < byJson.size(); ++i) {
+            const Cliente &s = *byStore[i];
+            const Cliente &j = *byJson[i];
+            QVERIFY(m_loader->isLoaded(s, kAno));
+            QVERIFY(loader.isLoaded(j, kAno));
+            QCOMPARE(s.pressupostosPorAnoMes().keys(), j.pressupostosPorAnoMes().keys());
+            QVERIFY2(s.pressupostosPorAnoMes() == j.pressupostosPorAnoMes(), qPrintable(s.id()));
+            QCOMPARE(s.pessoalPorAno().keys(), j.pessoalPorAno().keys());
+            if (const auto *list = s.pessoalPorAno().value(kAno)) {
+                QCOMPARE(PessoalDocument::buildData(*list).dump(), PessoalDocument::buildData(j.pessoalPorAno().at(kAno)).dump());
+            }
+        }
+        // What the odd row held, as the JSON reading keeps it.
+        const auto &february = byStore[2]->pressupostosPorAnoMes().at(kAno).at(2);
+        QCOMPARE(int(february.size()), 3);
+        QCOMPARE(february[0].id(), QStringLiteral("o2"));
+        QCOMPARE(february[1].valor(), 0.0);
+        QCOMPARE(byStore[2]->pessoalPorAno().at(kAno).size(), std::size_t(2));
+        QVERIFY(byStore[3]->pressupostosPorAnoMes().value(kAno));
+        QVERIFY(!byStore[4]->pressupostosPorAnoMes().value(kAno));
+        QVERIFY(m_store->writes().isEmpty());
     }
 
     void aYearOfEveryClientIsOneSelectPerTable()

@@ -105,6 +105,51 @@ private Q_SLOTS:
         QCOMPARE(got, ids);
     }
 
+    // Straight from the stored text, a year's staff reads as its parsed value does: the same
+    // employees, or the same failure for an element the reader rejects (an absurd amount, a text
+    // where a number goes); a text that is no list reads as nothing, for the caller to read as a value.
+    void textReadsAsItsValue_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("list");
+        QTest::newRow("empty") << QByteArray("[]") << true;
+        QTest::newRow("employees with their months") << QByteArray(R"([
+            {"id":"A","nome":"Ana","funcao":"Técnica","entradaAno":2025,"entradaMes":3,"precoBase":1200.5,
+             "temVeiculoEmpresa":true,"fixosPorMes":{"2026-06":{"precoBase":1300,"temVeiculoEmpresa":false}},
+             "comissoesPorMes":{"2026-01":10,"2026-02":20.5},"premiosPorMes":{},"projetosPorMes":{"2026-03":"4","2026-04":2.5}},
+            1, "x", null, [2], {"id":"B","entradaAno":"2024","entradaMes":null,"precoBase":null}])") << true;
+        QTest::newRow("an absurd amount fails all") << QByteArray(R"([{"id":"A"},{"id":"B","precoBase":1e300}])") << true;
+        QTest::newRow("an absurd month amount fails all")
+            << QByteArray(R"([{"id":"A","comissoesPorMes":{"2026-01":-1e13}}])") << true;
+        QTest::newRow("a text amount fails all") << QByteArray(R"([{"id":"A","precoBase":"1200"},{"id":"B"}])") << true;
+        QTest::newRow("a failure stops the reading, not the parse")
+            << QByteArray(R"([{"id":"A","temVeiculoEmpresa":"sim"},{"id":"B","precoBase":{"x":[1,2]}}])") << true;
+        QTest::newRow("repeated keys") << QByteArray(R"([{"id":"A","precoBase":1,"id":"B","precoBase":2}])") << true;
+        QTest::newRow("an object") << QByteArray(R"({"id":"A"})") << false;
+        QTest::newRow("null") << QByteArray("null") << false;
+        QTest::newRow("a text") << QByteArray(R"("[]")") << false;
+        QTest::newRow("no JSON after a bad element") << QByteArray(R"([{"id":"A","precoBase":"1"},{"id")") << false;
+        QTest::newRow("too deep") << "[{\"id\":\"A\",\"x\":" + QByteArray(300, '[') + QByteArray(300, ']') + "}]"
+                                  << false;
+    }
+    void textReadsAsItsValue()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, list);
+        const std::optional<PessoalDocument::LoadResult> direct =
+            PessoalDocument::readDataText(std::string_view(text.constData(), size_t(text.size())));
+        QCOMPARE(direct.has_value(), list);
+        if (!list)
+            return;
+        const PessoalDocument::LoadResult viaValue = PessoalDocument::readData(Json::parse(text));
+        QCOMPARE(direct->ok(), viaValue.ok());
+        QCOMPARE(direct->error ? direct->error->message : QString(), viaValue.error ? viaValue.error->message : QString());
+        QCOMPARE(direct->hasList, viaValue.hasList);
+        QCOMPARE(direct->lista.size(), viaValue.lista.size());
+        for (std::size_t i = 0; i < viaValue.lista.size(); ++i)
+            QCOMPARE(direct->lista[i]->toJson().dump(), viaValue.lista[i]->toJson().dump());
+    }
+
     void fallbackTrigger_data()
     {
         QTest::addColumn<QString>("text");

@@ -176,6 +176,67 @@ private Q_SLOTS:
         QCOMPARE(march[2].criadoEm(), kLoad);
     }
 
+    // Straight from the stored text, a year reads as its parsed value does, whatever its elements
+    // hold (absurd amounts, hostile dates, other kinds of values, repeated keys).
+    void textReadsAsItsValue_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << "[]";
+        QTest::newRow("skipped and sorted") << R"([
+            {"mes":3,"id":"late","tipo":"fse","valor":1,"criadoEm":"2026-03-09T10:00:00.000"},
+            "not an object", 5, null, [1, {"mes":1}],
+            {"mes":13,"id":"x"},
+            {"mes":3,"id":"early","tipo":"fse","valor":2,"criadoEm":"2026-03-01T10:00:00.000"},
+            {"mes":3,"id":"noTime","tipo":"fse","valor":3,"criadoEm":"??"},
+            {"mes":1,"id":"_AUTO_CARTEIRA_VALOR","tipo":"ativoFinanceiro","valor":1500},
+            {"id":"jan","tipo":"receita","valor":10}])";
+        QTest::newRow("absurd and odd amounts") << R"([
+            {"mes":1,"id":"a","valor":1e300}, {"mes":1,"id":"b","valor":-1e12}, {"mes":1,"id":"c","valor":"1e13"},
+            {"mes":1,"id":"d","valor":"12,5"}, {"mes":1,"id":"e","valor":true}, {"mes":1,"id":"f","valor":{"x":1}},
+            {"mes":1,"id":"g","valor":[1]}, {"mes":1,"id":"h","valor":" 7.25 "}, {"mes":1,"id":"i","valor":-0.0},
+            {"mes":1,"id":"j","valor":999999999999.99}, {"mes":1,"id":"k","valor":18446744073709551615}])";
+        QTest::newRow("months of every kind") << R"([
+            {"mes":"7","id":"a"}, {"mes":3.7,"id":"b"}, {"mes":1e300,"id":"c"}, {"mes":null,"id":"d"},
+            {"mes":18446744073709551615,"id":"e"}, {"mes":-3,"id":"f"}, {"mes":"doze","id":"g"}, {"mes":[2],"id":"h"}])";
+        QTest::newRow("hostile dates") << R"([
+            {"mes":2,"id":"a","criadoEm":"+999999-01-01T00:00:00"}, {"mes":2,"id":"b","criadoEm":"0000-01-01T00:00:00Z"},
+            {"mes":2,"id":"c","criadoEm":"2026-02-03T04:05:06.123456Z"}, {"mes":2,"id":"d","criadoEm":"2026-02-03 04:05"},
+            {"mes":2,"id":"e","criadoEm":"2026-02-03T04:05:06+01:00"}, {"mes":2,"id":"f","criadoEm":12},
+            {"mes":2,"id":"g","criadoEm":"2026-13-45T99:99:99.000"}])";
+        QTest::newRow("fields of other kinds") << R"([
+            {"mes":4,"id":5,"tipo":"naoExiste","descricao":{"a":[1,2]}}, {"mes":4,"id":null,"tipo":7,"descricao":null},
+            {"mes":4,"id":"","descricao":"Ação ç \u00e9"}, {"mes":4,"id":"x","tipo":"receita","extra":{"deep":[[[]]]}}])";
+        QTest::newRow("repeated keys") << R"([{"mes":1,"id":"a","mes":2,"valor":1,"valor":"3"}])";
+    }
+    void textReadsAsItsValue()
+    {
+        QFETCH(QString, text);
+        // An item without its id takes one from the clock.
+        const ScopedClock clock(Timestamp::fromParts(2026, 6, 2, 8, 0, 0));
+        const std::string raw = text.toStdString();
+        const std::optional<PressupostosDoAno> direct = PressupostosDocument::readDataText(raw, kLoad);
+        QVERIFY(direct.has_value());
+        const PressupostosDoAno viaValue = PressupostosDocument::readData(Json::parse(raw), kLoad);
+        QCOMPARE(direct->keys(), viaValue.keys());
+        QVERIFY(*direct == viaValue);
+    }
+
+    // A text that is no list reads as nothing: the caller reads it as a value (and reports it).
+    void textThatIsNoListGivesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("null") << QByteArray("null");
+        QTest::newRow("object") << QByteArray(R"({"mes":1})");
+        QTest::newRow("text") << QByteArray(R"("[]")");
+        QTest::newRow("no JSON") << QByteArray("[{\"mes\":1},");
+        QTest::newRow("too deep") << "[" + QByteArray(300, '[') + QByteArray(300, ']') + "]";
+    }
+    void textThatIsNoListGivesNothing()
+    {
+        QFETCH(QByteArray, text);
+        QVERIFY(!PressupostosDocument::readDataText(std::string_view(text.constData(), size_t(text.size())), kLoad));
+    }
+
     void notAnArrayGivesNothing_data()
     {
         QTest::addColumn<QString>("data");

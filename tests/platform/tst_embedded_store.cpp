@@ -2,6 +2,7 @@
 // and files, how it treats hostile names and values, and its error texts.
 #include "fake_secret_store.h"
 
+#include "model/json_text.h"
 #include "model/timestamp.h"
 #include "platform/backend/auth_crypto.h"
 #include "platform/backend/backend_factory.h"
@@ -67,6 +68,41 @@ QString dumpAuthTables(const QString &dbPath)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("inspect"));
     return all;
+}
+
+// Takes the stored lists from their text and every other document as the store reads it.
+class KeepingReader : public DocumentReader
+{
+public:
+    std::optional<qint64> readText(std::string_view text) override
+    {
+        if (!readJsonListElements(text, [](const Json &) {}))
+            return std::nullopt;
+        kept.push_back(Json{{"text", std::string(text)}});
+        return qint64(kept.size()) - 1;
+    }
+    qint64 readValue(Json value) override
+    {
+        kept.push_back(Json{{"value", std::move(value)}});
+        return qint64(kept.size()) - 1;
+    }
+    std::vector<Json> kept;
+};
+
+void storeRawDocument(const QString &dbPath, const QString &clienteId, const QString &text)
+{
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        raw.setDatabaseName(dbPath);
+        QVERIFY(raw.open());
+        QSqlQuery q(raw);
+        q.prepare(QStringLiteral("UPDATE pressupostos_por_ano SET data = ? WHERE cliente_id = ?"));
+        q.addBindValue(text);
+        q.addBindValue(clienteId);
+        QVERIFY(q.exec());
+        raw.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
 }
 
 } // namespace
@@ -368,6 +404,69 @@ private Q_SLOTS:
         QVERIFY(again.ok());
         QVERIFY(again.value["data"] == Json::array({1}));
         QVERIFY(store.remove(uid, QStringLiteral("pressupostos_por_ano"), {Filter{Filter::Op::Eq, QStringLiteral("ano"), 2026}}).ok());
+    }
+
+    // A select with a document reader hands it each stored document of its column in row order: a
+    // list straight from its text, anything else as the store reads it without a reader (a text that
+    // is no JSON as that text); the rows hold the reader's numbers, and a null stays null. A document
+    // nesting too deep still fails the select.
+    void documentsGoToTheirReaderAsTheyAreRead()
+    {
+        QTemporaryDir dir;
+        EmbeddedStore store(options(dir.path()));
+        QVERIFY(!store.open());
+        auto up = store.signUp(QStringLiteral("ana@example.pt"), QStringLiteral("segredo1"), Json::object(), QString());
+        QVERIFY(up.ok());
+        const QString uid = up.value.userId;
+        const QString table = QStringLiteral("pressupostos_por_ano");
+        const Json list = Json::parse(R"([{"mes":1,"id":"a1","valor":10.5},2])");
+        const std::vector<std::pair<const char *, Json>> stored = {
+            {"c1", list}, {"c2", Json{{"mes", 1}}}, {"c3", nullptr}, {"c4", "texto"}, {"c5", Json::array()}, {"c6", 1}};
+        for (const auto &[id, data] : stored)
+            QVERIFY(store.insert(uid, table, Json{{"owner_id", toStd(uid)}, {"cliente_id", id}, {"ano", 2026}, {"data", data}}).ok());
+        QVERIFY(store.insert(uid, table, Json{{"owner_id", toStd(uid)}, {"cliente_id", "c0"}, {"ano", 2025}, {"data", list}}).ok());
+        storeRawDocument(store.databasePath(), QStringLiteral("c6"), QStringLiteral("[{\"mes\":1},"));
+
+        auto reader = std::make_shared<KeepingReader>();
+        TableQuery q(table);
+        q.select(QStringLiteral("cliente_id,data")).eq(QStringLiteral("ano"), 2026).readingDocuments(QStringLiteral("data"), reader);
+        const Result<Json> read = store.select(uid, q);
+        QVERIFY(read.ok());
+        QVERIFY(read.documentsRead);
+        const Json expectedRows = Json::parse(R"([{"cliente_id":"c1","data":0},{"cliente_id":"c2","data":1},
+            {"cliente_id":"c3","data":null},{"cliente_id":"c4","data":2},{"cliente_id":"c5","data":3},
+            {"cliente_id":"c6","data":4}])");
+        QCOMPARE(QString::fromStdString(read.value.dump()), QString::fromStdString(expectedRows.dump()));
+        const std::vector<Json> expectedKept = {Json{{"text", list.dump()}}, Json{{"value", {{"mes", 1}}}},
+                                                Json{{"value", "texto"}}, Json{{"text", "[]"}},
+                                                Json{{"value", "[{\"mes\":1},"}}};
+        QCOMPARE(reader->kept.size(), expectedKept.size());
+        for (std::size_t i = 0; i < expectedKept.size(); ++i)
+            QCOMPARE(QString::fromStdString(reader->kept[i].dump()), QString::fromStdString(expectedKept[i].dump()));
+
+        // Without the reader's column, or without a reader, the documents come as JSON.
+        auto unused = std::make_shared<KeepingReader>();
+        TableQuery ids(table);
+        ids.select(QStringLiteral("cliente_id")).readingDocuments(QStringLiteral("data"), unused);
+        const Result<Json> idsRead = store.select(uid, ids);
+        QVERIFY(idsRead.ok());
+        QVERIFY(!idsRead.documentsRead);
+        QVERIFY(unused->kept.empty());
+        TableQuery plain(table);
+        plain.select(QStringLiteral("data")).eq(QStringLiteral("cliente_id"), "c1");
+        const Result<Json> plainRead = store.select(uid, plain);
+        QVERIFY(plainRead.ok());
+        QVERIFY(!plainRead.documentsRead);
+        QVERIFY(plainRead.value.at(0).at("data") == list);
+
+        // Too deep is unreadable, with a reader as without.
+        storeRawDocument(store.databasePath(), QStringLiteral("c5"), QString(300, u'[') + QString(300, u']'));
+        auto deepReader = std::make_shared<KeepingReader>();
+        TableQuery again(table);
+        again.select(QStringLiteral("cliente_id,data")).readingDocuments(QStringLiteral("data"), deepReader);
+        const Result<Json> deep = store.select(uid, again);
+        QVERIFY(!deep.ok());
+        QVERIFY(deep.error->message.contains(QStringLiteral("too deep")));
     }
 
     // A client's `updated_at` is the store's time of its last write: set on insert, on an upsert that

@@ -89,8 +89,13 @@ bool ShellStoreBackend::signInAs(const QString &email, const QString &password, 
     return in.ok();
 }
 
-void ShellStoreBackend::select(const TableQuery &query, QObject *context, JsonCallback done)
+void ShellStoreBackend::select(const TableQuery &asked, QObject *context, JsonCallback done)
 {
+    TableQuery query = asked;
+    if (m_documentsAsJson) {
+        query.reader.reset();
+        query.readerColumn.clear();
+    }
     m_selects.append(query);
     m_reads.append({query, Timestamp::now()});
     if (auto msg = failureFor(QStringLiteral("select"), query.table))

@@ -36,6 +36,10 @@ public:
     // Signs in as `email` (signing it up first when `create`), leaving the current user.
     bool signInAs(const QString &email, const QString &password, bool create, QString *error = nullptr);
 
+    // Selects go on without their document reader: the documents come as JSON, as from a backend
+    // that reads none itself.
+    void setDocumentsAsJson(bool on) { m_documentsAsJson = on; }
+
     // While held, selects of `table` wait (in order) until released: a slow hosted backend.
     void holdSelects(const QString &table) { m_holdSelects = table; }
     int heldSelectCount() const { return int(m_heldSelects.size()); }
@@ -78,6 +82,7 @@ public:
 
 private:
     bool m_hold = false;
+    bool m_documentsAsJson = false;
     struct YearFailure {
         QString table;
         int ano = 0;

@@ -8,7 +8,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace folvarin {
@@ -35,6 +37,9 @@ struct Result {
     T value{};
     // Rows a select that may leave unreadable rows out (TableQuery::skipUnreadable) left out.
     int unreadableRows = 0;
+    // A select with a DocumentReader (TableQuery::reader): the rows hold, in the reader's column, the
+    // numbers the reader gave their documents; false: they hold the documents as JSON.
+    bool documentsRead = false;
     bool ok() const { return !error.has_value(); }
     static Result success(T v) { Result r; r.value = std::move(v); return r; }
     static Result failure(BackendError e) { Result r; r.error = std::move(e); return r; }
@@ -51,6 +56,26 @@ struct Filter {
     Json value;
 };
 
+// Reads the stored documents of one column of a select into what the caller keeps, there where the
+// rows are read: the embedded store reads each document on its own thread straight from its text, so
+// a year of a thousand clients is never built whole as JSON and then read a second time. Each row
+// then holds, in the column's place, the number the reader gave its document (a null stays null),
+// and the answer says so (Result::documentsRead). A backend that reads no documents this way (the
+// hosted one) leaves them in the rows as JSON; callers take both.
+//
+// The reader is called on the backend's side, one document at a time in row order, and belongs to
+// the caller again once the answer has arrived.
+class DocumentReader
+{
+public:
+    virtual ~DocumentReader() = default;
+    // One stored document from its JSON text; null when the reader does not take this text as it
+    // stands (a value of another kind, a text that is no JSON, too deep): the backend then reads it as
+    // it would without a reader, and hands what it read to readValue (or fails as it would).
+    virtual std::optional<qint64> readText(std::string_view text) = 0;
+    virtual qint64 readValue(Json value) = 0;
+};
+
 // A table read: select(columns).eq(..).gte(..).order(..).limit(..), optionally at most one row.
 struct TableQuery {
     QString table;
@@ -65,6 +90,9 @@ struct TableQuery {
     // fails). Only for a list that is never written back whole: a document read as missing would
     // be saved over.
     bool skipUnreadable = false;
+    // The documents of `readerColumn` go to `reader` (see DocumentReader).
+    QString readerColumn;
+    std::shared_ptr<DocumentReader> reader;
 
     explicit TableQuery(QString t) : table(std::move(t)) {}
     TableQuery &select(const QString &cols) { columns = cols; return *this; }
@@ -74,6 +102,12 @@ struct TableQuery {
     TableQuery &limitTo(int n) { limit = n; return *this; }
     TableQuery &atMostOne() { maybeSingle = true; return *this; }
     TableQuery &skippingUnreadable() { skipUnreadable = true; return *this; }
+    TableQuery &readingDocuments(const QString &column, std::shared_ptr<DocumentReader> r)
+    {
+        readerColumn = column;
+        reader = std::move(r);
+        return *this;
+    }
 };
 
 using SessionCallback = std::function<void(Result<Session>)>;

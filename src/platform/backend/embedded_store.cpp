@@ -102,6 +102,23 @@ Result<QVariant> toSql(const TableSchema::Column &col, const Json &v)
     return Result<QVariant>::success(QVariant());
 }
 
+// A stored document's text. Selected as its stored bytes: the text is read once, by the parser.
+QByteArray documentBytes(const QVariant &v)
+{
+    return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+}
+
+// A stored document as JSON; a text that is no JSON stays a text.
+Json documentFrom(const QByteArray &text, bool *unreadable)
+{
+    if (std::optional<Json> parsed = parseJsonLimited(text))
+        return std::move(*parsed);
+    // The acceptor builds nothing, so it checks a deep text without recursing.
+    if (unreadable && Json::accept(text.constBegin(), text.constEnd()))
+        *unreadable = true;
+    return Json(text.toStdString());
+}
+
 // A stored value as JSON. A document that is valid JSON but nests deeper than a document may is
 // unreadable (`unreadable` set, its text in its place): copying or printing it would overflow the stack.
 Json fromSql(const TableSchema::Column &col, const QVariant &v, bool *unreadable = nullptr)
@@ -112,16 +129,8 @@ Json fromSql(const TableSchema::Column &col, const QVariant &v, bool *unreadable
     case TableSchema::Type::Integer: return Json(std::int64_t(v.toLongLong()));
     case TableSchema::Type::Real: return Json(v.toDouble());
     case TableSchema::Type::Text: return Json(toStd(v.toString()));
-    case TableSchema::Type::JsonDoc: {
-        // Selected as its stored bytes: the text is read once, by the parser.
-        const QByteArray text = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
-        if (std::optional<Json> parsed = parseJsonLimited(text))
-            return std::move(*parsed);
-        // The acceptor builds nothing, so it checks a deep text without recursing.
-        if (unreadable && Json::accept(text.constBegin(), text.constEnd()))
-            *unreadable = true;
-        return Json(text.toStdString());
-    }
+    case TableSchema::Type::JsonDoc:
+        return documentFrom(documentBytes(v), unreadable);
     }
     return nullptr;
 }
@@ -785,17 +794,21 @@ Result<Json> EmbeddedStore::select(const QString &userId, const TableQuery &quer
                                                         : quoted(c->name));
     }
     QString sql = QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
-        + quoted(t.name) + where.value.sql;
+        + quoted(t.name);
     if (!query.orderColumn.isEmpty()) {
         const TableSchema::Column *oc = t.column(query.orderColumn);
         if (!oc)
             return Result<Json>::failure(errs::columnMissing(t.name, query.orderColumn));
         // The hosted database's defaults: nulls last going up, first going down.
-        sql += QStringLiteral(" ORDER BY ") + quoted(oc->name)
+        sql += where.value.sql + QStringLiteral(" ORDER BY ") + quoted(oc->name)
             + (query.ascending ? QStringLiteral(" ASC NULLS LAST") : QStringLiteral(" DESC NULLS FIRST"))
             + QStringLiteral(", rowid ASC");
     } else {
-        sql += QStringLiteral(" ORDER BY rowid ASC");
+        // In the order they were written. Asked for in one go, SQLite finds the rows through the
+        // owner's index and then sorts them whole, documents and all, before the first one comes
+        // back; the row ids alone are found and sorted first, and the rows read in their order.
+        sql += QStringLiteral(" WHERE rowid IN (SELECT rowid FROM ") + quoted(t.name) + where.value.sql
+            + QStringLiteral(") ORDER BY rowid ASC");
     }
     QVariantList values = where.value.values;
     if (query.limit >= 0) {
@@ -807,11 +820,45 @@ Result<Json> EmbeddedStore::select(const QString &userId, const TableQuery &quer
     bindAll(q, values);
     if (!q.exec())
         return Result<Json>::failure(sqlError(&t, q.lastError()));
+    // The stored documents of the reader's column go to the reader, read from their text.
+    const TableSchema::Column *readerColumn = nullptr;
+    if (query.reader) {
+        for (const auto *c : cols) {
+            if (c->type == TableSchema::Type::JsonDoc && c->name == query.readerColumn)
+                readerColumn = c;
+        }
+    }
+    std::vector<std::string> keys;
+    keys.reserve(cols.size());
+    for (const auto *c : cols)
+        keys.push_back(toStd(c->name));
     Json rows = Json::array();
     int skipped = 0;
     while (q.next()) {
         bool unreadable = false;
-        Json row = rowFrom(t, q, cols, &unreadable);
+        Json row = Json::object();
+        for (int i = 0; i < int(cols.size()); ++i) {
+            const TableSchema::Column &col = *cols[size_t(i)];
+            const QVariant v = q.value(i);
+            Json value;
+            if (&col == readerColumn && !v.isNull()) {
+                const QByteArray text = documentBytes(v);
+                const std::string_view view(text.constData(), size_t(text.size()));
+                if (std::optional<qint64> n = query.reader->readText(view)) {
+                    value = *n;
+                } else {
+                    bool deep = false;
+                    value = documentFrom(text, &deep);
+                    if (deep)
+                        unreadable = true;
+                    else
+                        value = query.reader->readValue(std::move(value));
+                }
+            } else {
+                value = fromSql(col, v, &unreadable);
+            }
+            row[keys[size_t(i)]] = std::move(value);
+        }
         // Read as its text, such a document would be saved over on the next write: only a select
         // that may leave rows out goes on without it.
         if (unreadable && (!query.skipUnreadable || query.maybeSingle))
@@ -822,13 +869,16 @@ Result<Json> EmbeddedStore::select(const QString &userId, const TableQuery &quer
         else
             rows.push_back(std::move(row));
     }
+    Result<Json> out;
     if (query.maybeSingle) {
         if (rows.size() > 1)
             return Result<Json>::failure(errs::notSingle(qsizetype(rows.size())));
-        return Result<Json>::success(rows.empty() ? Json(nullptr) : std::move(rows.front()));
+        out = Result<Json>::success(rows.empty() ? Json(nullptr) : std::move(rows.front()));
+    } else {
+        out = Result<Json>::success(std::move(rows));
+        out.unreadableRows = skipped;
     }
-    Result<Json> out = Result<Json>::success(std::move(rows));
-    out.unreadableRows = skipped;
+    out.documentsRead = readerColumn != nullptr;
     return out;
 }
 
