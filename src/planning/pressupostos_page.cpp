@@ -23,6 +23,7 @@
 
 #include "planning/demonstracoes_financeiras_page.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -124,12 +125,24 @@ void discard(QWidget *w)
     w->deleteLater();
 }
 
-// Puts `fresh` where `slot` stands in its layout and drops the old part.
+// Puts `fresh` where `slot` stands in its layout and drops the old part. The keyboard focus stays
+// on the part's new copy of the widget that had it (a month chip), not on the next one of the window.
 void replacePart(QWidget *&slot, QWidget *fresh)
 {
+    QWidget *focused = QApplication::focusWidget();
+    const bool hadFocus = focused && slot->isAncestorOf(focused);
+    const QString focusedName = hadFocus ? focused->objectName() : QString();
     slot->parentWidget()->layout()->replaceWidget(slot, fresh);
     discard(slot);
     slot = fresh;
+    if (!hadFocus)
+        return;
+    fresh->show();
+    QWidget *again = focusedName.isEmpty() ? nullptr : fresh->findChild<QWidget *>(focusedName);
+    if (again && again->isVisibleTo(fresh) && again->isEnabled())
+        again->setFocus(Qt::OtherFocusReason);
+    else
+        fresh->setFocus(Qt::OtherFocusReason);
 }
 
 // A question with up to three answers; `answer` gets the chosen key, or an empty text when cancelled.
