@@ -7,7 +7,9 @@
 #include "app/cliente_anos_page.h"
 #include "app/cliente_hub_page.h"
 #include "app/folvarin_app.h"
+#include "backup/backup_settings_store.h"
 #include "model/cliente.h"
+#include "platform/preferences.h"
 #include "platform/ui/page_stack.h"
 #include "platform/ui/ui_state.h"
 #include "startup_auth_fixture.h"
@@ -15,6 +17,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace tst_accessibility_walk {
@@ -85,6 +88,9 @@ private Q_SLOTS:
     {
         StartupAuthFixture store;
         QVERIFY(store.ok());
+        // Attachments and exports of the hub's pages go to the test's own folder.
+        QTemporaryDir base;
+        Preferences::open()->setValue(BackupSettingsStore::kFolder, base.path());
         AccessibilityProbe probe;
         probe.readEvery(3);
         FolvarinApp app(store.services(nullptr));

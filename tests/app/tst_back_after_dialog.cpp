@@ -1,15 +1,10 @@
-#include "app/app_shell.h"
-#include "app/cliente_anos_page.h"
-#include "app/cliente_hub_page.h"
 #include "app/lang_pill.h"
 #include "backup/client_attachments_page.h"
 #include "model/export/attachment_paths.h"
 #include "planning/pressupostos_page.h"
 #include "planning/pressupostos_sync.h"
-#include "platform/ui/page_stack.h"
-#include "platform/ui/ui_state.h"
 #include "platform/user_file_context.h"
-#include "shell_store_backend.h"
+#include "hub_shell_fixture.h"
 #include "test_main.h"
 #include "wallet/carteira_digital_page.h"
 #include "wallet/carteira_symbol_picker.h"
@@ -27,9 +22,6 @@ using namespace folvarin;
 using namespace folvarin::test;
 
 namespace {
-
-const QString kEmail = QStringLiteral("ines@example.com");
-const QString kPassword = QStringLiteral("chave-da-ines-1");
 
 QDialog *shownDialog(QWidget *page)
 {
@@ -62,28 +54,11 @@ class TestBackAfterDialog : public QObject
 private:
     QTemporaryDir m_dir;
     int m_round = 0;
-    std::unique_ptr<ShellStoreBackend> m_backend;
-    std::unique_ptr<UiState> m_ui;
-    std::unique_ptr<AppShell> m_shell;
+    std::unique_ptr<HubShellFixture> m_f;
+    AppShell *m_shell = nullptr;
     ClienteHubPage *m_hub = nullptr;
 
-    Services services() const
-    {
-        Services s;
-        s.backend = m_backend.get();
-        s.ui = m_ui.get();
-        return s;
-    }
-
-    QWidget *openTool(int number)
-    {
-        QWidget *card = m_hub->findChild<QWidget *>(QStringLiteral("hubCard_%1").arg(number));
-        QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(60, 60));
-        QWidget *page = m_shell->sectionStack()->top();
-        if (!QTest::qWaitFor([page] { return page->isVisible(); }))
-            return nullptr;
-        return page;
-    }
+    QWidget *openTool(int number) { return m_f->openTool(number); }
 
     // The page has the window and the keyboard, and the key leaves it for the hub.
     void leavesByKey(QWidget *page, const QKeySequence &key)
@@ -99,35 +74,13 @@ private Q_SLOTS:
 
     void init()
     {
-        QString error;
-        m_backend = ShellStoreBackend::signedIn(m_dir.filePath(QString::number(++m_round)), kEmail, kPassword, &error);
-        QVERIFY2(m_backend, qPrintable(error));
-        m_ui = std::make_unique<UiState>();
-        m_shell = std::make_unique<AppShell>(services());
-        m_shell->resize(1280, 900);
-        m_shell->show();
-        m_shell->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_shell.get()));
-        ClienteFields f;
-        f.id = QStringLiteral("c1");
-        f.nome = QStringLiteral("Padaria Alfa Lda");
-        f.nif = QStringLiteral("501234567");
-        f.anos = {2026};
-        m_shell->clientRepository()->addCliente(std::make_shared<Cliente>(std::move(f)));
-        QTRY_COMPARE(m_shell->clientes().size(), std::size_t(1));
-        m_shell->openCliente(m_shell->clientes().front());
-        qobject_cast<ClienteAnosPage *>(m_shell->sectionStack()->top())->openHub(2026);
-        m_hub = qobject_cast<ClienteHubPage *>(m_shell->sectionStack()->top());
-        QVERIFY(m_hub);
-        QTRY_VERIFY(m_hub->isVisible());
+        m_f = std::make_unique<HubShellFixture>(m_dir.filePath(QString::number(++m_round)));
+        QVERIFY(m_f->ok());
+        m_shell = m_f->shell.get();
+        m_hub = m_f->hub;
     }
 
-    void cleanup()
-    {
-        m_shell.reset();
-        m_ui.reset();
-        m_backend.reset();
-    }
+    void cleanup() { m_f.reset(); }
 
     void budgetDialogCancelled_data()
     {
@@ -209,7 +162,7 @@ private Q_SLOTS:
 
     void attachmentsDialogCancelled()
     {
-        const UserFileContext ctx = currentUserFileContext(services());
+        const UserFileContext ctx = currentUserFileContext(m_f->services());
         const FileResult dir = AttachmentPaths::resolveClientAnoDir(ctx, 2026, QStringLiteral("c1"),
                                                                     QStringLiteral("Padaria Alfa Lda"));
         QVERIFY2(dir.ok, qPrintable(dir.error));
