@@ -460,24 +460,38 @@ private Q_SLOTS:
         QCOMPARE(m_fx->storedRows().at(0).at("nome"), Json("Encriptado Ç"));
     }
 
-    // The confirmation names the folder a restore would set; the restore never touches the
-    // remembered password.
+    // The confirmation shows the current folder and the backup's; the backup's is taken only when
+    // the user picks it. The restore never touches the remembered password.
     void importRestoresSettings()
     {
         QTemporaryDir elsewhere;
         m_fx->secrets.values.insert(BackupSettingsStore::kSavedPassword, QStringLiteral("fica-igual"));
         Preferences::open()->setValue(BackupSettingsStore::kRememberPassword, true);
         BackupRestorePage *page = openPage();
+        const QString current = page->baseFolder();
         const Json settings{{"backup_folder", toStd(elsewhere.path())}, {"auto_weekly", true}, {"auto_cleanup", false},
                             {"keep_last_n", 5}, {"encrypt_enabled", false}, {"remember_password", false}};
         const QString path = m_fx->writeFile(QStringLiteral("folvarin_backup_s.folvarin.json"),
                                              backupText(Json::array({Json{{"id", "s1"}, {"nome", "S"}}}), settings));
         QSignalSpy done(page, &BackupRestorePage::importFinished);
+
+        // Not picked: every other setting is restored, the folder stays.
         page->_importBackupFromPath(path);
         QString folderLine;
-        QVERIFY(BackupPageFixture::answerImport(true, true, nullptr, &folderLine));
-        QCOMPARE(folderLine, QStringLiteral("Pasta de backups: ") + QDir::toNativeSeparators(elsewhere.path()));
+        QString backupFolderLine;
+        QVERIFY(BackupPageFixture::answerImport(true, true, nullptr, &folderLine, false, &backupFolderLine));
+        QCOMPARE(folderLine, QStringLiteral("Pasta de backups atual: ") + QDir::toNativeSeparators(current));
+        QCOMPARE(backupFolderLine, QStringLiteral("Pasta do backup: ") + QDir::toNativeSeparators(elsewhere.path()));
         QVERIFY(done.count() || done.wait(20000));
+        QCOMPARE(page->statusMessage(), QStringLiteral("Importação concluída. Clientes restaurados/atualizados: 1"));
+        QCOMPARE(page->baseFolder(), current);
+        QVERIFY(page->settings().autoWeekly);
+        QCOMPARE(page->settings().keepLastN, 5);
+
+        // Picked: the folder is the backup's too.
+        page->_importBackupFromPath(path);
+        QVERIFY(BackupPageFixture::answerImport(true, true, nullptr, &folderLine, true));
+        QVERIFY(done.count() > 1 || done.wait(20000));
         QCOMPARE(page->statusMessage(), QStringLiteral("Importação concluída. Clientes restaurados/atualizados: 1"));
         QCOMPARE(Preferences::open()->value(BackupSettingsStore::kFolder).toString(), QDir::toNativeSeparators(elsewhere.path()));
         QVERIFY(page->settings().autoWeekly);
@@ -494,10 +508,10 @@ private Q_SLOTS:
         const QString path2 = m_fx->writeFile(QStringLiteral("folvarin_backup_t.folvarin.json"),
                                               backupText(Json::array({Json{{"id", "s1"}, {"nome", "S"}}}), away));
         page->_importBackupFromPath(path2);
-        QVERIFY(BackupPageFixture::answerImport(true, true, nullptr, &folderLine));
-        QVERIFY2(folderLine.contains(QStringLiteral("/nao/existe/aqui")) && folderLine.contains(QStringLiteral("não existe")),
-                 qPrintable(folderLine));
-        QVERIFY(done.count() > 1 || done.wait(20000));
+        QVERIFY(BackupPageFixture::answerImport(true, true, nullptr, &folderLine, false, &backupFolderLine));
+        QVERIFY2(backupFolderLine.contains(QStringLiteral("/nao/existe/aqui")) && backupFolderLine.contains(QStringLiteral("não existe")),
+                 qPrintable(backupFolderLine));
+        QVERIFY(done.count() > 2 || done.wait(20000));
         QCOMPARE(Preferences::open()->value(BackupSettingsStore::kFolder).toString(), QDir::toNativeSeparators(elsewhere.path()));
         QVERIFY(!page->settings().autoWeekly);
     }
