@@ -852,8 +852,21 @@ void PressupostosPage::_delete(const PressupostoItem &item)
 {
     if (PressupostosCarteiraAutoItem::isAutoItem(item) || !editsAllowed())
         return;
-    PressupostosMes::remove(_pressupostosMes(*m_cliente, m_ano, _selectedMonth), item.id());
+    const int mes = _selectedMonth;
+    const std::vector<PressupostosMes::Taken> taken =
+        PressupostosMes::take(_pressupostosMes(*m_cliente, m_ano, mes), item.id());
+    if (taken.empty())
+        return;
     changed();
+    // One click deletes: the message offers the way back for a few seconds.
+    QPointer<PressupostosPage> self(this);
+    showToastWithAction(this, t("Input eliminado.", "Input deleted."), t("Anular", "Undo"), [self, mes, taken] {
+        // A page that has closed has handed its year on; its undo has gone with it.
+        if (!self || !self->isVisible() || !self->editsAllowed())
+            return;
+        PressupostosMes::putBack(_pressupostosMes(*self->m_cliente, self->m_ano, mes), taken);
+        self->changed();
+    });
 }
 
 void PressupostosPage::_clearMonth()
