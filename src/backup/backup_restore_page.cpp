@@ -740,9 +740,9 @@ void BackupRestorePage::submitKeepLastN()
 void BackupRestorePage::_setPassword()
 {
     QPointer<BackupRestorePage> self(this);
-    _askPasswordDialog(t("Define a password para encriptar/desencriptar backups.",
-                         "Set the password to encrypt/decrypt backups."),
-                       t("Definir password", "Set password"), [self](std::optional<QString> answer) {
+    _askNewPasswordDialog(t("Define a password para encriptar/desencriptar backups.",
+                            "Set the password to encrypt/decrypt backups."),
+                          t("Definir password", "Set password"), [self](std::optional<QString> answer) {
         if (!self || !answer || answer->isEmpty())
             return;
         self->sessionPassword = *answer;
@@ -958,6 +958,12 @@ void BackupRestorePage::_askPasswordDialog(const QString &message, const QString
     BackupPasswordDialog::ask(this, isPt(), title, message, std::move(done));
 }
 
+void BackupRestorePage::_askNewPasswordDialog(const QString &message, const QString &title,
+                                              std::function<void(std::optional<QString>)> done)
+{
+    BackupPasswordDialog::ask(this, isPt(), title, message, std::move(done), /*twice=*/true);
+}
+
 void BackupRestorePage::_confirmImportDialog(const BackupImportDialog::Summary &summary,
                                              std::function<void(BackupImportDialog::Answer)> done)
 {
@@ -1048,8 +1054,8 @@ void BackupRestorePage::_exportBackup(bool saveAs)
                 return write(remembered);
             if (!self->sessionPassword.trimmed().isEmpty())
                 return write(self->sessionPassword.trimmed());
-            self->_askPasswordDialog(self->t("Define a password para proteger o backup.", "Set a password to protect this backup."),
-                                     self->t("Encriptação", "Encryption"), [self, fail, write](std::optional<QString> answer) {
+            self->_askNewPasswordDialog(self->t("Define a password para proteger o backup.", "Set a password to protect this backup."),
+                                        self->t("Encriptação", "Encryption"), [self, fail, write](std::optional<QString> answer) {
                 if (!self)
                     return;
                 if (!answer || answer->isEmpty())
@@ -1126,8 +1132,8 @@ void BackupRestorePage::_runAutoBackupNow()
         const QString remembered = self->m_settings.rememberedPassword();
         if (!remembered.isEmpty())
             return write(remembered);
-        self->_askPasswordDialog(self->t("Introduz a password para encriptar.", "Enter password to encrypt."),
-                                 self->t("Encriptação", "Encryption"), [self, fail, write](std::optional<QString> answer) {
+        self->_askNewPasswordDialog(self->t("Introduz a password para encriptar.", "Enter password to encrypt."),
+                                    self->t("Encriptação", "Encryption"), [self, fail, write](std::optional<QString> answer) {
             if (!self)
                 return;
             if (!answer || answer->isEmpty())

@@ -144,6 +144,9 @@ private:
     void moveUserFolders(const QString &oldSetting, const QString &newSetting);
     void _askPasswordDialog(const QString &message, const QString &title,
                             std::function<void(std::optional<QString>)> done);
+    // The same for a password that enciphers: typed twice, a mismatch refused.
+    void _askNewPasswordDialog(const QString &message, const QString &title,
+                               std::function<void(std::optional<QString>)> done);
     // `done(confirmed, restoreSettings)`.
     void _confirmImportDialog(const BackupImportDialog::Summary &summary,
                               std::function<void(BackupImportDialog::Answer)> done);

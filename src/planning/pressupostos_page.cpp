@@ -576,7 +576,9 @@ QWidget *PressupostosPage::_tipoBlock(PressupostoTipo tipo, const std::vector<Pr
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
     texts->addWidget(boldLabel(_tipoLabel(tipo, m_lang), box));
-    auto *count = new QLabel(QString::number(items.size()) + t(" movimentos", " items"), box);
+    auto *count = new QLabel(QString::number(items.size())
+                                 + (items.size() == 1 ? t(" movimento", " item") : t(" movimentos", " items")),
+                             box);
     count->setObjectName(QStringLiteral("tipoCount_") + name);
     count->setProperty("muted", true);
     texts->addWidget(count);

@@ -428,6 +428,55 @@ private Q_SLOTS:
         QTRY_COMPARE(page->statusMessage(), QStringLiteral("Falhou a importação: Exception: Ficheiro não encontrado."));
     }
 
+    // A password that enciphers is typed twice; a mismatch keeps the dialog open and sets nothing.
+    void aNewPasswordIsTypedTwice_data()
+    {
+        QTest::addColumn<int>("lang");
+        QTest::addColumn<QString>("mismatch");
+        QTest::newRow("pt") << int(AppLang::pt) << QStringLiteral("As passwords não coincidem.");
+        QTest::newRow("en") << int(AppLang::en) << QStringLiteral("The passwords do not match.");
+    }
+    void aNewPasswordIsTypedTwice()
+    {
+        QFETCH(int, lang);
+        QFETCH(QString, mismatch);
+        BackupRestorePage *page = openPage(AppLang(lang));
+        page->findChild<QPushButton *>(QStringLiteral("backupSetPassword"))->click();
+        QTRY_VERIFY(visibleDialog(QStringLiteral("backupPasswordDialog")));
+        QDialog *d = visibleDialog(QStringLiteral("backupPasswordDialog"));
+        auto *first = d->findChild<QLineEdit *>(QStringLiteral("backupPasswordField"));
+        auto *again = d->findChild<QLineEdit *>(QStringLiteral("backupPasswordRepeat"));
+        QVERIFY(again);
+        QCOMPARE(again->echoMode(), QLineEdit::Password);
+        auto *wrong = d->findChild<QLabel *>(QStringLiteral("backupPasswordMismatch"));
+        QVERIFY(wrong && !wrong->isVisible());
+        first->setText(QStringLiteral("cifra-certa-1"));
+        again->setText(QStringLiteral("cifra-certa-l"));
+        d->findChild<QPushButton *>(QStringLiteral("backupPasswordOk"))->click();
+        QTest::qWait(50);
+        QVERIFY(d->isVisible());
+        QVERIFY(wrong->isVisible());
+        QCOMPARE(wrong->text(), mismatch);
+        QCOMPARE(first->text(), QStringLiteral("cifra-certa-1")); // nothing typed is lost
+        QCOMPARE(toastText(page), QString());
+        test::grabToPng(d, QStringLiteral("backup_password_twice_") + QString::number(lang));
+
+        // Blanks around either copy do not count, as the password itself is trimmed.
+        again->setText(QStringLiteral(" cifra-certa-1 "));
+        d->findChild<QPushButton *>(QStringLiteral("backupPasswordOk"))->click();
+        QVERIFY(noDialog(QStringLiteral("backupPasswordDialog")));
+        QTRY_COMPARE(toastText(page), lang == int(AppLang::pt) ? QStringLiteral("Password definida.")
+                                                                : QStringLiteral("Password set."));
+
+        // The visit's backups use it: an encrypted backup asks nothing and opens with it.
+        m_fx->seed(QStringLiteral("c1"), QStringLiteral("Alfa"), Json::array({Timestamp::now().year()}));
+        page->encryptSwitch()->click();
+        QVERIFY(createBackup(page));
+        QVERIFY(!visibleDialog(QStringLiteral("backupPasswordDialog")));
+        const QByteArray bytes = readAll(page->statusMessage().section(QLatin1Char('\n'), 1));
+        QVERIFY(BackupEnvelope::decrypt(QString::fromUtf8(bytes), QStringLiteral("cifra-certa-1")).ok);
+    }
+
     void importEncrypted()
     {
         const QString password = QStringLiteral("Cifra-Ímpar-9");
@@ -440,6 +489,9 @@ private Q_SLOTS:
         QSignalSpy done(page, &BackupRestorePage::importFinished);
 
         page->_importBackupFromPath(path);
+        // The password that deciphers is typed once.
+        QTRY_VERIFY(visibleDialog(QStringLiteral("backupPasswordDialog")));
+        QVERIFY(!visibleDialog(QStringLiteral("backupPasswordDialog"))->findChild<QLineEdit *>(QStringLiteral("backupPasswordRepeat")));
         QString asked;
         QVERIFY(BackupPageFixture::answerBackupPassword(std::nullopt, &asked));
         QCOMPARE(asked, QStringLiteral("Protected backup|Enter the password to decrypt."));

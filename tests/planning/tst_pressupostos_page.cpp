@@ -130,7 +130,7 @@ private Q_SLOTS:
         QCOMPARE(budgetKpi(h.page, QStringLiteral("kpiInputsMes")), QStringLiteral("1 234,56 €"));
         QCOMPARE(budgetWidget<QLabel>(h.page, QStringLiteral("sectionSum_resultados"))->text(),
                  QStringLiteral("1 234,56 €"));
-        QCOMPARE(budgetWidget<QLabel>(h.page, QStringLiteral("tipoCount_fse"))->text(), QStringLiteral("1 movimentos"));
+        QCOMPARE(budgetWidget<QLabel>(h.page, QStringLiteral("tipoCount_fse"))->text(), QStringLiteral("1 movimento"));
         QVERIFY(h.page->sync()->savePending());
         QTRY_COMPARE_WITH_TIMEOUT(h.backend.countOf(QStringLiteral("upsert")), 1, 2000);
     }
@@ -265,7 +265,7 @@ private Q_SLOTS:
         QCOMPARE(h.month(3)[0].tipo(), PressupostoTipo::receita);
         QCOMPARE(h.month(3)[0].valor(), 1234.5);
         QCOMPARE(h.month(3)[0].criadoEm(), Timestamp::fromParts(kAno, 1, 1, 9));
-        QCOMPARE(budgetWidget<QLabel>(h.page, QStringLiteral("tipoCount_fse"))->text(), QStringLiteral("1 movimentos"));
+        QCOMPARE(budgetWidget<QLabel>(h.page, QStringLiteral("tipoCount_fse"))->text(), QStringLiteral("1 movimento"));
         QCOMPARE(budgetWidget<QLabel>(h.page, QStringLiteral("tipoSum_receita"))->text(), QStringLiteral("1 234,50 €"));
         QVERIFY(budgetWidget<QWidget>(h.page, QStringLiteral("tipoBlock_receita"))->findChild<QWidget *>(QStringLiteral("itemRow_111")));
     }
@@ -285,6 +285,31 @@ private Q_SLOTS:
         QVERIFY(!budgetWidget<QWidget>(h.page, QStringLiteral("itemRow_111")));
         QCOMPARE(budgetWidget<QLabel>(h.page, QStringLiteral("sectionSum_outros"))->text(), QStringLiteral("20,00 €"));
         QVERIFY(h.page->sync()->savePending());
+    }
+
+    void itemCountsTakeTheSingularForOne_data()
+    {
+        QTest::addColumn<int>("lang");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("pt 0") << int(AppLang::pt) << 0 << QStringLiteral("0 movimentos");
+        QTest::newRow("pt 1") << int(AppLang::pt) << 1 << QStringLiteral("1 movimento");
+        QTest::newRow("pt 2") << int(AppLang::pt) << 2 << QStringLiteral("2 movimentos");
+        QTest::newRow("en 1") << int(AppLang::en) << 1 << QStringLiteral("1 item");
+        QTest::newRow("en 3") << int(AppLang::en) << 3 << QStringLiteral("3 items");
+    }
+    void itemCountsTakeTheSingularForOne()
+    {
+        QFETCH(int, lang);
+        QFETCH(int, count);
+        QFETCH(QString, shown);
+        ClientePtr c = ClienteYearBuilder(kAno).build();
+        for (int i = 0; i < count; ++i)
+            _pressupostosMes(*c, kAno, 4).push_back(stored(QStringLiteral("i%1").arg(i), PressupostoTipo::mercadorias, 5, i + 1));
+        Harness h(c);
+        h.ui.setLang(AppLang(lang));
+        h.selectMonth(4);
+        QCOMPARE(budgetWidget<QLabel>(h.page, QStringLiteral("tipoCount_mercadorias"))->text(), shown);
     }
 
     // The deletion's message takes the item back to its place, and the next save stores it.

@@ -154,6 +154,9 @@ public:
         if (!answer)
             return answerDialog(QStringLiteral("backupPasswordDialog"), QStringLiteral("backupPasswordCancel"));
         d->findChild<QLineEdit *>(QStringLiteral("backupPasswordField"))->setText(*answer);
+        // A password being set is typed twice.
+        if (auto *repeat = d->findChild<QLineEdit *>(QStringLiteral("backupPasswordRepeat")))
+            repeat->setText(*answer);
         return answerDialog(QStringLiteral("backupPasswordDialog"), QStringLiteral("backupPasswordOk"));
     }
 
