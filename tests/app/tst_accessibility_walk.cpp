@@ -14,6 +14,7 @@
 #include "platform/ui/ui_state.h"
 #include "startup_auth_fixture.h"
 #include "test_main.h"
+#include "test_preferences.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,6 +25,7 @@ namespace tst_accessibility_walk {
 
 using namespace folvarin;
 using folvarin::test::AccessibilityProbe;
+using folvarin::test::ScopedTestPreferences;
 using folvarin::test::StartupAuthFixture;
 
 namespace {
@@ -86,11 +88,12 @@ private Q_SLOTS:
 
     void wholeRoadStaysReadable()
     {
-        StartupAuthFixture store;
-        QVERIFY(store.ok());
-        // Attachments and exports of the hub's pages go to the test's own folder.
+        // Preferences of the test's own, whose base folder keeps the hub pages' files in it too.
+        ScopedTestPreferences prefs;
         QTemporaryDir base;
         Preferences::open()->setValue(BackupSettingsStore::kFolder, base.path());
+        StartupAuthFixture store;
+        QVERIFY(store.ok());
         AccessibilityProbe probe;
         probe.readEvery(3);
         FolvarinApp app(store.services(nullptr));

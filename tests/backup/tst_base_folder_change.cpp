@@ -41,6 +41,7 @@ class TestBaseFolderChange : public QObject
 
     QTemporaryDir m_dir;
     int m_round = 0;
+    std::unique_ptr<ScopedTestPreferences> m_prefs;
     std::unique_ptr<BackupPageFixture> m_fx;
 
     QString anexosDir() const
@@ -94,12 +95,17 @@ private Q_SLOTS:
 
     void init()
     {
+        m_prefs = std::make_unique<ScopedTestPreferences>();
         m_fx = std::make_unique<BackupPageFixture>(m_dir.filePath(QString::number(++m_round)));
         QVERIFY(m_fx->ok());
         m_fx->seed(QStringLiteral("c1"), QStringLiteral("Padaria Alfa Lda"), Json::array({2026}));
         m_fx->open();
     }
-    void cleanup() { m_fx.reset(); }
+    void cleanup()
+    {
+        m_fx.reset();
+        m_prefs.reset();
+    }
 
     void importKeepsTheFolderUnlessTheBackupsIsPicked()
     {

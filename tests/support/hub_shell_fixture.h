@@ -12,6 +12,7 @@
 #include "platform/ui/page_stack.h"
 #include "platform/ui/ui_state.h"
 #include "shell_store_backend.h"
+#include "test_preferences.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -30,8 +31,9 @@ public:
     static QString clienteNome() { return QStringLiteral("Padaria Alfa Lda"); }
     static constexpr int kAno = 2026;
 
-    // Opens the shell in `dataDir` and walks to the hub of the client's year; ok() tells. The base
-    // backup folder is `dataDir`/copias, so attachments and exports stay in the test's folder.
+    // Opens the shell in `dataDir` and walks to the hub of the client's year; ok() tells. The
+    // preferences are the fixture's own, and their base backup folder is `dataDir`/copias, so
+    // attachments and exports stay in the test's folder.
     explicit HubShellFixture(const QString &dataDir, AppLang lang = AppLang::pt)
     {
         base = QDir(dataDir).filePath(QStringLiteral("copias"));
@@ -99,6 +101,8 @@ public:
         return page;
     }
 
+    // First, so every preference read below is the fixture's.
+    ScopedTestPreferences prefs;
     QString base;
     std::unique_ptr<ShellStoreBackend> backend;
     std::unique_ptr<UiState> ui;
