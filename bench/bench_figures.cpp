@@ -1,9 +1,11 @@
 #include "synthetic_accounts.h"
 
+#include "app/client_repository.h"
 #include "dashboard/dashboard_data_stamp.h"
 #include "dashboard/dashboard_figures.h"
 #include "dashboard/dashboard_texts.h"
 #include "dashboard/home_figures.h"
+#include "model/json_text.h"
 #include "planning/cliente_ano_loader.h"
 #include "planning/pessoal_document.h"
 #include "planning/pessoal_load_registry.h"
@@ -112,7 +114,19 @@ std::optional<R> await(Call call)
     return out;
 }
 
-// An embedded store holding the budget and staff rows of n synthetic clients for the year.
+const QString kEmail = QStringLiteral("bench@folvarin.test");
+const QString kPassword = QStringLiteral("bench-password-1");
+
+EmbeddedBackend::Options storeOptions(const QString &dir)
+{
+    EmbeddedBackend::Options options;
+    options.dataDir = dir;
+    options.passwordIterations = 1000;
+    return options;
+}
+
+// An embedded store holding the client rows and the budget and staff rows of n synthetic clients
+// for the year.
 struct StoredAccounts {
     QTemporaryDir dir;
     std::unique_ptr<EmbeddedBackend> backend;
@@ -121,12 +135,9 @@ struct StoredAccounts {
 
     explicit StoredAccounts(int n)
     {
-        EmbeddedBackend::Options options;
-        options.dataDir = dir.path();
-        options.passwordIterations = 1000;
-        backend = std::make_unique<EmbeddedBackend>(options, nullptr);
-        const QString email = QStringLiteral("bench@folvarin.test");
-        const QString password = QStringLiteral("bench-password-1");
+        backend = std::make_unique<EmbeddedBackend>(storeOptions(dir.path()), nullptr);
+        const QString email = kEmail;
+        const QString password = kPassword;
         await<Result<Session>>([&](QObject *c, SessionCallback done) {
             backend->signUp(email, password, Json::object(), QString(), c, std::move(done));
         });
@@ -139,10 +150,12 @@ struct StoredAccounts {
         }
         const QString owner = in->value.userId;
         const auto clientes = bench::syntheticAccounts(n, kAno);
+        Json rows = Json::array();
         Json budget = Json::array();
         Json staff = Json::array();
         for (const ClientePtr &c : clientes) {
             ids.push_back(c->id());
+            rows.push_back(c->toDb(owner));
             budget.push_back(PressupostosDocument::buildRow(
                 owner, c->id(), kAno, PressupostosDocument::buildData(c->pressupostosPorAnoMes().value(kAno)),
                 Timestamp::now()));
@@ -150,10 +163,13 @@ struct StoredAccounts {
                                                       PessoalDocument::buildData(c->pessoalPorAno().at(kAno)),
                                                       Timestamp::now()));
         }
-        for (const auto &[table, rows] : {std::pair{PressupostosDocument::table(), budget},
+        for (const auto &[table, rows] : {std::pair{QStringLiteral("clientes"), rows},
+                                          std::pair{PressupostosDocument::table(), budget},
                                           std::pair{PessoalDocument::table(), staff}}) {
+            const QString key = table == QLatin1String("clientes") ? QStringLiteral("id")
+                                                                    : QStringLiteral("owner_id,cliente_id,ano");
             const auto r = await<Result<Json>>([&](QObject *c, JsonCallback done) {
-                backend->upsert(table, rows, QStringLiteral("owner_id,cliente_id,ano"), c, std::move(done));
+                backend->upsert(table, rows, key, c, std::move(done));
             });
             if (!r || !r->ok())
                 error = QStringLiteral("could not store ") + table;
@@ -161,19 +177,30 @@ struct StoredAccounts {
     }
 };
 
+// The stores are made once per size and closed by main while the application object lives: the
+// SQL connections cannot outlive it.
+std::map<int, std::unique_ptr<StoredAccounts>> g_stores;
+
+StoredAccounts *storeOf(benchmark::State &state, int n)
+{
+    auto &store = g_stores[n];
+    if (!store)
+        store = std::make_unique<StoredAccounts>(n);
+    if (!store->error.isEmpty()) {
+        state.SkipWithError(store->error.toStdString().c_str());
+        return nullptr;
+    }
+    return store.get();
+}
+
 // A fresh sign-in's client objects, their year read from the embedded store: one select per
 // table, the rows parsed and put into the client objects.
 void LoadYearFromStore(benchmark::State &state)
 {
     const int n = int(state.range(0));
-    static std::map<int, std::unique_ptr<StoredAccounts>> stores;
-    auto &store = stores[n];
+    StoredAccounts *store = storeOf(state, n);
     if (!store)
-        store = std::make_unique<StoredAccounts>(n);
-    if (!store->error.isEmpty()) {
-        state.SkipWithError(store->error.toStdString().c_str());
         return;
-    }
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<ClientePtr> clientes;
@@ -196,6 +223,84 @@ void LoadYearFromStore(benchmark::State &state)
     }
 }
 
+// An answer of n small rows, as an outside service sends it.
+QByteArray answerOfRows(int n)
+{
+    QByteArray text = "[";
+    for (int i = 0; i < n; ++i) {
+        if (i)
+            text += ',';
+        text += "{\"id\":\"c" + QByteArray::number(i) + "\",\"ano\":2026,\"valor\":1500.5}";
+    }
+    return text + ']';
+}
+
+// The reader of outside JSON, its depth limit included.
+void JsonReaderLimited(benchmark::State &state)
+{
+    const QByteArray text = answerOfRows(int(state.range(0)));
+    for (auto _ : state) {
+        std::optional<Json> doc = parseJsonLimited(text);
+        if (!doc)
+            state.SkipWithError("the answer did not read");
+        benchmark::DoNotOptimize(doc);
+    }
+}
+
+// The library's plain parse of the same text, without a limit.
+void JsonPlainParse(benchmark::State &state)
+{
+    const QByteArray text = answerOfRows(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Json::parse(text.begin(), text.end(), nullptr, false));
+}
+
+// From the sign-in to the first figures, on a new backend object over the stored accounts: the
+// password check, the client list, the year's budget and staff in the client objects, and the first
+// recompute of the Dashboard and of Home. The cpu time is the window's thread's; the process line
+// adds the store's thread.
+void SignInToFigures(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    StoredAccounts *store = storeOf(state, n);
+    if (!store)
+        return;
+    for (auto _ : state) {
+        auto backend = std::make_unique<EmbeddedBackend>(storeOptions(store->dir.path()), nullptr);
+        const auto in = await<Result<Session>>([&](QObject *c, SessionCallback done) {
+            backend->signInWithPassword(kEmail, kPassword, c, std::move(done));
+        });
+        if (!in || !in->ok()) {
+            state.SkipWithError("sign-in failed");
+            return;
+        }
+        auto repository = std::make_unique<ClientRepository>(backend.get());
+        await<bool>([&](QObject *, std::function<void(bool)> done) {
+            repository->_loadClientesFromDb([done] { done(true); });
+        });
+        const ClienteList &clientes = repository->clientes();
+        auto budget = std::make_unique<PressupostosLoadRegistry>(backend.get());
+        auto staff = std::make_unique<PessoalLoadRegistry>();
+        auto loader = std::make_unique<ClienteAnoLoader>(backend.get(), budget.get(), staff.get());
+        const auto ok = await<bool>([&](QObject *c, std::function<void(bool)> done) {
+            loader->ensureYearLoaded(clientes, kAno, c, [done](bool r, const QString &) { done(r); });
+        });
+        if (int(clientes.size()) != n || !ok || !*ok || !loader->isYearLoaded(clientes, kAno)) {
+            state.SkipWithError("the year did not load");
+            return;
+        }
+        benchmark::DoNotOptimize(DashboardFigures(clientes, AppLang::pt).compute(kAno, 12));
+        benchmark::DoNotOptimize(HomeFigures::compute(clientes, 12, kAno));
+        state.PauseTiming();
+        loader.reset();
+        budget.reset();
+        staff.reset();
+        repository.reset();
+        backend.reset();
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
 BENCHMARK(DashboardRecompute)->Arg(10)->Arg(100)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
@@ -204,6 +309,10 @@ BENCHMARK(ClockTickNoChange)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MinuteTickNoChange)->Arg(10)->Arg(100)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DashboardRuleByRule)->Arg(10)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadYearFromStore)->Arg(100)->Arg(1000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(JsonReaderLimited)->Arg(80000)->Unit(benchmark::kMillisecond);
+BENCHMARK(JsonPlainParse)->Arg(80000)->Unit(benchmark::kMillisecond);
+BENCHMARK(SignInToFigures)->Arg(1000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(SignInToFigures)->Arg(1000)->Iterations(5)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // The loads answer on the event loop.
 int main(int argc, char **argv)
@@ -214,5 +323,6 @@ int main(int argc, char **argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_stores.clear();
     return 0;
 }

@@ -4,7 +4,7 @@
 
 namespace folvarin::bench {
 
-std::vector<ClientePtr> syntheticAccounts(int n, int ano)
+std::vector<ClientePtr> syntheticAccounts(int n, int ano, int itemsPerMonth, int employees)
 {
     std::vector<ClientePtr> out;
     out.reserve(std::size_t(n));
@@ -23,8 +23,8 @@ std::vector<ClientePtr> syntheticAccounts(int n, int ano)
         auto &year = c->pressupostosPorAnoMes()[ano];
         for (int m = 1; m <= 12; ++m) {
             auto &list = year[m];
-            list.reserve(40);
-            for (int i = 0; i < 40; ++i) {
+            list.reserve(std::size_t(itemsPerMonth));
+            for (int i = 0; i < itemsPerMonth; ++i) {
                 const auto tipo = kPressupostoTipos[std::size_t((i + m) % 15)];
                 list.emplace_back(QStringLiteral("i%1-%2-%3").arg(k).arg(m).arg(i), tipo,
                                   QStringLiteral("Linha %1").arg(i), double(next()) + 0.25,
@@ -32,7 +32,7 @@ std::vector<ClientePtr> syntheticAccounts(int n, int ano)
             }
         }
         auto &staff = c->pessoalPorAno()[ano];
-        for (int e = 0; e < 8; ++e) {
+        for (int e = 0; e < employees; ++e) {
             auto f = std::make_shared<Funcionario>(Funcionario{
                 .id = QStringLiteral("f%1-%2").arg(k).arg(e),
                 .nome = QStringLiteral("Pessoa %1").arg(e),

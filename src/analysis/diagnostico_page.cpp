@@ -231,7 +231,7 @@ void DiagnosticoPage::redraw()
     col->addWidget(_opinionsCard(false));
     col->addWidget(_acoesCard());
     col->addWidget(_textoCard());
-    column()->replaceWidget(old, m_body);
+    delete column()->replaceWidget(old, m_body); // the old item is ours to delete
     old->hide();
     old->setParent(nullptr);
     old->deleteLater();
@@ -685,6 +685,12 @@ void DiagnosticoPage::_openPlannerForAcao(const DiagnosticoAcao &acao)
     const std::optional<FuturePlannerPrefill> prefill = DiagnosticoFigures::_prefillForAcao(acao, m_resultado);
     if (m_plannerOpener)
         m_plannerOpener(m_lang, prefill);
+}
+
+ClienteAnoLoadLine::LoadFn DiagnosticoPage::dataLoad() const
+{
+    // The year-on-year card compares with the year before: it is read first.
+    return ClienteAnoLoadLine::clienteAnoEAnterior(m_services.loader, m_cliente, m_ano);
 }
 
 } // namespace folvarin

@@ -54,6 +54,7 @@ public:
 
 protected:
     void redraw() override;
+    ClienteAnoLoadLine::LoadFn dataLoad() const override;
 
 private:
     void buildHeader();

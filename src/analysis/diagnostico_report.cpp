@@ -84,21 +84,17 @@ QByteArray escapePdf(const QByteArray &line)
     return out;
 }
 
-QString homeFolder(const UserFileContext &ctx)
-{
-    if (!ctx.userProfileDir.isEmpty())
-        return ctx.userProfileDir;
-    if (!ctx.homeDir.isEmpty())
-        return ctx.homeDir;
-    return QDir::currentPath();
-}
-
 FileResult save(const QString &fileName, const QByteArray &bytes, const UserFileContext &ctx)
 {
     const QString name = QFileInfo(fileName).fileName();
     if (name.isEmpty())
         return FileResult::failure(QStringLiteral("empty file name"));
-    const FileResult dir = _ensureBackupFolder(DiagnosticoReport::_defaultExportDir(ctx));
+    // The documents folder as every export finds it (created, or what stands for it), then ours.
+    const FileResult documents = _documentsFolder(ctx);
+    if (!documents.ok)
+        return documents;
+    const FileResult dir = _ensureBackupFolder(documents.path + QStringLiteral("/Folvarin/Diagnosticos/")
+                                               + _backupUserFolderNameForCurrentUser(ctx));
     if (!dir.ok)
         return dir;
     return writeFileAtomically(dir.path + QLatin1Char('/') + name, bytes);
@@ -217,11 +213,8 @@ QString DiagnosticoReport::nameFor(const QString &fileName, const ExportIdentity
 
 QString DiagnosticoReport::_defaultExportDir(const UserFileContext &ctx)
 {
-    const QString home = homeFolder(ctx);
-    const QString documents = home + QStringLiteral("/Documents");
-    const QFileInfo info(documents);
-    const QString base = info.exists() && info.isDir() ? documents : home;
-    return base + QStringLiteral("/Folvarin/Diagnosticos/") + _backupUserFolderNameForCurrentUser(ctx);
+    // The documents folder every export uses; saving creates it when missing.
+    return _documentsFolderPath(ctx) + QStringLiteral("/Folvarin/Diagnosticos/") + _backupUserFolderNameForCurrentUser(ctx);
 }
 
 FileResult DiagnosticoReport::_saveTxtReport(const QString &fileName, const QString &text, const UserFileContext &ctx)

@@ -34,8 +34,8 @@ public:
     // Other accounts keep the product word out of the name: every "folvarin", any case, becomes "relatorio".
     static QString nameFor(const QString &fileName, const ExportIdentity &identity);
 
-    // home (USERPROFILE, else HOME, else the current folder), its Documents when that exists,
-    // then Folvarin/Diagnosticos and the user's own folder, so accounts never share reports.
+    // The documents folder, then Folvarin/Diagnosticos and the user's own folder, so accounts never
+    // share reports.
     static QString _defaultExportDir(const UserFileContext &ctx);
 
     // Write into the export folder (created when missing), replacing a file of the same name,

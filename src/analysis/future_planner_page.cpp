@@ -625,4 +625,10 @@ void FuturePlannerPage::redraw()
     redrawTable(m._projecaoDCF());
 }
 
+ClienteAnoLoadLine::LoadFn FuturePlannerPage::dataLoad() const
+{
+    // Last year against this year: the year before is read first.
+    return ClienteAnoLoadLine::clienteAnoEAnterior(m_services.loader, m_cliente, m_ano);
+}
+
 } // namespace folvarin

@@ -39,6 +39,7 @@ public:
 
 protected:
     void redraw() override;
+    ClienteAnoLoadLine::LoadFn dataLoad() const override;
 
 private:
     struct Line {

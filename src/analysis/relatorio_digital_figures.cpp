@@ -65,9 +65,22 @@ BreakEven pontoEquilibrio(const Resultados &r, double pessoal)
     b.aplicavel = b.razao > 0 && r.receita > 0;
     if (b.aplicavel)
         b.valor = (r.outros + r.fse + pessoal + r.depreciacao) / b.razao;
-    if (b.aplicavel && b.valor > 0)
-        b.cobertura = std::clamp(r.receita / b.valor, 0.0, 2.0);
+    // Revenue with no fixed costs to cover is as far above the break-even as the scale reaches.
+    if (b.aplicavel)
+        b.cobertura = b.valor > 0 ? std::clamp(r.receita / b.valor, 0.0, 2.0) : 2.0;
     return b;
+}
+
+// The cash-flow statement's closing cash of month k (0 before January), from one walk of the year.
+double caixaAte(const std::array<double, 12> &caixa, int k)
+{
+    return k < 1 ? 0 : caixa[std::size_t(std::min(k, 12) - 1)];
+}
+
+// A month's cash flow: how far that closing cash moved in it, the staff paid included.
+double cashflowDoMes(const std::array<double, 12> &caixa, int k)
+{
+    return caixaAte(caixa, k) - caixaAte(caixa, k - 1);
 }
 
 QString num0(double x)
@@ -135,22 +148,14 @@ int RelatorioDigitalFigures::_ultimoMesComDados(const Cliente &cliente, int ano)
     return std::clamp(Timestamp::now().month(), 1, 12);
 }
 
-double RelatorioDigitalFigures::_cashflow(const std::vector<PressupostoItem> &items)
-{
-    return (_sumTipo(items, T::recebimentoClientes) + _sumTipo(items, T::recebimentoOutros))
-        - (_sumTipo(items, T::pagamentoFornecedores) + _sumTipo(items, T::pagamentoOutros)) - _sumTipo(items, T::ativo)
-        + _sumTipo(items, T::financiamentoEntrada) - _sumTipo(items, T::financiamentoSaida);
-}
-
 int RelatorioDigitalFigures::_riscoScore(const RiscoEntradas &e)
 {
     int s = 0;
     // No liabilities is no liquidity risk, although the ratio then reads 0.
     if (e.passivo > 0) {
         const double lc = e.liquidezCorrente;
-        if (lc <= 0)
-            s += 20;
-        else if (lc < 1.0)
+        // Nothing to cover the liabilities with is the worst liquidity, not a better one.
+        if (lc < 1.0)
             s += 25;
         else if (lc < 1.2)
             s += 15;
@@ -261,7 +266,10 @@ RelatorioDigitalFigures RelatorioDigitalFigures::calcular(const Cliente &c, int 
     f.margemEbitdaYtd = porReceita(f.ebitdaYtd, f.receitaYtd);
     f.margemLiquidaYtd = porReceita(f.lucroYtd, f.receitaYtd);
 
-    f.caixaYtd = _cashflow(P);
+    // The cash is the cash-flow statement's: receipts less payments, investment, financing and
+    // the staff paid.
+    const std::array<double, 12> caixa = _cashAtEndAno(c, ano);
+    f.caixaYtd = caixaAte(caixa, m);
     f.dividaFornecedores = std::max(sP(T::dividaFornecedores) - sP(T::pagamentoFornecedores), 0.0);
     f.emprestimos = std::max(sP(T::financiamentoEntrada) - sP(T::financiamentoSaida), 0.0);
     f.passivo = f.dividaFornecedores + f.emprestimos;
@@ -289,7 +297,7 @@ RelatorioDigitalFigures RelatorioDigitalFigures::calcular(const Cliente &c, int 
     f.depreciacaoMes = mes.depreciacao;
     f.ebitdaMes = mes.ebitda;
     f.lucroMes = mes.lucro;
-    f.cashflowMes = _cashflow(M);
+    f.cashflowMes = cashflowDoMes(caixa, m);
     f.margemBrutaMes = porReceita(f.receitaMes - f.cmvmcMes, f.receitaMes);
     f.margemEbitdaMes = porReceita(f.ebitdaMes, f.receitaMes);
     f.margemLiquidaMes = porReceita(f.lucroMes, f.receitaMes);
@@ -323,14 +331,13 @@ RelatorioDigitalFigures RelatorioDigitalFigures::calcular(const Cliente &c, int 
         f.receitaMediaPorPessoaYtd = f.receitaYtd / (f.headcountMedioYtd * m);
     }
 
-    // Months without items have no cash flow and stay out of the average.
+    // Months with neither items nor staff paid have no cash flow and stay out of the average.
     double soma = 0;
     int n = 0;
     for (int k = m; k >= std::max(m - 2, 1); --k) {
-        const std::vector<PressupostoItem> &lista = _pressupostosMesNoCreate(c, ano, k);
-        if (lista.empty())
+        if (_pressupostosMesNoCreate(c, ano, k).empty() && pessoalDoMes(c, ano, k) == 0)
             continue;
-        soma += _cashflow(lista);
+        soma += cashflowDoMes(caixa, k);
         ++n;
     }
     f.mediaCashflow3m = n > 0 ? soma / n : 0;
@@ -344,12 +351,12 @@ RelatorioDigitalFigures RelatorioDigitalFigures::calcular(const Cliente &c, int 
 std::vector<RelatorioDigitalMesRow> RelatorioDigitalFigures::_acumuladosMesAMes(const Cliente &c, int ano)
 {
     const int n = _ultimoMesComDados(c, ano);
+    const std::array<double, 12> caixaFim = _cashAtEndAno(c, ano);
     std::array<double, 13> cashflow{};
     for (int k = 1; k <= n; ++k)
-        cashflow[std::size_t(k)] = _cashflow(_pressupostosMesNoCreate(c, ano, k));
+        cashflow[std::size_t(k)] = cashflowDoMes(caixaFim, k);
 
     std::vector<RelatorioDigitalMesRow> rows;
-    double caixa = 0;
     for (int b = 1; b <= n; ++b) {
         RelatorioDigitalMesRow row;
         row.mes = b;
@@ -358,7 +365,8 @@ std::vector<RelatorioDigitalMesRow> RelatorioDigitalFigures::_acumuladosMesAMes(
         row.receitaYtd = r.receita;
         row.ebitdaYtd = r.ebitda;
         row.lucroYtd = r.lucro;
-        caixa += cashflow[std::size_t(b)];
+        // The closing cash itself, so the column reads as the cash-flow statement does.
+        const double caixa = caixaAte(caixaFim, b);
         row.caixaYtd = caixa;
         const BreakEven be = pontoEquilibrio(r, pessoal);
         row.breakEvenAplicavel = be.aplicavel;

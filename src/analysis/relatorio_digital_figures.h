@@ -163,9 +163,6 @@ struct RelatorioDigitalFigures {
     static std::vector<PressupostoItem> _itensDrilldown(const Cliente &cliente, int ano, int mes,
                                                         std::optional<PressupostoTipo> filtro);
 
-    // Cash flow of a month's items: receipts − payments − capex + financing in − financing out.
-    static double _cashflow(const std::vector<PressupostoItem> &items);
-
     RelatorioDigitalOpinioes opinioes(AppLang lang) const;
 };
 

@@ -699,4 +699,10 @@ void RelatorioDigitalPage::redrawOpinions(const RelatorioDigitalFigures &f)
               Icons::tip);
 }
 
+ClienteAnoLoadLine::LoadFn RelatorioDigitalPage::dataLoad() const
+{
+    // Headcount and payroll walk the staff of the years before: the year before is read first.
+    return ClienteAnoLoadLine::clienteAnoEAnterior(m_services.loader, m_cliente, m_ano);
+}
+
 } // namespace folvarin

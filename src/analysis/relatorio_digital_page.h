@@ -59,6 +59,7 @@ public:
 
 protected:
     void redraw() override;
+    ClienteAnoLoadLine::LoadFn dataLoad() const override;
 
 private:
     QWidget *buildHeader();

@@ -13,8 +13,8 @@
 #include "platform/preferences.h"
 #include "platform/files/desktop_file_actions.h"
 #include "platform/quotes/http_quote_service.h"
-#include "platform/secrets/file_secret_store.h"
-#include "platform/secrets/keychain_secret_store.h"
+#include "platform/secrets/secret_store.h"
+#include "platform/secrets/secret_store_factory.h"
 #include "platform/services.h"
 #include "platform/ui/ui_state.h"
 #include "platform/updates/no_update_framework.h"
@@ -37,7 +37,6 @@ AppStartUp::~AppStartUp()
     m_quotes.reset();
     m_backend.reset();
     m_secrets.reset();
-    m_secretFallback.reset();
     m_lock.reset();
 }
 
@@ -118,15 +117,20 @@ void AppStartUp::refreshBuildInfo(bool force)
     BuildInfoCache::syncOnAppStart(force);
 }
 
+std::unique_ptr<SecretStore> AppStartUp::createSecrets(const AppConfig &config)
+{
+    // The stored session goes with the data folder it belongs to.
+    const QString folder = dataFolder(config);
+    QDir().mkpath(folder);
+    return createSecretStore(folder);
+}
+
 void AppStartUp::initialiseBackend()
 {
     if (!m_configLoaded)
         m_config = AppConfig::load();
 
-    const QString dataDir = Preferences::dataFolder();
-    QDir().mkpath(dataDir);
-    m_secretFallback = std::make_unique<FileSecretStore>(QDir(dataDir).filePath(QStringLiteral("secrets.json")));
-    m_secrets = std::make_unique<KeychainSecretStore>(QStringLiteral("Folvarin"), m_secretFallback.get());
+    m_secrets = createSecrets(m_config);
     m_backend = createBackend(m_config, m_secrets.get());
     m_files = std::make_unique<DesktopFileActions>();
     m_quotes = std::make_unique<HttpQuoteService>(HttpQuoteService::optionsFrom(m_config));

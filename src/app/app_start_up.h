@@ -37,6 +37,9 @@ public:
     // Why the program must not start with `config`, in Portuguese and English; empty when it may.
     // Takes the data folder's lock into `lock` when it is free.
     static QString startRefusal(const AppConfig &config, DataFolderLock &lock);
+    // The secret store of the stored session and the remembered backup password: the keychain
+    // entry of `config`'s data folder, else a user-only file in that folder.
+    static std::unique_ptr<SecretStore> createSecrets(const AppConfig &config);
 
 protected:
     void initialiseUpdateFramework() override;
@@ -53,7 +56,6 @@ private:
     bool m_configLoaded = false;
     std::unique_ptr<DataFolderLock> m_lock;
     std::unique_ptr<UpdateFramework> m_updates;
-    std::unique_ptr<SecretStore> m_secretFallback;
     std::unique_ptr<SecretStore> m_secrets;
     std::unique_ptr<Backend> m_backend;
     std::unique_ptr<FileActions> m_files;

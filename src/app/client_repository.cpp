@@ -45,8 +45,9 @@ void ClientRepository::_loadClientesFromDb(std::function<void()> done)
         return;
     }
     TableQuery query(kTable);
+    // One row that cannot be read does not hide every other client; the user is told how many.
     query.select(QStringLiteral("*")).eq(QStringLiteral("owner_id"), toStd(session->userId))
-        .order(QStringLiteral("created_at"), true);
+        .order(QStringLiteral("created_at"), true).skippingUnreadable();
     m_backend->select(query, this, [this, done = std::move(done)](Result<Json> result) {
         auto fail = [&](const QString &text) {
             Q_EMIT message(loadErrorPrefix() + text);
@@ -69,9 +70,18 @@ void ClientRepository::_loadClientesFromDb(std::function<void()> done)
         }
         m_clientes = std::move(loaded);
         Q_EMIT clientesChanged();
+        if (result.unreadableRows > 0)
+            Q_EMIT message(unreadableRowsText(result.unreadableRows));
         if (done)
             done();
     });
+}
+
+QString ClientRepository::unreadableRowsText(int count)
+{
+    if (count == 1)
+        return QStringLiteral("Não foi possível ler 1 cliente guardado; os restantes estão na lista.");
+    return QStringLiteral("Não foi possível ler %1 clientes guardados; os restantes estão na lista.").arg(count);
 }
 
 void ClientRepository::addCliente(const ClientePtr &cliente)

@@ -52,6 +52,8 @@ public:
     static QString loadErrorPrefix() { return QStringLiteral("Não foi possível carregar clientes (Supabase): "); }
     static QString saveErrorPrefix() { return QStringLiteral("Erro a guardar cliente (Supabase): "); }
     static QString deleteErrorPrefix() { return QStringLiteral("Erro a apagar cliente (Supabase): "); }
+    // Said after a load that left out rows it could not read (a document nesting too deep).
+    static QString unreadableRowsText(int count);
 
 Q_SIGNALS:
     // The list or one of its clients changed; pages showing it redraw.

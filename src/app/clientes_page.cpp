@@ -14,13 +14,18 @@
 #include "platform/ui/page_stack.h"
 #include "platform/ui/ui_state.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPointer>
 #include <QStringList>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace folvarin {
 
@@ -38,13 +43,19 @@ ClientesPage::ClientesPage(const Services &services, ClientRepository *repositor
 
     m_tiles = ClienteTileList::build(this, layout, QStringLiteral("clientesTitle"),
                                      QStringLiteral("criarClienteButton"), QStringLiteral("clientesEmpty"));
+    // The tiles are placed by hand: only those in view are built.
+    delete m_tiles.list;
+    m_tiles.list = nullptr;
+    m_tiles.scroll->viewport()->installEventFilter(this);
+    connect(m_tiles.scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &ClientesPage::placeTiles);
 
     connect(m_tiles.add, &QPushButton::clicked, this, &ClientesPage::openCreate);
     if (m_repository)
-        connect(m_repository, &ClientRepository::clientesChanged, this, &ClientesPage::rebuild);
+        connect(m_repository, &ClientRepository::clientesChanged, this, &ClientesPage::sync);
     if (m_services.ui)
         connect(m_services.ui, &UiState::langChanged, this, &ClientesPage::setLang);
-    rebuild();
+    retranslate();
+    sync();
 }
 
 QString ClientesPage::t(const char *pt, const char *en) const
@@ -65,70 +76,211 @@ QString ClientesPage::tileSubtitle(const Cliente &cliente, AppLang lang)
 
 void ClientesPage::setLang(AppLang lang)
 {
+    if (lang == m_lang)
+        return;
     m_lang = lang;
-    rebuild();
+    retranslate();
+}
+
+void ClientesPage::retranslate()
+{
+    m_tiles.title->setText(t("Clientes", "Clients"));
+    m_tiles.add->setText(t("Criar cliente", "New client"));
+    m_tiles.empty->setText(t("Ainda não tens clientes.", "No clients yet."));
+    for (Tile &tile : m_tileOf) {
+        tile.edit->setText(t("Editar", "Edit"));
+        tile.del->setText(t("Apagar", "Delete"));
+        showTexts(tile);
+    }
 }
 
 void ClientesPage::showEvent(QShowEvent *event)
 {
     // Coming back from a client's pages: show the years they changed.
-    rebuild();
+    sync();
     QWidget::showEvent(event);
 }
 
-void ClientesPage::rebuild()
+void ClientesPage::changeEvent(QEvent *event)
 {
-    m_tiles.title->setText(t("Clientes", "Clients"));
-    m_tiles.add->setText(t("Criar cliente", "New client"));
-    m_tiles.empty->setText(t("Ainda não tens clientes.", "No clients yet."));
-
-    m_tiles.clear();
-    const ClienteList empty;
-    const ClienteList &clientes = m_repository ? m_repository->clientes() : empty;
-    for (const ClientePtr &c : clientes)
-        m_tiles.list->addWidget(makeTile(c));
-    m_tiles.finish(clientes.empty());
+    // A theme change: the menu buttons' icon takes the new text colour.
+    if (event->type() == QEvent::PaletteChange && m_moreIconColor != palette().color(QPalette::WindowText)) {
+        const QIcon &icon = moreIcon();
+        for (Tile &tile : m_tileOf)
+            tile.more->setIcon(icon);
+    }
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        m_tileHeight = 0;
+        placeTiles();
+    }
+    QWidget::changeEvent(event);
 }
 
-QWidget *ClientesPage::makeTile(const ClientePtr &cliente)
+bool ClientesPage::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_tiles.scroll->viewport() && event->type() == QEvent::Resize)
+        placeTiles();
+    return QWidget::eventFilter(watched, event);
+}
+
+int ClientesPage::tileHeight()
+{
+    // Every tile has the same three lines, each cut to one line: a sample tile gives the height.
+    if (m_tileHeight <= 0) {
+        ClienteFields f;
+        f.nome = QStringLiteral("X");
+        Tile probe = makeTile(QString(), std::make_shared<Cliente>(std::move(f)));
+        showTexts(probe);
+        m_tileHeight = std::max(1, probe.card->sizeHint().height());
+        delete probe.card;
+    }
+    return m_tileHeight;
+}
+
+void ClientesPage::placeTiles()
+{
+    constexpr int kTileGap = 10;
+    const int n = int(m_order.size());
+    if (n == 0) {
+        m_tiles.host->setMinimumHeight(0);
+        return;
+    }
+    const int step = tileHeight() + kTileGap;
+    m_tiles.host->setMinimumHeight(n * step - kTileGap);
+    QWidget *viewport = m_tiles.scroll->viewport();
+    const int top = m_tiles.scroll->verticalScrollBar()->value();
+    // A screenful around the one in view, so a scroll rarely waits for a tile.
+    const int reach = viewport->height();
+    const int first = std::max(0, (top - reach) / step);
+    const int last = std::min(n - 1, (top + 2 * reach) / step);
+    const int width = viewport->width();
+    for (int i = 0; i < n; ++i) {
+        const QString &key = m_order[std::size_t(i)];
+        auto it = m_tileOf.find(key);
+        if (it == m_tileOf.end()) {
+            if (i < first || i > last)
+                continue;
+            it = m_tileOf.insert(key, makeTile(key, m_clienteOf.value(key)));
+            showTexts(*it);
+        }
+        const QRect place(0, i * step, width, step - kTileGap);
+        if (it->card->geometry() != place)
+            it->card->setGeometry(place);
+        if (it->card->isHidden() && m_tiles.host->isVisible())
+            it->card->show();
+    }
+}
+
+const QIcon &ClientesPage::moreIcon()
+{
+    const QColor color = palette().color(QPalette::WindowText);
+    if (m_moreIcon.isNull() || color != m_moreIconColor) {
+        m_moreIconColor = color;
+        m_moreIcon = ShellIcons::icon(ShellIcons::More, color);
+    }
+    return m_moreIcon;
+}
+
+ClientePtr ClientesPage::clienteOf(const QString &key) const
+{
+    return m_clienteOf.value(key);
+}
+
+void ClientesPage::showTexts(Tile &tile)
+{
+    const Cliente &c = *tile.cliente;
+    if (tile.name->text() != c.nome())
+        tile.name->setText(c.nome());
+    const QString sub = tileSubtitle(c, m_lang);
+    if (tile.sub->text() != sub)
+        tile.sub->setText(sub);
+}
+
+void ClientesPage::sync()
+{
+    const ClienteList empty;
+    const ClienteList &clientes = m_repository ? m_repository->clientes() : empty;
+
+    std::vector<QString> order;
+    order.reserve(clientes.size());
+    QHash<QString, ClientePtr> clienteOf;
+    clienteOf.reserve(qsizetype(clientes.size()));
+    QHash<QString, int> seen;
+    for (const ClientePtr &c : clientes) {
+        if (!c)
+            continue;
+        const int n = seen[c->id()]++;
+        QString key = n == 0 ? c->id() : c->id() + QChar(0x1f) + QString::number(n);
+        clienteOf.insert(key, c);
+        order.push_back(std::move(key));
+    }
+    // Tiles of clients gone from the list go; the others show their client's current object.
+    for (auto it = m_tileOf.begin(); it != m_tileOf.end();) {
+        const auto found = clienteOf.constFind(it.key());
+        if (found == clienteOf.constEnd()) {
+            TintedCard *card = it->card;
+            card->hide();
+            card->deleteLater();
+            it = m_tileOf.erase(it);
+            continue;
+        }
+        it->cliente = found.value();
+        showTexts(*it);
+        ++it;
+    }
+    m_order = std::move(order);
+    m_clienteOf = std::move(clienteOf);
+    m_tiles.scroll->setVisible(!m_order.empty());
+    m_tiles.empty->setVisible(m_order.empty());
+    placeTiles();
+}
+
+ClientesPage::Tile ClientesPage::makeTile(const QString &key, const ClientePtr &cliente)
+{
+    Tile made;
+    made.cliente = cliente;
     auto *tile = new TintedCard(m_tiles.host);
+    made.card = tile;
+    tile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     tile->setObjectName(QStringLiteral("clienteTile_") + cliente->id());
     tile->setClickable(true);
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(16, 12, 8, 12);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
-    auto *name = new ElidedLabel(cliente->nome(), tile);
-    name->setObjectName(QStringLiteral("clienteNome"));
-    name->setTextFormat(Qt::PlainText);
-    QFont nf = name->font();
+    made.name = new ElidedLabel(tile);
+    made.name->setObjectName(QStringLiteral("clienteNome"));
+    made.name->setTextFormat(Qt::PlainText);
+    QFont nf = made.name->font();
     nf.setBold(true);
     nf.setPointSizeF(nf.pointSizeF() * 1.1);
-    name->setFont(nf);
-    auto *sub = new ElidedLabel(tileSubtitle(*cliente, m_lang), tile);
-    sub->setObjectName(QStringLiteral("clienteSubtitle"));
-    sub->setTextFormat(Qt::PlainText);
-    sub->setForegroundRole(QPalette::PlaceholderText);
-    texts->addWidget(name);
-    texts->addWidget(sub);
+    made.name->setFont(nf);
+    made.sub = new ElidedLabel(tile);
+    made.sub->setObjectName(QStringLiteral("clienteSubtitle"));
+    made.sub->setTextFormat(Qt::PlainText);
+    made.sub->setForegroundRole(QPalette::PlaceholderText);
+    texts->addWidget(made.name);
+    texts->addWidget(made.sub);
     row->addLayout(texts, 1);
 
     auto *more = new QToolButton(tile);
+    made.more = more;
     more->setObjectName(QStringLiteral("clienteMenuButton"));
     more->setAutoRaise(true);
-    more->setIcon(ShellIcons::icon(ShellIcons::More, palette().color(QPalette::WindowText)));
+    more->setIcon(moreIcon());
     more->setIconSize(QSize(20, 20));
     more->setFixedSize(36, 36);
     more->setCursor(Qt::PointingHandCursor);
     auto *edit = new QAction(t("Editar", "Edit"), tile);
+    made.edit = edit;
     edit->setObjectName(QStringLiteral("editAction"));
     edit->setData(QStringLiteral("edit"));
     auto *del = new QAction(t("Apagar", "Delete"), tile);
+    made.del = del;
     del->setObjectName(QStringLiteral("deleteAction"));
     del->setData(QStringLiteral("delete"));
-    // The menu belongs to the page, not the tile: a list redraw while it is open removes the
-    // tile's entries from it instead of deleting the menu under the user.
+    // The menu belongs to the page, not the tile: a tile removed while it is open takes its
+    // entries out of it instead of deleting the menu under the user.
     connect(more, &QToolButton::clicked, this, [this, more, edit, del] {
         auto *menu = new QMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -138,10 +290,20 @@ QWidget *ClientesPage::makeTile(const ClientePtr &cliente)
     });
     row->addWidget(more, 0, Qt::AlignVCenter);
 
-    connect(edit, &QAction::triggered, this, [this, cliente] { openEdit(cliente); });
-    connect(del, &QAction::triggered, this, [this, cliente] { askDelete(cliente); });
-    connect(tile, &TintedCard::clicked, this, [this, cliente] { Q_EMIT openRequested(cliente); });
-    return tile;
+    // The tile follows its client across reloads: the actions ask for the object it shows now.
+    connect(edit, &QAction::triggered, this, [this, key] {
+        if (const ClientePtr c = clienteOf(key))
+            openEdit(c);
+    });
+    connect(del, &QAction::triggered, this, [this, key] {
+        if (const ClientePtr c = clienteOf(key))
+            askDelete(c);
+    });
+    connect(tile, &TintedCard::clicked, this, [this, key] {
+        if (const ClientePtr c = clienteOf(key))
+            Q_EMIT openRequested(c);
+    });
+    return made;
 }
 
 void ClientesPage::openCreate()

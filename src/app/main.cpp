@@ -3,8 +3,18 @@
 
 #include <QApplication>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 int main(int argc, char *argv[])
 {
+#if defined(__GLIBC__)
+    // One heap for every thread: a year read on the store's thread is freed on the window's as it
+    // goes into the clients, and that memory is taken up again at once instead of staying with a
+    // second heap (a third less peak memory on a large account).
+    mallopt(M_ARENA_MAX, 1);
+#endif
     QApplication app(argc, argv);
     folvarin::Preferences::applyIdentity();
     QApplication::setApplicationVersion(QStringLiteral(FOLVARIN_VERSION));

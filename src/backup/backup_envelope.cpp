@@ -1,11 +1,9 @@
 #include "backup/backup_envelope.h"
 
 #include "model/json_text.h"
+#include "platform/background_work.h"
 
 #include <QByteArray>
-#include <QCoreApplication>
-#include <QPointer>
-#include <QThreadPool>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -129,16 +127,9 @@ QString b64(const QByteArray &bytes)
 template<typename Work>
 void runAway(Work work, QObject *context, std::function<void(BackupEnvelope::Outcome)> done)
 {
-    QPointer<QObject> ctx(context);
-    QThreadPool::globalInstance()->start([work = std::move(work), ctx, done = std::move(done)]() mutable {
-        BackupEnvelope::Outcome out = work();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [ctx, done = std::move(done), out = std::move(out)] {
-                if (ctx && done)
-                    done(out);
-            },
-            Qt::QueuedConnection);
+    runInBackground(context, std::move(work), [done = std::move(done)](BackupEnvelope::Outcome out) {
+        if (done)
+            done(out);
     });
 }
 
@@ -224,7 +215,9 @@ BackupEnvelope::Outcome BackupEnvelope::decrypt(const QString &envelopeText, con
     QByteArray tagBytes = *tag;
     if (!gcm(false, key, *nonce, aad, *cipher, plain, tagBytes)) {
         OPENSSL_cleanse(plain.data(), size_t(plain.size()));
-        return failure(QStringLiteral("wrong password or damaged backup envelope"));
+        Outcome refused = failure(QStringLiteral("wrong password or damaged backup envelope"));
+        refused.authenticationFailed = true;
+        return refused;
     }
     return {true, QString::fromUtf8(plain), QString()};
 }

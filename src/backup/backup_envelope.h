@@ -30,6 +30,9 @@ public:
         bool ok = false;
         QString text{};  // the envelope text, or the text that was enciphered
         QString error{}; // why it failed
+        // The cipher refused the password and the envelope together: a wrong password or a
+        // changed file, which it cannot tell apart.
+        bool authenticationFailed = false;
     };
 
     // "enc" is the number 1 (1.0 included) or the text "1".

@@ -24,6 +24,27 @@ QString BackupFileNames::fileName(const QString &path)
     return cut < 0 ? path : path.mid(cut + 1);
 }
 
+QString BackupFileNames::visibleName(const QString &name)
+{
+    QString out;
+    out.reserve(name.size());
+    for (const QChar c : name) {
+        const QChar::Category cat = c.category();
+        if (cat != QChar::Other_Control && cat != QChar::Separator_Line && cat != QChar::Separator_Paragraph) {
+            out += c;
+        } else if (c == QLatin1Char('\n')) {
+            out += QStringLiteral("\\n");
+        } else if (c == QLatin1Char('\r')) {
+            out += QStringLiteral("\\r");
+        } else if (c == QLatin1Char('\t')) {
+            out += QStringLiteral("\\t");
+        } else {
+            out += QStringLiteral("\\u%1").arg(int(c.unicode()), 4, 16, QLatin1Char('0'));
+        }
+    }
+    return out;
+}
+
 bool BackupFileNames::_isBackupFileName(const QString &path)
 {
     const QString name = fileName(path).toLower();

@@ -14,6 +14,9 @@ public:
 
     // The last path segment (after the last "/" or "\").
     static QString fileName(const QString &path);
+    // A name as it may be shown on one line: control characters and line or paragraph separators
+    // written as visible escapes ("\n", "\t", "\r", else "\u" and four hex digits).
+    static QString visibleName(const QString &name);
 
     // Lower-cased, the name begins "folvarin_backup_" or "folvarin_auto_backup_" and ends
     // ".folvarin.json", ".folvarin.enc" or ".folvarin.json.enc".

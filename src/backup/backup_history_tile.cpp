@@ -56,7 +56,7 @@ BackupHistoryTile::BackupHistoryTile(const QString &path, std::function<void()> 
     row->setContentsMargins(4, 2, 0, 2);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
-    m_name = new ElidedName(BackupFileNames::fileName(path), this);
+    m_name = new ElidedName(BackupFileNames::visibleName(BackupFileNames::fileName(path)), this);
     m_name->setObjectName(QStringLiteral("backupHistoryName"));
     m_name->setToolTip(path);
     texts->addWidget(m_name);

@@ -1,5 +1,6 @@
 #include "backup/backup_import_dialog.h"
 
+#include "backup/backup_file_names.h"
 #include "platform/ui/dialog_buttons.h"
 
 #include <QCheckBox>
@@ -17,7 +18,8 @@ QStringList BackupImportDialog::lines(const Summary &s, bool isPt)
 {
     auto t = [isPt](const char *pt, const char *en) { return QString::fromUtf8(isPt ? pt : en); };
     QStringList out;
-    out << t("Ficheiro: ", "File: ") + s.fileName;
+    // A name may hold a line break; it must not split its line.
+    out << t("Ficheiro: ", "File: ") + BackupFileNames::visibleName(s.fileName);
     out << t("Data de exportação: ", "Exported at: ")
             + (s.exportedAt.isEmpty() ? t("desconhecida", "unknown") : s.exportedAt);
     const QString mode = s.mode.isEmpty() ? QStringLiteral("full") : s.mode;

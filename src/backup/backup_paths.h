@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace folvarin {
 
 // Path rules of the backup page.
@@ -10,11 +12,16 @@ class BackupPaths
 public:
     BackupPaths() = delete;
 
-    // True when the file `path` would lie in `folder` or below it, comparing the canonical
-    // folders (links and ".." resolved, "/" and "\" alike, letters without case), so a sibling
-    // whose name merely begins with the folder's name is outside. A folder that does not exist
-    // holds nothing.
-    static bool isInsideFolder(const QString &path, const QString &folder);
+    // The canonical path of the file `path` (trimmed, "/" and "\" alike, links and ".." of its
+    // folder resolved) when it lies in `folder` or below it, comparing the canonical folders with
+    // letters without case, so a sibling whose name merely begins with the folder's name is
+    // outside; none otherwise. A folder that does not exist holds nothing. What is checked is
+    // what gets written.
+    static std::optional<QString> pathInsideFolder(const QString &path, const QString &folder);
+    static bool isInsideFolder(const QString &path, const QString &folder)
+    {
+        return pathInsideFolder(path, folder).has_value();
+    }
 };
 
 } // namespace folvarin

@@ -24,7 +24,7 @@ TableQuery rowsQuery(const QString &userId, const std::optional<Timestamp> &sinc
     TableQuery q(kTable);
     q.select(QStringLiteral("*")).eq(QStringLiteral("owner_id"), toStd(userId));
     if (since)
-        q.gte(column, toStd(BackupPayload::timeText(*since)));
+        q.gte(column, toStd(BackupPayload::boundText(*since)));
     q.order(column, true);
     return q;
 }
@@ -34,6 +34,14 @@ TableQuery rowsQuery(const QString &userId, const std::optional<Timestamp> &sinc
 QString BackupPayload::timeText(const Timestamp &at)
 {
     return at.toLocal().toIsoString();
+}
+
+QString BackupPayload::boundText(const Timestamp &since)
+{
+    // Cut down to the millisecond the stored times carry: a row of that very millisecond stays in.
+    const qint64 micros = since.toMicrosSinceEpoch();
+    const qint64 ms = micros >= 0 ? micros / 1000 : -((-micros + 999) / 1000);
+    return Timestamp::fromMicrosSinceEpoch(ms * 1000, true).toIsoString();
 }
 
 std::vector<int> BackupPayload::parseAnos(const Json &anos)

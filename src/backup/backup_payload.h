@@ -26,6 +26,11 @@ public:
 
     // Local time without a zone, milliseconds always, microseconds only when not zero.
     static QString timeText(const Timestamp &at);
+    // An incremental backup's lower bound as the select compares it: the instant in UTC with its
+    // zone, to the millisecond (2026-07-14T09:25:39.120Z). Local time without a zone would be read
+    // as UTC (hosted) or compared as text with UTC times (embedded), and miss the changes of the
+    // hours the clock is ahead of UTC.
+    static QString boundText(const Timestamp &since);
 
     // The elements of a list, each read as text and kept when it is a whole decimal number, in
     // order and with duplicates; anything but a list gives no years.
@@ -49,7 +54,8 @@ public:
 
 // Selects the user's rows (all of them, or those changed since `since`: `updated_at`, else
 // `created_at` where the table has no such column), shapes them and assembles the backup
-// object, `exported_at` read from `clock` when they have arrived. A failing select reaches `done`.
+// object, `exported_at` read from `clock` when they have arrived; the object's `since` keeps its
+// local form. A failing select reaches `done`.
 void buildClientesBackupPayload(Backend &backend, const Json &settings, const Session &user,
                                 const std::optional<BackupPayload::YearSet> &years, bool incremental,
                                 const std::optional<Timestamp> &since, QObject *context,

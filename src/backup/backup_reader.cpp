@@ -1,7 +1,9 @@
 #include "backup/backup_reader.h"
 
 #include "backup/backup_payload.h"
+#include "backup/backup_envelope.h"
 #include "model/json_text.h"
+#include "platform/background_work.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -79,6 +81,11 @@ BackupReader::Opened BackupReader::open(const QString &path, bool isPt)
         out.error = tr2(isPt, "Ficheiro não encontrado.", "File not found.");
         return out;
     }
+    if (QFileInfo(path).size() > kMaxFileBytes) {
+        out.error = tr2(isPt, "Ficheiro demasiado grande para um backup (limite de 32 MB).",
+                        "File too large for a backup (limit 32 MB).");
+        return out;
+    }
     if (!file.open(QIODevice::ReadOnly)) {
         out.error = file.errorString();
         return out;
@@ -92,6 +99,45 @@ BackupReader::Opened BackupReader::openDecrypted(const QString &text, bool isPt)
     if (!out.ok())
         out.error = tr2(isPt, "Falha ao ler o backup desencriptado.", "Failed to read decrypted backup.");
     return out;
+}
+
+namespace {
+
+BackupReader::Loaded interpreted(BackupReader::Opened opened, bool isPt, bool envelopeAllowed)
+{
+    BackupReader::Loaded out;
+    if (!opened.ok()) {
+        out.error = opened.error;
+        out.parserError = opened.parserError;
+    } else if (envelopeAllowed && BackupEnvelope::isEnvelope(*opened.object)) {
+        out.envelopeText = std::move(opened.text);
+    } else {
+        out.contents = BackupReader::interpret(*opened.object, isPt, &out.error);
+    }
+    return out;
+}
+
+} // namespace
+
+BackupReader::Loaded BackupReader::load(const QString &path, bool isPt)
+{
+    return interpreted(open(path, isPt), isPt, true);
+}
+
+BackupReader::Loaded BackupReader::loadDecrypted(const QString &text, bool isPt)
+{
+    return interpreted(openDecrypted(text, isPt), isPt, false);
+}
+
+void BackupReader::loadInBackground(const QString &path, bool isPt, QObject *context, std::function<void(Loaded)> done)
+{
+    runInBackground(context, [path, isPt] { return load(path, isPt); }, std::move(done));
+}
+
+void BackupReader::loadDecryptedInBackground(const QString &text, bool isPt, QObject *context,
+                                             std::function<void(Loaded)> done)
+{
+    runInBackground(context, [text, isPt] { return loadDecrypted(text, isPt); }, std::move(done));
 }
 
 std::optional<BackupContents> BackupReader::interpret(const Json &object, bool isPt, QString *error)

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <vector>
@@ -26,6 +27,10 @@ class BackupReader
 public:
     BackupReader() = delete;
 
+    // Far above any real backup (a few hundred clients take well under a megabyte); a larger file
+    // is refused before it is read.
+    static constexpr qint64 kMaxFileBytes = 32 * 1024 * 1024;
+
     // The file read whole and parsed: a JSON object, or the message the import ends with.
     struct Opened {
         std::optional<Json> object{};
@@ -37,6 +42,21 @@ public:
     static Opened open(const QString &path, bool isPt);
     // The deciphered text of an envelope, parsed.
     static Opened openDecrypted(const QString &text, bool isPt);
+
+    // A file opened and, when it is a plain backup, interpreted: the contents, an envelope still to
+    // decipher, or the message the import ends with.
+    struct Loaded {
+        std::optional<BackupContents> contents{};
+        std::optional<QString> envelopeText{};
+        QString error{};
+        bool parserError = false; // `error` is the JSON parser's own message
+    };
+    static Loaded load(const QString &path, bool isPt);
+    static Loaded loadDecrypted(const QString &text, bool isPt);
+    // The same away from the window's thread; `done` runs on it while `context` lives.
+    static void loadInBackground(const QString &path, bool isPt, QObject *context, std::function<void(Loaded)> done);
+    static void loadDecryptedInBackground(const QString &text, bool isPt, QObject *context,
+                                          std::function<void(Loaded)> done);
 
     // The members of a plain backup object; none with `error` set when its schema is not 1.
     static std::optional<BackupContents> interpret(const Json &object, bool isPt, QString *error);

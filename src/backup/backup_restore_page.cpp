@@ -19,6 +19,7 @@
 #include "model/export/export_paths.h"
 #include "model/export/user_folder_move.h"
 #include "model/json_text.h"
+#include "platform/background_work.h"
 #include "platform/backend/backend_error_text.h"
 #include "platform/files/file_actions.h"
 #include "platform/security_actions.h"
@@ -466,8 +467,6 @@ void BackupRestorePage::retranslate()
     m_runNow->setText(t("Executar agora", "Run now"));
     m_encryptTitle->setText(t("Encriptação com password", "Password encryption"));
     m_rememberTitle->setText(t("Guardar password neste PC", "Remember password on this PC"));
-    m_rememberLine->setText(t("Só recomendado em PC pessoal. Necessário para backups automáticos com encriptação.",
-                              "Only on personal PC. Required for encrypted auto backups."));
     m_cleanupTitle->setText(t("Limpeza automática", "Automatic cleanup"));
     m_cleanupLine->setText(t("Mantém apenas os últimos backups na pasta (recomendado).",
                              "Keeps only the most recent backups in the folder (recommended)."));
@@ -513,10 +512,17 @@ void BackupRestorePage::refreshView()
     m_encrypt->setChecked(m_settings.encrypt);
     m_encryptLine->setText(m_settings.encrypt ? t("Backups ficam protegidos (AES).", "Backups are protected (AES).")
                                               : t("Desligado.", "Disabled."));
-    m_remember->setChecked(m_settings.rememberPassword);
+    // Without a system secret store the password would sit in a plain file: the option is off.
+    m_remember->setChecked(m_settings.remembers());
+    m_remember->setEnabled(m_settings.secretStoreAnswers);
+    m_rememberLine->setText(m_settings.secretStoreAnswers
+                                ? t("Só recomendado em PC pessoal. Necessário para backups automáticos com encriptação.",
+                                    "Only on personal PC. Required for encrypted auto backups.")
+                                : t("Indisponível: este computador não tem um cofre de passwords do sistema.",
+                                    "Unavailable: this computer has no system password store."));
     m_cleanup->setChecked(m_settings.autoCleanup);
     m_keepField->setEnabled(m_settings.autoCleanup);
-    m_removePassword->setVisible(m_settings.rememberPassword && !m_settings.savedPassword.trimmed().isEmpty());
+    m_removePassword->setVisible(m_settings.remembers() && !m_settings.savedPassword.trimmed().isEmpty());
 
     for (BackupYearChip *chip : m_chips)
         chip->setChecked(m_selectedYears.count(chip->year()) > 0);
@@ -696,6 +702,10 @@ void BackupRestorePage::onEncryptToggled(bool on)
 
 void BackupRestorePage::onRememberToggled(bool on)
 {
+    if (!m_settings.secretStoreAnswers) {
+        refreshView();
+        return;
+    }
     m_settings.rememberPassword = on;
     BackupSettingsStore::Changes c;
     c.rememberPassword = on;
@@ -750,7 +760,7 @@ void BackupRestorePage::_setPassword()
             if (self)
                 self->snack(self->t("Password definida.", "Password set."));
         };
-        if (!self->m_settings.rememberPassword)
+        if (!self->m_settings.remembers())
             return confirm();
         BackupSettingsStore::Changes c;
         c.savedPassword = *answer;
@@ -880,7 +890,7 @@ void BackupRestorePage::_deleteBackupFile(const QString &path)
     title->setFont(tf);
     col->addWidget(title);
     auto *text = new QLabel(t("Tens a certeza que queres eliminar este ficheiro?\n", "Are you sure you want to delete this file?\n")
-                                + BackupFileNames::fileName(path),
+                                + BackupFileNames::visibleName(BackupFileNames::fileName(path)),
                             dialog);
     text->setObjectName(QStringLiteral("backupDeleteText"));
     text->setTextFormat(Qt::PlainText);
@@ -1073,8 +1083,9 @@ void BackupRestorePage::_exportBackup(bool saveAs)
                 return;
             if (!answer || answer->trimmed().isEmpty())
                 return withPath(defaultPath);
-            if (BackupPaths::isInsideFolder(*answer, folder))
-                return withPath(answer->trimmed());
+            // The path checked is the path written: separators, links and ".." already resolved.
+            if (const std::optional<QString> inside = BackupPaths::pathInsideFolder(*answer, folder))
+                return withPath(*inside);
             self->snack(self->t("Por segurança, o backup é guardado na pasta do utilizador: ",
                                 "For safety, the backup is saved in the user folder: ")
                         + QDir::toNativeSeparators(folder));
@@ -1167,6 +1178,16 @@ void BackupRestorePage::_importBackupFromPath(const QString &path)
     ++m_importRunning;
     setStatus(t("A abrir backup...", "Opening backup..."));
     QPointer<BackupRestorePage> self(this);
+    // Reading and parsing a large file takes a while: it happens away from the window's thread.
+    BackupReader::loadInBackground(path, isPt(), this, [self, path](BackupReader::Loaded loaded) {
+        if (self)
+            self->importLoaded(path, std::move(loaded));
+    });
+}
+
+void BackupRestorePage::importLoaded(const QString &path, BackupReader::Loaded loaded)
+{
+    QPointer<BackupRestorePage> self(this);
     auto fail = [self](const QString &why) {
         if (!self)
             return;
@@ -1176,32 +1197,29 @@ void BackupRestorePage::_importBackupFromPath(const QString &path)
     };
 
     // The page's own messages come as "Exception: ..."; the parser's are its own.
-    BackupReader::Opened opened = BackupReader::open(path, isPt());
-    if (!opened.ok()) {
-        const QString why = opened.parserError ? opened.error : raised(opened.error);
-        QTimer::singleShot(0, this, [fail, why] { fail(why); });
-        return;
-    }
-    if (!BackupEnvelope::isEnvelope(*opened.object)) {
-        const Json object = *opened.object;
-        QTimer::singleShot(0, this, [self, path, object] {
-            if (self)
-                self->continueImport(path, object);
-        });
-        return;
-    }
+    if (loaded.contents)
+        return continueImport(path, std::make_shared<const BackupContents>(std::move(*loaded.contents)));
+    if (!loaded.envelopeText)
+        return fail(loaded.parserError ? loaded.error : raised(loaded.error));
 
-    auto decipher = [self, fail, path, text = opened.text](const QString &password) {
+    auto decipher = [self, fail, path, text = *loaded.envelopeText](const QString &password) {
         windowsDecryptJsonEnvelopeToPlaintext(text, password, self, [self, fail, path](BackupEnvelope::Outcome plain) {
             if (!self)
                 return;
-            const QString failed = self->t("Falha ao ler o backup desencriptado.", "Failed to read decrypted backup.");
-            if (!plain.ok)
-                return fail(raised(failed));
-            const BackupReader::Opened inner = BackupReader::openDecrypted(plain.text, self->isPt());
-            if (!inner.ok())
-                return fail(raised(inner.error));
-            self->continueImport(path, *inner.object);
+            if (!plain.ok) {
+                // The cipher cannot tell a wrong password from a changed file.
+                const QString why = plain.authenticationFailed
+                    ? self->t("Password errada ou ficheiro danificado.", "Wrong password or damaged file.")
+                    : self->t("Falha ao ler o backup desencriptado.", "Failed to read decrypted backup.");
+                return fail(raised(why));
+            }
+            BackupReader::loadDecryptedInBackground(plain.text, self->isPt(), self, [self, fail, path](BackupReader::Loaded inner) {
+                if (!self)
+                    return;
+                if (!inner.contents)
+                    return fail(raised(inner.error));
+                self->continueImport(path, std::make_shared<const BackupContents>(std::move(*inner.contents)));
+            });
         });
     };
     const QString remembered = m_settings.rememberedPassword();
@@ -1219,7 +1237,7 @@ void BackupRestorePage::_importBackupFromPath(const QString &path)
     });
 }
 
-void BackupRestorePage::continueImport(const QString &path, const Json &object)
+void BackupRestorePage::continueImport(const QString &path, std::shared_ptr<const BackupContents> contents)
 {
     QPointer<BackupRestorePage> self(this);
     auto fail = [self](const QString &why) {
@@ -1229,11 +1247,6 @@ void BackupRestorePage::continueImport(const QString &path, const Json &object)
         self->setStatus(self->t("Falhou a importação: ", "Import failed: ") + backendErrorText(why, self->m_services.backend));
         Q_EMIT self->importFinished();
     };
-    QString error;
-    const std::optional<BackupContents> contents = BackupReader::interpret(object, isPt(), &error);
-    if (!contents)
-        return fail(raised(error));
-
     BackupImportDialog::Summary summary;
     summary.fileName = BackupFileNames::fileName(path);
     summary.exportedAt = contents->exportedAt;
@@ -1251,7 +1264,7 @@ void BackupRestorePage::continueImport(const QString &path, const Json &object)
         summary.backupFolderText = r.backupFolderText;
     }
 
-    _confirmImportDialog(summary, [self, fail, contents = *contents](BackupImportDialog::Answer answer) {
+    _confirmImportDialog(summary, [self, fail, contents](BackupImportDialog::Answer answer) {
         if (!self)
             return;
         if (!answer.confirmed) {
@@ -1267,35 +1280,39 @@ void BackupRestorePage::continueImport(const QString &path, const Json &object)
                 self->m_services.backend ? self->m_services.backend->currentSession() : std::nullopt;
             if (!session || session->userId.isEmpty())
                 return fail(raised(self->t("Sessão inválida. Faz login novamente.", "Invalid session. Please login again.")));
-            const Json rows = BackupReader::prepareRowsForRestore(contents.clientes, session->userId);
-            if (rows.empty())
-                return fail(raised(self->t("Nada para importar.", "Nothing to import.")));
-            const int count = int(rows.size());
-            self->m_services.backend->upsert(QStringLiteral("clientes"), rows, QString(), self,
-                                             [self, fail, count](Result<Json> stored) {
-                if (!self)
-                    return;
-                if (!stored.ok())
-                    return fail(stored.error->message);
-                auto finish = [self, count] {
+            const QString owner = session->userId;
+            runInBackground(
+                self, [contents, owner] { return BackupReader::prepareRowsForRestore(contents->clientes, owner); },
+                [self, fail](Json rows) {
+                if (rows.empty())
+                    return fail(raised(self->t("Nada para importar.", "Nothing to import.")));
+                const int count = int(rows.size());
+                self->m_services.backend->upsert(QStringLiteral("clientes"), rows, QString(), self,
+                                                 [self, fail, count](Result<Json> stored) {
                     if (!self)
                         return;
-                    self->_refreshHistory();
-                    --self->m_importRunning;
-                    self->setStatus(self->t("Importação concluída. Clientes restaurados/atualizados: ",
-                                            "Import completed. Clients restored/updated: ")
-                                    + QString::number(count));
-                    Q_EMIT self->importFinished();
-                };
-                if (self->m_onReload)
-                    self->m_onReload(finish);
-                else
-                    finish();
+                    if (!stored.ok())
+                        return fail(stored.error->message);
+                    auto finish = [self, count] {
+                        if (!self)
+                            return;
+                        self->_refreshHistory();
+                        --self->m_importRunning;
+                        self->setStatus(self->t("Importação concluída. Clientes restaurados/atualizados: ",
+                                                "Import completed. Clients restored/updated: ")
+                                        + QString::number(count));
+                        Q_EMIT self->importFinished();
+                    };
+                    if (self->m_onReload)
+                        self->m_onReload(finish);
+                    else
+                        finish();
+                });
             });
         };
-        if (answer.restoreSettings && contents.settings) {
+        if (answer.restoreSettings && contents->settings) {
             // Restored settings stay, whatever happens to the rows afterwards.
-            self->_applyBackupSettingsFromBackup(contents.exportedAt, contents.mode, *contents.settings,
+            self->_applyBackupSettingsFromBackup(contents->exportedAt, contents->mode, *contents->settings,
                                                  answer.useBackupFolder, upsert);
             return;
         }

@@ -3,6 +3,7 @@
 #include "backup/auto_backup_outcome.h"
 #include "backup/backup_history.h"
 #include "backup/backup_import_dialog.h"
+#include "backup/backup_reader.h"
 #include "backup/backup_settings.h"
 #include "backup/backup_settings_store.h"
 #include "model/app_lang.h"
@@ -150,7 +151,8 @@ private:
     // `done(confirmed, restoreSettings)`.
     void _confirmImportDialog(const BackupImportDialog::Summary &summary,
                               std::function<void(BackupImportDialog::Answer)> done);
-    void continueImport(const QString &path, const Json &object);
+    void importLoaded(const QString &path, BackupReader::Loaded loaded);
+    void continueImport(const QString &path, std::shared_ptr<const BackupContents> contents);
     void onAutoWeeklyToggled(bool on);
     void onEncryptToggled(bool on);
     void onRememberToggled(bool on);

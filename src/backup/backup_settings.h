@@ -21,9 +21,14 @@ struct BackupSettings {
     QString savedPassword{};               // from the secret store, "" when none
     bool autoCleanup = true;
     int keepLastN = kDefaultKeepLastN;
+    // A system secret store answered when the settings were read. Without one a remembered
+    // password would sit in a plain file, so remembering is off whatever the preference says.
+    bool secretStoreAnswers = true;
 
-    // The remembered password when remembering is on and it is not blank, trimmed; else "".
-    QString rememberedPassword() const { return rememberPassword ? savedPassword.trimmed() : QString(); }
+    // Remembering as it applies: the preference, and a system secret store to keep the password.
+    bool remembers() const { return rememberPassword && secretStoreAnswers; }
+    // The remembered password when remembering applies and it is not blank, trimmed; else "".
+    QString rememberedPassword() const { return remembers() ? savedPassword.trimmed() : QString(); }
 };
 
 } // namespace folvarin

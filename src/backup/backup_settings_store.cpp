@@ -131,6 +131,11 @@ QString BackupSettingsStore::effectiveFolder(const QString &baseFolderText, cons
     return _backupFolderForCurrentUser(baseFolder(baseFolderText, ctx), ctx).trimmed();
 }
 
+namespace {
+void readSavedPassword(SecretStore &secrets, BackupSettings settings, QObject *context,
+                       std::function<void(BackupSettings)> finish);
+} // namespace
+
 void BackupSettingsStore::load(SecretStore *secrets, const UserFileContext &ctx, QObject *context,
                                std::function<void(BackupSettings)> done)
 {
@@ -142,13 +147,30 @@ void BackupSettingsStore::load(SecretStore *secrets, const UserFileContext &ctx,
     };
     if (!secrets) {
         // Nothing can be remembered without a secret store; the deferred answer keeps callers uniform.
+        settings.secretStoreAnswers = false;
         QTimer::singleShot(0, context, [finish, settings] { finish(settings); });
         return;
     }
-    const QVariant legacy = Preferences::open()->value(kSavedPassword);
     QPointer<SecretStore> store(secrets);
-    secrets->readSecret(kSavedPassword, context,
-                        [finish, settings, legacy, store, context](std::optional<QString> value, QString error) mutable {
+    secrets->checkSystemStore(context, [finish, settings, store, context](bool answers) mutable {
+        settings.secretStoreAnswers = answers;
+        if (!store)
+            return finish(settings);
+        readSavedPassword(*store, std::move(settings), context, finish);
+    });
+}
+
+namespace {
+
+// The remembered password from the secret store, moving one an earlier installation left in the
+// preferences into it.
+void readSavedPassword(SecretStore &secrets, BackupSettings settings, QObject *context,
+                       std::function<void(BackupSettings)> finish)
+{
+    const QVariant legacy = Preferences::open()->value(BackupSettingsStore::kSavedPassword);
+    QPointer<SecretStore> store(&secrets);
+    secrets.readSecret(BackupSettingsStore::kSavedPassword, context,
+                       [finish, settings, legacy, store, context](std::optional<QString> value, QString error) mutable {
         const QString stored = error.isEmpty() ? value.value_or(QString()) : QString();
         if (!legacy.isValid()) {
             settings.savedPassword = stored;
@@ -161,18 +183,21 @@ void BackupSettingsStore::load(SecretStore *secrets, const UserFileContext &ctx,
             return finish(settings);
         }
         if (!stored.isEmpty() || plain.isEmpty()) {
-            Preferences::open()->remove(kSavedPassword);
+            Preferences::open()->remove(BackupSettingsStore::kSavedPassword);
             settings.savedPassword = stored;
             return finish(settings);
         }
-        store->writeSecret(kSavedPassword, plain, context, [finish, settings, plain](QString writeError) mutable {
+        store->writeSecret(BackupSettingsStore::kSavedPassword, plain, context,
+                           [finish, settings, plain](QString writeError) mutable {
             if (writeError.isEmpty())
-                Preferences::open()->remove(kSavedPassword);
+                Preferences::open()->remove(BackupSettingsStore::kSavedPassword);
             settings.savedPassword = plain;
             finish(settings);
         });
     });
 }
+
+} // namespace
 
 void BackupSettingsStore::save(const Changes &c, SecretStore *secrets, QObject *context,
                                std::function<void(QString error)> done)

@@ -2,6 +2,7 @@
 
 #include "dashboard/counted_staff.h"
 #include "dashboard/dashboard_texts.h"
+#include "model/aggregations.h"
 #include "planning/pressupostos_carteira_auto_item.h"
 
 #include <algorithm>
@@ -33,11 +34,46 @@ double staffCost(const std::vector<FuncionarioPtr> *list, int ano, int mes)
     if (!list)
         return total;
     const YearMonth ym(ano, mes);
-    for (const Funcionario *f : countedStaff(*list)) {
-        if (f->startedBy(ym))
-            total += f->custoTotalMensal(ym);
-    }
+    forEachCountedStaff(*list, [&](const Funcionario &f) {
+        if (f.startedBy(ym))
+            total += f.custoTotalMensal(ym);
+    });
     return total;
+}
+
+// No other year's staff list holds anyone.
+bool onlyOwnStaffList(const Cliente &c, int ano)
+{
+    for (const auto &[y, lista] : c.pessoalPorAno()) {
+        if (y != ano && !lista.empty())
+            return false;
+    }
+    return true;
+}
+
+// A client's closing cash of months mes - 1 and mes, by the cash-flow statement's own rule
+// (0 before January), from one walk of months 1..mes. The statement's payroll counts the employees
+// of every year's list; when the year's own list is the only one, those are that list's employees
+// in the same order, and its month sums are the statement's figures.
+std::pair<double, double> cashAround(const Cliente &c, int ano, int mes)
+{
+    if (mes < 1)
+        return {0, 0};
+    const bool ownList = onlyOwnStaffList(c, ano);
+    const std::array<double, 12> todos = ownList ? std::array<double, 12>{} : _pessoalMensalAno(c, ano);
+    const auto *staff = staffList(c, ano);
+    const PressupostosDoAno *year = c.pressupostosPorAnoMes().value(ano);
+    CashAtEndWalk walk;
+    double before = 0;
+    for (int i = 1; i <= mes && i <= 12; ++i) {
+        before = walk.caixa();
+        if (const auto *list = year ? year->value(i) : nullptr) {
+            for (const PressupostoItem &it : *list)
+                walk.addItem(it);
+        }
+        walk.addPessoal(ownList ? staffCost(staff, ano, i) : todos[std::size_t(i - 1)]);
+    }
+    return {mes == 1 ? 0.0 : before, walk.caixa()};
 }
 
 bool hasWallet(const Cliente &c, int ano)
@@ -60,14 +96,13 @@ bool DashboardFigures::isCarteiraAutoItem(const PressupostoItem &item)
 
 void DashboardFigures::addItem(TipoSums &s, const PressupostoItem &item)
 {
-    // The automatic wallet item would count the whole wallet as spent cash in every month; its
-    // type feeds nothing but the cash flow, so it is left out altogether.
+    // The automatic wallet item repeats the wallet's value in every month; it is no result figure.
     if (item.tipo() == T::ativoFinanceiro && isCarteiraAutoItem(item))
         return;
     s[std::size_t(idx(item.tipo()))] += item.valor();
 }
 
-AggMes DashboardFigures::fromSums(const TipoSums &s, double pessoal)
+AggMes DashboardFigures::fromSums(const TipoSums &s, double pessoal, double cashflow)
 {
     auto S = [&s](T t) { return s[std::size_t(idx(t))]; };
     AggMes a;
@@ -78,12 +113,8 @@ AggMes DashboardFigures::fromSums(const TipoSums &s, double pessoal)
     a.outrosProveitos = S(T::outroProveito);
     a.outrosGastos = S(T::outroGasto);
     a.pessoal = pessoal;
-    // Staff is paid in the month it costs, as the cash-flow statement has it.
-    a.cashflow = (S(T::recebimentoClientes) + S(T::recebimentoOutros) + S(T::financiamentoEntrada)
-                  + S(T::dividaFornecedores))
-        - (S(T::pagamentoFornecedores) + S(T::pagamentoOutros) + S(T::financiamentoSaida) + S(T::ativo)
-           + S(T::ativoFinanceiro))
-        - pessoal;
+    // The cash is the cash-flow statement's, staff and all, never a formula of its own.
+    a.cashflow = cashflow;
     return a;
 }
 
@@ -145,11 +176,15 @@ AggMes DashboardFigures::_aggMes(int ano, int mes) const
     for (const PressupostoItem &it : _itensMes(ano, mes))
         addItem(s, it);
     double pessoal = 0;
+    double cash = 0;
     for (const ClientePtr &c : *m_clientes) {
-        if (isSelected(*c))
-            pessoal += staffCost(staffList(*c, ano), ano, mes);
+        if (!isSelected(*c))
+            continue;
+        pessoal += staffCost(staffList(*c, ano), ano, mes);
+        const auto [before, after] = cashAround(*c, ano, mes);
+        cash += after - before;
     }
-    return fromSums(s, pessoal);
+    return fromSums(s, pessoal, cash);
 }
 
 AggMes DashboardFigures::_aggYtd(int ano, int m) const
@@ -157,6 +192,13 @@ AggMes DashboardFigures::_aggYtd(int ano, int m) const
     AggMes total;
     for (int i = 1; i <= m; ++i)
         total += _aggMes(ano, i);
+    // The cash to date is the statement's closing cash, not the months' changes added up.
+    double cash = 0;
+    for (const ClientePtr &c : *m_clientes) {
+        if (isSelected(*c))
+            cash += cashAround(*c, ano, m).second;
+    }
+    total.cashflow = cash;
     return total;
 }
 
@@ -179,7 +221,7 @@ AggMes DashboardFigures::_aggYtdCliente(const Cliente &cliente, int ano, int m)
     const auto *staff = staffList(cliente, ano);
     for (int i = 1; i <= m; ++i)
         pessoal += staffCost(staff, ano, i);
-    return fromSums(s, pessoal);
+    return fromSums(s, pessoal, cashAround(cliente, ano, m).second);
 }
 
 WalletAgg DashboardFigures::_walletAgg(int ano) const
@@ -332,6 +374,8 @@ DashboardSnapshot DashboardFigures::compute(int ano, int mes) const
 
     std::array<TipoSums, 12> monthSums{};
     std::array<double, 12> monthPessoal{};
+    std::array<double, 12> monthCash{};
+    std::array<double, 12> closingCash{};
     QList<Top5Entry> rev, ebitda, cash;
     rev.reserve(int(m_clientes->size()));
     ebitda.reserve(int(m_clientes->size()));
@@ -340,50 +384,63 @@ DashboardSnapshot DashboardFigures::compute(int ano, int mes) const
     for (const ClientePtr &cp : *m_clientes) {
         const Cliente &c = *cp;
         const bool sel = isSelected(c);
-        TipoSums clientSums{};
-        // Clients are walked in list order and each month keeps its own sums, so every sum adds
-        // its terms in the same order as the single operations.
-        if (const PressupostosDoAno *year = c.pressupostosPorAnoMes().value(ano)) {
-            for (int i = 1; i <= 12; ++i) {
-                const auto *list = year->value(i);
-                if (!list)
-                    continue;
-                for (const PressupostoItem &it : *list) {
-                    if (sel)
-                        addItem(monthSums[std::size_t(i - 1)], it);
-                    if (i <= mes)
-                        addItem(clientSums, it);
-                }
-            }
-        }
         std::array<double, 12> clientMonthPessoal{};
         if (const auto *staff = staffList(c, ano)) {
-            // Each month of the client sums its employees in list order, as one month's rule does.
-            const std::vector<const Funcionario *> counted = countedStaff(*staff);
-            for (int i = 1; i <= 12; ++i) {
-                const YearMonth ym(ano, i);
-                double month = 0;
-                for (const Funcionario *f : counted) {
-                    if (f->startedBy(ym))
-                        month += f->custoTotalMensal(ym);
+            // Each month of the client sums its employees in list order, as one month's rule does;
+            // an employee's year is read in one go.
+            const YearMonth selectedMonth(ano, mes);
+            forEachCountedStaff(*staff, [&](const Funcionario &f) {
+                const std::array<double, 12> costs = f.custosMensaisDoAno(ano);
+                for (int i = 1; i <= 12; ++i) {
+                    if (f.startedBy(YearMonth(ano, i)))
+                        clientMonthPessoal[std::size_t(i - 1)] += costs[std::size_t(i - 1)];
                 }
-                clientMonthPessoal[std::size_t(i - 1)] = month;
-                if (sel)
-                    monthPessoal[std::size_t(i - 1)] += month;
-            }
+                if (sel && f.startedBy(selectedMonth))
+                    s.employeeRevenue += f.faturacao(selectedMonth);
+            });
             if (sel) {
-                const YearMonth ym(ano, mes);
-                for (const Funcionario *f : counted) {
-                    if (f->startedBy(ym))
-                        s.employeeRevenue += f->faturacao(ym);
-                }
+                for (int i = 0; i < 12; ++i)
+                    monthPessoal[std::size_t(i)] += clientMonthPessoal[std::size_t(i)];
                 s.staffCount += int(staff->size());
             }
         }
         double clientPessoal = 0;
         for (int i = 1; i <= mes && i <= 12; ++i)
             clientPessoal += clientMonthPessoal[std::size_t(i - 1)];
-        const AggMes x = fromSums(clientSums, clientPessoal);
+        // The statement's payroll: the month sums just made when the year's own list is the only
+        // one (the same employees in the same order), else every year's employees.
+        const std::array<double, 12> pessoalDoExtrato =
+            onlyOwnStaffList(c, ano) ? clientMonthPessoal : _pessoalMensalAno(c, ano);
+
+        TipoSums clientSums{};
+        CashAtEndWalk walk;
+        std::array<double, 12> clientCash{};
+        // Clients are walked in list order and each month keeps its own sums, so every sum adds
+        // its terms in the same order as the single operations; the statement's closing cash of
+        // every month comes from the same walk.
+        const PressupostosDoAno *year = c.pressupostosPorAnoMes().value(ano);
+        for (int i = 1; i <= 12; ++i) {
+            if (const auto *list = year ? year->value(i) : nullptr) {
+                for (const PressupostoItem &it : *list) {
+                    if (sel)
+                        addItem(monthSums[std::size_t(i - 1)], it);
+                    if (i <= mes)
+                        addItem(clientSums, it);
+                    walk.addItem(it);
+                }
+            }
+            walk.addPessoal(pessoalDoExtrato[std::size_t(i - 1)]);
+            clientCash[std::size_t(i - 1)] = walk.caixa();
+        }
+        if (sel) {
+            for (std::size_t i = 0; i < 12; ++i) {
+                monthCash[i] += clientCash[i] - (i > 0 ? clientCash[i - 1] : 0.0);
+                closingCash[i] += clientCash[i];
+            }
+        }
+        const double clientCashToDate =
+            mes >= 1 && mes <= 12 ? clientCash[std::size_t(mes - 1)] : cashAround(c, ano, mes).second;
+        const AggMes x = fromSums(clientSums, clientPessoal, clientCashToDate);
         rev.append({c.nome(), x.receita});
         ebitda.append({c.nome(), x.ebitda()});
         cash.append({c.nome(), x.cashflow});
@@ -392,16 +449,18 @@ DashboardSnapshot DashboardFigures::compute(int ano, int mes) const
 
     AggMes running;
     for (int i = 0; i < 12; ++i) {
-        s.meses[std::size_t(i)] = fromSums(monthSums[std::size_t(i)], monthPessoal[std::size_t(i)]);
+        s.meses[std::size_t(i)] =
+            fromSums(monthSums[std::size_t(i)], monthPessoal[std::size_t(i)], monthCash[std::size_t(i)]);
         running += s.meses[std::size_t(i)];
         s.ytd[std::size_t(i)] = running;
+        s.ytd[std::size_t(i)].cashflow = closingCash[std::size_t(i)];
         const AggMes &a = s.meses[std::size_t(i)];
         s.serieReceita.append(a.receita);
         s.serieEbitda.append(a.ebitda());
         s.serieLucro.append(a.lucro());
         s.serieCashflow.append(a.cashflow);
         s.seriePessoal.append(a.pessoal);
-        s.serieCaixaAcumulada.append(running.cashflow);
+        s.serieCaixaAcumulada.append(s.ytd[std::size_t(i)].cashflow);
     }
 
     const bool inRange = mes >= 1 && mes <= 12;

@@ -78,7 +78,7 @@ public:
 
 private:
     using TipoSums = std::array<double, 15>;
-    static AggMes fromSums(const TipoSums &s, double pessoal);
+    static AggMes fromSums(const TipoSums &s, double pessoal, double cashflow);
     static void addItem(TipoSums &s, const PressupostoItem &item);
     static QList<Top5Entry> rank(QList<Top5Entry> entries);
 

@@ -414,14 +414,18 @@ void DashboardPage::recompute()
 {
     const std::vector<ClientePtr> &cs = clientes();
     const DashboardFigures figures(cs, lang(), _selectedClienteId);
-    if (!_selectedYear) {
+    // A default year taken while the client list had no years yet (it may still be on its way) is
+    // taken again once years arrive; a year the user picked stays.
+    if (!_selectedYear || (m_yearFromNoYears && !m_yearPicked)) {
         const std::vector<int> anos = figures._anosDisponiveis();
         _selectedYear = anos.empty() ? _clockNow.year() : anos.back();
+        m_yearFromNoYears = anos.empty();
     }
     m_snap = figures.compute(*_selectedYear, _selectedMonth);
     m_stamp = DashboardDataStamp::of(cs);
     ++m_recomputes;
-    // The selected year of every client, read once; the figures follow when it has arrived.
+    // The selected year of every client, with the staff of all its years (the cash counts them),
+    // read once; the figures follow when it has arrived.
     ClientesFn list = m_clientes;
     if (list)
         m_loadLine->ensureYear(m_services.loader, [list] { return list(); }, *_selectedYear);
@@ -666,6 +670,7 @@ void DashboardPage::setSelectedClienteId(const QString &id)
 
 void DashboardPage::setSelectedYear(int year)
 {
+    m_yearPicked = true;
     if (_selectedYear == year)
         return;
     _selectedYear = year;

@@ -127,6 +127,8 @@ private:
     SelectSectionFn m_selectSection;
 
     std::optional<int> _selectedYear;
+    bool m_yearPicked = false;
+    bool m_yearFromNoYears = false;
     int _selectedMonth = 1;
     QString _selectedClienteId;
     Timestamp _clockNow;

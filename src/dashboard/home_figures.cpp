@@ -126,12 +126,12 @@ HomeFigures::Totais HomeFigures::_totaisMes(const std::vector<ClientePtr> &clien
         if (!staff)
             continue;
         // From the hire month on, as the statements count payroll.
-        for (const Funcionario *f : countedStaff(*staff)) {
-            if (!f->startedBy(ym))
-                continue;
-            t.receita += f->faturacao(ym);
-            t.custo += f->custoTotalMensal(ym);
-        }
+        forEachCountedStaff(*staff, [&](const Funcionario &f) {
+            if (!f.startedBy(ym))
+                return;
+            t.receita += f.faturacao(ym);
+            t.custo += f.custoTotalMensal(ym);
+        });
     }
     t.resultado = t.receita - t.custo;
     return t;
@@ -174,15 +174,17 @@ HomeFigures::Snapshot HomeFigures::compute(const std::vector<ClientePtr> &client
         const auto *staff = staffOf(*cp, s.ano);
         if (!staff)
             continue;
-        for (const Funcionario *f : countedStaff(*staff)) {
+        forEachCountedStaff(*staff, [&](const Funcionario &f) {
+            const std::array<double, 12> costs = f.custosMensaisDoAno(s.ano);
+            const bool billed = !f.faturacaoAtribuidaPorMes.empty();
             for (int m = 1; m <= 12; ++m) {
                 const YearMonth ym(s.ano, m);
-                if (!f->startedBy(ym))
+                if (!f.startedBy(ym))
                     continue;
-                months[std::size_t(m - 1)].receita += f->faturacao(ym);
-                months[std::size_t(m - 1)].custo += f->custoTotalMensal(ym);
+                months[std::size_t(m - 1)].receita += billed ? f.faturacao(ym) : 0.0;
+                months[std::size_t(m - 1)].custo += costs[std::size_t(m - 1)];
             }
-        }
+        });
     }
     for (int m = 1; m <= 12; ++m) {
         Totais &t = months[std::size_t(m - 1)];

@@ -1,13 +1,17 @@
 #include "help/manual_book_screen.h"
 
+#include "help/help_icons.h"
 #include "platform/ui/app_bar.h"
 #include "platform/ui/page_stack.h"
+#include "platform/ui/shell_icons.h"
 #include "platform/ui/tinted_card.h"
 #include "platform/ui/ui_state.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QHBoxLayout>
@@ -43,18 +47,7 @@ protected:
     {
         if (type != QTextDocument::ImageResource)
             return QTextBrowser::loadResource(type, name);
-        const QString address = name.toString();
-        if (!address.startsWith(QLatin1String("assets/")))
-            return QVariant();
-        QImage image(QStringLiteral(":/") + address);
-        if (image.isNull())
-            return QVariant();
-        const int maxWidth = qMax(120, viewport()->width() - 40);
-        if (address.endsWith(QLatin1String("assets/logo.png")))
-            image = image.scaledToHeight(qMin(288, maxWidth), Qt::SmoothTransformation);
-        else if (image.width() > maxWidth)
-            image = image.scaledToWidth(maxWidth, Qt::SmoothTransformation);
-        return image;
+        return ManualBookScreen::chapterImage(name.toString(), qMax(120, viewport()->width() - 40));
     }
 };
 
@@ -139,6 +132,26 @@ QString ManualBookScreen::prepareMarkdown(const QString &markdown)
     return out;
 }
 
+QImage ManualBookScreen::chapterImage(const QString &address, int maxWidth)
+{
+    // An image for every address: a missing or refused one is one transparent pixel, because the
+    // text document reads the address from the current folder when it gets none.
+    QImage blank(1, 1, QImage::Format_ARGB32_Premultiplied);
+    blank.fill(Qt::transparent);
+    const bool logo = address.endsWith(QLatin1String("assets/logo.png"));
+    const QString clean = logo ? QStringLiteral("assets/logo.png") : QDir::cleanPath(address);
+    if (!address.startsWith(QLatin1String("assets/")) || !clean.startsWith(QLatin1String("assets/")))
+        return blank;
+    QImage image(QStringLiteral(":/") + clean);
+    if (image.isNull())
+        return blank;
+    if (logo)
+        image = image.scaledToHeight(qMin(288, maxWidth), Qt::SmoothTransformation);
+    else if (image.width() > maxWidth)
+        image = image.scaledToWidth(maxWidth, Qt::SmoothTransformation);
+    return image;
+}
+
 ManualBookScreen::ManualBookScreen(const Services &services, AppLang lang, std::optional<QString> initialId,
                                    QWidget *parent)
     : QWidget(parent)
@@ -170,6 +183,8 @@ ManualBookScreen::ManualBookScreen(const Services &services, AppLang lang, std::
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("manualSearch"));
     m_search->setClearButtonEnabled(true);
+    m_searchIcon = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
+    m_searchIcon->setObjectName(QStringLiteral("manualSearchIcon"));
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_state._query = text;
         redraw();
@@ -270,8 +285,10 @@ ManualBookScreen::ManualBookScreen(const Services &services, AppLang lang, std::
     body->addWidget(book, 1);
 
     connect(&m_state, &ManualBookState::changed, this, &ManualBookScreen::redraw);
-    if (services.ui)
+    if (services.ui) {
         connect(services.ui, &UiState::langChanged, this, &ManualBookScreen::setLang);
+        connect(services.ui, &UiState::themeChanged, this, [this] { redraw(); });
+    }
     redraw();
     // Start-up runs on a later turn, so the progress shows first.
     QMetaObject::invokeMethod(this, [this] { m_state._initManual(); }, Qt::QueuedConnection);
@@ -306,6 +323,7 @@ void ManualBookScreen::redraw()
     m_star->setToolTip(t("Guardar nos favoritos", "Bookmark"));
     findChild<QToolButton *>(QStringLiteral("manualBookmarks"))->setToolTip(t("Ver favoritos", "View bookmarks"));
     m_search->setPlaceholderText(t("Pesquisar…", "Search…"));
+    m_searchIcon->setIcon(HelpIcons::icon(HelpIcons::Search, palette().color(QPalette::PlaceholderText), 18));
     m_titlesChip->setText(t("Títulos", "Titles"));
     m_contentChip->setText(t("Conteúdo", "Content"));
     m_titlesChip->setChecked(s._mode == ManualSearchMode::titles);
@@ -447,6 +465,8 @@ AjudaPage::AjudaPage(const Services &services, AppLang lang, QWidget *parent)
             m_lang = l;
             rebuild();
         });
+        // The icons are drawn in the theme's colours.
+        connect(services.ui, &UiState::themeChanged, this, [this] { rebuild(); });
     }
     rebuild();
 }
@@ -470,31 +490,46 @@ void AjudaPage::rebuild()
     f.setBold(true);
     title->setFont(f);
     outer->addWidget(title);
+    // The leading icon of each card: an open book, a timer, a checklist and a question mark.
+    auto leading = [this](int kind) {
+        const QColor c = palette().color(QPalette::Highlight);
+        return kind < 0 ? ShellIcons::pixmap(ShellIcons::Help, c, false, 28)
+                        : HelpIcons::pixmap(HelpIcons::Kind(kind), c, 28);
+    };
     struct Entry {
         QString title, subtitle;
         std::optional<QString> id;
         const char *name;
+        int icon; // a HelpIcons kind, or -1 for the shell's question mark
     };
     const Entry entries[] = {
         {s("Manual de Instruções", "User Manual"), s("Abrir o manual em formato livro (Índice, Pesquisa e Navegação).", "Open the manual in book format (Index, Search and Navigation)."),
-         std::nullopt, "helpCardManual"},
+         std::nullopt, "helpCardManual", HelpIcons::OpenBook},
         {s("Começar em 10 minutos", "Get started in 10 minutes"),
          s("Guia rápido para criar o 1.º cliente e ver resultados.", "Quick guide to create your first client and see results."),
-         QStringLiteral("comecar_10_min"), "helpCardStart"},
+         QStringLiteral("comecar_10_min"), "helpCardStart", HelpIcons::Timer},
         {s("Checklist de fecho mensal", "Monthly close checklist"),
          s("Passos para validar dados, mapas e fechar o mês.", "Steps to validate data, statements and close the month."),
-         QStringLiteral("fecho_mensal"), "helpCardClose"},
+         QStringLiteral("fecho_mensal"), "helpCardClose", HelpIcons::Checklist},
         {s("FAQ e Resolução de Problemas", "FAQ & Troubleshooting"),
          s("Erros comuns (assets, OneDrive, Windows) e soluções rápidas.", "Common issues (assets, OneDrive, Windows) and quick fixes."),
-         QStringLiteral("faq"), "helpCardFaq"},
+         QStringLiteral("faq"), "helpCardFaq", -1},
     };
+    const QColor chevronColour = palette().color(QPalette::PlaceholderText);
     for (const Entry &e : entries) {
         auto *card = new TintedCard(this);
         card->setObjectName(QString::fromLatin1(e.name));
         card->setClickable(true);
-        auto *v = new QVBoxLayout(card);
-        v->setContentsMargins(16, 12, 16, 12);
-        auto *t1 = new QLabel(e.title + QStringLiteral("  ›"), card);
+        auto *row = new QHBoxLayout(card);
+        row->setContentsMargins(16, 12, 12, 12);
+        row->setSpacing(14);
+        auto *icon = new QLabel(card);
+        icon->setObjectName(QStringLiteral("helpCardIcon"));
+        icon->setPixmap(leading(e.icon));
+        row->addWidget(icon, 0, Qt::AlignVCenter);
+        auto *v = new QVBoxLayout;
+        v->setSpacing(2);
+        auto *t1 = new QLabel(e.title, card);
         t1->setObjectName(QStringLiteral("helpCardTitle"));
         QFont bf = t1->font();
         bf.setBold(true);
@@ -504,6 +539,11 @@ void AjudaPage::rebuild()
         t2->setForegroundRole(QPalette::PlaceholderText);
         v->addWidget(t1);
         v->addWidget(t2);
+        row->addLayout(v, 1);
+        auto *chevron = new QLabel(card);
+        chevron->setObjectName(QStringLiteral("helpCardChevron"));
+        chevron->setPixmap(ShellIcons::pixmap(ShellIcons::Chevron, chevronColour, false, 20));
+        row->addWidget(chevron, 0, Qt::AlignVCenter);
         const std::optional<QString> id = e.id;
         connect(card, &TintedCard::clicked, this, [this, id] { open(id); });
         outer->addWidget(card);

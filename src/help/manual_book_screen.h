@@ -3,8 +3,10 @@
 #include "help/manual_book.h"
 #include "platform/services.h"
 
+#include <QImage>
 #include <QWidget>
 
+class QAction;
 class QBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -33,6 +35,10 @@ public:
     QWidget *openBookmarksDialog();
     // The chapter text with images from the web and relative images taken out (no request is made).
     static QString prepareMarkdown(const QString &markdown);
+    // The image a chapter shows for `address`, read from the application's own assets only (the
+    // logo 288 high, others no wider than `maxWidth`); anything else, missing or outside them, is
+    // a transparent pixel, never a file of the disk.
+    static QImage chapterImage(const QString &address, int maxWidth);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -46,6 +52,7 @@ private:
     AppBar *m_bar = nullptr;
     QToolButton *m_star = nullptr;
     QLineEdit *m_search = nullptr;
+    QAction *m_searchIcon = nullptr;
     QPushButton *m_titlesChip = nullptr;
     QPushButton *m_contentChip = nullptr;
     QLabel *m_indexHeading = nullptr;

@@ -4,6 +4,50 @@
 
 namespace folvarin {
 
+namespace {
+
+using T = PressupostoTipo;
+
+// One month's staff cost over the employees of all years (deduplicated), in their order.
+double pessoalDoMes(const std::vector<FuncionarioPtr> &todos, const YearMonth &ym)
+{
+    double total = 0;
+    for (const FuncionarioPtr &f : todos) {
+        if (!f->startedBy(ym))
+            continue;
+        total += f->remuneracaoBrutaMensal(ym) + f->impostosEmpresaMensal(ym) + f->seguroTrabalhoMensal(ym)
+            + f->totalFixosMensais(ym);
+    }
+    return total;
+}
+
+// The cash formula over the type sums of months 1..mes and their staff cost, left to right.
+template<typename Sum>
+double cashFormula(const Sum &s, double pessoalYtd)
+{
+    return (s(T::recebimentoClientes) + s(T::recebimentoOutros)) - (s(T::pagamentoFornecedores) + s(T::pagamentoOutros))
+        - s(T::ativo) + s(T::financiamentoEntrada) - s(T::financiamentoSaida) - pessoalYtd;
+}
+
+// Months 1..last once, in order, handing each month's closing cash to `at`.
+template<typename At>
+void walkCash(const Cliente &cliente, int ano, int last, const At &at)
+{
+    const std::vector<FuncionarioPtr> todos = _allFuncionarios(cliente);
+    const PressupostosDoAno *year = cliente.pressupostosPorAnoMes().value(ano);
+    CashAtEndWalk walk;
+    for (int m = 1; m <= last; ++m) {
+        if (const std::vector<PressupostoItem> *list = year ? year->value(m) : nullptr) {
+            for (const PressupostoItem &it : *list)
+                walk.addItem(it);
+        }
+        walk.addPessoal(pessoalDoMes(todos, YearMonth(ano, m)));
+        at(m, walk.caixa());
+    }
+}
+
+} // namespace
+
 std::vector<PressupostoItem> &_pressupostosMes(Cliente &cliente, int ano, int mes)
 {
     return cliente.pressupostosPorAnoMes()[ano][mes];
@@ -55,27 +99,20 @@ std::vector<FuncionarioPtr> _allFuncionarios(const Cliente &cliente)
 {
     std::vector<FuncionarioPtr> out;
     QSet<QString> seen;
-    for (const auto &[ano, lista] : cliente.pessoalPorAno()) {
+    forEachStaffYear(cliente, [&](int, const std::vector<FuncionarioPtr> &lista) {
         for (const FuncionarioPtr &f : lista) {
             if (!f || seen.contains(f->id))
                 continue;
             seen.insert(f->id);
             out.push_back(f);
         }
-    }
+    });
     return out;
 }
 
 double _pessoalMensal(const Cliente &cliente, const YearMonth &ym)
 {
-    double total = 0;
-    for (const FuncionarioPtr &f : _allFuncionarios(cliente)) {
-        if (!f->startedBy(ym))
-            continue;
-        total += f->remuneracaoBrutaMensal(ym) + f->impostosEmpresaMensal(ym) + f->seguroTrabalhoMensal(ym)
-            + f->totalFixosMensais(ym);
-    }
-    return total;
+    return pessoalDoMes(_allFuncionarios(cliente), ym);
 }
 
 double _pessoalYTD(const Cliente &cliente, int ano, int mes)
@@ -91,10 +128,40 @@ double _cashAtEnd(Cliente &cliente, int ano, int mes)
     if (mes < 1)
         return 0;
     const std::vector<PressupostoItem> items = _pressupostosYTD(cliente, ano, mes).toVector();
-    auto s = [&items](PressupostoTipo t) { return _sumTipo(items, t); };
-    using T = PressupostoTipo;
-    return (s(T::recebimentoClientes) + s(T::recebimentoOutros)) - (s(T::pagamentoFornecedores) + s(T::pagamentoOutros))
-        - s(T::ativo) + s(T::financiamentoEntrada) - s(T::financiamentoSaida) - _pessoalYTD(cliente, ano, mes);
+    const auto s = [&items](PressupostoTipo t) { return _sumTipo(items, t); };
+    return cashFormula(s, _pessoalYTD(cliente, ano, mes));
+}
+
+double CashAtEndWalk::caixa() const
+{
+    const auto s = [this](T t) { return m_sums[std::size_t(pressupostoTipoIndex(t))]; };
+    return cashFormula(s, m_pessoal);
+}
+
+std::array<double, 12> _pessoalMensalAno(const Cliente &cliente, int ano)
+{
+    const std::vector<FuncionarioPtr> todos = _allFuncionarios(cliente);
+    std::array<double, 12> out{};
+    for (int m = 1; m <= 12; ++m)
+        out[std::size_t(m - 1)] = pessoalDoMes(todos, YearMonth(ano, m));
+    return out;
+}
+
+std::array<double, 12> _cashAtEndAno(const Cliente &cliente, int ano)
+{
+    std::array<double, 12> out{};
+    walkCash(cliente, ano, 12, [&out](int m, double cash) { out[std::size_t(m - 1)] = cash; });
+    return out;
+}
+
+double _cashAtEndNoCreate(const Cliente &cliente, int ano, int mes)
+{
+    double out = 0;
+    walkCash(cliente, ano, mes, [&out, mes](int m, double cash) {
+        if (m == mes)
+            out = cash;
+    });
+    return out;
 }
 
 } // namespace folvarin

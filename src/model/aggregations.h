@@ -5,6 +5,8 @@
 #include "model/pressuposto_tipo.h"
 #include "model/year_month.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <iterator>
 #include <vector>
@@ -81,7 +83,24 @@ double _sumTipo(const Range &items, PressupostoTipo tipo)
     return total;
 }
 
-// Employees of all years in the map's insertion order, each id once (first occurrence wins).
+// The staff list of each year held in memory, earliest year first. The order the years came into
+// memory in (which page read which year first) must not change a figure.
+template<typename Fn>
+void forEachStaffYear(const Cliente &cliente, Fn &&fn)
+{
+    const PessoalPorAno &map = cliente.pessoalPorAno();
+    if (map.size() == 1) {
+        fn(map.begin()->first, map.begin()->second);
+        return;
+    }
+    std::vector<int> anos = map.keys();
+    std::sort(anos.begin(), anos.end());
+    for (int ano : anos)
+        fn(ano, *map.value(ano));
+}
+
+// Employees of all years, earliest year first, each id once: the earliest year's record of an id
+// wins, whichever year was read first.
 std::vector<FuncionarioPtr> _allFuncionarios(const Cliente &cliente);
 
 // Staff cost of a month: every employee (of any year) hired by that month, with no end date.
@@ -91,5 +110,32 @@ double _pessoalYTD(const Cliente &cliente, int ano, int mes);
 // Cash at the end of month `mes`, starting from 0 at the beginning of the year: receipts minus
 // payments, capex and repaid financing, plus financing received, minus staff costs.
 double _cashAtEnd(Cliente &cliente, int ano, int mes);
+
+// _cashAtEnd built up month by month: give it each month's items and staff cost in month order,
+// and after each month it reads that month's closing cash, equal to _cashAtEnd's to the last bit
+// (each sum adds the same terms in the same order). For a page walking the year anyway.
+class CashAtEndWalk
+{
+public:
+    void addItem(const PressupostoItem &item)
+    {
+        m_sums[std::size_t(pressupostoTipoIndex(item.tipo()))] += item.valor();
+    }
+    void addPessoal(double pessoalMes) { m_pessoal += pessoalMes; }
+    double caixa() const;
+
+private:
+    std::array<double, kPressupostoTipos.size()> m_sums{};
+    double m_pessoal = 0;
+};
+
+// The same cash at the end of each month 1..12, read without creating any entry (a missing month
+// is empty): value k - 1 equals _cashAtEnd(cliente, ano, k) to the last bit, so every page that
+// shows cash shows the cash-flow statement's figure.
+std::array<double, 12> _cashAtEndAno(const Cliente &cliente, int ano);
+// One month of it (months 1..mes walked once); 0 for a month below 1.
+double _cashAtEndNoCreate(const Cliente &cliente, int ano, int mes);
+// _pessoalMensal of each month 1..12, the employees of all years deduplicated once.
+std::array<double, 12> _pessoalMensalAno(const Cliente &cliente, int ano);
 
 } // namespace folvarin

@@ -35,6 +35,29 @@ int wholeOr(const Json &map, const char *key, int fallback)
     return parseWholeNumber(jsonToText(*v)).value_or(fallback);
 }
 
+// The cost model on one month's fixed values: gross pay (base paid 14 times a year), then the
+// employer's charges, the work insurance and the fixed costs.
+double brutoDe(const FuncionarioFixosMensais &f, double comissao, double premio)
+{
+    const double duodecimo = f.precoBase / 12;
+    return f.precoBase + comissao + premio + f.subsidioRefeicaoMensal + duodecimo + duodecimo;
+}
+
+// Only the vehicle cost depends on the vehicle flag.
+double fixosDe(const FuncionarioFixosMensais &f)
+{
+    const double veiculo = f.temVeiculoEmpresa ? f.custoVeiculoEmpresaMensal : 0.0;
+    return veiculo
+        + (f.combustivelMensal + f.portagensMensal + f.seguroAutomovelMensal + f.seguroVidaMensal + f.formacaoMensal
+           + f.medicinaTrabalhoMensal + f.outrosMensal);
+}
+
+double custoDe(const FuncionarioFixosMensais &f, double comissao, double premio)
+{
+    const double bruto = brutoDe(f, comissao, premio);
+    return bruto + bruto * Funcionario::kTaxaImpostosEmpresa + bruto * Funcionario::kTaxaSeguroTrabalho + fixosDe(f);
+}
+
 template<typename V>
 Json monthMapToJson(const OrderedMap<YearMonth, V> &map)
 {
@@ -83,9 +106,7 @@ double Funcionario::duodecimoFerias(const YearMonth &ym) const
 
 double Funcionario::remuneracaoBrutaMensal(const YearMonth &ym) const
 {
-    const FuncionarioFixosMensais f = fixosParaMes(ym);
-    const double duodecimo = f.precoBase / 12;
-    return f.precoBase + comissao(ym) + premio(ym) + f.subsidioRefeicaoMensal + duodecimo + duodecimo;
+    return brutoDe(fixosParaMes(ym), comissao(ym), premio(ym));
 }
 
 double Funcionario::impostosEmpresaMensal(const YearMonth &ym) const
@@ -100,17 +121,26 @@ double Funcionario::seguroTrabalhoMensal(const YearMonth &ym) const
 
 double Funcionario::totalFixosMensais(const YearMonth &ym) const
 {
-    const FuncionarioFixosMensais f = fixosParaMes(ym);
-    const double veiculo = f.temVeiculoEmpresa ? f.custoVeiculoEmpresaMensal : 0.0;
-    return veiculo
-        + (f.combustivelMensal + f.portagensMensal + f.seguroAutomovelMensal + f.seguroVidaMensal + f.formacaoMensal
-           + f.medicinaTrabalhoMensal + f.outrosMensal);
+    return fixosDe(fixosParaMes(ym));
 }
 
 double Funcionario::custoTotalMensal(const YearMonth &ym) const
 {
-    const double bruto = remuneracaoBrutaMensal(ym);
-    return bruto + bruto * kTaxaImpostosEmpresa + bruto * kTaxaSeguroTrabalho + totalFixosMensais(ym);
+    return custoDe(fixosParaMes(ym), comissao(ym), premio(ym));
+}
+
+std::array<double, 12> Funcionario::custosMensaisDoAno(int ano) const
+{
+    std::array<double, 12> out{};
+    const FuncionarioFixosMensais base = fixosBase();
+    // Most employees have no overrides, commissions or bonuses: an empty map is not searched.
+    for (int m = 1; m <= 12; ++m) {
+        const YearMonth ym(ano, m);
+        const FuncionarioFixosMensais *o = fixosPorMes.empty() ? nullptr : fixosPorMes.value(ym);
+        out[std::size_t(m - 1)] = custoDe(o ? *o : base, comissoesPorMes.empty() ? 0.0 : comissao(ym),
+                                          premiosPorMes.empty() ? 0.0 : premio(ym));
+    }
+    return out;
 }
 
 double Funcionario::faturacaoAte(const YearMonth &ym) const

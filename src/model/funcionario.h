@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -61,6 +62,8 @@ struct Funcionario {
     // Only the vehicle cost depends on the vehicle flag.
     double totalFixosMensais(const YearMonth &ym) const;
     double custoTotalMensal(const YearMonth &ym) const;
+    // custoTotalMensal of the twelve months of `ano` (January first), each month's values read once.
+    std::array<double, 12> custosMensaisDoAno(int ano) const;
     // Hired by that month (the hire month counts); nobody leaves.
     bool startedBy(const YearMonth &ym) const
     {

@@ -7,8 +7,8 @@
 
 namespace folvarin::detail {
 
-// Strict readers of the employee document: absent or null gives the default, a wrong kind fails
-// and names the key in `error`.
+// Strict readers of the employee document: absent or null gives the default, a wrong kind (or an
+// amount beyond any real figure) fails and names the key in `error`.
 
 inline void setError(QString *error, const QString &text)
 {
@@ -22,7 +22,8 @@ inline bool readNumber(const Json *v, double &out, const QString &what, QString 
         out = 0;
         return true;
     }
-    if (v->is_number()) {
+    // An amount no business has reads as no number at all.
+    if (v->is_number() && isReadableAmount(v->get<double>())) {
         out = v->get<double>();
         return true;
     }

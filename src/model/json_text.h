@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 
+#include <cmath>
 #include <optional>
 #include <string_view>
 
@@ -21,10 +22,23 @@ inline std::optional<Json> parseJsonLimited(const QByteArray &bytes, int maxDept
 {
     return parseJsonLimited(std::string_view(bytes.constData(), size_t(bytes.size())), maxDepth);
 }
+// An answer of rows: as parseJsonLimited, but an element of the outermost array that nests too
+// deep is left out and counted in `skippedRows`, so one bad row does not hide the others.
+std::optional<Json> parseJsonRowsLimited(std::string_view text, int *skippedRows, int maxDepth = 256);
+inline std::optional<Json> parseJsonRowsLimited(const QByteArray &bytes, int *skippedRows, int maxDepth = 256)
+{
+    return parseJsonRowsLimited(std::string_view(bytes.constData(), size_t(bytes.size())), skippedRows, maxDepth);
+}
 
 // The value's text form: a string as is, integers in decimal, a real as 2.5 or 2025.0, booleans
 // as true/false; other kinds as compact JSON. Null gives an empty text.
 QString jsonToText(const Json &value);
+
+// No real business figure comes near this. Readers take an amount beyond it, or one that is not
+// finite, as they take a value that is not a number, and the forms refuse it, so that no page
+// ever shows a 300-digit or "Infinity" figure.
+constexpr double kMaxReadableAmount = 1e12;
+inline bool isReadableAmount(double value) { return std::isfinite(value) && std::fabs(value) < kMaxReadableAmount; }
 
 // A whole number written in decimal (optional sign, surrounding spaces); null when it does not parse
 // or does not fit an int.

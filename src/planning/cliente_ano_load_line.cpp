@@ -1,5 +1,7 @@
 #include "planning/cliente_ano_load_line.h"
 
+#include "planning/pressupostos_document.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -53,6 +55,34 @@ ClienteAnoLoadLine::LoadFn ClienteAnoLoadLine::clienteAno(ClienteAnoLoader *load
         }
         guard->ensureLoaded(cliente, ano, tables, context, std::move(done));
     };
+}
+
+ClienteAnoLoadLine::LoadFn ClienteAnoLoadLine::pessoalDosAnos(ClienteAnoLoader *loader, ClientePtr cliente, int ano)
+{
+    if (!loader || !cliente)
+        return {};
+    QPointer<ClienteAnoLoader> guard(loader);
+    return [guard, cliente, ano](QObject *context, ClienteAnoLoader::Done done) {
+        if (!guard) {
+            done(true, QString());
+            return;
+        }
+        guard->ensurePessoalLoaded(cliente, ano, context, std::move(done));
+    };
+}
+
+ClienteAnoLoadLine::LoadFn ClienteAnoLoadLine::clienteAnoComPessoal(ClienteAnoLoader *loader, ClientePtr cliente,
+                                                                    int ano)
+{
+    return all({clienteAno(loader, cliente, ano), pessoalDosAnos(loader, cliente, ano)});
+}
+
+ClienteAnoLoadLine::LoadFn ClienteAnoLoadLine::clienteAnoEAnterior(ClienteAnoLoader *loader, ClientePtr cliente,
+                                                                   int ano)
+{
+    // The year before's staff counts as one of the client's years, like every other.
+    return all({clienteAnoComPessoal(loader, cliente, ano),
+                clienteAno(loader, cliente, ano - 1, {PressupostosDocument::table()})});
 }
 
 ClienteAnoLoadLine::LoadFn ClienteAnoLoadLine::ano(ClienteAnoLoader *loader,

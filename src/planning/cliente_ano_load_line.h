@@ -29,6 +29,13 @@ public:
 
     // One client-year (every document, or only `tables`).
     static LoadFn clienteAno(ClienteAnoLoader *loader, ClientePtr cliente, int ano, QStringList tables = {});
+    // The staff of every year whose employees count in the year's payroll (the client's years).
+    static LoadFn pessoalDosAnos(ClienteAnoLoader *loader, ClientePtr cliente, int ano);
+    // One client-year with the staff of every year its payroll counts: what a page showing payroll
+    // or cash reads.
+    static LoadFn clienteAnoComPessoal(ClienteAnoLoader *loader, ClientePtr cliente, int ano);
+    // That, and the budget of the year before, which its comparisons read.
+    static LoadFn clienteAnoEAnterior(ClienteAnoLoader *loader, ClientePtr cliente, int ano);
     // One year of every client; `clientes` is asked for the list when the load (or a retry) starts.
     static LoadFn ano(ClienteAnoLoader *loader, std::function<std::vector<ClientePtr>()> clientes, int ano);
     // Several loads at once; done when all have ended, with the first failure.

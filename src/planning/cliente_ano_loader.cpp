@@ -1,5 +1,7 @@
 #include "planning/cliente_ano_loader.h"
 
+#include "model/json_text.h"
+#include "planning/cliente_ano_row.h"
 #include "planning/pessoal_document.h"
 #include "planning/pessoal_figures.h"
 #include "planning/pessoal_load_registry.h"
@@ -7,7 +9,11 @@
 #include "planning/pressupostos_load_registry.h"
 #include "planning/pressupostos_sync.h"
 
+#include <QElapsedTimer>
 #include <QSet>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace folvarin {
 
@@ -43,10 +49,10 @@ public:
             done(ok ? std::nullopt : std::optional<BackendError>(error));
         });
     }
-    std::optional<BackendError> adopt(const ClientePtr &cliente, int ano, const Json &data) override
+    std::optional<BackendError> adopt(const ClientePtr &cliente, int ano, Json data) override
     {
         if (PressupostosSync *sync = m_registry ? m_registry->syncFor(cliente, ano) : nullptr)
-            sync->adoptStored(data);
+            return sync->adoptStored(data);
         return std::nullopt;
     }
 
@@ -66,11 +72,13 @@ public:
     {
         return !m_registry || m_registry->isLoaded(cliente, ano);
     }
-    std::optional<BackendError> adopt(const ClientePtr &cliente, int ano, const Json &data) override
+    std::optional<BackendError> adopt(const ClientePtr &cliente, int ano, Json data) override
     {
         if (!m_registry || m_registry->isLoaded(*cliente, ano))
             return std::nullopt;
-        Json row = data.is_null() ? Json() : Json{{"data", data}};
+        Json row;
+        if (!data.is_null())
+            row["data"] = std::move(data);
         PessoalDocument::LoadResult result = PessoalDocument::readAnswer(row);
         if (!result.ok())
             return result.error;
@@ -89,6 +97,7 @@ public:
         m_registry->markRead(cliente, ano);
         return std::nullopt;
     }
+    bool readsEveryYear() const override { return true; }
 
 private:
     QPointer<PessoalLoadRegistry> m_registry;
@@ -134,6 +143,14 @@ struct ClienteAnoLoader::YearLoad {
     std::vector<ClientePtr> clientes;
     QSet<const Cliente *> seen;
     std::vector<std::shared_ptr<Run>> runs;
+    // The answer, put into the clients a slice at a time; those asking meanwhile wait for it.
+    Json rows;
+    bool adoptRows = false;
+    // Each stored document of the answer by client id and year.
+    QHash<QPair<QString, int>, Json *> byCliente;
+    QSet<QPair<QString, int>> repeated;
+    std::size_t next = 0;
+    std::optional<QString> failure;
 };
 
 void ClienteAnoLoader::Document::loadOne(Backend &backend, const QString &ownerId, const ClientePtr &cliente,
@@ -151,16 +168,14 @@ void ClienteAnoLoader::Document::loadOne(Backend &backend, const QString &ownerI
             done(result.error);
             return;
         }
-        Json row = result.value;
-        if (row.is_array()) {
-            if (row.size() > 1) {
-                done(notSingle(table()));
-                return;
-            }
-            row = row.empty() ? Json() : row.front();
+        const ClienteAnoRow::Stored stored = ClienteAnoRow::readOne(result.value, table());
+        if (!stored.ok()) {
+            done(stored.error);
+            return;
         }
-        const Json data = row.is_object() && row.contains("data") ? row["data"] : Json();
-        done(adopt(cliente, ano, data));
+        // The answer is ours: its document moves into the client.
+        Json data = stored.data ? std::move(const_cast<Json &>(*stored.data)) : Json();
+        done(adopt(cliente, ano, std::move(data)));
     });
 }
 
@@ -208,11 +223,49 @@ std::vector<std::shared_ptr<ClienteAnoLoader::Document>> ClienteAnoLoader::docum
     return out;
 }
 
+std::vector<int> ClienteAnoLoader::anosDoPessoal(const Cliente &cliente, int ano)
+{
+    std::vector<int> out = cliente.anos();
+    out.push_back(ano);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+std::vector<int> ClienteAnoLoader::yearsRead(const Document &doc, const Cliente &cliente, int ano)
+{
+    return doc.readsEveryYear() ? anosDoPessoal(cliente, ano) : std::vector<int>{ano};
+}
+
+bool ClienteAnoLoader::yearReadIn(const Document &doc, const Cliente &cliente, int ano) const
+{
+    if (!doc.readsEveryYear())
+        return doc.isLoaded(cliente, ano);
+    if (!doc.isLoaded(cliente, ano))
+        return false;
+    for (int y : cliente.anos()) {
+        if (!doc.isLoaded(cliente, y))
+            return false;
+    }
+    return true;
+}
+
 bool ClienteAnoLoader::isLoaded(const Cliente &cliente, int ano, const QStringList &tables) const
 {
     for (const auto &d : documentsFor(tables)) {
         if (!d->isLoaded(cliente, ano))
             return false;
+    }
+    return true;
+}
+
+bool ClienteAnoLoader::isPessoalLoaded(const Cliente &cliente, int ano) const
+{
+    for (const auto &d : documentsFor({PessoalDocument::table()})) {
+        for (int y : anosDoPessoal(cliente, ano)) {
+            if (!d->isLoaded(cliente, y))
+                return false;
+        }
     }
     return true;
 }
@@ -224,7 +277,7 @@ bool ClienteAnoLoader::isYearLoaded(const std::vector<ClientePtr> &clientes, int
         if (!c)
             continue;
         for (const auto &d : docs) {
-            if (!d->isLoaded(*c, ano))
+            if (!yearReadIn(*d, *c, ano))
                 return false;
         }
     }
@@ -249,20 +302,47 @@ void ClienteAnoLoader::ensureLoaded(const ClientePtr &cliente, int ano, const QS
     run->hasContext = context != nullptr;
     run->done = std::move(done);
 
-    const auto session = m_backend ? m_backend->currentSession() : std::nullopt;
-    std::vector<std::shared_ptr<Document>> docs;
-    if (cliente && session && !session->userId.isEmpty()) {
-        for (const auto &d : documentsFor(tables)) {
-            if (!d->isLoaded(*cliente, ano))
-                docs.push_back(d);
+    std::vector<std::pair<std::shared_ptr<Document>, int>> parts;
+    if (cliente) {
+        for (const auto &d : documentsFor(tables))
+            parts.emplace_back(d, ano);
+    }
+    startOneLoads(run, cliente, parts);
+}
+
+void ClienteAnoLoader::ensurePessoalLoaded(const ClientePtr &cliente, int ano, QObject *context, Done done)
+{
+    auto run = std::make_shared<Run>();
+    run->context = context;
+    run->hasContext = context != nullptr;
+    run->done = std::move(done);
+    std::vector<std::pair<std::shared_ptr<Document>, int>> parts;
+    if (cliente) {
+        for (const auto &d : documentsFor({PessoalDocument::table()})) {
+            for (int y : anosDoPessoal(*cliente, ano))
+                parts.emplace_back(d, y);
         }
     }
-    if (docs.empty()) {
+    startOneLoads(run, cliente, parts);
+}
+
+void ClienteAnoLoader::startOneLoads(const std::shared_ptr<Run> &run, const ClientePtr &cliente,
+                                     const std::vector<std::pair<std::shared_ptr<Document>, int>> &parts)
+{
+    const auto session = m_backend ? m_backend->currentSession() : std::nullopt;
+    std::vector<std::pair<std::shared_ptr<Document>, int>> need;
+    if (cliente && session && !session->userId.isEmpty()) {
+        for (const auto &part : parts) {
+            if (!part.first->isLoaded(*cliente, part.second))
+                need.push_back(part);
+        }
+    }
+    if (need.empty()) {
         run->finish();
         return;
     }
-    run->pending = int(docs.size()) + 1; // held until every load has started
-    for (const auto &doc : docs) {
+    run->pending = int(need.size()) + 1; // held until every load has started
+    for (const auto &[doc, ano] : need) {
         const QString key = oneKey(doc->table(), cliente.get(), ano);
         auto it = m_oneLoads.find(key);
         if (it != m_oneLoads.end()) {
@@ -304,7 +384,7 @@ void ClienteAnoLoader::ensureYearLoaded(const std::vector<ClientePtr> &clientes,
     for (const auto &doc : documentsFor(tables)) {
         std::vector<ClientePtr> need;
         for (const ClientePtr &c : clientes) {
-            if (c && !doc->isLoaded(*c, ano))
+            if (c && !yearReadIn(*doc, *c, ano))
                 need.push_back(c);
         }
         if (need.empty())
@@ -345,54 +425,102 @@ void ClienteAnoLoader::startYearLoad(const std::shared_ptr<Document> &doc, int a
 
     const auto session = m_backend->currentSession();
     TableQuery query(doc->table());
-    query.select(QStringLiteral("cliente_id,data"))
-        .eq(QStringLiteral("owner_id"), toStd(session->userId))
-        .eq(QStringLiteral("ano"), ano);
+    if (doc->readsEveryYear()) {
+        // Every stored year in the one select: the year's figures count them all.
+        query.select(QStringLiteral("cliente_id,ano,data")).eq(QStringLiteral("owner_id"), toStd(session->userId));
+    } else {
+        query.select(QStringLiteral("cliente_id,data"))
+            .eq(QStringLiteral("owner_id"), toStd(session->userId))
+            .eq(QStringLiteral("ano"), ano);
+    }
     ++m_selects;
     const QString table = doc->table();
-    m_backend->select(query, this, [this, table, ano](Result<Json> result) { yearAnswered(table, ano, result); });
+    m_backend->select(query, this,
+                      [this, table, ano](Result<Json> result) { yearAnswered(table, ano, std::move(result)); });
 }
 
-void ClienteAnoLoader::yearAnswered(const QString &table, int ano, const Result<Json> &result)
+void ClienteAnoLoader::yearAnswered(const QString &table, int ano, Result<Json> result)
 {
-    const std::shared_ptr<YearLoad> load = m_yearLoads.take(QPair<QString, int>(table, ano));
+    const QPair<QString, int> key(table, ano);
+    const std::shared_ptr<YearLoad> load = m_yearLoads.value(key);
     if (!load)
         return;
-    std::optional<QString> failure;
     if (!result.ok()) {
-        failure = errorText(*result.error);
+        load->failure = errorText(*result.error);
     } else if (!result.value.is_array()) {
-        failure = QStringLiteral("unexpected answer from %1").arg(table);
+        load->failure = QStringLiteral("unexpected answer from %1").arg(table);
     } else {
-        // Rows of clients no longer in the list (deleted ones keep theirs) are left aside.
-        QHash<QString, const Json *> byCliente;
-        QSet<QString> repeated;
-        for (const Json &row : result.value) {
-            if (!row.is_object() || !row.contains("cliente_id") || !row["cliente_id"].is_string())
-                continue;
-            const QString id = QString::fromStdString(row["cliente_id"].get<std::string>());
-            if (byCliente.contains(id))
-                repeated.insert(id);
-            auto data = row.find("data");
-            byCliente.insert(id, data != row.end() ? &*data : nullptr);
-        }
-        static const Json kNoRow;
-        for (const ClientePtr &c : load->clientes) {
-            if (load->document->isLoaded(*c, ano))
-                continue; // read meanwhile (a page's own load): memory has moved on
-            std::optional<BackendError> error;
-            if (repeated.contains(c->id())) {
-                error = notSingle(table);
-            } else {
-                const Json *data = byCliente.value(c->id(), nullptr);
-                error = load->document->adopt(c, ano, data ? *data : kNoRow);
+        // Rows of clients no longer in the list (deleted ones keep theirs) are left aside, but a row that
+        // is not one of ours makes the whole answer unreadable: skipped, its client's year would pass for
+        // read and empty. Each client's document is then moved out of the answer into its client.
+        load->rows = std::move(result.value);
+        const bool everyYear = load->document->readsEveryYear();
+        for (Json &row : load->rows) {
+            auto id = row.is_object() ? row.find("cliente_id") : row.end();
+            auto data = row.is_object() ? row.find("data") : row.end();
+            if (!row.is_object() || id == row.end() || !id->is_string() || data == row.end()) {
+                load->failure = errorText(ClienteAnoRow::unreadable(table, QStringLiteral("a row without cliente_id and data")));
+                break;
             }
-            if (error && !failure)
-                failure = errorText(*error);
+            int rowAno = ano;
+            if (everyYear) {
+                auto y = row.find("ano");
+                if (y == row.end() || !y->is_number_integer()) {
+                    load->failure = errorText(ClienteAnoRow::unreadable(table, QStringLiteral("a row without its year")));
+                    break;
+                }
+                rowAno = y->get<int>();
+            }
+            const QPair<QString, int> where(QString::fromStdString(id->get<std::string>()), rowAno);
+            if (load->byCliente.contains(where))
+                load->repeated.insert(where);
+            load->byCliente.insert(where, &*data);
+        }
+        if (load->failure) {
+            load->byCliente.clear();
+            load->repeated.clear();
+        } else {
+            load->adoptRows = true;
         }
     }
+    adoptSlice(key, load);
+}
+
+void ClienteAnoLoader::adoptSlice(const QPair<QString, int> &key, const std::shared_ptr<YearLoad> &load)
+{
+    // A year of a thousand clients takes longer than a frame to read into them: the rest goes on
+    // the next turn of the event loop, so the window keeps drawing.
+    constexpr qint64 kSliceNs = 8'000'000;
+    QElapsedTimer slice;
+    slice.start();
+    const QString &table = key.first;
+    const int ano = key.second;
+    while (load->adoptRows && load->next < load->clientes.size()) {
+        if (load->next > 0 && slice.nsecsElapsed() >= kSliceNs) {
+            QTimer::singleShot(0, this, [this, key, load] { adoptSlice(key, load); });
+            return;
+        }
+        const ClientePtr c = load->clientes[load->next++];
+        for (int y : yearsRead(*load->document, *c, ano)) {
+            if (load->document->isLoaded(*c, y))
+                continue; // read meanwhile (a page's own load): memory has moved on
+            const QPair<QString, int> where(c->id(), y);
+            std::optional<BackendError> error;
+            if (load->repeated.contains(where)) {
+                error = notSingle(table);
+            } else {
+                Json *data = load->byCliente.value(where, nullptr);
+                error = load->document->adopt(c, y, data ? std::move(*data) : Json());
+            }
+            if (error && !load->failure)
+                load->failure = errorText(*error);
+        }
+    }
+    if (m_yearLoads.value(key) == load)
+        m_yearLoads.remove(key);
+    load->rows = Json();
     for (const auto &r : load->runs)
-        r->part(failure);
+        r->part(load->failure);
 }
 
 } // namespace folvarin

@@ -51,8 +51,13 @@ public:
         virtual void loadOne(Backend &backend, const QString &ownerId, const ClientePtr &cliente, int ano,
                              QObject *context, std::function<void(std::optional<BackendError>)> done);
         // Puts one stored `data` (null when the year has no row) into the client, unless the year was
-        // loaded meanwhile, and marks the year read. An error leaves the year unread.
-        virtual std::optional<BackendError> adopt(const ClientePtr &cliente, int ano, const Json &data) = 0;
+        // loaded meanwhile, and marks the year read. An error leaves the year unread. The document is
+        // handed over (moved out of the answer), so it may be kept without a copy.
+        virtual std::optional<BackendError> adopt(const ClientePtr &cliente, int ano, Json data) = 0;
+        // A year's figures read every year of this document that the client has (anosDoPessoal): the
+        // load of one year of every client then selects all stored years in its one select, and puts
+        // each of those years not yet in memory into each client.
+        virtual bool readsEveryYear() const { return false; }
     };
 
     // The budget and the staff, on the session's registries (either may be null to leave it out).
@@ -64,14 +69,23 @@ public:
     void addDocument(std::shared_ptr<Document> document);
     QStringList tables() const;
 
+    // The years whose staff counts in the payroll of `ano`, ascending: every year of the client (an
+    // employee counts in later years, and in an earlier year's months after the hire month) and `ano`.
+    static std::vector<int> anosDoPessoal(const Cliente &cliente, int ano);
+
     // `tables` empty: every document.
     bool isLoaded(const Cliente &cliente, int ano, const QStringList &tables = {}) const;
+    // The staff of every year in anosDoPessoal(cliente, ano) is in memory: the payroll of `ano` is whole.
+    bool isPessoalLoaded(const Cliente &cliente, int ano) const;
     bool isYearLoaded(const std::vector<ClientePtr> &clientes, int ano, const QStringList &tables = {}) const;
 
     // `done` runs once, while `context` lives; at once when everything asked for is already in memory
     // (or nobody is signed in, which leaves nothing to read).
     void ensureLoaded(const ClientePtr &cliente, int ano, QObject *context, Done done);
     void ensureLoaded(const ClientePtr &cliente, int ano, const QStringList &tables, QObject *context, Done done);
+    // Reads (never writes) the staff of the years of anosDoPessoal(cliente, ano) not in memory yet,
+    // one client-year load each.
+    void ensurePessoalLoaded(const ClientePtr &cliente, int ano, QObject *context, Done done);
     void ensureYearLoaded(const std::vector<ClientePtr> &clientes, int ano, QObject *context, Done done);
     void ensureYearLoaded(const std::vector<ClientePtr> &clientes, int ano, const QStringList &tables,
                           QObject *context, Done done);
@@ -84,9 +98,16 @@ private:
     struct YearLoad;
 
     std::vector<std::shared_ptr<Document>> documentsFor(const QStringList &tables) const;
+    // The years of `cliente` that one year's load of `doc` puts into memory.
+    static std::vector<int> yearsRead(const Document &doc, const Cliente &cliente, int ano);
+    bool yearReadIn(const Document &doc, const Cliente &cliente, int ano) const;
+    // Starts `run`'s client-year loads of `parts` (document and year), sharing those on their way.
+    void startOneLoads(const std::shared_ptr<Run> &run, const ClientePtr &cliente,
+                       const std::vector<std::pair<std::shared_ptr<Document>, int>> &parts);
     void startYearLoad(const std::shared_ptr<Document> &doc, int ano, std::vector<ClientePtr> clientes,
                        std::shared_ptr<Run> run);
-    void yearAnswered(const QString &table, int ano, const Result<Json> &result);
+    void yearAnswered(const QString &table, int ano, Result<Json> result);
+    void adoptSlice(const QPair<QString, int> &key, const std::shared_ptr<YearLoad> &load);
     QString errorText(const BackendError &error) const;
 
     Backend *m_backend;

@@ -125,7 +125,7 @@ QLabel *DemonstracoesPage::addSectionTitle(const QString &objectName)
 
 ClienteAnoLoadLine::LoadFn DemonstracoesPage::dataLoad() const
 {
-    return ClienteAnoLoadLine::clienteAno(m_services.loader, m_cliente, m_ano);
+    return ClienteAnoLoadLine::clienteAnoComPessoal(m_services.loader, m_cliente, m_ano);
 }
 
 void DemonstracoesPage::showEvent(QShowEvent *event)

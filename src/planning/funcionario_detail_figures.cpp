@@ -1,6 +1,7 @@
 #include "planning/funcionario_detail_figures.h"
 
 #include "model/formats.h"
+#include "model/json_text.h"
 
 #include <QDate>
 
@@ -74,7 +75,9 @@ std::optional<double> FuncionarioDetailFigures::readNumField(const QString &text
         if (!c.isDigit() && c != QLatin1Char('.') && c != QLatin1Char(','))
             return std::nullopt;
     }
-    return parseUserNumber(t);
+    // Refused here as the stored document's reader would refuse it.
+    const std::optional<double> v = parseUserNumber(t);
+    return v && isReadableAmount(*v) ? v : std::nullopt;
 }
 
 std::optional<int> FuncionarioDetailFigures::readIntField(const QString &text)

@@ -43,23 +43,18 @@ Json PessoalDocument::buildRow(const QString &ownerId, const QString &clienteId,
 PessoalDocument::LoadResult PessoalDocument::readAnswer(const Json &answer)
 {
     LoadResult result;
-    const Json *row = nullptr;
-    if (answer.is_object()) {
-        row = &answer;
-    } else if (answer.is_array()) {
-        // Some stores answer a one-row select with an array; more than one row is an error.
-        if (answer.size() > 1) {
-            result.error = plainError(QStringLiteral("more than one pessoal_por_ano row for this client and year"));
-            return result;
-        }
-        if (answer.size() == 1 && answer.front().is_object())
-            row = &answer.front();
+    const ClienteAnoRow::Stored stored = ClienteAnoRow::readOne(answer, table());
+    if (!stored.ok()) {
+        result.error = stored.error;
+        return result;
     }
-    if (!row)
+    if (!stored.data)
         return result;
-    auto it = row->find("data");
-    if (it == row->end() || !it->is_array())
+    if (auto wrong = ClienteAnoRow::checkData(*stored.data, table(), Json::value_t::array)) {
+        result.error = wrong;
         return result;
+    }
+    const Json *it = stored.data;
 
     std::vector<FuncionarioPtr> lista;
     for (const Json &element : *it) {

@@ -26,8 +26,8 @@ public:
     static QString table() { return QStringLiteral("pessoal_por_ano"); }
     static QString onConflict() { return QStringLiteral("owner_id,cliente_id,ano"); }
 
-    // What a load produced: a failure, nothing to store (no row, or `data` not an array), or the
-    // year's list to put in place of the one in memory.
+    // What a load produced: a failure, nothing to store (no row, or a `data` of null), or the year's
+    // list to put in place of the one in memory.
     struct LoadResult {
         std::optional<BackendError> error;
         bool hasList = false;
@@ -55,8 +55,9 @@ public:
     // owner_id, cliente_id, ano, data, updated_at, in that order.
     static Json buildRow(const QString &ownerId, const QString &clienteId, int ano, const Json &data,
                          const Timestamp &updatedAt);
-    // The answer of the one-row select (a row object or null). Non-object elements are skipped; an
-    // element the employee reader rejects fails the whole load.
+    // The answer of the one-row select (a row object or null). An answer or a `data` of the wrong
+    // shape fails the load; non-object elements are skipped; an element the employee reader rejects
+    // fails the whole load.
     static LoadResult readAnswer(const Json &answer);
 
     // The backend's answer when the conflict columns carry no unique key.

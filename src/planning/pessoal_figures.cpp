@@ -17,10 +17,25 @@ std::optional<int> readInt(const QString &text)
 
 } // namespace
 
+double PessoalFigures::custoMes(const Funcionario &f, const YearMonth &ym)
+{
+    return f.startedBy(ym) ? f.custoTotalMensal(ym) : 0;
+}
+
+double PessoalFigures::faturacaoMes(const Funcionario &f, const YearMonth &ym)
+{
+    return f.startedBy(ym) ? f.faturacao(ym) : 0;
+}
+
+int PessoalFigures::projetosMes(const Funcionario &f, const YearMonth &ym)
+{
+    return f.startedBy(ym) ? f.projetos(ym) : 0;
+}
+
 double PessoalFigures::_rentabilidadeRatioMes(const Funcionario &f, const YearMonth &ym)
 {
-    const double cost = f.custoTotalMensal(ym);
-    return cost > 0 ? f.faturacao(ym) / cost : 0;
+    const double cost = custoMes(f, ym);
+    return cost > 0 ? faturacaoMes(f, ym) / cost : 0;
 }
 
 PessoalFigures::_Semaforo PessoalFigures::semaforo(double r)
@@ -41,9 +56,9 @@ PessoalFigures::Totais PessoalFigures::totais(const std::vector<FuncionarioPtr> 
         if (!f)
             continue;
         ++t.funcionarios;
-        t.custo += f->custoTotalMensal(ym);
-        t.faturacao += f->faturacao(ym);
-        t.projetos += f->projetos(ym);
+        t.custo += custoMes(*f, ym);
+        t.faturacao += faturacaoMes(*f, ym);
+        t.projetos += projetosMes(*f, ym);
     }
     t.r = t.custo > 0 ? t.faturacao / t.custo : 0;
     return t;
@@ -51,7 +66,7 @@ PessoalFigures::Totais PessoalFigures::totais(const std::vector<FuncionarioPtr> 
 
 double PessoalFigures::peso(const Funcionario &f, const YearMonth &ym, double totalCusto)
 {
-    return totalCusto > 0 ? f.custoTotalMensal(ym) / totalCusto * 100 : 0;
+    return totalCusto > 0 ? custoMes(f, ym) / totalCusto * 100 : 0;
 }
 
 QString PessoalFigures::pesoText(double peso)

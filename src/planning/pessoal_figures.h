@@ -25,6 +25,10 @@ public:
         double r = 0;          // faturacao / T, 0 without a cost
     };
 
+    // An employee's month as the statements count it: nothing before the entry month.
+    static double custoMes(const Funcionario &f, const YearMonth &ym);
+    static double faturacaoMes(const Funcionario &f, const YearMonth &ym);
+    static int projetosMes(const Funcionario &f, const YearMonth &ym);
     // Revenue ÷ cost of the month, 0 without a cost.
     static double _rentabilidadeRatioMes(const Funcionario &f, const YearMonth &ym);
     static _Semaforo semaforo(double r);

@@ -827,14 +827,23 @@ QWidget *PessoalPage::funcionarioTile(const FuncionarioPtr &f, int index)
     l1->setWordWrap(true);
     col->addWidget(l1);
     auto *l2 = PessoalUi::plainLabel(
-        PessoalUi::join(t("Custo mês", "Monthly cost"), FuncionarioDetailFigures::_eur(f->custoTotalMensal(m)))
+        PessoalUi::join(t("Custo mês", "Monthly cost"), FuncionarioDetailFigures::_eur(PessoalFigures::custoMes(*f, m)))
             + PessoalUi::sep()
             + PessoalUi::join(t("Peso", "Weight"), PessoalFigures::pesoText(PessoalFigures::peso(*f, m, total)))
-            + PessoalUi::sep() + PessoalUi::join(t("Projetos", "Projects"), QString::number(f->projetos(m))),
+            + PessoalUi::sep()
+            + PessoalUi::join(t("Projetos", "Projects"), QString::number(PessoalFigures::projetosMes(*f, m))),
         tile);
     l2->setObjectName(QStringLiteral("pessoalTileLine2"));
     l2->setWordWrap(true);
     col->addWidget(l2);
+    if (!f->startedBy(m)) {
+        // Not hired yet in the month shown: it costs nothing until its entry month.
+        const QString desde = QStringLiteral("%1/%2").arg(f->entradaMes, 2, 10, QLatin1Char('0')).arg(f->entradaAno);
+        auto *l3 = PessoalUi::plainLabel(t("Conta a partir de ", "Counts from ") + desde, tile);
+        l3->setObjectName(QStringLiteral("pessoalTileDesde"));
+        l3->setWordWrap(true);
+        col->addWidget(l3);
+    }
     row->addLayout(col, 1);
     row->addWidget(_semaforoChip(PessoalFigures::_rentabilidadeRatioMes(*f, m)), 0, Qt::AlignVCenter);
 

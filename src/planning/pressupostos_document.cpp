@@ -2,6 +2,7 @@
 
 #include "planning/cliente_ano_row.h"
 #include "planning/pressupostos_carteira_auto_item.h"
+#include "model/json_text.h"
 
 #include <QRegularExpression>
 
@@ -48,7 +49,7 @@ std::optional<double> PressupostosDocument::readDecimal(const QString &text)
         return std::nullopt;
     bool ok = false;
     const double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
+    if (!ok || !isReadableAmount(v))
         return std::nullopt;
     return v;
 }
@@ -93,7 +94,8 @@ PressupostoItem PressupostosDocument::_itemFromJson(const Json &element, const T
     const auto v = element.find("valor");
     if (v != element.end() && !v->is_null()) {
         if (v->is_number()) {
-            valor = v->get<double>();
+            // An absurd stored amount counts as a text that is no number: 0.
+            valor = isReadableAmount(v->get<double>()) ? v->get<double>() : 0.0;
         } else {
             QString text = v->is_string() ? fromStd(v->get<std::string>()) : fromStd(v->dump());
             text.replace(QLatin1Char(','), QLatin1Char('.'));

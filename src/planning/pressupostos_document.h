@@ -43,7 +43,8 @@ public:
     // Puts into `into` every item of `stored` whose id `into` does not hold yet, then sorts the months.
     static void mergeMissing(PressupostosDoAno &into, const PressupostosDoAno &stored);
 
-    // A decimal text as the stored rows write it: optional sign, digits with a point, optional exponent.
+    // A decimal text as the stored rows write it: optional sign, digits with a point, optional exponent;
+    // null as well for an amount no business has (isReadableAmount).
     static std::optional<double> readDecimal(const QString &text);
 };
 

@@ -4,6 +4,8 @@
 
 #include "platform/ui/elided_label.h"
 
+#include "planning/cliente_ano_load_line.h"
+#include "planning/cliente_ano_loader.h"
 #include "planning/pressupostos_carteira_auto_item.h"
 #include "planning/pressupostos_figures.h"
 #include "planning/pressupostos_item_dialog.h"
@@ -132,7 +134,8 @@ void replacePart(QWidget *&slot, QWidget *fresh)
     QWidget *focused = QApplication::focusWidget();
     const bool hadFocus = focused && slot->isAncestorOf(focused);
     const QString focusedName = hadFocus ? focused->objectName() : QString();
-    slot->parentWidget()->layout()->replaceWidget(slot, fresh);
+    // The layout hands back the old widget's item: it is ours to delete.
+    delete slot->parentWidget()->layout()->replaceWidget(slot, fresh);
     discard(slot);
     slot = fresh;
     if (!hadFocus)
@@ -218,6 +221,8 @@ PressupostosPage::PressupostosPage(const Services &services, ClientePtr cliente,
     if (m_services.ui) {
         connect(m_services.ui, &UiState::langChanged, this, [this](AppLang l) {
             m_lang = l;
+            if (m_staffLine)
+                m_staffLine->setLang(l);
             redraw();
         });
         connect(m_services.ui, &UiState::themeChanged, this, [this](bool) {
@@ -246,6 +251,17 @@ QString PressupostosPage::t(const char *pt, const char *en) const
 bool PressupostosPage::editsAllowed() const
 {
     return m_sync && m_sync->acceptsEdits();
+}
+
+bool PressupostosPage::staffInMemory() const
+{
+    // Without the session's loader nothing is read: memory is all there is.
+    if (!m_services.loader)
+        return true;
+    const ClienteAnoLoadLine::State state = m_staffLine->state();
+    if (state == ClienteAnoLoadLine::State::Loading)
+        return false;
+    return state == ClienteAnoLoadLine::State::Done || m_services.loader->isPessoalLoaded(*m_cliente, m_ano);
 }
 
 void PressupostosPage::buildStatic()
@@ -315,14 +331,40 @@ void PressupostosPage::buildStatic()
     barLayout->addWidget(m_saveButton);
     outer->addWidget(bar);
 
-    // Status of the cloud saving, shown while it matters.
-    m_banner = new QLabel(this);
+    // Status of the cloud saving, shown while it matters; a failed load offers to read again.
+    m_bannerRow = new QWidget(this);
+    m_bannerRow->setObjectName(QStringLiteral("syncBannerRow"));
+    auto *bannerLayout = new QHBoxLayout(m_bannerRow);
+    bannerLayout->setContentsMargins(0, 0, 12, 0);
+    bannerLayout->setSpacing(8);
+    m_banner = new QLabel(m_bannerRow);
     m_banner->setObjectName(QStringLiteral("syncBanner"));
     m_banner->setWordWrap(true);
     m_banner->setTextFormat(Qt::PlainText);
     m_banner->setContentsMargins(16, 8, 16, 8);
-    m_banner->hide();
-    outer->addWidget(m_banner);
+    bannerLayout->addWidget(m_banner, 1);
+    m_bannerRetry = new QPushButton(m_bannerRow);
+    m_bannerRetry->setObjectName(QStringLiteral("syncRetry"));
+    m_bannerRetry->setCursor(Qt::PointingHandCursor);
+    connect(m_bannerRetry, &QPushButton::clicked, this, [this] {
+        if (m_sync)
+            m_sync->retryLoad();
+    });
+    bannerLayout->addWidget(m_bannerRetry, 0, Qt::AlignVCenter);
+    m_bannerRow->hide();
+    outer->addWidget(m_bannerRow);
+    // The payroll lines read the staff of every year of the client: it is read (never written) before
+    // they are drawn.
+    m_staffLine = new ClienteAnoLoadLine(m_lang, this);
+    m_staffLine->setObjectName(QStringLiteral("staffLoadLine"));
+    outer->addWidget(m_staffLine);
+    connect(m_staffLine, &ClienteAnoLoadLine::finished, this, [this] {
+        // A budget still loading redraws when it ends, with the staff in memory by then.
+        if (m_sync && m_sync->loadState() != PressupostosSync::LoadState::Ended)
+            return;
+        if (staffInMemory() != m_staffShown)
+            redraw();
+    });
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("pressupostosScroll"));
@@ -434,8 +476,10 @@ void PressupostosPage::applyStyle()
         "QPushButton[fab=\"true\"] { background: palette(highlight); color: palette(highlighted-text); border: none;"
         " border-radius: 14px; padding: 10px 20px; font-weight: bold; }"
         "QPushButton[fab=\"true\"]:disabled { background: palette(mid); }"
-        "QLabel#syncBanner[level=\"error\"] { background: rgba(229,72,77,0.16); color: %3; }"
-        "QLabel#syncBanner[level=\"info\"] { background: rgba(0,229,255,0.10); }")
+        "QWidget#syncBannerRow[level=\"error\"] { background: rgba(229,72,77,0.16); }"
+        "QWidget#syncBannerRow[level=\"info\"] { background: rgba(0,229,255,0.10); }"
+        "QLabel#syncBanner[level=\"error\"] { color: %3; }"
+        "QWidget#syncBannerRow QPushButton { padding: 4px 12px; border: 1px solid %1; border-radius: 8px; }")
                       .arg(border, block, dark ? QStringLiteral("#ff9592") : QStringLiteral("#b4232a")));
 }
 
@@ -446,6 +490,8 @@ void PressupostosPage::showEvent(QShowEvent *event)
         m_loadStarted = true;
         // After the first frame, as the page promises.
         QTimer::singleShot(0, this, [this] {
+            // The staff first: it is usually in memory by the time the budget's end redraws.
+            m_staffLine->start(ClienteAnoLoadLine::pessoalDosAnos(m_services.loader, m_cliente, m_ano));
             if (m_sync)
                 m_sync->_loadPressupostosAnoFromDb();
         });
@@ -486,18 +532,21 @@ void PressupostosPage::updateSyncBanner()
         return;
     QString text;
     QString level;
+    bool retry = false;
     if (m_sync) {
         const QString err = backendErrorText(m_sync->lastError(), m_services.backend);
         if (m_sync->loadState() == PressupostosSync::LoadState::Loading) {
             text = t("A carregar os pressupostos guardados…", "Loading the saved assumptions…");
             level = QStringLiteral("info");
         } else if (m_sync->failure() == PressupostosSync::Failure::Load) {
-            text = t("Não foi possível carregar os pressupostos guardados (%1). As alterações ficam só neste "
-                     "computador e não são guardadas na cloud. Usa “Guardar agora” para tentar de novo.",
-                     "Could not load the saved assumptions (%1). Changes stay on this computer only and are not "
-                     "saved to the cloud. Use “Save now” to try again.")
+            // Nothing may be changed until the row is read: a save would replace what is stored.
+            text = t("Não foi possível carregar os pressupostos guardados (%1). Para não substituir o que está "
+                     "guardado, este ano não aceita alterações até os pressupostos serem carregados.",
+                     "Could not load the saved assumptions (%1). So as not to replace what is stored, this year "
+                     "takes no changes until the assumptions are loaded.")
                        .arg(err);
             level = QStringLiteral("error");
+            retry = true;
         } else if (m_sync->failure() == PressupostosSync::Failure::Save) {
             text = t("Não foi possível guardar na cloud (%1). As alterações ficam só neste computador até uma "
                      "gravação ter êxito. Usa “Guardar agora” para tentar de novo.",
@@ -508,10 +557,14 @@ void PressupostosPage::updateSyncBanner()
         }
     }
     m_banner->setText(text);
-    m_banner->setProperty("level", level);
-    m_banner->style()->unpolish(m_banner);
-    m_banner->style()->polish(m_banner);
-    m_banner->setVisible(!text.isEmpty());
+    m_bannerRetry->setText(t("Tentar novamente", "Try again"));
+    m_bannerRetry->setVisible(retry);
+    for (QWidget *w : {static_cast<QWidget *>(m_bannerRow), static_cast<QWidget *>(m_banner)}) {
+        w->setProperty("level", level);
+        w->style()->unpolish(w);
+        w->style()->polish(w);
+    }
+    m_bannerRow->setVisible(!text.isEmpty());
 }
 
 QWidget *PressupostosPage::_kpi(const QString &key, const QString &label, const QString &value)
@@ -725,6 +778,10 @@ void PressupostosPage::redraw()
     PressupostosCarteiraAutoItem::applyToMonth(cliente, m_ano, mes, m_lang);
     const PressupostosFigures fig = PressupostosFigures::compute(cliente, m_ano, mes);
     const std::vector<PressupostoItem> monthItems = items; // the lists may move while we build
+    // Payroll and cash wait for the year's staff; until it is in memory they show a dash.
+    const bool staffKnown = staffInMemory();
+    m_staffShown = staffKnown;
+    const auto staffEur = [staffKnown](double v) { return staffKnown ? fmtEur(v) : QStringLiteral("—"); };
     const bool editable = editsAllowed();
     m_editsShown = editable;
 
@@ -763,9 +820,9 @@ void PressupostosPage::redraw()
         row->setContentsMargins(0, 4, 0, 4);
         row->addWidget(_kpi(QStringLiteral("kpiMes"), t("Mês", "Month"), PressupostosMes::monthName(mes, m_lang)));
         row->addWidget(_kpi(QStringLiteral("kpiInputsMes"), t("Inputs do mês", "Month inputs"), fmtEur(fig.inputsMes)));
-        row->addWidget(_kpi(QStringLiteral("kpiPessoalMes"), t("Pessoal (mês)", "Payroll (month)"), fmtEur(fig.pessoalMes)));
+        row->addWidget(_kpi(QStringLiteral("kpiPessoalMes"), t("Pessoal (mês)", "Payroll (month)"), staffEur(fig.pessoalMes)));
         row->addWidget(_kpi(QStringLiteral("kpiCaixaFimMes"), t("Caixa (fim do mês)", "Cash (end of month)"),
-                            fmtEur(fig.caixaFimMes)));
+                            staffEur(fig.caixaFimMes)));
         row->addStretch();
         replacePart(m_summaryKpis, fresh);
     }
@@ -784,13 +841,13 @@ void PressupostosPage::redraw()
         grid->addWidget(_kpi(QStringLiteral("kpiEntradasMes"), t("Entradas (mês)", "Inflows (month)"),
                              fmtEur(fig.entradasMes)), 0, 0);
         grid->addWidget(_kpi(QStringLiteral("kpiSaidasMes"), t("Saídas (mês)", "Outflows (month)"),
-                             fmtEur(fig.saidasMes)), 0, 1);
+                             staffEur(fig.saidasMes)), 0, 1);
         grid->addWidget(_kpi(QStringLiteral("kpiPessoalYtd"), t("Pessoal (YTD)", "Payroll (YTD)"),
-                             fmtEur(fig.pessoalYtd)), 0, 2);
+                             staffEur(fig.pessoalYtd)), 0, 2);
         grid->addWidget(_kpi(QStringLiteral("kpiEntradasYtd"), t("Entradas (YTD)", "Inflows (YTD)"),
                              fmtEur(fig.entradasYtd)), 1, 0);
         grid->addWidget(_kpi(QStringLiteral("kpiSaidasYtd"), t("Saídas (YTD)", "Outflows (YTD)"),
-                             fmtEur(fig.saidasYtd)), 1, 1);
+                             staffEur(fig.saidasYtd)), 1, 1);
         grid->addWidget(_kpi(QStringLiteral("kpiPeriodo"), t("Período", "Period"),
                              QStringLiteral("Jan–") + PressupostosMes::monthName(mes, m_lang)), 1, 2);
         replacePart(m_previewKpis, fresh);

@@ -22,6 +22,7 @@ class QAction;
 
 namespace folvarin {
 
+class ClienteAnoLoadLine;
 class PressupostosLoadRegistry;
 class PressupostosSync;
 
@@ -41,6 +42,8 @@ public:
     int selectedMonth() const { return _selectedMonth; }
     // Null once the page has closed.
     PressupostosSync *sync() const { return m_sync; }
+    // Shown while the year's staff is read for the payroll lines, and when that failed.
+    ClienteAnoLoadLine *staffLoadLine() const { return m_staffLine; }
 
     void setSelectedMonth(int mes);
 
@@ -68,6 +71,7 @@ private:
     void updateSyncBanner();
     void changed();
     bool editsAllowed() const;
+    bool staffInMemory() const;
     QWidget *_kpi(const QString &key, const QString &label, const QString &value);
     QWidget *_sectionCard(int section, const std::vector<PressupostoItem> &monthItems);
     QWidget *_tipoBlock(PressupostoTipo tipo, const std::vector<PressupostoItem> &items);
@@ -81,6 +85,7 @@ private:
     QPointer<PressupostosSync> m_sync;
     bool m_loadStarted = false;
     bool m_editsShown = false;
+    bool m_staffShown = false;
     // Fold state per month, so a redraw keeps what the user opened or closed.
     QHash<QString, bool> m_sectionOpen;
     QSet<QString> m_sectionFoldedByUser;
@@ -96,7 +101,10 @@ private:
     QAction *m_actStatements = nullptr;
     QAction *m_actCopy = nullptr;
     QAction *m_actClear = nullptr;
+    QWidget *m_bannerRow = nullptr;
     QLabel *m_banner = nullptr;
+    QPushButton *m_bannerRetry = nullptr;
+    ClienteAnoLoadLine *m_staffLine = nullptr;
     QLabel *m_summaryHeading = nullptr;
     QLabel *m_summaryText = nullptr;
     QWidget *m_summaryKpis = nullptr;

@@ -1,5 +1,6 @@
 #include "planning/pressupostos_sync.h"
 
+#include "planning/cliente_ano_row.h"
 #include "planning/pressupostos_document.h"
 #include "planning/pressupostos_write_queue.h"
 
@@ -13,11 +14,6 @@ bool signedIn(const Backend *backend)
     return session && !session->userId.isEmpty();
 }
 
-BackendError notSingle()
-{
-    return {QStringLiteral("more than one row for the client and year"), 406, QStringLiteral("PGRST116")};
-}
-
 } // namespace
 
 PressupostosSync::PressupostosSync(Backend *backend, const ClientePtr &cliente, int ano,
@@ -26,6 +22,7 @@ PressupostosSync::PressupostosSync(Backend *backend, const ClientePtr &cliente, 
       m_pendingSaves(PendingSaves::of(backend))
 {
     _saveTimer.setSingleShot(true);
+    _saveTimer.setInterval(kDebounceMs);
     connect(&_saveTimer, &QTimer::timeout, this, &PressupostosSync::_savePressupostosAnoToDb);
 }
 
@@ -120,6 +117,13 @@ void PressupostosSync::_loadPressupostosAnoFromDb()
     startLoad(true);
 }
 
+void PressupostosSync::retryLoad()
+{
+    if (m_loaded || m_loadInFlight || !signedIn(m_backend) || !cliente())
+        return;
+    startLoad(true);
+}
+
 void PressupostosSync::ensureLoaded(QObject *context, std::function<void(bool, const BackendError &)> done)
 {
     if (m_loaded || !signedIn(m_backend) || !cliente()) {
@@ -152,16 +156,15 @@ void PressupostosSync::startLoad(bool fromPage)
             loadEnded(false, *result.error);
             return;
         }
-        Json row = result.value;
-        if (row.is_array()) {
-            if (row.size() > 1) {
-                loadEnded(false, notSingle());
-                return;
-            }
-            row = row.empty() ? Json() : row.front();
+        const ClienteAnoRow::Stored stored = ClienteAnoRow::readOne(result.value, PressupostosDocument::table());
+        std::optional<BackendError> wrong = stored.error;
+        if (!wrong && stored.data)
+            wrong = ClienteAnoRow::checkData(*stored.data, PressupostosDocument::table(), Json::value_t::array);
+        if (wrong) {
+            loadEnded(false, *wrong);
+            return;
         }
-        const bool hasData = row.is_object() && row.contains("data");
-        applyData(hasData ? &row["data"] : nullptr);
+        applyData(stored.data);
         loadEnded(true, {});
     });
 }
@@ -188,10 +191,12 @@ void PressupostosSync::loadEnded(bool ok, const BackendError &error)
     }
 }
 
-void PressupostosSync::adoptStored(const Json &data)
+std::optional<BackendError> PressupostosSync::adoptStored(const Json &data)
 {
     if (m_loaded)
-        return;
+        return std::nullopt;
+    if (auto wrong = ClienteAnoRow::checkData(data, PressupostosDocument::table(), Json::value_t::array))
+        return wrong;
     applyData(data.is_null() ? nullptr : &data);
     if (m_failure == Failure::Load) {
         m_failure = Failure::None;
@@ -199,6 +204,7 @@ void PressupostosSync::adoptStored(const Json &data)
         _syncEnabled = true;
     }
     Q_EMIT stateChanged();
+    return std::nullopt;
 }
 
 void PressupostosSync::applyData(const Json *data)
@@ -209,8 +215,8 @@ void PressupostosSync::applyData(const Json *data)
     if (!c)
         return;
     m_loaded = true;
-    if (!data || !data->is_array())
-        return; // no row, or nothing readable in it: the year's entry stays as it is
+    if (!data)
+        return; // no row (or nothing in it): the year's entry stays as it is
     PressupostosDoAno year = PressupostosDocument::readData(*data, Timestamp::now());
     auto &byYear = c->pressupostosPorAnoMes();
     if (hasUnsavedChanges()) {
@@ -230,7 +236,7 @@ void PressupostosSync::_scheduleSave()
     ++m_changeSeq;
     if (!_syncEnabled)
         return;
-    _saveTimer.start(kDebounceMs);
+    _saveTimer.start();
     notePending();
 }
 

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace folvarin {
@@ -46,13 +47,16 @@ public:
 
     bool syncEnabled() const { return _syncEnabled; }
     LoadState loadState() const;
-    // Edits are taken only once the load has ended (whatever its outcome), so it never overwrites them.
-    bool acceptsEdits() const { return loadState() == LoadState::Ended; }
+    // Edits are taken only once the load has ended, so it never overwrites them, and not after a failed
+    // load: until the stored row is read, the year is only shown (a save would overwrite that row).
+    bool acceptsEdits() const { return loadState() == LoadState::Ended && m_failure != Failure::Load; }
     // The year's entry holds the stored row (read by a page or by a load before reading).
     bool isLoaded() const { return m_loaded; }
     Failure failure() const { return m_failure; }
     const BackendError &lastError() const { return m_lastError; }
     bool savePending() const { return _saveTimer.isActive(); }
+    // Tests on a loaded machine stretch the wait so a save is still due when they look.
+    void setSaveDelayMs(int ms) { _saveTimer.setInterval(ms); }
     bool saveInFlight() const;
     // A change that no successful save has stored yet.
     bool hasUnsavedChanges() const { return m_changeSeq != m_storedSeq; }
@@ -70,6 +74,8 @@ public:
 
     // Selects the year's row once per session and puts its items in place of the year's entry.
     void _loadPressupostosAnoFromDb();
+    // "Tentar novamente" after a failed load: reads the row again (nothing while one is on its way).
+    void retryLoad();
     // After every change of the year's items: (re)starts the 700 ms timer while cloud saving is on.
     void _scheduleSave();
     // Upserts the year now, unless cloud saving is off or nobody is signed in.
@@ -84,8 +90,9 @@ public:
     // leaves the pages' cloud saving alone. `done` runs while `context` lives.
     void ensureLoaded(QObject *context, std::function<void(bool ok, const BackendError &error)> done);
     // The year's `data` as a select of many client-years returned it (null: the year has no row): put in
-    // place like a load's answer, unless the year was loaded meanwhile.
-    void adoptStored(const Json &data);
+    // place like a load's answer, unless the year was loaded meanwhile. A `data` that is not a list
+    // leaves the year unread and gives the failure.
+    std::optional<BackendError> adoptStored(const Json &data);
 
 Q_SIGNALS:
     // The year's entry of the client was replaced by the stored one.

@@ -39,11 +39,9 @@ QString quoted(const QString &s)
 
 ClienteAnoLoadLine::LoadFn VisaoGeralPage::dataLoad() const
 {
-    // Growth compares with the same months of the year before, so its budget is read too (its staff
-    // is not: it would count in this year's payroll).
-    return ClienteAnoLoadLine::all(
-        {ClienteAnoLoadLine::clienteAno(m_services.loader, m_cliente, m_ano),
-         ClienteAnoLoadLine::clienteAno(m_services.loader, m_cliente, m_ano - 1, {PressupostosDocument::table()})});
+    // Growth compares with the same months of the year before, so that year is read too, as every
+    // page that compares with it reads it.
+    return ClienteAnoLoadLine::clienteAnoEAnterior(m_services.loader, m_cliente, m_ano);
 }
 
 VisaoGeralPage::VisaoGeralPage(const Services &services, ClientePtr cliente, int ano, AppLang lang, QWidget *parent)

@@ -1,6 +1,7 @@
 #include "platform/data_folder_lock.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLockFile>
 
 namespace folvarin {
@@ -32,6 +33,8 @@ DataFolderLock::Outcome DataFolderLock::acquire(const QString &folder)
     if (!lock->tryLock(0)) {
         return lock->error() == QLockFile::LockFailedError ? Outcome::HeldElsewhere : Outcome::Failed;
     }
+    // Readable by the user alone, like the rest of the data folder (it names the host and process).
+    QFile::setPermissions(lockFilePath(clean), QFile::ReadOwner | QFile::WriteOwner);
     m_lock = std::move(lock);
     m_folder = clean;
     return Outcome::Acquired;

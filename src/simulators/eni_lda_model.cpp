@@ -277,7 +277,10 @@ void EniLdaModel::_fromJson(const Json &document)
         const Json *v = jsonMember(document, fi.documentKey);
         if (jsonAbsentOrNull(v))
             continue;
-        setText(fi.field, jsonValueText(*v));
+        // A stored figure that is not finite, or beyond any real one ("NaN", 1e300), counts as the
+        // 0 an unreadable field stands for, and its text is never shown.
+        const QString text = jsonValueText(*v);
+        setText(fi.field, isReadableAmount(_parseNum(text)) ? text : jsonValueText(Json(0.0)));
     }
 }
 

@@ -668,6 +668,7 @@ void CarteiraDigitalPage::_addAcao()
         const QString id = p.id;
         connect(dlg, &QDialog::accepted, self, [self, dlg, id] {
             self->_carteira().acoes.push_back(CarteiraForm::acao(id, dlg->input(), Timestamp::now()));
+            self->m_refresh->revalue();
             self->redraw();
             self->m_sync->_scheduleSave();
             self->m_refresh->_refreshQuotes(true);
@@ -695,6 +696,7 @@ void CarteiraDigitalPage::_addCripto()
         const QString id = p.id;
         connect(dlg, &QDialog::accepted, self, [self, dlg, id] {
             self->_carteira().cripto.push_back(CarteiraForm::cripto(id, dlg->input(), Timestamp::now()));
+            self->m_refresh->revalue();
             self->redraw();
             self->m_sync->_scheduleSave();
             self->m_refresh->_refreshQuotes(true);
@@ -714,6 +716,7 @@ void CarteiraDigitalPage::_editAcao(const AcaoPosicao &posicao)
     connect(dlg, &QDialog::accepted, this, [this, dlg, id] {
         // Into the list of the moment: a position gone meanwhile is not made again.
         replaceById(_carteira().acoes, CarteiraForm::acao(id, dlg->input(), Timestamp::now()));
+        m_refresh->revalue();
         redraw();
         m_sync->_scheduleSave();
     });
@@ -730,6 +733,7 @@ void CarteiraDigitalPage::_editCripto(const CryptoPosicao &posicao)
     const QString id = posicao.id;
     connect(dlg, &QDialog::accepted, this, [this, dlg, id] {
         replaceById(_carteira().cripto, CarteiraForm::cripto(id, dlg->input(), Timestamp::now()));
+        m_refresh->revalue();
         redraw();
         m_sync->_scheduleSave();
     });
@@ -743,6 +747,7 @@ void CarteiraDigitalPage::_deleteAcao(const AcaoPosicao &posicao)
     const QString id = posicao.id;
     confirmDelete(this, m_lang, posicao.ticker, [this, id] {
         removeById(_carteira().acoes, id);
+        m_refresh->revalue();
         redraw();
         m_sync->_scheduleSave();
     });
@@ -755,6 +760,7 @@ void CarteiraDigitalPage::_deleteCripto(const CryptoPosicao &posicao)
     const QString id = posicao.id;
     confirmDelete(this, m_lang, posicao.simbolo, [this, id] {
         removeById(_carteira().cripto, id);
+        m_refresh->revalue();
         redraw();
         m_sync->_scheduleSave();
     });

@@ -35,7 +35,7 @@ T indicFrom(const Json &object, const std::vector<CarteiraIndicador<T>> &fields)
 {
     T out;
     for (const CarteiraIndicador<T> &f : fields)
-        out.*(f.member) = CarteiraDocument::_asDouble(jsonMember(object, f.key));
+        out.*(f.member) = CarteiraDocument::_asIndicador(jsonMember(object, f.key));
     out.updatedAt = CarteiraDocument::_asDate(jsonMember(object, "updatedAt"));
     return out;
 }
@@ -96,15 +96,27 @@ std::vector<P> readList(const Json *list, Read read)
 
 } // namespace
 
-std::optional<double> CarteiraDocument::_asDouble(const Json *value)
+namespace {
+
+std::optional<double> numberWithin(const Json *value, double limit)
 {
     if (jsonAbsentOrNull(value))
         return std::nullopt;
-    if (value->is_number()) {
-        const double d = value->get<double>();
-        return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
-    }
-    return parseDecimalNumber(jsonToText(*value));
+    const std::optional<double> d =
+        value->is_number() ? std::optional<double>(value->get<double>()) : parseDecimalNumber(jsonToText(*value));
+    return d && std::isfinite(*d) && std::fabs(*d) < limit ? d : std::nullopt;
+}
+
+} // namespace
+
+std::optional<double> CarteiraDocument::_asDouble(const Json *value)
+{
+    return numberWithin(value, kMaxReadableAmount);
+}
+
+std::optional<double> CarteiraDocument::_asIndicador(const Json *value)
+{
+    return numberWithin(value, kMaxIndicador);
 }
 
 std::optional<Timestamp> CarteiraDocument::_asDate(const Json *value)
@@ -252,20 +264,16 @@ void CarteiraDocument::apply(CarteiraDigitalAno &carteira, Stored stored)
 CarteiraDocument::LoadResult CarteiraDocument::readAnswer(const Json &answer, int ano)
 {
     LoadResult r;
-    Json row = answer;
-    if (row.is_array()) {
-        if (row.size() > 1) {
-            r.error = BackendError{QStringLiteral("more than one carteira_digital_por_ano row for this client and year"),
-                                   406, QStringLiteral("PGRST116")};
-            return r;
-        }
-        row = row.empty() ? Json() : row.front();
-    }
-    if (!row.is_object())
+    const ClienteAnoRow::Stored stored = ClienteAnoRow::readOne(answer, table());
+    if (!stored.ok()) {
+        r.error = stored.error;
         return r;
-    const Json *data = jsonMember(row, "data");
-    if (data)
-        r.stored = readData(*data, ano);
+    }
+    if (!stored.data)
+        return r;
+    r.error = ClienteAnoRow::checkData(*stored.data, table(), Json::value_t::object);
+    if (!r.error)
+        r.stored = readData(*stored.data, ano);
     return r;
 }
 

@@ -17,16 +17,22 @@ namespace folvarin {
 
 // The wallet of one client-year as its carteira_digital_por_ano row: `data` is one object with the
 // crypto positions, the share positions and the last valuation. The readers are lenient: a value of
-// the wrong kind falls back to none, 0, 1 January of the year, `neutral` or a new id, and only a
-// `data` that is not an object leaves the wallet in memory alone.
+// the wrong kind falls back to none, 0, 1 January of the year, `neutral` or a new id. A row or a
+// `data` of the wrong shape is a failed load, never an empty wallet.
 class CarteiraDocument
 {
 public:
     static QString table() { return QStringLiteral("carteira_digital_por_ano"); }
     static QString onConflict() { return QStringLiteral("owner_id,cliente_id,ano"); }
 
-    // Lenient readers of one member (null when absent).
+    // A market figure of an indicator (a capitalisation, a volume) may pass any business amount,
+    // but not this.
+    static constexpr double kMaxIndicador = 1e18;
+
+    // Lenient readers of one member (null when absent). An amount beyond any real one
+    // (isReadableAmount), or an indicator beyond kMaxIndicador, reads as none, as a word does.
     static std::optional<double> _asDouble(const Json *value);
+    static std::optional<double> _asIndicador(const Json *value);
     static std::optional<Timestamp> _asDate(const Json *value);
     static SentimentoMercado _sentimentoFrom(const Json *value);
     // Microseconds since the epoch, "_", a random number from 0 to 2147483647.
@@ -62,8 +68,8 @@ public:
     // valuation in place of the record's.
     static void apply(CarteiraDigitalAno &carteira, Stored stored);
 
-    // What the one-row select gave: a failure, nothing to take (no row, or `data` not an object), or
-    // the stored wallet.
+    // What the one-row select gave: a failure (an answer or a `data` of the wrong shape among them),
+    // nothing to take (no row, or a `data` of null), or the stored wallet.
     struct LoadResult {
         std::optional<BackendError> error;
         std::optional<Stored> stored;

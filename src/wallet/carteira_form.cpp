@@ -1,9 +1,13 @@
 #include "wallet/carteira_form.h"
 
 #include "model/formats.h"
+#include "model/json_text.h"
+#include "wallet/carteira_document.h"
 #include "wallet/carteira_indicadores.h"
 #include "wallet/carteira_texts.h"
 #include "wallet/carteira_valuation.h"
+
+#include <cmath>
 
 namespace folvarin {
 
@@ -14,9 +18,14 @@ QString upperTrimmed(const QString &s)
     return s.trimmed().toUpper();
 }
 
-bool unreadable(const QString &text)
+// A figure the stored document's reader would not take back is refused here, so nothing typed is
+// dropped on the next load.
+bool unreadable(const QString &text, double limit = kMaxReadableAmount)
 {
-    return !CarteiraForm::isBlank(text) && !CarteiraForm::_parseNum(text);
+    if (CarteiraForm::isBlank(text))
+        return false;
+    const std::optional<double> v = CarteiraForm::_parseNum(text);
+    return !v || std::fabs(*v) >= limit;
 }
 
 template<typename T>
@@ -24,7 +33,7 @@ void addIndicatorKeys(QStringList &out, const CarteiraForm::Input &input, const 
 {
     for (const auto &d : defs) {
         const QString key = QString::fromLatin1(d.key);
-        if (unreadable(input.indicadores.value(key)))
+        if (unreadable(input.indicadores.value(key), CarteiraDocument::kMaxIndicador))
             out << key;
     }
 }

@@ -1,5 +1,6 @@
 #include "wallet/carteira_load_registry.h"
 
+#include "planning/cliente_ano_row.h"
 #include "platform/backend/backend.h"
 
 #include <algorithm>
@@ -185,11 +186,14 @@ bool CarteiraLoadRegistry::applyStored(const ClientePtr &cliente, int ano, std::
     return e.changeSeq != e.storedSeq;
 }
 
-void CarteiraLoadRegistry::adoptStored(const ClientePtr &cliente, int ano, const Json &data)
+std::optional<BackendError> CarteiraLoadRegistry::adoptStored(const ClientePtr &cliente, int ano, const Json &data)
 {
     if (!cliente || isLoaded(*cliente, ano))
-        return;
+        return std::nullopt;
+    if (auto wrong = ClienteAnoRow::checkData(data, CarteiraDocument::table(), Json::value_t::object))
+        return wrong;
     applyStored(cliente, ano, CarteiraDocument::readData(data, ano));
+    return std::nullopt;
 }
 
 void CarteiraLoadRegistry::finishLoad(const Cliente *key, int ano, const LoadOutcome &outcome)

@@ -53,8 +53,9 @@ public:
     void loadYear(Backend *backend, const ClientePtr &cliente, int ano, QObject *context, LoadDone done);
     bool isLoading(const Cliente &cliente, int ano) const;
     // Takes the year's stored `data` (null when it has no row) that another reader fetched, as
-    // loadYear would, unless the year is loaded already; then the year is loaded.
-    void adoptStored(const ClientePtr &cliente, int ano, const Json &data);
+    // loadYear would, unless the year is loaded already; then the year is loaded. A `data` that is
+    // not a wallet document leaves the year unloaded and gives the failure.
+    std::optional<BackendError> adoptStored(const ClientePtr &cliente, int ano, const Json &data);
 
     // A change of the year's positions (the sequence number it got).
     qint64 noteChange(const ClientePtr &cliente, int ano);

@@ -35,11 +35,9 @@ void CarteiraLoaderDocument::loadOne(Backend &backend, const QString &, const Cl
     });
 }
 
-std::optional<BackendError> CarteiraLoaderDocument::adopt(const ClientePtr &cliente, int ano, const Json &data)
+std::optional<BackendError> CarteiraLoaderDocument::adopt(const ClientePtr &cliente, int ano, Json data)
 {
-    if (m_registry)
-        m_registry->adoptStored(cliente, ano, data);
-    return std::nullopt;
+    return m_registry ? m_registry->adoptStored(cliente, ano, data) : std::nullopt;
 }
 
 } // namespace folvarin

@@ -21,7 +21,7 @@ public:
     bool isLoaded(const Cliente &cliente, int ano) const override;
     void loadOne(Backend &backend, const QString &ownerId, const ClientePtr &cliente, int ano, QObject *context,
                  std::function<void(std::optional<BackendError>)> done) override;
-    std::optional<BackendError> adopt(const ClientePtr &cliente, int ano, const Json &data) override;
+    std::optional<BackendError> adopt(const ClientePtr &cliente, int ano, Json data) override;
 
 private:
     QPointer<CarteiraLoadRegistry> m_registry;

@@ -80,8 +80,13 @@ void CarteiraRefresh::nextCrypto(int index)
         if (!usdt) {
             ++m_failedRequests;
         } else if (_eurUsdt && *_eurUsdt > 0) {
-            _cryptoEur.insert(symbol, *usdt / *_eurUsdt);
-            m_priced = true;
+            // An absurd rate can still make an absurd euro price: that is no price either.
+            if (QuoteService::isPrice(*usdt / *_eurUsdt)) {
+                _cryptoEur.insert(symbol, *usdt / *_eurUsdt);
+                m_priced = true;
+            } else {
+                ++m_failedRequests;
+            }
         }
         nextCrypto(index + 1);
     };
@@ -122,8 +127,12 @@ void CarteiraRefresh::nextStock(int index)
             _stockEur.insert(ticker, *close);
             m_priced = true;
         } else if (_eurUsdt && *_eurUsdt > 0) {
-            _stockEur.insert(ticker, *close / *_eurUsdt);
-            m_priced = true;
+            if (QuoteService::isPrice(*close / *_eurUsdt)) {
+                _stockEur.insert(ticker, *close / *_eurUsdt);
+                m_priced = true;
+            } else {
+                ++m_failedRequests;
+            }
         }
         nextStock(index + 1);
     };
@@ -132,6 +141,21 @@ void CarteiraRefresh::nextStock(int index)
         return;
     }
     m_quotes->fetchLastClose(symbol, this, take);
+}
+
+void CarteiraRefresh::revalue()
+{
+    if (m_valuationAllowed && m_cliente)
+        writeValuation(Timestamp::now());
+}
+
+void CarteiraRefresh::writeValuation(const Timestamp &at)
+{
+    CarteiraDigitalAno &carteira = record();
+    const double total = CarteiraValuation::_calcCarteiraTotalEur(carteira, _cryptoEur, _stockEur);
+    carteira.valorAtualEur = total;
+    carteira.valorAtualAt = at;
+    PressupostosCarteiraAutoItem::_upsertCarteiraAutoItemAllMonths(*m_cliente, m_ano, total);
 }
 
 void CarteiraRefresh::end()
@@ -143,15 +167,13 @@ void CarteiraRefresh::end()
     m_lastFailed = !m_priced && m_failedRequests > 0;
 
     CarteiraDigitalAno &carteira = record();
-    // A total that leaves out every position (none priced yet) would replace the last known value with
-    // 0; a wallet none of whose positions can be priced (empty, or only other currencies) is worth 0.
+    // The stored valuation of positions nobody could price yet in this session stays: a total that
+    // leaves them all out would replace it with 0. Once any of them has a price, or the positions
+    // change, the total is the one of the positions at their last prices. A wallet none of whose
+    // positions can be priced (empty, or only other currencies) is worth 0.
     if (m_valuationAllowed
-        && (!CarteiraQuotes::anyPriceable(carteira) || CarteiraValuation::anyPriced(carteira, _cryptoEur, _stockEur))) {
-        const double total = CarteiraValuation::_calcCarteiraTotalEur(carteira, _cryptoEur, _stockEur);
-        carteira.valorAtualEur = total;
-        carteira.valorAtualAt = now;
-        PressupostosCarteiraAutoItem::_upsertCarteiraAutoItemAllMonths(*m_cliente, m_ano, total);
-    }
+        && (!CarteiraQuotes::anyPriceable(carteira) || CarteiraValuation::anyPriced(carteira, _cryptoEur, _stockEur)))
+        writeValuation(now);
     _refreshing = false;
     Q_EMIT refreshingChanged(false);
     Q_EMIT finished();

@@ -44,6 +44,11 @@ public:
     // must not replace the stored valuation.
     void setValuationAllowed(bool allowed) { m_valuationAllowed = allowed; }
 
+    // The positions changed (added, edited, deleted): the total becomes that of the positions that
+    // remain, each at its last price (0 when none has one), in the record and the budget's automatic
+    // item at once, so the save that follows stores it and no deleted position's value lingers.
+    void revalue();
+
     bool refreshing() const { return _refreshing; }
     // The end of the last refresh that priced at least one position.
     const std::optional<Timestamp> &quotesAt() const { return _quotesAt; }
@@ -63,6 +68,7 @@ private:
     void nextCrypto(int index);
     void nextStock(int index);
     void end();
+    void writeValuation(const Timestamp &at);
 
     QPointer<QuoteService> m_quotes;
     ClientePtr m_cliente;

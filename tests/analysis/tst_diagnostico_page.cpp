@@ -100,7 +100,8 @@ private:
         return page;
     }
 
-    QString exportFolder() const { return m_home.path() + QStringLiteral("/Folvarin/Diagnosticos/unknown_user"); }
+    // The desktop's documents folder (home/Documents here), created by the first save.
+    QString exportFolder() const { return m_home.path() + QStringLiteral("/Documents/Folvarin/Diagnosticos/unknown_user"); }
 
     void press(const QString &button)
     {
@@ -406,10 +407,12 @@ private Q_SLOTS:
 
     void failedSavesAreReported()
     {
-        // A file where the export folder should begin.
-        QFile blocker(m_home.path() + QStringLiteral("/Folvarin"));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
+        // Files where the export folder should begin, in the documents folder and in the home
+        // folder that would stand for it.
+        for (const QString &name : {QStringLiteral("/Documents"), QStringLiteral("/Folvarin")}) {
+            QFile blocker(m_home.path() + name);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
         DiagnosticoPage *page = open(statementsFixture());
         QVERIFY(page);
         page->_exportDialog();

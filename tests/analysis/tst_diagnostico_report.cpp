@@ -27,6 +27,9 @@ UserFileContext contextFor(const QString &home, const QString &email)
     UserFileContext ctx;
     ctx.email = email;
     ctx.homeDir = home;
+    // The desktop's documents folder, under another name than "Documents".
+    if (!home.isEmpty())
+        ctx.documentsDir = home + QStringLiteral("/Documentos");
     ctx.makerAccountEmail = kMaker;
     return ctx;
 }
@@ -111,12 +114,13 @@ private Q_SLOTS:
     {
         QTemporaryDir home;
         QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Documents")));
+        QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Documentos")));
         const UserFileContext ctx = contextFor(home.path(), QStringLiteral("Ana@Gabinete.pt"));
         const QString text = lines(80);
         const FileResult r = R::_saveTxtReport(QStringLiteral("diagnostico_Folvarin_Lda_2025-03.txt"), text, ctx);
         QVERIFY2(r.ok, qPrintable(r.error));
         // Below the shared folder, the account's own: two accounts never overwrite each other.
-        QCOMPARE(r.path, home.path() + QStringLiteral("/Documents/Folvarin/Diagnosticos/ana@gabinete.pt/"
+        QCOMPARE(r.path, home.path() + QStringLiteral("/Documentos/Folvarin/Diagnosticos/ana@gabinete.pt/"
                                                       "diagnostico_relatorio_Lda_2025-03.txt"));
         QCOMPARE(QString::fromUtf8(readAll(r.path)), QStringLiteral("Autor: Ana@Gabinete.pt\n\n") + text);
     }
@@ -127,9 +131,10 @@ private Q_SLOTS:
         const FileResult maker = R::_saveTxtReport(QStringLiteral("diagnostico_Folvarin_Lda_2025-03.txt"),
                                                    QString::fromUtf8("Diagnóstico\n"), contextFor(home.path(), kMaker));
         QVERIFY(maker.ok);
-        // No Documents folder: the home folder itself is the base.
-        QCOMPARE(maker.path, home.path() + QStringLiteral("/Folvarin/Diagnosticos/dono@folvarin.pt/"
+        // The documents folder did not exist yet: it is made, and no other "Documents" appears.
+        QCOMPARE(maker.path, home.path() + QStringLiteral("/Documentos/Folvarin/Diagnosticos/dono@folvarin.pt/"
                                                           "diagnostico_Folvarin_Lda_2025-03.txt"));
+        QCOMPARE(QDir(home.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{QStringLiteral("Documentos")});
         QCOMPARE(readAll(maker.path), QByteArray("Diagn\xc3\xb3stico\n"));
 
         const FileResult nobody =
@@ -137,6 +142,11 @@ private Q_SLOTS:
         QVERIFY(nobody.ok);
         QVERIFY(nobody.path.contains(QStringLiteral("/Diagnosticos/unknown_user/")));
         QCOMPARE(readAll(nobody.path), QByteArray("Autor: (n\xc3\xa3o autenticado)\n\nx\n"));
+
+        // A desktop that names no documents folder: the home folder takes its place.
+        UserFileContext bare = contextFor(home.path(), kMaker);
+        bare.documentsDir.clear();
+        QCOMPARE(R::_defaultExportDir(bare), home.path() + QStringLiteral("/Folvarin/Diagnosticos/dono@folvarin.pt"));
     }
 
     void twoAccountsKeepTheirOwnFiles()
@@ -175,15 +185,18 @@ private Q_SLOTS:
         QVERIFY(!txt.ok);
         QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList());
 
-        // A file where the folder should be: nothing can be created below it.
+        // Files where the folders should be, in the documents folder and in the home folder that
+        // stands for it: nothing can be created below them.
         QTemporaryDir other;
-        QFile blocker(other.filePath(QStringLiteral("Folvarin")));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
+        for (const QString &name : {QStringLiteral("Documentos"), QStringLiteral("Folvarin")}) {
+            QFile blocker(other.filePath(name));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
         const FileResult pdf = R::_savePdfReport(QStringLiteral("diagnostico_Alfa_2025-03.pdf"), QStringLiteral("x"),
                                                  contextFor(other.path(), kMaker));
         QVERIFY(!pdf.ok);
-        QCOMPARE(QDir(other.path()).entryList(QDir::Files), QStringList{QStringLiteral("Folvarin")});
+        QCOMPARE(QDir(other.path()).entryList(QDir::Files, QDir::Name),
+                 (QStringList{QStringLiteral("Documentos"), QStringLiteral("Folvarin")}));
     }
 
     void winAnsi_data()

@@ -2,6 +2,7 @@
 #include "analysis/relatorio_digital_text.h"
 #include "model/aggregations.h"
 #include "model/cliente.h"
+#include "model/formats.h"
 #include "model/timestamp.h"
 #include "model_fixtures.h"
 #include "test_main.h"
@@ -113,7 +114,8 @@ private Q_SLOTS:
         QCOMPARE(f.razaoContribuicao, 1.0);
         QVERIFY(f.breakEvenAplicavel);
         QCOMPARE(f.breakEven, 0.0);
-        QCOMPARE(f.cobertura, 0.0);
+        // Nothing fixed to cover: the revenue is as far above the break-even as the scale goes.
+        QCOMPARE(f.cobertura, 2.0);
         QCOMPARE(f.arDias, 30.0);
         QCOMPARE(f.liquidezCorrente, 0.0);
         QCOMPARE(f.riscoScore, 0);
@@ -272,8 +274,9 @@ private Q_SLOTS:
         QTest::newRow("current ratio 1.2") << with([](RiscoEntradas &e) { e.liquidezCorrente = 1.2; }) << 5;
         QTest::newRow("current ratio 2.0") << with([](RiscoEntradas &e) { e.liquidezCorrente = 2.0; }) << 0;
         QTest::newRow("current ratio 0.99") << with([](RiscoEntradas &e) { e.liquidezCorrente = 0.99; }) << 25;
-        QTest::newRow("current ratio 0 with liabilities") << with([](RiscoEntradas &e) { e.liquidezCorrente = 0; }) << 20;
-        QTest::newRow("current ratio negative") << with([](RiscoEntradas &e) { e.liquidezCorrente = -0.5; }) << 20;
+        // Nothing to meet the liabilities with is the worst liquidity band, as 0.99 is.
+        QTest::newRow("current ratio 0 with liabilities") << with([](RiscoEntradas &e) { e.liquidezCorrente = 0; }) << 25;
+        QTest::newRow("current ratio negative") << with([](RiscoEntradas &e) { e.liquidezCorrente = -0.5; }) << 25;
         QTest::newRow("debt to equity 2.5") << with([](RiscoEntradas &e) { e.debtEquity = 2.5; }) << 8;
         QTest::newRow("debt to equity 2.51") << with([](RiscoEntradas &e) { e.debtEquity = 2.51; }) << 15;
         QTest::newRow("debt to equity 1.5") << with([](RiscoEntradas &e) { e.debtEquity = 1.5; }) << 0;
@@ -368,11 +371,11 @@ private Q_SLOTS:
         QCOMPARE(f.capitalProprio, -3000.0);
         QCOMPARE(f.debtEquity, 0.0); // shown as it was
         QCOMPARE(f.liquidezCorrente, -2.0);
-        // 20 liquidity, 15 debt, 12 margin, 15 runway (burning with no cash), 4 cash flow.
-        QCOMPARE(f.riscoScore, 66);
+        // 25 liquidity, 15 debt, 12 margin, 15 runway (burning with no cash), 4 cash flow.
+        QCOMPARE(f.riscoScore, 71);
         RiscoEntradas e = f.riscoEntradas();
         e.capitalProprio = 1;
-        QCOMPARE(F::_riscoScore(e), 51);
+        QCOMPARE(F::_riscoScore(e), 56);
     }
 
     void headcount()
@@ -468,6 +471,95 @@ private Q_SLOTS:
         QCOMPARE(rows[0].nivel, nivel);
     }
 
+    // Coverage of the break-even: revenue over it, clamped to 0..2. Revenue with nothing fixed to
+    // cover sits at the top of the scale; no revenue at the bottom.
+    void coverageBounds_data()
+    {
+        QTest::addColumn<double>("receita");
+        QTest::addColumn<double>("fse");
+        QTest::addColumn<double>("cobertura");
+        QTest::addColumn<int>("nivel");
+        QTest::newRow("revenue, no fixed costs") << 1000.0 << 0.0 << 2.0 << 0;
+        QTest::newRow("fixed costs a thousandth of revenue") << 1000.0 << 1.0 << 2.0 << 0;
+        QTest::newRow("fixed costs half the revenue") << 1000.0 << 500.0 << 2.0 << 0;
+        QTest::newRow("fixed costs 0.95 of revenue") << 1000.0 << 950.0 << 1000.0 / 950.0 << 0;
+        QTest::newRow("fixed costs equal to revenue") << 1000.0 << 1000.0 << 1.0 << 1;
+        QTest::newRow("no revenue, no costs") << 0.0 << 0.0 << 0.0 << 2;
+        QTest::newRow("no revenue, fixed costs") << 0.0 << 300.0 << 0.0 << 2;
+    }
+    void coverageBounds()
+    {
+        QFETCH(double, receita);
+        QFETCH(double, fse);
+        QFETCH(double, cobertura);
+        QFETCH(int, nivel);
+        ClienteYearBuilder b(kAno);
+        b.item(1, T::receita, receita).item(1, T::recebimentoClientes, receita);
+        if (fse > 0)
+            b.item(1, T::fse, fse);
+        const ClientePtr c = b.build();
+        const F f = F::calcular(*c, kAno, 1);
+        QVERIFY(near(f.cobertura, cobertura));
+        const std::vector<RelatorioDigitalMesRow> rows = F::_acumuladosMesAMes(*c, kAno);
+        QCOMPARE(int(rows.size()), 1);
+        QCOMPARE(rows[0].nivel, nivel);
+    }
+
+    // The report's cash is the cash-flow statement's, payroll paid included: the tiles, the runway
+    // and the month table's cash column.
+    void cashIsTheCashFlowStatements()
+    {
+        // 5 800 € sold and collected every month, two employees all year: 41 024,40 € of payroll.
+        ClienteYearBuilder b(kAno);
+        for (int m = 1; m <= 12; ++m)
+            b.item(m, T::receita, 5800).item(m, T::recebimentoClientes, 5800);
+        b.item(2, T::ativo, 1200).item(3, T::financiamentoEntrada, 4000).item(9, T::financiamentoSaida, 650.25);
+        b.item(4, T::pagamentoFornecedores, 310.4).item(4, T::recebimentoOutros, 75.15).item(5, T::pagamentoOutros, 99.99);
+        b.funcionario(QStringLiteral("f1"), 1200, 150, kAno, 1);
+        b.funcionario(Funcionario{.id = QStringLiteral("f2"), .entradaAno = kAno, .entradaMes = 1, .precoBase = 1020,
+                                  .outrosMensal = 0.55});
+        const ClientePtr c = b.build();
+        QCOMPARE(fmtEur(_pessoalYTD(*c, kAno, 12)), QStringLiteral("41 024,40 €"));
+        const std::vector<RelatorioDigitalMesRow> rows = F::_acumuladosMesAMes(*c, kAno);
+        QCOMPARE(int(rows.size()), 12);
+        for (int m = 1; m <= 12; ++m) {
+            const F f = F::calcular(*c, kAno, m);
+            const double fecho = _cashAtEnd(*c, kAno, m);
+            const double abertura = _cashAtEnd(*c, kAno, m - 1);
+            QCOMPARE(f.caixaYtd, fecho);
+            QCOMPARE(f.cashflowMes, fecho - abertura);
+            QCOMPARE(rows[std::size_t(m - 1)].caixaYtd, fecho);
+            QCOMPARE(f.capitalGiro, fecho + f.contasReceber - f.passivo);
+            QCOMPARE(f.ativoTotal, fecho + f.contasReceber + f.ativosFinanceiros
+                                       + _sumTipo(F::_pressupostosYTDNoCreate(*c, kAno, m), T::ativo));
+        }
+        // December, as the statements read it.
+        const F dez = F::calcular(*c, kAno, 12);
+        const double pessoal = _pessoalYTD(*c, kAno, 12);
+        QCOMPARE(dez.caixaYtd, 69600.0 + 75.15 - 310.4 - 99.99 - 1200 + 4000 - 650.25 - pessoal);
+        QCOMPARE(fmtEur(dez.cashflowMes), QStringLiteral("2 381,30 €"));
+    }
+
+    // A steady year whose payroll leaves cash every month burns nothing; one that pays more staff
+    // than it collects burns, and its runway counts the staff.
+    void payrollBurnsCash()
+    {
+        ClienteYearBuilder b(kAno);
+        b.item(1, T::recebimentoClientes, 10000);
+        for (int m = 1; m <= 4; ++m)
+            b.item(m, T::receita, 500);
+        b.funcionario(QStringLiteral("f1"), 1000, 0, kAno, 1);
+        const ClientePtr c = b.build();
+        const double mes = _pessoalMensal(*c, YearMonth(kAno, 4));
+        const F f = F::calcular(*c, kAno, 4);
+        QCOMPARE(f.cashflowMes, -mes);
+        QVERIFY(near(f.burn, mes));
+        QVERIFY(near(f.runway, (10000 - 4 * mes) / mes));
+        // A month with no items but a payroll is a month with a cash flow.
+        const F may = F::calcular(*c, kAno, 5);
+        QVERIFY(near(may.mediaCashflow3m, -mes));
+    }
+
     void tableStaffBandAndRunwayBand()
     {
         // Staff at 40% of revenue: watch.
@@ -475,7 +567,8 @@ private Q_SLOTS:
         b.funcionario(QStringLiteral("f1"), 1000, 0, kAno, 1);
         ClientePtr c = b.build();
         const double pessoal = _pessoalYTD(*c, kAno, 1);
-        b.item(1, T::receita, pessoal / 0.4);
+        // Collected at once, so the payroll paid leaves cash and burns nothing.
+        b.item(1, T::receita, pessoal / 0.4).item(1, T::recebimentoClientes, pessoal / 0.4);
         std::vector<RelatorioDigitalMesRow> rows = F::_acumuladosMesAMes(*c, kAno);
         QCOMPARE(int(rows.size()), 12); // staff of its own year: every month
         QCOMPARE(rows[0].nivel, 1);

@@ -4,6 +4,8 @@
 #include "fake_file_actions.h"
 #include "model/cliente.h"
 #include "model/export/private_temp.h"
+#include "model/formats.h"
+#include "planning/fluxo_caixa.h"
 #include "model/timestamp.h"
 #include "model_fixtures.h"
 #include "planning/demonstracoes_title_bar.h"
@@ -419,6 +421,44 @@ private Q_SLOTS:
         page.findChild<QToolButton *>(QStringLiteral("textToggle"))->click();
         QVERIFY(!page.showFullText());
         QCOMPARE(page.findChild<QToolButton *>(QStringLiteral("textToggle"))->arrowType(), Qt::DownArrow);
+    }
+
+    // The tiles, the text report and the month table read the cash-flow statement's cash: the
+    // payroll paid is out of it.
+    void cashOnThePageIsTheStatements()
+    {
+        ClienteYearBuilder b(kAno);
+        for (int m = 1; m <= 12; ++m)
+            b.item(m, T::receita, 5800).item(m, T::recebimentoClientes, 5800);
+        b.funcionario(QStringLiteral("f1"), 1200, 150, kAno, 1);
+        b.funcionario(Funcionario{.id = QStringLiteral("f2"), .nome = QStringLiteral("Rui"), .entradaAno = kAno,
+                                  .entradaMes = 1, .precoBase = 1020, .outrosMensal = 0.55});
+        const ClientePtr c = b.build();
+        RelatorioDigitalPage page(services(), c, kAno, AppLang::pt);
+        page.resize(1100, 900);
+        page.setShowAllMonths(true);
+        page.show();
+        QCOMPARE(page.selectedMonth(), 12);
+        QCOMPARE(tile(page, QStringLiteral("kpiTile_4"))->title(), QStringLiteral("Cashflow do mês"));
+        QCOMPARE(tile(page, QStringLiteral("kpiTile_4"))->value(), QStringLiteral("2 381,30 €"));
+        QVERIFY(tile(page, QStringLiteral("kpiTile_4"))->subtitle().startsWith(QStringLiteral("Caixa acum.: 28 575,60 €")));
+        QCOMPARE(tile(page, QStringLiteral("kpiTile_7"))->title(), QStringLiteral("Capital de giro"));
+        QCOMPARE(tile(page, QStringLiteral("kpiTile_7"))->value(), QStringLiteral("28 575,60 €"));
+        QVERIFY(page.reportText().contains(QStringLiteral("Capital de Giro: 28 575,60 €")));
+        QVERIFY(page.reportText().contains(QStringLiteral("2 381,30 €")));
+        QVERIFY(page.reportText().contains(QStringLiteral("(YTD) 28 575,60 €")));
+        auto *table = page.findChild<QTableWidget *>(QStringLiteral("monthTable"));
+        QVERIFY(table);
+        QCOMPARE(table->rowCount(), 12);
+        QCOMPARE(table->horizontalHeaderItem(4)->text(), QStringLiteral("Caixa (YTD)"));
+        for (int m = 1; m <= 12; ++m)
+            QCOMPARE(table->item(m - 1, 4)->text(), fmtEur(FluxoCaixa::calcular(*c, kAno, m).caixaFinal));
+        // December's EBITDA is its cash here: everything sold was collected.
+        QCOMPARE(table->item(11, 2)->text(), QStringLiteral("28 575,60 €"));
+        QCoreApplication::processEvents();
+        QWidget *content = page.findChild<QWidget *>(QStringLiteral("content"));
+        content->resize(content->width(), content->sizeHint().height());
+        QVERIFY(QFileInfo::exists(grabToPng(content, QStringLiteral("relatorio_digital_cash_with_payroll"))));
     }
 
     void screenshots_data()

@@ -77,6 +77,8 @@ private:
         UserFileContext ctx;
         ctx.email = m_backend->currentSession() ? m_backend->currentSession()->email : QString();
         ctx.homeDir = home;
+        // As the desktop names it in test mode, which the shell's own flow below reads.
+        ctx.documentsDir = QDir(home).filePath(QStringLiteral("Documents"));
         return ctx;
     }
 

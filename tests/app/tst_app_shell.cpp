@@ -375,6 +375,27 @@ private Q_SLOTS:
         QVERIFY(shell->clientes().empty());
     }
 
+    // One stored client whose years nest too deep to read: the others are listed on the Clients
+    // page and the shell says one row could not be read.
+    void anUnreadableClientRowHidesOnlyItself()
+    {
+        seed({makeCliente(QStringLiteral("1"), QStringLiteral("Alfa Lda"), QStringLiteral("501234567"), QStringLiteral("Ana"), {2026}),
+              makeCliente(QStringLiteral("3"), QStringLiteral("Gama Lda"), QStringLiteral("503456789"), QString(), {2026})});
+        Json bad = makeCliente(QStringLiteral("2"), QStringLiteral("Beta SA"), QStringLiteral("502345678"), QString(), {2026})
+                       ->toDb(m_backend->currentSession()->userId);
+        bad["anos"] = Json::parse(std::string(400, '[') + "2026" + std::string(400, ']'));
+        QVERIFY(m_backend->upsertNow(QStringLiteral("clientes"), bad, QStringLiteral("id")).ok());
+        auto shell = openShell();
+        shell->selectSection(AppShell::Clients);
+        QTRY_COMPARE(shell->clientes().size(), size_t(2));
+        QCOMPARE(shell->clientes().at(0)->nome(), QStringLiteral("Alfa Lda"));
+        QCOMPARE(shell->clientes().at(1)->nome(), QStringLiteral("Gama Lda"));
+        QTRY_COMPARE(currentToastText(shell.get()),
+                     QStringLiteral("Não foi possível ler 1 cliente guardado; os restantes estão na lista."));
+        QTest::qWait(50);
+        grabToPng(shell.get(), QStringLiteral("shell_clients_one_unreadable_row"));
+    }
+
     void logoutAsksFirst()
     {
         auto shell = openShell();

@@ -141,6 +141,45 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("early"), QStringLiteral("late"), QStringLiteral("none")}));
     }
 
+    // A row whose years nest too deep to be read no longer hides every client: the others are
+    // listed and the user is told how many rows were left out. The row itself stays as stored.
+    void unreadableRowsLeaveTheOthersListed_data()
+    {
+        QTest::addColumn<int>("unreadable");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("one") << 1 << "Não foi possível ler 1 cliente guardado; os restantes estão na lista.";
+        QTest::newRow("two") << 2 << "Não foi possível ler 2 clientes guardados; os restantes estão na lista.";
+    }
+    void unreadableRowsLeaveTheOthersListed()
+    {
+        QFETCH(int, unreadable);
+        QFETCH(QString, message);
+        const QString uid = m_backend->currentSession()->userId;
+        const Json deep = Json::parse(std::string(300, '[') + "2026" + std::string(300, ']'));
+        auto insert = [&](const QString &id, bool bad) {
+            Json row = makeCliente(id, QStringLiteral("Cliente ") + id)->toDb(uid);
+            if (bad)
+                row["anos"] = deep;
+            QVERIFY(m_backend->upsertNow(QStringLiteral("clientes"), row, QString()).ok());
+            QTest::qWait(3); // distinct creation times
+        };
+        insert(QStringLiteral("a"), false);
+        insert(QStringLiteral("b"), true);
+        insert(QStringLiteral("c"), false);
+        if (unreadable > 1)
+            insert(QStringLiteral("d"), true);
+
+        ClientRepository repo(m_backend.get());
+        QSignalSpy messages(&repo, &ClientRepository::message);
+        load(repo);
+        QCOMPARE(ids(repo.clientes()), (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.at(0).at(0).toString(), message);
+        // A select that must not leave rows out still fails rather than reading them as missing.
+        TableQuery whole(QStringLiteral("clientes"));
+        QVERIFY(!m_backend->selectNow(whole).ok());
+    }
+
     void failedAddVanishesAndReports()
     {
         ClientRepository repo(m_backend.get());

@@ -5,12 +5,14 @@
 #include "platform/backend/embedded_backend.h"
 #include "platform/ui/elided_label.h"
 #include "platform/ui/page_stack.h"
+#include "platform/ui/tinted_card.h"
 #include "platform/ui/toast.h"
 #include "platform/ui/ui_state.h"
 #include "screenshot.h"
 #include "shell_password_step.h"
 #include "shell_store_backend.h"
 #include "shell_ui_helpers.h"
+#include "test_theme.h"
 #include "test_main.h"
 
 #include <QApplication>
@@ -344,13 +346,153 @@ private Q_SLOTS:
         QCOMPARE(menu->actions().at(0)->data().toString(), QStringLiteral("edit"));
         QCOMPARE(menu->actions().at(1)->text(), QStringLiteral("Apagar"));
         QCOMPARE(menu->actions().at(1)->data().toString(), QStringLiteral("delete"));
-        // The list redraws while the menu is open: the menu survives without the old entries.
+        // The list redraws while the menu is open: nothing changed, so the tile and its entries stay.
         QPointer<QMenu> guard(menu);
         Q_EMIT m_repo->clientesChanged();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(guard);
+        QCOMPARE(menu->actions().size(), 2);
+        // The client goes from the list while the menu is open: the menu survives without its entries.
+        m_repo->deleteClienteById(c->id());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(guard);
         QCOMPARE(menu->actions().size(), 0);
         menu->close();
+    }
+
+    // The tiles are built once: a redraw, a return from another page, a language or theme change,
+    // an edit, an addition, a deletion and a reload each touch only the tiles they change.
+    void tilesAreBuiltOnceThenFollowChanges()
+    {
+        auto make = [](const QString &id, const QString &nome) {
+            ClienteFields f;
+            f.id = id;
+            f.nif = QStringLiteral("50123456") + id;
+            f.nome = nome;
+            f.responsavel = QStringLiteral("Rita");
+            f.anos = {2026};
+            return std::make_shared<Cliente>(std::move(f));
+        };
+        for (const auto &[id, nome] : {std::pair{"1", "Alfa"}, std::pair{"2", "Beta"}, std::pair{"3", "Gama"}})
+            m_repo->addCliente(make(QString::fromLatin1(id), QString::fromLatin1(nome)));
+        waitWrites();
+        QCOMPARE(tileNames(), (QStringList{QStringLiteral("Alfa"), QStringLiteral("Beta"), QStringLiteral("Gama")}));
+        const QPointer<QWidget> t1 = tile(QStringLiteral("1"));
+        const QPointer<QWidget> t2 = tile(QStringLiteral("2"));
+        const QPointer<QWidget> t3 = tile(QStringLiteral("3"));
+        QVERIFY(t1 && t2 && t3);
+        auto settle = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); };
+        auto same = [&] { return tile(QStringLiteral("1")) == t1 && tile(QStringLiteral("2")) == t2; };
+
+        // A redraw and a return from a page above change nothing.
+        Q_EMIT m_repo->clientesChanged();
+        m_stack->push(new QWidget);
+        m_stack->pop();
+        settle();
+        QVERIFY(same() && tile(QStringLiteral("3")) == t3);
+
+        // A language change sets the texts again on the same tiles.
+        m_ui->setLang(AppLang::en);
+        settle();
+        QVERIFY(same() && tile(QStringLiteral("3")) == t3);
+        QCOMPARE(t2->findChild<QLabel *>(QStringLiteral("clienteSubtitle"))->text(),
+                 QStringLiteral("NIF: 501234562 • Rita\nYears: 2026"));
+        QCOMPARE(menuAction(QStringLiteral("2"), "editAction")->text(), QStringLiteral("Edit"));
+        m_ui->setLang(AppLang::pt);
+
+        // A theme change recolours the menu buttons of the same tiles.
+        const qint64 iconBefore = t1->findChild<QToolButton *>(QStringLiteral("clienteMenuButton"))->icon().cacheKey();
+        folvarin::test::applyTestTheme(false);
+        QTRY_VERIFY(t1->findChild<QToolButton *>(QStringLiteral("clienteMenuButton"))->icon().cacheKey() != iconBefore);
+        folvarin::test::applyTestTheme(true);
+        QVERIFY(same());
+
+        // A year added on the client's pages shows once back, on the same tile.
+        m_repo->findById(QStringLiteral("2"))->anos().push_back(2027);
+        m_stack->push(new QWidget);
+        m_stack->pop();
+        QCOMPARE(tile(QStringLiteral("2")), t2.data());
+        QCOMPARE(t2->findChild<QLabel *>(QStringLiteral("clienteSubtitle"))->text(),
+                 QStringLiteral("NIF: 501234562 • Rita\nAnos: 2026, 2027"));
+
+        // An edit changes its tile's name only; a deletion removes one tile; an addition makes one.
+        ClienteFields renamed = m_repo->findById(QStringLiteral("1"))->fields();
+        renamed.nome = QStringLiteral("Alfa Nova");
+        ClientRepository::applyEdit(*m_repo->findById(QStringLiteral("1")), renamed);
+        m_repo->updateCliente(m_repo->findById(QStringLiteral("1")));
+        m_repo->deleteClienteById(QStringLiteral("3"));
+        m_repo->addCliente(make(QStringLiteral("4"), QStringLiteral("Delta")));
+        waitWrites();
+        settle();
+        QVERIFY(same());
+        QVERIFY(!t3);
+        QCOMPARE(tileNames(), (QStringList{QStringLiteral("Alfa Nova"), QStringLiteral("Beta"), QStringLiteral("Delta")}));
+
+        // A reload brings new objects for the same clients: the tiles stay and open the new objects.
+        const ClientePtr before = m_repo->findById(QStringLiteral("2"));
+        bool loaded = false;
+        m_repo->_loadClientesFromDb([&] { loaded = true; });
+        QTRY_VERIFY(loaded);
+        settle();
+        QVERIFY(m_repo->findById(QStringLiteral("2")) != before);
+        QVERIFY(same());
+        ClientePtr opened;
+        connect(m_page, &ClientesPage::openRequested, this, [&opened](const ClientePtr &c) { opened = c; });
+        QTest::mouseClick(t2.data(), Qt::LeftButton, {}, QPoint(30, 20));
+        QCOMPARE(opened, m_repo->findById(QStringLiteral("2")));
+    }
+
+    // A long list opens with the tiles of a screenful; scrolling builds the others as they come
+    // into view, each once, in list order and at its place.
+    void aLongListBuildsTheTilesInView()
+    {
+        const QString owner = m_backend->currentSession()->userId;
+        Json rows = Json::array();
+        for (int k = 0; k < 400; ++k) {
+            ClienteFields f;
+            f.id = QStringLiteral("k%1").arg(k, 3, 10, QLatin1Char('0'));
+            f.nif = QStringLiteral("5%1").arg(k, 8, 10, QLatin1Char('0'));
+            f.nome = QStringLiteral("Cliente %1").arg(k);
+            f.anos = {2026};
+            Json row = Cliente(std::move(f)).toDb(owner);
+            row["created_at"] = toStd(QStringLiteral("2026-01-01T00:00:%1").arg(k % 60, 2, 10, QLatin1Char('0'))
+                                      + QStringLiteral(".%1Z").arg(k, 3, 10, QLatin1Char('0')));
+            rows.push_back(std::move(row));
+        }
+        QVERIFY(m_backend->upsertNow(QStringLiteral("clientes"), rows, QStringLiteral("id")).ok());
+        bool loaded = false;
+        m_repo->_loadClientesFromDb([&] { loaded = true; });
+        QTRY_VERIFY(loaded);
+        QCOMPARE(m_repo->clientes().size(), size_t(400));
+        QCoreApplication::processEvents();
+
+        auto built = [this] { return int(m_page->findChildren<TintedCard *>().size()); };
+        QVERIFY2(built() > 0 && built() < 60, qPrintable(QString::number(built())));
+        QVERIFY(tile(m_repo->clientes().front()->id()));
+        QVERIFY(!tile(m_repo->clientes().back()->id()));
+        QScrollArea *area = m_page->findChild<QScrollArea *>();
+        const QPointer<QWidget> first = tile(m_repo->clientes().front()->id());
+
+        // To the end: the last client's tile is built, below the others, and shows in view.
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+        QWidget *last = tile(m_repo->clientes().back()->id());
+        QVERIFY(last);
+        QVERIFY(last->isVisible());
+        QCOMPARE(last->findChild<QLabel *>(QStringLiteral("clienteNome"))->text(), m_repo->clientes().back()->nome());
+        QWidget *beforeLast = tile(m_repo->clientes()[398]->id());
+        QVERIFY(beforeLast && beforeLast->geometry().bottom() < last->geometry().top());
+        const QRect inView(last->mapTo(area->viewport(), QPoint(0, 0)), last->size());
+        QVERIFY(area->viewport()->rect().contains(inView));
+        QVERIFY(built() < 120);
+        folvarin::test::grabToPng(m_window.get(), QStringLiteral("clientes_long_list_end"));
+
+        // Back to the top: the first tile is the one built at the start.
+        area->verticalScrollBar()->setValue(0);
+        QCoreApplication::processEvents();
+        QCOMPARE(tile(m_repo->clientes().front()->id()), first.data());
+        if (QWidget *t = tile(m_repo->clientes().front()->id()))
+            QVERIFY(t->isVisible());
     }
 
     void refusedAddVanishesWithMessage()

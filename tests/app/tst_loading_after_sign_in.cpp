@@ -336,6 +336,45 @@ private Q_SLOTS:
         compare(readAll(*shell), want);
         QVERIFY(m_backend->writes().isEmpty());
     }
+
+    // The budget row holds its document as a text (a project whose column is `text`): Home shows the
+    // failed load, the budget page opened afterwards reads the year again, refuses edits, and the row
+    // is never written over.
+    void aRowOfTheWrongKindIsAFailedLoadOnEveryPage()
+    {
+        const QString table = QStringLiteral("pressupostos_por_ano");
+        const Json asStored = m_backend->selectNow(TableQuery(table).eq(QStringLiteral("ano"), kAno)).value.at(0).at("data");
+        QCOMPARE(storeRow(*m_backend, table, QStringLiteral("c1"), kAno, Json(asStored.dump())), QString());
+        const std::string before = m_backend->selectNow(TableQuery(table)).value.dump();
+        m_backend->clearWrites();
+        m_backend->clearSelects();
+
+        auto shell = signIn();
+        auto *home = qobject_cast<HomePage *>(shell->sectionPage());
+        waitLine(home->loadLine());
+        QCOMPARE(home->loadLine()->state(), ClienteAnoLoadLine::State::Failed);
+        QVERIFY(home->loadLine()->retryButton()->isVisible());
+        QVERIFY2(home->loadLine()->text().contains(table), qPrintable(home->loadLine()->text()));
+        QCOMPARE(home->figures().pressupostosItens, 0);
+        QCOMPARE(m_backend->selectCount(table), 1);
+
+        ClienteHubPage *hub = openHub(*shell);
+        QVERIFY(hub);
+        hub->_open(QStringLiteral("Pressupostos"));
+        auto *budget = top<PressupostosPage>(*shell);
+        QVERIFY(budget);
+        QTRY_COMPARE(budget->sync()->failure(), PressupostosSync::Failure::Load);
+        QCOMPARE(m_backend->selectCount(table), 2); // read again, not taken for read and empty
+        QVERIFY(!budget->sync()->acceptsEdits());
+        auto *add = budget->findChild<QPushButton *>(QStringLiteral("addFab"));
+        QVERIFY(add && !add->isEnabled());
+        QVERIFY(budget->findChild<QLabel *>(QStringLiteral("syncBanner"))->isVisible());
+        grabToPng(shell.get(), QStringLiteral("loading_budget_text_column"));
+        shell->sectionStack()->pop();
+        QTest::qWait(PressupostosSync::kDebounceMs + 100);
+        QVERIFY(m_backend->writes().isEmpty());
+        QCOMPARE(m_backend->selectNow(TableQuery(table)).value.dump(), before);
+    }
 };
 
 FOLVARIN_QTEST_MAIN(tst_loading_after_sign_in, TestLoadingAfterSignIn)

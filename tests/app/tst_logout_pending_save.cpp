@@ -182,8 +182,9 @@ private Q_SLOTS:
     void editJustBeforeLogoutIsStored()
     {
         openBudgetPage();
+        m_page->sync()->setSaveDelayMs(60000); // still due at the logout, however slow the machine
         addItem(QStringLiteral("Renda"), QStringLiteral("850"));
-        QVERIFY(m_page->sync()->savePending()); // the 700 ms have not passed
+        QVERIFY(m_page->sync()->savePending()); // the wait has not passed
         QVERIFY(PendingSaves::of(m_backend.get())->pendingCount() > 0);
 
         logOutConfirmed();
@@ -197,6 +198,7 @@ private Q_SLOTS:
     {
         openBudgetPage();
         auto *guard = new WindowCloseGuard(m_shell.get(), m_backend.get());
+        m_page->sync()->setSaveDelayMs(60000);
         addItem(QStringLiteral("Agua"), QStringLiteral("45"));
         QVERIFY(m_page->sync()->savePending());
         QVERIFY(!m_shell->close()); // held back: the page closes first and its save goes out
@@ -218,8 +220,8 @@ private Q_SLOTS:
     void upsertOnItsWayIsAwaited()
     {
         openBudgetPage();
-        addItem(QStringLiteral("Luz"), QStringLiteral("120"));
         m_backend->setHoldUpserts(true);
+        addItem(QStringLiteral("Luz"), QStringLiteral("120"));
         // The debounce fires: the upsert leaves and is held on its way.
         QTRY_COMPARE_WITH_TIMEOUT(m_backend->heldCount(), 1, 3000);
         logOutConfirmed();

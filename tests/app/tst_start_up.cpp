@@ -3,6 +3,8 @@
 #include "platform/app_config.h"
 #include "platform/data_folder_lock.h"
 #include "platform/preferences.h"
+#include "platform/secrets/file_secret_store.h"
+#include "platform/secrets/keychain_secret_store.h"
 #include "test_main.h"
 
 #include <QApplication>
@@ -224,6 +226,41 @@ private Q_SLOTS:
         QVERIFY(!other.isHeld());
         held.release();
         QVERIFY(AppStartUp::startRefusal(second, other).isEmpty());
+    }
+
+    // Two data folders under one home keep two stored sessions: each folder has its own file and
+    // keychain entry; the default folder keeps the entry earlier runs used.
+    void storedSessionStaysWithTheDataFolder()
+    {
+        QTemporaryDir dir;
+        AppConfig configured;
+        configured.dataDir = dir.filePath(QStringLiteral("store"));
+        const std::unique_ptr<SecretStore> own = AppStartUp::createSecrets(configured);
+        auto *keychain = dynamic_cast<KeychainSecretStore *>(own.get());
+        QVERIFY(keychain);
+        QCOMPARE(keychain->service(),
+                 QStringLiteral("Folvarin (%1)").arg(QDir::toNativeSeparators(QDir::cleanPath(configured.dataDir))));
+        auto *file = dynamic_cast<FileSecretStore *>(keychain->fallback());
+        QVERIFY(file);
+        QCOMPARE(file->filePath(), QDir(configured.dataDir).filePath(QStringLiteral("secrets.json")));
+        QVERIFY(QFileInfo(configured.dataDir).isDir());
+
+        AppConfig other = configured;
+        other.dataDir = dir.filePath(QStringLiteral("outra"));
+        const std::unique_ptr<SecretStore> second = AppStartUp::createSecrets(other);
+        QVERIFY(dynamic_cast<KeychainSecretStore *>(second.get())->service() != keychain->service());
+
+        for (const QString &url : {QString(), QStringLiteral("https://project.example.test")}) {
+            AppConfig shared;
+            shared.backendUrl = url;
+            if (!url.isEmpty())
+                shared.dataDir = configured.dataDir; // the hosted service's session lives beside the preferences
+            const std::unique_ptr<SecretStore> store = AppStartUp::createSecrets(shared);
+            auto *k = dynamic_cast<KeychainSecretStore *>(store.get());
+            QCOMPARE(k->service(), QStringLiteral("Folvarin"));
+            QCOMPARE(dynamic_cast<FileSecretStore *>(k->fallback())->filePath(),
+                     QDir(Preferences::dataFolder()).filePath(QStringLiteral("secrets.json")));
+        }
     }
 
     void unsafeBackendAddressIsRefusedAtStart()

@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+#include <openssl/evp.h>
+
 namespace tst_backup_envelope {
 
 using namespace folvarin;
@@ -100,6 +102,7 @@ private Q_SLOTS:
             QVERIFY(!o.ok);
             QVERIFY(o.text.isEmpty());
             QVERIFY(!o.error.isEmpty());
+            QVERIFY(o.authenticationFailed);
         }
         QVERIFY(!BackupEnvelope::decrypt(m_envelope, QString()).ok);
         QVERIFY(!BackupEnvelope::encrypt(m_text, QString()).ok);
@@ -109,37 +112,81 @@ private Q_SLOTS:
     void changedOrDamagedEnvelopeFails_data()
     {
         QTest::addColumn<QString>("envelope");
+        // True where the cipher itself refuses (it cannot tell a change from a wrong password);
+        // false where the envelope is refused before any key is derived.
+        QTest::addColumn<bool>("authentication");
         const Json e = parsed(m_envelope);
-        QTest::newRow("not json") << QStringLiteral("{\"enc\": 1, ");
-        QTest::newRow("a list") << QStringLiteral("[1]");
-        QTest::newRow("plain backup") << QStringLiteral("{\"schema\": 1}");
-        QTest::newRow("enc 2") << withMember(m_envelope, "enc", 2);
-        QTest::newRow("alg") << withMember(m_envelope, "alg", "AES-128-GCM");
-        QTest::newRow("kdf") << withMember(m_envelope, "kdf", "PBKDF2-HMAC-SHA1");
-        QTest::newRow("iter up") << withMember(m_envelope, "iter", e.at("iter").get<int>() + 1);
-        QTest::newRow("iter low") << withMember(m_envelope, "iter", 1000);
-        QTest::newRow("iter huge") << withMember(m_envelope, "iter", 2000000000);
-        QTest::newRow("iter as text") << withMember(m_envelope, "iter", "600000");
-        QTest::newRow("salt") << withMember(m_envelope, "salt", toStd(flipBase64(fromStd(e.at("salt").get<std::string>()))));
-        QTest::newRow("nonce") << withMember(m_envelope, "nonce", toStd(flipBase64(fromStd(e.at("nonce").get<std::string>()))));
-        QTest::newRow("cipher") << withMember(m_envelope, "ct", toStd(flipBase64(fromStd(e.at("ct").get<std::string>()))));
-        QTest::newRow("tag") << withMember(m_envelope, "tag", toStd(flipBase64(fromStd(e.at("tag").get<std::string>()))));
-        QTest::newRow("short salt") << withMember(m_envelope, "salt", "AAAA");
-        QTest::newRow("bad base64") << withMember(m_envelope, "ct", "***");
+        QTest::newRow("not json") << QStringLiteral("{\"enc\": 1, ") << false;
+        QTest::newRow("a list") << QStringLiteral("[1]") << false;
+        QTest::newRow("plain backup") << QStringLiteral("{\"schema\": 1}") << false;
+        QTest::newRow("enc 2") << withMember(m_envelope, "enc", 2) << false;
+        QTest::newRow("alg") << withMember(m_envelope, "alg", "AES-128-GCM") << false;
+        QTest::newRow("kdf") << withMember(m_envelope, "kdf", "PBKDF2-HMAC-SHA1") << false;
+        QTest::newRow("iter up") << withMember(m_envelope, "iter", e.at("iter").get<int>() + 1) << true;
+        QTest::newRow("iter low") << withMember(m_envelope, "iter", 1000) << false;
+        QTest::newRow("iter huge") << withMember(m_envelope, "iter", 2000000000) << false;
+        QTest::newRow("iter as text") << withMember(m_envelope, "iter", "600000") << false;
+        QTest::newRow("salt") << withMember(m_envelope, "salt", toStd(flipBase64(fromStd(e.at("salt").get<std::string>())))) << true;
+        QTest::newRow("nonce") << withMember(m_envelope, "nonce", toStd(flipBase64(fromStd(e.at("nonce").get<std::string>())))) << true;
+        QTest::newRow("cipher") << withMember(m_envelope, "ct", toStd(flipBase64(fromStd(e.at("ct").get<std::string>())))) << true;
+        QTest::newRow("tag") << withMember(m_envelope, "tag", toStd(flipBase64(fromStd(e.at("tag").get<std::string>())))) << true;
+        QTest::newRow("short salt") << withMember(m_envelope, "salt", "AAAA") << false;
+        QTest::newRow("bad base64") << withMember(m_envelope, "ct", "***") << false;
         QTest::newRow("missing tag") << [&] {
             Json x = e;
             x.erase("tag");
             return QString::fromStdString(x.dump());
-        }();
-        QTest::newRow("cut short") << m_envelope.left(m_envelope.size() / 2);
+        }() << false;
+        QTest::newRow("cut short") << m_envelope.left(m_envelope.size() / 2) << false;
     }
     void changedOrDamagedEnvelopeFails()
     {
         QFETCH(QString, envelope);
+        QFETCH(bool, authentication);
         const BackupEnvelope::Outcome o = BackupEnvelope::decrypt(envelope, m_password);
         QVERIFY(!o.ok);
         QVERIFY(o.text.isEmpty());
         QVERIFY(!o.error.isEmpty());
+        QCOMPARE(o.authenticationFailed, authentication);
+    }
+
+    // What the README tells a user is enough to open a backup without the program: PBKDF2-HMAC-
+    // SHA256 of the UTF-8 password over the decoded salt for "iter" rounds gives the 32-byte key;
+    // AES-256-GCM with the decoded nonce, the compact JSON of enc, alg, kdf, iter, salt and nonce
+    // (in that order) as associated data, and the decoded tag gives back the text.
+    void opensWithTheDocumentedRecipe()
+    {
+        const Json e = parsed(m_envelope);
+        auto decoded = [&e](const char *key) {
+            return QByteArray::fromBase64(QByteArray::fromStdString(e.at(key).get<std::string>()));
+        };
+        const QByteArray salt = decoded("salt"), nonce = decoded("nonce"), ct = decoded("ct"), tag = decoded("tag");
+        const QByteArray pw = m_password.toUtf8();
+        unsigned char key[32];
+        QCOMPARE(PKCS5_PBKDF2_HMAC(pw.constData(), int(pw.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
+                                   int(salt.size()), e.at("iter").get<int>(), EVP_sha256(), 32, key),
+                 1);
+        const std::string aad = "{\"enc\":1,\"alg\":\"AES-256-GCM\",\"kdf\":\"PBKDF2-HMAC-SHA256\",\"iter\":"
+            + std::to_string(e.at("iter").get<int>()) + ",\"salt\":\"" + e.at("salt").get<std::string>()
+            + "\",\"nonce\":\"" + e.at("nonce").get<std::string>() + "\"}";
+        auto u = [](const QByteArray &b) { return reinterpret_cast<const unsigned char *>(b.constData()); };
+        EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+        QByteArray plain(ct.size() + 16, '\0');
+        int len = 0, total = 0;
+        QCOMPARE(EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr), 1);
+        QCOMPARE(EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_IVLEN, int(nonce.size()), nullptr), 1);
+        QCOMPARE(EVP_DecryptInit_ex(ctx, nullptr, nullptr, key, u(nonce)), 1);
+        QCOMPARE(EVP_DecryptUpdate(ctx, nullptr, &len, reinterpret_cast<const unsigned char *>(aad.data()), int(aad.size())), 1);
+        QCOMPARE(EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char *>(plain.data()), &len, u(ct), int(ct.size())), 1);
+        total = len;
+        QByteArray tagBytes = tag;
+        QCOMPARE(EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, int(tagBytes.size()), tagBytes.data()), 1);
+        const int finalOk = EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char *>(plain.data()) + total, &len);
+        EVP_CIPHER_CTX_free(ctx);
+        QCOMPARE(finalOk, 1);
+        total += len;
+        plain.truncate(total);
+        QCOMPARE(QString::fromUtf8(plain), m_text);
     }
 
     // "enc" may be read back as 1, 1.0 or "1"; the envelope still opens.

@@ -285,6 +285,50 @@ private Q_SLOTS:
         const BackupReader::Opened g = BackupReader::open(good, true);
         QVERIFY(g.ok());
         QCOMPARE(g.object->at("nome"), Json("Ç"));
+
+        // A file past the size limit is refused before it is read; one at the limit is read.
+        const QString huge = dir.filePath(QStringLiteral("huge.json"));
+        writeFile(huge, "{\"schema\": 1}");
+        QVERIFY(QFile::resize(huge, BackupReader::kMaxFileBytes + 1));
+        QCOMPARE(BackupReader::open(huge, true).error,
+                 QStringLiteral("Ficheiro demasiado grande para um backup (limite de 32 MB)."));
+        QCOMPARE(BackupReader::load(huge, false).error, QStringLiteral("File too large for a backup (limit 32 MB)."));
+        QVERIFY(QFile::resize(huge, BackupReader::kMaxFileBytes));
+        QVERIFY(!BackupReader::open(huge, false).error.contains(QStringLiteral("32 MB")));
+    }
+
+    // What the page gets back from a file: its contents, an envelope to decipher, or the message.
+    void loadingFiles()
+    {
+        QTemporaryDir dir;
+        const QString good = dir.filePath(QStringLiteral("good.json"));
+        writeFile(good, R"({"schema": 1, "exported_at": "2026-05-04T10:11:12", "years": [2026], "clientes": [{"id": "a"}]})");
+        const BackupReader::Loaded plain = BackupReader::load(good, true);
+        QVERIFY(plain.contents && !plain.envelopeText);
+        QCOMPARE(plain.contents->exportedAt, QStringLiteral("2026-05-04T10:11:12"));
+        QCOMPARE(plain.contents->clientes.size(), std::size_t(1));
+
+        const QString schema2 = dir.filePath(QStringLiteral("schema2.json"));
+        writeFile(schema2, R"({"schema": 2})");
+        const BackupReader::Loaded wrong = BackupReader::load(schema2, false);
+        QVERIFY(!wrong.contents && !wrong.envelopeText);
+        QCOMPARE(wrong.error, QStringLiteral("Incompatible backup (schema=2)."));
+
+        const BackupEnvelope::Outcome sealed = BackupEnvelope::encrypt(QStringLiteral(R"({"schema": 1})"), QStringLiteral("p"));
+        QVERIFY(sealed.ok);
+        const QString envelope = dir.filePath(QStringLiteral("sealed.json"));
+        writeFile(envelope, sealed.text.toUtf8());
+        const BackupReader::Loaded locked = BackupReader::load(envelope, true);
+        QVERIFY(!locked.contents && locked.envelopeText);
+        // Deciphered text that is itself an envelope is not deciphered again.
+        QVERIFY(!BackupReader::loadDecrypted(sealed.text, true).contents);
+        QVERIFY(BackupReader::loadDecrypted(QStringLiteral(R"({"schema": 1})"), true).contents);
+
+        QObject context;
+        std::optional<BackupReader::Loaded> late;
+        BackupReader::loadInBackground(good, true, &context, [&](BackupReader::Loaded l) { late = std::move(l); });
+        QTRY_VERIFY(late.has_value());
+        QVERIFY(late->contents);
     }
 
     // Ten entries, of which two lack a name and one is not an object: eight go back, under the
@@ -402,6 +446,14 @@ private Q_SLOTS:
         QVERIFY(!BackupPaths::isInsideFolder(user + QStringLiteral("/sub"), user));
         QVERIFY(!BackupPaths::isInsideFolder(user + QStringLiteral("/x.json"), root.filePath(QStringLiteral("missing"))));
         QVERIFY(!BackupPaths::isInsideFolder(QString(), user));
+
+        // The path that passes is the one to write: trimmed, "/" for "\", ".." resolved.
+        QCOMPARE(BackupPaths::pathInsideFolder(QStringLiteral("  ") + user + QStringLiteral("\\sub\\mine.folvarin.json  "), user),
+                 std::optional<QString>(user + QStringLiteral("/sub/mine.folvarin.json")));
+        QCOMPARE(BackupPaths::pathInsideFolder(user + QStringLiteral("/sub/../mine.folvarin.json"), user),
+                 std::optional<QString>(user + QStringLiteral("/mine.folvarin.json")));
+        QCOMPARE(BackupPaths::pathInsideFolder(user + QStringLiteral("\\..\\ana_old\\x.folvarin.json"), user), std::nullopt);
+        QCOMPARE(BackupPaths::pathInsideFolder(user + QStringLiteral("/.."), user), std::nullopt);
     }
 
     // A backup is written whole or not at all: a failed write leaves no file of its own and an
@@ -490,9 +542,12 @@ private Q_SLOTS:
         QVERIFY(since && since->ok());
         QCOMPARE(since->value.at("clientes").size(), std::size_t(3));
         QCOMPARE(since->value.at("mode"), Json("incremental"));
-        QCOMPARE(backend->reads().size(), readsBefore + 2);
-        QCOMPARE(backend->reads().at(readsBefore).query.orderColumn, QStringLiteral("updated_at"));
-        QCOMPARE(backend->reads().at(readsBefore + 1).query.orderColumn, QStringLiteral("created_at"));
+        // The store keeps updated_at on clientes: one select by it, its bound the instant in UTC.
+        QCOMPARE(backend->reads().size(), readsBefore + 1);
+        const TableQuery &bySince = backend->reads().at(readsBefore).query;
+        QCOMPARE(bySince.orderColumn, QStringLiteral("updated_at"));
+        QCOMPARE(bySince.filters.back().column, QStringLiteral("updated_at"));
+        QVERIFY(QString::fromStdString(bySince.filters.back().value.get<std::string>()).endsWith(QLatin1Char('Z')));
 
         auto later = budgetAwait<Result<Json>>([&](QObject *c, std::function<void(Result<Json>)> cb) {
             buildClientesBackupPayload(*backend, settings, user, std::nullopt, true, Timestamp::now().addDays(1), c, cb);

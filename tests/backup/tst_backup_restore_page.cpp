@@ -4,6 +4,7 @@
 #include "backup/backup_file_names.h"
 #include "backup/backup_history_tile.h"
 #include "backup/backup_payload.h"
+#include "backup/backup_reader.h"
 #include "backup/backup_switch.h"
 #include "backup/backup_year_chip.h"
 #include "backup_page_fixture.h"
@@ -14,6 +15,7 @@
 #include "test_main.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -240,6 +242,9 @@ private Q_SLOTS:
         QTest::newRow("outside") << "../fora.folvarin.json" << false;
         QTest::newRow("climbing out") << "USER/../fora2.folvarin.json" << false;
         QTest::newRow("no answer") << "" << false;
+        // Checked and written as the same path: the "\\" separators become "/".
+        QTest::newRow("backslash separators") << "USER\\arquivo\\barras.folvarin.json" << true;
+        QTest::newRow("backslash climbing out") << "USER\\..\\fora3.folvarin.json" << false;
     }
     void saveAs()
     {
@@ -264,14 +269,20 @@ private Q_SLOTS:
         QVERIFY(m_fx->runAndWait(&BackupRestorePage::exportFinished, [page] { page->saveAsButton()->click(); }));
         QVERIFY(m_fx->dialogs.asked.value(0).startsWith(QStringLiteral("save:") + user));
         const QString written = page->statusMessage().section(QLatin1Char('\n'), 1);
+        const QString canonical = QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        // Nothing lands in the working folder under the raw text.
+        QVERIFY(!QFile::exists(QFileInfo(path).fileName()));
         if (usedAsGiven) {
-            QCOMPARE(written, path);
-            QVERIFY(QFile::exists(path));
+            QCOMPARE(written, canonical);
+            QVERIFY(QFile::exists(canonical));
+            if (canonical != path)
+                QVERIFY(!QFile::exists(path));
         } else {
             QCOMPARE(QFileInfo(written).absolutePath(), user);
             QVERIFY(BackupFileNames::_isBackupFileName(written));
             if (!path.isEmpty()) {
                 QVERIFY(!QFile::exists(path));
+                QVERIFY(!QFile::exists(QDir::cleanPath(canonical)));
                 QTRY_COMPARE(toastText(page), QStringLiteral("Por segurança, o backup é guardado na pasta do utilizador: ") + user);
             }
         }
@@ -378,6 +389,29 @@ private Q_SLOTS:
         QVERIFY(!page->importBusy());
     }
 
+    // A line break or another control character in a file's name shows as an escape and never
+    // splits the "Ficheiro:" line.
+    void fileNameWithControlCharacters()
+    {
+        BackupRestorePage *page = openPage();
+        const QString name = QStringLiteral("folvarin_backup_linha\nquebrada\t\u0007x.folvarin.json");
+        const QString path = m_fx->writeFile(name, backupText(Json::array({Json{{"id", "a"}, {"nome", "A"}}})));
+        QVERIFY(QFile::exists(path));
+        QSignalSpy done(page, &BackupRestorePage::importFinished);
+        page->_importBackupFromPath(path);
+        QString summary;
+        QVERIFY(BackupPageFixture::answerImport(false, false, &summary));
+        QVERIFY(done.count() || done.wait(10000));
+        const QStringList lines = summary.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 5);
+        QCOMPARE(lines.first(), QStringLiteral("Ficheiro: folvarin_backup_linha\\nquebrada\\t\\u0007x.folvarin.json"));
+        QVERIFY(m_fx->runAndWait(&BackupRestorePage::historyRefreshed, [page] { page->_refreshHistory(); }));
+        QCOMPARE(page->historyTiles().size(), 1);
+        auto *shown = page->historyTiles().first()->findChild<QWidget *>(QStringLiteral("backupHistoryName"));
+        QVERIFY(shown);
+        QCOMPARE(shown->property("text").toString(), QStringLiteral("folvarin_backup_linha\\nquebrada\\t\\u0007x.folvarin.json"));
+    }
+
     void importCancelled()
     {
         BackupRestorePage *page = openPage(AppLang::en);
@@ -477,6 +511,113 @@ private Q_SLOTS:
         QVERIFY(BackupEnvelope::decrypt(QString::fromUtf8(bytes), QStringLiteral("cifra-certa-1")).ok);
     }
 
+    // A large backup is read, parsed and prepared away from the window's thread: its timer keeps
+    // ticking from the click until the rows are handed to the backend in one upsert. The store
+    // refuses that upsert here, so nothing is written and the import says why.
+    void importOfALargeFileKeepsTheWindowTicking()
+    {
+        const int n = 10000;
+        Json rows = Json::array();
+        for (int i = 0; i < n; ++i) {
+            const std::string k = std::to_string(i);
+            rows.push_back(Json{{"id", "g" + k}, {"owner_id", "x"}, {"nome", "Cliente " + k}, {"nif", "50" + k},
+                                {"responsavel", "Ana"}, {"email", "c" + k + "@exemplo.pt"},
+                                {"tipo_cliente", "consultoria"}, {"idioma_preferido", "pt"}, {"anos", {2025, 2026}}});
+        }
+        const QString path = m_fx->writeFile(QStringLiteral("folvarin_backup_grande.folvarin.json"), backupText(rows));
+        rows = Json();
+        BackupRestorePage *page = openPage();
+        m_fx->backend->setFailure(QStringLiteral("upsert"), QStringLiteral("clientes"), QStringLiteral("disk full"));
+
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 longest = 0;
+        QTimer tick;
+        tick.setInterval(10);
+        connect(&tick, &QTimer::timeout, &tick, [&] {
+            const qint64 now = clock.elapsed();
+            if (m_fx->backend->writes().isEmpty())
+                longest = std::max(longest, now - last);
+            last = now;
+        });
+        QSignalSpy done(page, &BackupRestorePage::importFinished);
+        clock.start();
+        tick.start();
+        page->_importBackupFromPath(path);
+        QVERIFY(page->importBusy());
+        QCOMPARE(page->statusMessage(), QStringLiteral("A abrir backup..."));
+        QVERIFY(!page->importButton()->isEnabled());
+        QTest::qWait(50);
+        tick.stop();
+        test::grabToPng(page->window(), QStringLiteral("backup_import_busy"));
+        last = clock.elapsed();
+        tick.start();
+        QString summary;
+        QVERIFY(BackupPageFixture::answerImport(true, false, &summary));
+        QVERIFY2(summary.endsWith(QStringLiteral("Clientes no backup: 10000")), qPrintable(summary));
+        QVERIFY(done.count() || done.wait(120000));
+        tick.stop();
+        // The page's own redraws and the dialog take some tens of milliseconds in this sanitised build
+        // (more on a loaded machine); reading the file on the window's thread took seconds.
+        QVERIFY2(longest < 1000, qPrintable(QStringLiteral("the window stood still for %1 ms").arg(longest)));
+
+        QCOMPARE(m_fx->backend->writes().size(), 1);
+        const Json &sent = m_fx->backend->writes().at(0).rows;
+        QCOMPARE(sent.size(), std::size_t(n));
+        QCOMPARE(sent.back().at("id"), Json("g9999"));
+        QCOMPARE(sent.back().at("owner_id"), Json(toStd(m_fx->userId())));
+        QCOMPARE(sent.back().at("anos"), Json({2025, 2026}));
+        QVERIFY2(page->statusMessage().startsWith(QStringLiteral("Falhou a importação: ")), qPrintable(page->statusMessage()));
+        QVERIFY(m_fx->storedRows().empty());
+        QCOMPARE(m_fx->reloads, 0);
+        QVERIFY(!page->importBusy());
+    }
+
+    // A file far above any real backup is refused before it is read, the limit in the message.
+    void importRefusesAFileFarTooLarge_data()
+    {
+        QTest::addColumn<int>("lang");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("pt") << int(AppLang::pt)
+                            << "Falhou a importação: Exception: Ficheiro demasiado grande para um backup (limite de 32 MB).";
+        QTest::newRow("en") << int(AppLang::en) << "Import failed: Exception: File too large for a backup (limit 32 MB).";
+    }
+    void importRefusesAFileFarTooLarge()
+    {
+        QFETCH(int, lang);
+        QFETCH(QString, status);
+        const QString path = m_fx->writeFile(QStringLiteral("folvarin_backup_enorme.folvarin.json"),
+                                             backupText(Json::array({Json{{"id", "a"}, {"nome", "A"}}})));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.resize(BackupReader::kMaxFileBytes + 1)); // sparse: nothing to read in it
+        }
+        BackupRestorePage *page = openPage(AppLang(lang));
+        QSignalSpy done(page, &BackupRestorePage::importFinished);
+        page->_importBackupFromPath(path);
+        QVERIFY(done.count() || done.wait(10000));
+        QCOMPARE(page->statusMessage(), status);
+        QVERIFY(visibleDialog(QStringLiteral("backupImportDialog")) == nullptr);
+        QVERIFY(m_fx->storedRows().empty());
+        QVERIFY(!page->importBusy());
+    }
+
+    // The page closed while its file is still being read: the late result touches nothing.
+    void importResultForAClosedPageIsDropped()
+    {
+        Json rows = Json::array();
+        for (int i = 0; i < 5000; ++i)
+            rows.push_back(Json{{"id", "p" + std::to_string(i)}, {"nome", "P"}, {"anos", {2026}}});
+        const QString path = m_fx->writeFile(QStringLiteral("folvarin_backup_p.folvarin.json"), backupText(rows));
+        BackupRestorePage *page = openPage();
+        page->_importBackupFromPath(path);
+        m_fx->window.reset();
+        QTest::qWait(1500);
+        QVERIFY(visibleDialog(QStringLiteral("backupImportDialog")) == nullptr);
+        QVERIFY(m_fx->storedRows().empty());
+    }
+
     void importEncrypted()
     {
         const QString password = QStringLiteral("Cifra-Ímpar-9");
@@ -498,16 +639,36 @@ private Q_SLOTS:
         QVERIFY(done.count() || done.wait(10000));
         QCOMPARE(page->statusMessage(), QStringLiteral("Import failed: Exception: Missing password."));
 
+        // A wrong password and a changed tag look alike to the cipher: the message names both.
         page->_importBackupFromPath(path);
         QVERIFY(BackupPageFixture::answerBackupPassword(QStringLiteral("nao-e-esta")));
         QVERIFY(done.count() > 1 || done.wait(30000));
-        QCOMPARE(page->statusMessage(), QStringLiteral("Import failed: Exception: Failed to read decrypted backup."));
+        QCOMPARE(page->statusMessage(), QStringLiteral("Import failed: Exception: Wrong password or damaged file."));
         QVERIFY(m_fx->storedRows().empty());
+        Json changed = Json::parse(sealed.text.toStdString());
+        QByteArray tag = QByteArray::fromBase64(QByteArray::fromStdString(changed.at("tag").get<std::string>()));
+        tag[0] = char(tag[0] ^ 0x01);
+        changed["tag"] = tag.toBase64().toStdString();
+        const QString tampered = m_fx->writeFile(QStringLiteral("folvarin_backup_t.folvarin.json"),
+                                                 QByteArray::fromStdString(changed.dump(2)));
+        page->setLang(AppLang::pt);
+        page->_importBackupFromPath(tampered);
+        QVERIFY(BackupPageFixture::answerBackupPassword(password));
+        QVERIFY(done.count() > 2 || done.wait(30000));
+        QCOMPARE(page->statusMessage(), QStringLiteral("Falhou a importação: Exception: Password errada ou ficheiro danificado."));
+        // Deciphered but not a backup: the reader's text stays.
+        const BackupEnvelope::Outcome notABackup = BackupEnvelope::encrypt(QStringLiteral("[1, 2]"), password);
+        const QString list = m_fx->writeFile(QStringLiteral("folvarin_backup_l.folvarin.json"), notABackup.text.toUtf8());
+        page->_importBackupFromPath(list);
+        QVERIFY(BackupPageFixture::answerBackupPassword(password));
+        QVERIFY(done.count() > 3 || done.wait(30000));
+        QCOMPARE(page->statusMessage(), QStringLiteral("Falhou a importação: Exception: Falha ao ler o backup desencriptado."));
+        page->setLang(AppLang::en);
 
         page->_importBackupFromPath(path);
         QVERIFY(BackupPageFixture::answerBackupPassword(password));
         QVERIFY(BackupPageFixture::answerImport(true));
-        QVERIFY(done.count() > 2 || done.wait(30000));
+        QVERIFY(done.count() > 4 || done.wait(30000));
         QCOMPARE(page->statusMessage(), QStringLiteral("Import completed. Clients restored/updated: 1"));
         QCOMPARE(m_fx->storedRows().at(0).at("nome"), Json("Encriptado Ç"));
     }
@@ -720,6 +881,45 @@ private Q_SLOTS:
         page->rememberSwitch()->click();
         QTRY_VERIFY(!m_fx->secrets.values.contains(BackupSettingsStore::kSavedPassword));
         QVERIFY(!Preferences::open()->value(BackupSettingsStore::kRememberPassword).toBool());
+    }
+
+    // Without a system secret store the password would go to a plain file: the option is off,
+    // says why, and neither keeps nor uses a password.
+    void rememberNeedsASystemStore()
+    {
+        m_fx->secrets.systemStore = false;
+        Preferences::open()->setValue(BackupSettingsStore::kRememberPassword, true);
+        Preferences::open()->setValue(BackupSettingsStore::kEncrypt, true);
+        m_fx->secrets.values.insert(BackupSettingsStore::kSavedPassword, QStringLiteral("antiga-em-claro"));
+        BackupRestorePage *page = openPage();
+        QVERIFY(!page->rememberSwitch()->isChecked());
+        QVERIFY(!page->rememberSwitch()->isEnabled());
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("backupRememberLine"))->text(),
+                 QStringLiteral("Indisponível: este computador não tem um cofre de passwords do sistema."));
+        QVERIFY(!page->findChild<QPushButton *>(QStringLiteral("backupRemovePassword"))->isVisible());
+        page->rememberSwitch()->click();
+        QVERIFY(!page->rememberSwitch()->isChecked());
+
+        // A password set now stays for the visit only.
+        const QStringList before = m_fx->secrets.calls;
+        page->findChild<QPushButton *>(QStringLiteral("backupSetPassword"))->click();
+        QVERIFY(BackupPageFixture::answerBackupPassword(QStringLiteral("so-da-visita")));
+        QTRY_COMPARE(toastText(page), QStringLiteral("Password definida."));
+        QCOMPARE(m_fx->secrets.calls, before);
+        QCOMPARE(m_fx->secrets.values.value(BackupSettingsStore::kSavedPassword), QStringLiteral("antiga-em-claro"));
+
+        // The old clear copy is not what enciphers the backup.
+        m_fx->seed(QStringLiteral("c1"), QStringLiteral("Alfa"), Json::array({Timestamp::now().year()}));
+        QVERIFY(createBackup(page));
+        const QByteArray bytes = readAll(page->statusMessage().section(QLatin1Char('\n'), 1));
+        QVERIFY(BackupEnvelope::decrypt(QString::fromUtf8(bytes), QStringLiteral("so-da-visita")).ok);
+        QVERIFY(!BackupEnvelope::decrypt(QString::fromUtf8(bytes), QStringLiteral("antiga-em-claro")).ok);
+
+        page->setLang(AppLang::en);
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("backupRememberLine"))->text(),
+                 QStringLiteral("Unavailable: this computer has no system password store."));
+        const QString shot = grabToPng(m_fx->window.get(), QStringLiteral("backup_page_no_keychain_en"));
+        QVERIFY(QFile::exists(shot));
     }
 
     void chooseAndOpenFolder()

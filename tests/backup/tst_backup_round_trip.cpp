@@ -24,6 +24,17 @@ QStringList dumped(const Json &rows)
     return out;
 }
 
+// The same without the time of the last change, which the store sets on every write (a restore too).
+QStringList dumpedAsRestored(const Json &rows)
+{
+    Json kept = Json::array();
+    for (Json r : rows) {
+        r.erase("updated_at");
+        kept.push_back(std::move(r));
+    }
+    return dumped(kept);
+}
+
 } // namespace
 
 class TestBackupRoundTrip : public QObject
@@ -94,7 +105,7 @@ private Q_SLOTS:
                 QVERIFY(write(backend, QStringLiteral("pessoal_por_ano"), staff));
             }
         }
-        const QStringList clientesBefore = dumped(fx.storedRows());
+        const QStringList clientesBefore = dumpedAsRestored(fx.storedRows());
         const QStringList budgetBefore = dumped(fx.storedRows(QStringLiteral("pressupostos_por_ano")));
         const QStringList staffBefore = dumped(fx.storedRows(QStringLiteral("pessoal_por_ano")));
         QCOMPARE(clientesBefore.size(), 3);
@@ -143,7 +154,7 @@ private Q_SLOTS:
         QVERIFY(!visibleDialog(QStringLiteral("backupPasswordDialog")));
         QCOMPARE(fx.reloads, 1);
 
-        QCOMPARE(dumped(fx.storedRows()), clientesBefore);
+        QCOMPARE(dumpedAsRestored(fx.storedRows()), clientesBefore);
         QCOMPARE(dumped(fx.storedRows(QStringLiteral("pressupostos_por_ano"))), budgetBefore);
         QCOMPARE(dumped(fx.storedRows(QStringLiteral("pessoal_por_ano"))), staffBefore);
         for (const Json &row : fx.storedRows()) {

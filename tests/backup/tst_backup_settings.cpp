@@ -6,6 +6,7 @@
 #include "model/export/attachment_paths.h"
 #include "model/export/export_paths.h"
 #include "platform/preferences.h"
+#include "platform/secrets/file_secret_store.h"
 #include "platform/services.h"
 #include "platform/user_file_context.h"
 #include "test_main.h"
@@ -30,6 +31,7 @@ UserFileContext ctxFor(const QString &email, const QString &home)
     UserFileContext c;
     c.email = email;
     c.homeDir = home;
+    c.documentsDir = home + QStringLiteral("/Documentos");
     return c;
 }
 
@@ -77,7 +79,7 @@ private Q_SLOTS:
         FakeSecretStore secrets;
         const BackupSettings s = loadNow(&secrets, ctx());
         QCOMPARE(s.folder, _defaultBackupFolderPath(ctx()));
-        QCOMPARE(s.folder, QDir::toNativeSeparators(m_home.path() + QStringLiteral("/Documents/Folvarin/Backups")));
+        QCOMPARE(s.folder, QDir::toNativeSeparators(m_home.path() + QStringLiteral("/Documentos/Folvarin/Backups")));
         QVERIFY(!s.autoWeekly);
         QVERIFY(!s.lastAutoAt);
         QVERIFY(!s.lastExportAt);
@@ -200,6 +202,36 @@ private Q_SLOTS:
         QVERIFY(!p->contains(BackupSettingsStore::kRememberPassword));
         for (const QString &key : p->allKeys())
             QVERIFY2(key.startsWith(QLatin1String("backup_")), qPrintable(key));
+    }
+
+    // Remembering needs a system secret store: a file standing in for one, or none at all, turns
+    // it off whatever the preference holds (the preference itself is left as it is).
+    void rememberingNeedsASystemStore()
+    {
+        Preferences::open()->setValue(BackupSettingsStore::kRememberPassword, true);
+        FakeSecretStore keychain;
+        keychain.values.insert(BackupSettingsStore::kSavedPassword, QStringLiteral("guardada"));
+        BackupSettings s = loadNow(&keychain, ctx());
+        QVERIFY(s.secretStoreAnswers);
+        QVERIFY(s.remembers());
+        QCOMPARE(s.rememberedPassword(), QStringLiteral("guardada"));
+
+        keychain.systemStore = false;
+        s = loadNow(&keychain, ctx());
+        QVERIFY(!s.secretStoreAnswers);
+        QVERIFY(s.rememberPassword);
+        QVERIFY(!s.remembers());
+        QCOMPARE(s.rememberedPassword(), QString());
+
+        QTemporaryDir dir;
+        FileSecretStore file(dir.filePath(QStringLiteral("secrets.json")));
+        QVERIFY(file.writeNow(BackupSettingsStore::kSavedPassword, QStringLiteral("em-claro")).isEmpty());
+        s = loadNow(&file, ctx());
+        QVERIFY(!s.secretStoreAnswers);
+        QCOMPARE(s.rememberedPassword(), QString());
+
+        QVERIFY(!loadNow(nullptr, ctx()).secretStoreAnswers);
+        QVERIFY(Preferences::open()->value(BackupSettingsStore::kRememberPassword).toBool());
     }
 
     // The remembered password lives in the secret store: never in the preferences file.

@@ -239,14 +239,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("remember");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("remembering off") << false << "guardada-mas-desligada";
-        QTest::newRow("nothing stored") << true << "";
-        QTest::newRow("blank stored") << true << "   ";
+        QTest::addColumn<bool>("systemStore");
+        QTest::newRow("remembering off") << false << "guardada-mas-desligada" << true;
+        QTest::newRow("nothing stored") << true << "" << true;
+        QTest::newRow("blank stored") << true << "   " << true;
+        // A password an earlier version kept in a plain file is not used without a keychain.
+        QTest::newRow("no system store") << true << "num-ficheiro" << false;
     }
     void encryptedWithoutARememberedPasswordIsSkipped()
     {
         QFETCH(bool, remember);
         QFETCH(QString, stored);
+        QFETCH(bool, systemStore);
+        m_secrets->systemStore = systemStore;
         setPref(BackupSettingsStore::kEncrypt, true);
         setPref(BackupSettingsStore::kRememberPassword, remember);
         if (!stored.isEmpty())

@@ -63,9 +63,9 @@ private Q_SLOTS:
         QCOMPARE(mar.depreciacao, 250.0);
         QCOMPARE(mar.outrosProveitos, 300.0);
         QCOMPARE(mar.outrosGastos, 100.0);
-        // Receipts, other receipts and supplier debt in; payments, repaid financing, the user's own
-        // financial asset and the staff out.
-        QCOMPARE(mar.cashflow, (10500.0 + 50 + 200 + 4000) - (7000.0 + 400 + 500 + 1000) - staffCost(cs, 3));
+        // As the cash-flow statement has it: receipts and other receipts in; payments, repaid
+        // financing and the staff out. Supplier debt and the user's own financial asset move no cash.
+        QCOMPARE(mar.cashflow, (10500.0 + 50 + 4000) - (7000.0 + 400 + 500) - staffCost(cs, 3));
         QCOMPARE(mar.ebitda(), 16000.0 + 300 - (1500 + 100 + staffCost(cs, 3)));
         QCOMPARE(mar.lucro(), mar.ebitda() - 250);
 
@@ -83,7 +83,7 @@ private Q_SLOTS:
         const DashboardFigures f(cs, AppLang::pt);
         const AggMes ytd = f._aggYtd(kAno, 3);
         QCOMPARE(ytd.receita, 38000.0);
-        QCOMPARE(ytd.cashflow, 5500.0 + 13000.0 + 5850.0 - staffToDate(cs, 3));
+        QCOMPARE(ytd.cashflow, 5500.0 + 13000.0 + 6650.0 - staffToDate(cs, 3));
         QCOMPARE(ytd.pessoal, staffCost(cs, 1) + staffCost(cs, 2) + staffCost(cs, 3));
         QCOMPARE(f._aggYtd(kAno, 0), AggMes{});
     }
@@ -144,8 +144,8 @@ private Q_SLOTS:
         QCOMPARE(s.costSegments[3], 350.0);
         QCOMPARE(s.serieReceita, (QList<double>{10000, 12000, 16000, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
         QCOMPARE(s.serieCaixaAcumulada.first(), 5500.0 - staffToDate(cs, 1));
-        QCOMPARE(s.serieCaixaAcumulada.at(2), 24350.0 - staffToDate(cs, 3));
-        QCOMPARE(s.serieCaixaAcumulada.last(), 24350.0 - staffToDate(cs, 12));
+        QCOMPARE(s.serieCaixaAcumulada.at(2), 25150.0 - staffToDate(cs, 3));
+        QCOMPARE(s.serieCaixaAcumulada.last(), 25150.0 - staffToDate(cs, 12));
         QCOMPARE(s.pipeline, (QList<int>{3, 3, 3, 2, 2}));
         QVERIFY(!f.compute(kAno, 1).anterior.has_value());
     }
@@ -190,12 +190,13 @@ private Q_SLOTS:
     }
 };
 
-// The wallet's automatic item stays out of the cash flow; items the user typed still count.
+// Financial assets move no cash, the wallet's automatic item or one the user typed, as in the
+// cash-flow statement.
 class TestDashboardWalletItem : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void autoItemIsNotCash()
+    void financialAssetsAreNotCash()
     {
         using T = PressupostoTipo;
         test::ClienteYearBuilder b(kAno);
@@ -205,14 +206,13 @@ private Q_SLOTS:
             .item(1, T::ativoFinanceiro, 200, QStringLiteral("Obrigações"));
         const std::vector<ClientePtr> cs{b.build()};
         const DashboardFigures f(cs, AppLang::pt);
-        QCOMPARE(f._aggMes(kAno, 1).cashflow, 300.0);
-        QCOMPARE(f._aggYtdCliente(*cs[0], kAno, 1).cashflow, 300.0);
-        QCOMPARE(f.compute(kAno, 1).mesAgg.cashflow, 300.0);
-        // Only the exact id marks the automatic item.
+        QCOMPARE(f._aggMes(kAno, 1).cashflow, 500.0);
+        QCOMPARE(f._aggYtdCliente(*cs[0], kAno, 1).cashflow, 500.0);
+        QCOMPARE(f.compute(kAno, 1).mesAgg.cashflow, 500.0);
         test::ClienteYearBuilder other(kAno);
         other.item(1, T::ativoFinanceiro, 50, {}, QStringLiteral("_auto_carteira_valor"));
         const std::vector<ClientePtr> cs2{other.build()};
-        QCOMPARE(DashboardFigures(cs2, AppLang::pt)._aggMes(kAno, 1).cashflow, -50.0);
+        QCOMPARE(DashboardFigures(cs2, AppLang::pt)._aggMes(kAno, 1).cashflow, 0.0);
     }
 };
 
@@ -399,7 +399,7 @@ private Q_SLOTS:
         QCOMPARE(ebitda[1].v, 5000.0 - (1500 + 3 * cost(cs, 1, 1)));
         QCOMPARE(ebitda[2].v, 0.0); // Gama's employee starts in October
         const auto cash = f._top5Clientes(kAno, 3, 2);
-        QCOMPARE(cash[0].v, 5500.0 + 13000 + 8850 - alfaStaff);
+        QCOMPARE(cash[0].v, 5500.0 + 13000 + 9650 - alfaStaff);
         QCOMPARE(cash[1].v, -3000.0 - 3 * cost(cs, 1, 1));
         QCOMPARE(cash[2].v, 0.0);
         // With one client selected its value equals the dashboard's own year to date.

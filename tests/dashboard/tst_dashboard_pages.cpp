@@ -257,15 +257,16 @@ private Q_SLOTS:
         QCOMPARE(p.kpiCard(3)->subtitleMaxLines(), 2);
         QVERIFY(p.kpiCard(3)->subtitle().contains(QStringLiteral("\nΔM-1: ")));
         // The month's cash is March's receipts and payments less March's payroll; the year to date
-        // likewise less the payroll of January to March.
+        // likewise less the payroll of January to March. Supplier debt and the typed financial
+        // asset move no cash, as in the cash-flow statement.
         const DashboardSnapshot &fig = p.figures();
-        QCOMPARE(fig.mesAgg.cashflow, 5850.0 - fig.payroll);
-        QCOMPARE(fig.ytdAgg.cashflow, 24350.0 - fig.ytdAgg.pessoal);
-        QCOMPARE(p.kpiCard(5)->value(), DashboardTexts::_eur(5850.0 - fig.payroll));
+        QCOMPARE(fig.mesAgg.cashflow, 6650.0 - fig.payroll);
+        QCOMPARE(fig.ytdAgg.cashflow, 25150.0 - fig.ytdAgg.pessoal);
+        QCOMPARE(p.kpiCard(5)->value(), DashboardTexts::_eur(6650.0 - fig.payroll));
         QCOMPARE(p.kpiCard(5)->subtitle(),
                  QStringLiteral("ΔM-1: ") + DashboardTexts::_deltaEur(fig.mesAgg.cashflow, fig.anterior->cashflow)
                      + QStringLiteral(" (") + DashboardTexts::_deltaPct(fig.mesAgg.cashflow, fig.anterior->cashflow)
-                     + QStringLiteral(") • Caixa YTD: ") + DashboardTexts::_eur(24350.0 - fig.ytdAgg.pessoal));
+                     + QStringLiteral(") • Caixa YTD: ") + DashboardTexts::_eur(25150.0 - fig.ytdAgg.pessoal));
         QCOMPARE(p.kpiCard(5)->trendIcon(), DashboardIcons::ArrowDown);
         QCOMPARE(p.kpiCard(6)->value(), DashboardTexts::_eur(p.figures().payroll));
         QVERIFY(p.kpiCard(6)->subtitle().endsWith(QStringLiteral(" • Receita (Pessoal): € 4000.00")));

@@ -6,7 +6,13 @@
 #include "screenshot.h"
 #include "test_main.h"
 
+#include <QAction>
 #include <QBoxLayout>
+#include <QDir>
+#include <QImage>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTextDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -339,6 +345,92 @@ private Q_SLOTS:
         QTRY_VERIFY(screen->findChild<QTextBrowser *>(QStringLiteral("manualChapterText"))->toPlainText().contains(QStringLiteral("Did I lose")));
         screen->resize(1200, 800);
         test::grabToPng(screen, QStringLiteral("manual_faq_en"));
+    }
+
+    // Each card leads with its icon and ends with a chevron; the search field starts with a search icon.
+    void helpPageAndSearchIcons()
+    {
+        PageStack stack;
+        UiState ui;
+        Services services;
+        services.ui = &ui;
+        auto *help = new AjudaPage(services, AppLang::pt);
+        stack.push(help);
+        stack.resize(900, 620);
+        stack.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stack));
+        const QStringList cards{QStringLiteral("helpCardManual"), QStringLiteral("helpCardStart"),
+                                QStringLiteral("helpCardClose"), QStringLiteral("helpCardFaq")};
+        QList<QImage> icons;
+        for (const QString &name : cards) {
+            QWidget *card = help->findChild<QWidget *>(name);
+            QVERIFY2(card, qPrintable(name));
+            auto *icon = card->findChild<QLabel *>(QStringLiteral("helpCardIcon"));
+            auto *title = card->findChild<QLabel *>(QStringLiteral("helpCardTitle"));
+            auto *chevron = card->findChild<QLabel *>(QStringLiteral("helpCardChevron"));
+            QVERIFY(icon && title && chevron);
+            QVERIFY(!icon->pixmap().isNull());
+            QVERIFY(!chevron->pixmap().isNull());
+            // Icon, then the texts, then the chevron, left to right.
+            QVERIFY(icon->geometry().right() < title->geometry().left());
+            QVERIFY(title->geometry().right() < chevron->geometry().left());
+            QVERIFY(!title->text().contains(QStringLiteral("›")));
+            icons << icon->pixmap().toImage();
+        }
+        // Four different drawings.
+        for (int i = 0; i < icons.size(); ++i)
+            for (int j = i + 1; j < icons.size(); ++j)
+                QVERIFY(icons[i] != icons[j]);
+        const QString shot = test::grabToPng(&stack, QStringLiteral("help_page_pt"));
+        QVERIFY(QFile::exists(shot));
+
+        help->open(std::nullopt);
+        auto *screen = qobject_cast<ManualBookScreen *>(stack.top());
+        QVERIFY(screen);
+        auto *search = screen->findChild<QLineEdit *>(QStringLiteral("manualSearch"));
+        auto *action = search->findChild<QAction *>(QStringLiteral("manualSearchIcon"));
+        QVERIFY(action);
+        QVERIFY(search->actions().contains(action));
+        QVERIFY(!action->icon().isNull());
+        QTRY_VERIFY(screen->state()._content.has_value());
+        QVERIFY(QFile::exists(test::grabToPng(screen, QStringLiteral("manual_search_field_pt"))));
+    }
+
+    // An image address under "assets/" that climbs out of them is never read from the disk, even
+    // when the current folder has an "assets" folder of its own.
+    void imagesComeFromTheAssetsOnly()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("work/assets")));
+        QImage outside(50, 30, QImage::Format_RGB32);
+        outside.fill(Qt::red);
+        QVERIFY(outside.save(dir.filePath(QStringLiteral("x.png"))));
+        QVERIFY(outside.save(dir.filePath(QStringLiteral("work/assets/y.png"))));
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.filePath(QStringLiteral("work"))));
+        auto restore = qScopeGuard([before] { QDir::setCurrent(before); });
+
+        QCOMPARE(ManualBookScreen::chapterImage(QStringLiteral("assets/../../x.png"), 800).size(), QSize(1, 1));
+        QCOMPARE(ManualBookScreen::chapterImage(QStringLiteral("assets/y.png"), 800).size(), QSize(1, 1));
+        QCOMPARE(ManualBookScreen::chapterImage(QStringLiteral("assets/logo.png"), 800).height(), 288);
+        QVERIFY(ManualBookScreen::chapterImage(QStringLiteral("assets/manual/../logo.png"), 100).width() <= 100);
+
+        // The chapter as the screen shows it.
+        Services services;
+        ManualBookScreen screen(services, AppLang::pt, QStringLiteral("capa"));
+        screen.state().setReader(readerOf({{QStringLiteral("assets/manual/capa.md"),
+                                            QStringLiteral("# Capa\n\n![fora](assets/../../x.png) ![local](assets/y.png)\n")}}));
+        screen.resize(1100, 700);
+        screen.show();
+        QTRY_VERIFY(screen.state()._content.has_value());
+        auto *text = screen.findChild<QTextBrowser *>(QStringLiteral("manualChapterText"));
+        QVERIFY(screen.state()._content->contains(QStringLiteral("assets/../../x.png")));
+        for (const QString &address : {QStringLiteral("assets/../../x.png"), QStringLiteral("assets/y.png")}) {
+            const QVariant shown = text->document()->resource(QTextDocument::ImageResource, QUrl(address));
+            QCOMPARE(shown.typeId(), int(QMetaType::QImage));
+            QCOMPARE(shown.value<QImage>().size(), QSize(1, 1));
+        }
+        text->grab();
     }
 };
 

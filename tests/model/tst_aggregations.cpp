@@ -135,6 +135,49 @@ private Q_SLOTS:
         QCOMPARE(_pessoalMensal(*d, YearMonth(2026, 6)), 1933.625 + 1000 * (1 + 2.0 / 12) * 1.2475);
     }
 
+    // Whichever year came into memory first (the staff page of 2026 opened before 2025 was read),
+    // the earliest year's record of an id counts, and the same figures come out.
+    void theEarliestYearsRecordWinsWhicheverWasReadFirst_data()
+    {
+        QTest::addColumn<QList<int>>("order");
+        QTest::newRow("2025 read first") << QList<int>{2025, 2026};
+        QTest::newRow("2026 read first") << QList<int>{2026, 2025};
+        QTest::newRow("2027 read first") << QList<int>{2027, 2026, 2025};
+    }
+    void theEarliestYearsRecordWinsWhicheverWasReadFirst()
+    {
+        QFETCH(QList<int>, order);
+        auto make = [](double base) {
+            return std::make_shared<Funcionario>(Funcionario{.id = QStringLiteral("f1"), .entradaAno = 2025,
+                                                             .entradaMes = 1, .precoBase = base});
+        };
+        ClientePtr d = ClienteYearBuilder(2026).build();
+        d->pessoalPorAno().clear();
+        for (int ano : order) {
+            auto &lista = d->pessoalPorAno()[ano];
+            if (ano == 2025)
+                lista.push_back(make(1000));
+            if (ano == 2026) {
+                lista.push_back(make(1200)); // the raise typed into 2026's list
+                lista.push_back(std::make_shared<Funcionario>(Funcionario{
+                    .id = QStringLiteral("f2"), .entradaAno = 2026, .entradaMes = 10, .precoBase = 900}));
+            }
+            if (ano == 2027)
+                lista.push_back(std::make_shared<Funcionario>(Funcionario{
+                    .id = QStringLiteral("f3"), .entradaAno = 2026, .entradaMes = 11, .precoBase = 500}));
+        }
+        const auto all = _allFuncionarios(*d);
+        QCOMPARE(all.size(), std::size_t(order.size() == 3 ? 3 : 2));
+        QCOMPARE(all[0].get(), d->pessoalPorAno().at(2025).front().get());
+        QCOMPARE(all[1]->id, QStringLiteral("f2"));
+        const double one = 1000 * (1 + 2.0 / 12) * 1.2475;
+        QCOMPARE(_pessoalMensal(*d, YearMonth(2026, 9)), one);
+        QCOMPARE(_pessoalMensal(*d, YearMonth(2026, 10)), one + 900 * (1 + 2.0 / 12) * 1.2475);
+        const std::array<double, 12> ano = _pessoalMensalAno(*d, 2026);
+        for (int m = 1; m <= 12; ++m)
+            QVERIFY(ano[std::size_t(m - 1)] == _pessoalMensal(*d, YearMonth(2026, m)));
+    }
+
     void hireMonthStartsCost_data()
     {
         QTest::addColumn<int>("hireYear");
@@ -224,6 +267,40 @@ private Q_SLOTS:
         QCOMPARE(staff, 3 * 1933.625 + (2000 + 2000.0 / 6) * (1 + 0.2375 + 0.01));
         const double expected = (8000 + 11000 + 10500.0) - (2500 + 400.0) - 3000 + 5000 - 500 - staff;
         QCOMPARE(_cashAtEnd(*c, 2026, 3), expected);
+    }
+
+    // The walk that every page reading cash uses gives the statement's cash bit for bit, and reads
+    // without creating anything.
+    void theYearsWalkIsTheSameCash()
+    {
+        ClienteYearBuilder b(2026);
+        for (int m = 1; m <= 12; m += (m % 3 == 0 ? 2 : 1)) {
+            int k = 0;
+            for (T tipo : kPressupostoTipos)
+                b.item(m, tipo, 10.01 * ++k + 0.37 * m);
+        }
+        b.funcionario(QStringLiteral("f1"), 1234.56, 163.68, 2026, 2)
+            .funcionario(Funcionario{.id = QStringLiteral("f0"), .entradaAno = 2025, .entradaMes = 7, .precoBase = 987.65,
+                                     .seguroVidaMensal = 3.21},
+                         2025);
+        ClientePtr c = b.build();
+        const auto before = c->pressupostosPorAnoMes().at(2026).size();
+        const std::array<double, 12> ano = _cashAtEndAno(*c, 2026);
+        const std::array<double, 12> pessoal = _pessoalMensalAno(*c, 2026);
+        std::vector<double> noCreate;
+        for (int m = 1; m <= 12; ++m)
+            noCreate.push_back(_cashAtEndNoCreate(*c, 2026, m));
+        QCOMPARE(_cashAtEndNoCreate(*c, 2026, 0), 0.0);
+        // A year with no items: the staff paid alone, every month.
+        QCOMPARE(_cashAtEndAno(*c, 2031)[11], -_pessoalYTD(*c, 2031, 12));
+        QCOMPARE(c->pressupostosPorAnoMes().at(2026).size(), before); // nothing was created
+        QVERIFY(!c->pressupostosPorAnoMes().contains(2031));
+        for (int m = 1; m <= 12; ++m) {
+            const double statement = _cashAtEnd(*c, 2026, m);
+            QVERIFY2(ano[std::size_t(m - 1)] == statement, qPrintable(QString::number(m)));
+            QVERIFY(noCreate[std::size_t(m - 1)] == statement);
+            QVERIFY(pessoal[std::size_t(m - 1)] == _pessoalMensal(*c, YearMonth(2026, m)));
+        }
     }
 };
 

@@ -39,6 +39,12 @@ private Q_SLOTS:
         QTest::newRow("formula -") << QVariant(QStringLiteral("-2+3")) << QStringLiteral("'-2+3");
         QTest::newRow("formula @") << QVariant(QStringLiteral("@SUM(A1:A9)")) << QStringLiteral("'@SUM(A1:A9)");
         QTest::newRow("formula with separator") << QVariant(QStringLiteral("=1;2")) << QStringLiteral("\"'=1;2\"");
+        QTest::newRow("tab then =") << QVariant(QStringLiteral("\t=1+1")) << QStringLiteral("'\t=1+1");
+        QTest::newRow("tab then -") << QVariant(QStringLiteral("\t-2+3")) << QStringLiteral("'\t-2+3");
+        QTest::newRow("carriage return then +") << QVariant(QStringLiteral("\r+cmd")) << QStringLiteral("\"'\r+cmd\"");
+        QTest::newRow("tabs and returns then @") << QVariant(QStringLiteral("\t\r\t@SUM(A1)")) << QStringLiteral("\"'\t\r\t@SUM(A1)\"");
+        QTest::newRow("tab then text") << QVariant(QStringLiteral("\tnota")) << QStringLiteral("\tnota");
+        QTest::newRow("only a tab") << QVariant(QStringLiteral("\t")) << QStringLiteral("\t");
         QTest::newRow("dash word") << QVariant(QStringLiteral("- nota")) << QStringLiteral("'- nota");
         QTest::newRow("phone") << QVariant(QStringLiteral("+351 912 345 678")) << QStringLiteral("+351 912 345 678");
         QTest::newRow("sign inside") << QVariant(QStringLiteral("a=b")) << QStringLiteral("a=b");
@@ -121,9 +127,10 @@ private Q_SLOTS:
         UserFileContext ctx;
         ctx.email = QStringLiteral("joe@x.com");
         ctx.homeDir = home.path();
+        ctx.documentsDir = home.path() + QStringLiteral("/Documentos");
         const FileResult r = _writeCsv(QStringLiteral("veiculos"), {QStringLiteral("a")}, {}, ctx);
         QVERIFY(r.ok);
-        QCOMPARE(QFileInfo(r.path).absolutePath(), home.path() + QStringLiteral("/Documents/Folvarin/Exports/joe@x.com"));
+        QCOMPARE(QFileInfo(r.path).absolutePath(), home.path() + QStringLiteral("/Documentos/Folvarin/Exports/joe@x.com"));
     }
 
     void failureReachesCaller()

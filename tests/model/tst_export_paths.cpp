@@ -16,6 +16,9 @@ UserFileContext ctxFor(const QString &email, const QString &home = QString(), co
     UserFileContext c;
     c.email = email;
     c.homeDir = home;
+    // A desktop whose documents folder is not called "Documents" and does not exist yet.
+    if (!home.isEmpty())
+        c.documentsDir = home + QStringLiteral("/Documentos");
     c.backupFolderSetting = setting;
     return c;
 }
@@ -88,8 +91,12 @@ private Q_SLOTS:
     void defaultBackupFolder()
     {
         QCOMPARE(_defaultBackupFolderPath(ctxFor(QString(), QStringLiteral("/home/joe"))),
-                 QStringLiteral("/home/joe/Documents/Folvarin/Backups"));
-        QCOMPARE(_defaultBackupFolderPath(ctxFor(QString())), QStringLiteral("./Documents/Folvarin/Backups"));
+                 QStringLiteral("/home/joe/Documentos/Folvarin/Backups"));
+        // Without a documents folder the home folder stands for it, then the current folder.
+        UserFileContext noDocuments = ctxFor(QString(), QStringLiteral("/home/joe"));
+        noDocuments.documentsDir.clear();
+        QCOMPARE(_defaultBackupFolderPath(noDocuments), QStringLiteral("/home/joe/Folvarin/Backups"));
+        QCOMPARE(_defaultBackupFolderPath(ctxFor(QString())), QStringLiteral("./Folvarin/Backups"));
     }
 
     void ensureBackupFolderCreatesParents()
@@ -134,8 +141,9 @@ private Q_SLOTS:
         QTemporaryDir home;
         const FileResult r = _resolveExportDir(ctxFor(QStringLiteral("joe@x.com"), home.path(), setting));
         QVERIFY(r.ok);
-        QCOMPARE(r.path, home.path() + QStringLiteral("/Documents/Folvarin/Exports/joe@x.com"));
+        QCOMPARE(r.path, home.path() + QStringLiteral("/Documentos/Folvarin/Exports/joe@x.com"));
         QVERIFY(QFileInfo(r.path).isDir());
+        QVERIFY(!QFileInfo::exists(home.path() + QStringLiteral("/Documents")));
     }
 
     void exportDirFallsBackWhenSettingUnwritable()
@@ -147,7 +155,7 @@ private Q_SLOTS:
         blocker.close();
         const FileResult r = _resolveExportDir(ctxFor(QStringLiteral("joe@x.com"), home.path(), backups.path()));
         QVERIFY(r.ok);
-        QCOMPARE(r.path, home.path() + QStringLiteral("/Documents/Folvarin/Exports/joe@x.com"));
+        QCOMPARE(r.path, home.path() + QStringLiteral("/Documentos/Folvarin/Exports/joe@x.com"));
     }
 
     void exportDirFallbackFailureReachesCaller()

@@ -56,6 +56,50 @@ private Q_SLOTS:
         QCOMPARE(f.premio(YearMonth(2026, 4)), 0.0);
     }
 
+    // The year read in one go gives each month's cost exactly (to the last bit) as the month's rule.
+    void yearOfCostsIsEachMonthsCost_data()
+    {
+        QTest::addColumn<int>("shape");
+        QTest::newRow("base values only") << 0;
+        QTest::newRow("commissions and bonuses") << 1;
+        QTest::newRow("overrides, one with a vehicle") << 2;
+        QTest::newRow("entries of other years") << 3;
+    }
+    void yearOfCostsIsEachMonthsCost()
+    {
+        QFETCH(int, shape);
+        Funcionario f = base(1234.56, 151.3);
+        f.temVeiculoEmpresa = true;
+        f.custoVeiculoEmpresaMensal = 333.33;
+        f.combustivelMensal = 81.7;
+        f.seguroVidaMensal = 12.35;
+        if (shape == 1 || shape == 3) {
+            for (int m = 1; m <= 12; m += 2) {
+                f.comissoesPorMes[YearMonth(2026, m)] = 17.3 * m;
+                f.premiosPorMes[YearMonth(2026, m + 1)] = 0.1 * m;
+            }
+        }
+        if (shape == 2 || shape == 3) {
+            f.copiarFixosBaseParaMes(YearMonth(2026, 3));
+            f.fixosPorMes.value(YearMonth(2026, 3))->precoBase += 210.01;
+            f.copiarFixosBaseParaMes(YearMonth(2026, 9));
+            f.fixosPorMes.value(YearMonth(2026, 9))->temVeiculoEmpresa = false;
+        }
+        if (shape == 3) {
+            f.comissoesPorMes[YearMonth(2025, 4)] = 999;
+            f.copiarFixosBaseParaMes(YearMonth(2027, 4));
+            f.fixosPorMes.value(YearMonth(2027, 4))->precoBase = 1;
+        }
+        const std::array<double, 12> year = f.custosMensaisDoAno(2026);
+        for (int m = 1; m <= 12; ++m) {
+            const double month = f.custoTotalMensal(YearMonth(2026, m));
+            QVERIFY2(year[std::size_t(m - 1)] == month,
+                     qPrintable(QStringLiteral("month %1: %2 != %3").arg(m).arg(year[std::size_t(m - 1)], 0, 'g', 17)
+                                    .arg(month, 0, 'g', 17)));
+        }
+        QVERIFY(year[2] != year[1] || shape < 2);
+    }
+
     void overrideChangesOnlyItsMonth()
     {
         Funcionario f = base();
@@ -315,6 +359,23 @@ private Q_SLOTS:
                                               << QStringLiteral("fixosPorMes");
         QTest::newRow("override flag text") << R"({"fixosPorMes":{"2026-01":{"temVeiculoEmpresa":"sim"}}})"
                                             << QStringLiteral("temVeiculoEmpresa");
+        // An amount beyond any real figure is no number either.
+        QTest::newRow("amount 1e300") << R"({"precoBase":1e300})" << QStringLiteral("precoBase");
+        QTest::newRow("amount -1e300") << R"({"seguroVidaMensal":-1e300})" << QStringLiteral("seguroVidaMensal");
+        QTest::newRow("amount max double") << R"({"outrosMensal":1.7976931348623157e308})" << QStringLiteral("outrosMensal");
+        QTest::newRow("amount 1e12") << R"({"precoBase":1000000000000})" << QStringLiteral("precoBase");
+        QTest::newRow("month value 1e300") << R"({"premiosPorMes":{"2026-01":1e300}})" << QStringLiteral("premiosPorMes");
+        QTest::newRow("override amount 1e300") << R"({"fixosPorMes":{"2026-01":{"formacaoMensal":1e300}}})"
+                                               << QStringLiteral("formacaoMensal");
+    }
+
+    void amountsUpToTheBoundRead()
+    {
+        QString error;
+        const auto f = Funcionario::fromJson(Json::parse(R"({"precoBase":999999999999.5,"outrosMensal":-20})"), &error);
+        QVERIFY2(f.has_value(), qPrintable(error));
+        QCOMPARE(f->precoBase, 999999999999.5);
+        QCOMPARE(f->outrosMensal, -20.0);
     }
     void strictFieldsFail()
     {

@@ -58,6 +58,23 @@ private Q_SLOTS:
         QVERIFY(!writePrivateTempFile(QStringLiteral(".."), "x").ok);
     }
 
+    // A TMPDIR that names no folder: the system's temporary folder, never the filesystem's root.
+    void aMissingTmpdirFallsBackToTheSystemFolder()
+    {
+        qputenv("TMPDIR", QFile::encodeName(m_dir->path() + QStringLiteral("/nao-existe")));
+        QCOMPARE(systemTempFolder(), QStringLiteral("/tmp"));
+        const FileResult r = writePrivateTempFile(QStringLiteral("folvarin-test-%1.html").arg(QCoreApplication::applicationPid()), "x");
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QVERIFY2(r.path.startsWith(QStringLiteral("/tmp/folvarin-")), qPrintable(r.path));
+        QVERIFY(!r.path.startsWith(QStringLiteral("/folvarin-")));
+        QVERIFY(!QFileInfo::exists(m_dir->path() + QStringLiteral("/nao-existe")));
+        QVERIFY(QFile::remove(r.path));
+
+        // An existing TMPDIR is used as it is.
+        qputenv("TMPDIR", QFile::encodeName(m_dir->path()));
+        QCOMPARE(systemTempFolder(), QDir(m_dir->path()).canonicalPath());
+    }
+
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };

@@ -1,6 +1,8 @@
 #include "planning/cliente_ano_loader.h"
+#include "planning/pessoal_document.h"
 #include "planning/pessoal_flush.h"
 #include "planning/pessoal_load_registry.h"
+#include "planning/pressupostos_document.h"
 #include "planning/pressupostos_load_registry.h"
 #include "planning/pressupostos_sync.h"
 
@@ -14,8 +16,10 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -65,10 +69,10 @@ class CountingDocument : public ClienteAnoLoader::Document
 public:
     QString table() const override { return kWallet; }
     bool isLoaded(const Cliente &cliente, int ano) const override { return read.contains(key(cliente, ano)); }
-    std::optional<BackendError> adopt(const ClientePtr &cliente, int ano, const Json &data) override
+    std::optional<BackendError> adopt(const ClientePtr &cliente, int ano, Json data) override
     {
         read.insert(key(*cliente, ano));
-        adopted.append(data);
+        adopted.append(std::move(data));
         return std::nullopt;
     }
     static QString key(const Cliente &c, int ano) { return c.id() + QLatin1Char('/') + QString::number(ano); }
@@ -104,12 +108,12 @@ class TestClienteAnoLoader : public QObject
         (void)QTest::qWaitFor([&] { return out.has_value(); }, 10000);
         return out;
     }
-    std::optional<Result2> waitYear(const std::vector<ClientePtr> &cs)
+    std::optional<Result2> waitYear(const std::vector<ClientePtr> &cs, int timeoutMs = 10000)
     {
         std::optional<Result2> out;
         QObject ctx;
         m_loader->ensureYearLoaded(cs, kAno, &ctx, [&](bool ok, const QString &e) { out = Result2{ok, e}; });
-        (void)QTest::qWaitFor([&] { return out.has_value(); }, 10000);
+        (void)QTest::qWaitFor([&] { return out.has_value(); }, timeoutMs);
         return out;
     }
 
@@ -162,6 +166,64 @@ private Q_SLOTS:
         QVERIFY(m_budget->find(*alfa, kAno)->acceptsEdits());
     }
 
+    // A year of many clients is put into them a slice at a time: the window's event loop turns
+    // between slices (a page may see some clients read and others not yet), and a caller asking
+    // meanwhile waits for the same answer instead of sending another select.
+    void aLargeYearIsReadInSlices()
+    {
+        std::vector<ClientePtr> cs;
+        Json budgetRows = Json::array();
+        Json staffRows = Json::array();
+        const QString owner = m_store->currentSession()->userId;
+        for (int k = 0; k < 40; ++k) {
+            const QString id = QStringLiteral("big%1").arg(k);
+            ClienteYearBuilder b(kAno, id, QStringLiteral("Cliente %1").arg(k));
+            for (int m = 1; m <= 12; ++m) {
+                for (int i = 0; i < 10; ++i)
+                    b.item(m, PressupostoTipo::receita, 10.0 * i + m, QStringLiteral("Linha"),
+                           QStringLiteral("%1-%2-%3").arg(id).arg(m).arg(i));
+            }
+            b.funcionario(QStringLiteral("f") + id, 1000 + k);
+            const ClientePtr saved = b.build();
+            budgetRows.push_back(PressupostosDocument::buildRow(
+                owner, id, kAno, PressupostosDocument::buildData(saved->pressupostosPorAnoMes().value(kAno)),
+                Timestamp::now()));
+            staffRows.push_back(PessoalDocument::buildRow(
+                owner, id, kAno, PessoalDocument::buildData(saved->pessoalPorAno().at(kAno)), Timestamp::now()));
+            cs.push_back(fresh(id, QStringLiteral("Cliente %1").arg(k)));
+        }
+        QVERIFY(m_store->upsertNow(kBudget, budgetRows, QStringLiteral("owner_id,cliente_id,ano")).ok());
+        QVERIFY(m_store->upsertNow(kStaff, staffRows, QStringLiteral("owner_id,cliente_id,ano")).ok());
+        m_store->clearSelects();
+        auto loaded = [&] {
+            return int(std::count_if(cs.begin(), cs.end(), [&](const ClientePtr &c) { return m_loader->isLoaded(*c, kAno); }));
+        };
+        bool sawPartial = false;
+        std::optional<Result2> joined;
+        QObject ctx;
+        QTimer turn;
+        connect(&turn, &QTimer::timeout, this, [&] {
+            // The clients are read in list order.
+            if (!sawPartial && m_loader->isLoaded(*cs.front(), kAno) && !m_loader->isLoaded(*cs.back(), kAno)) {
+                sawPartial = true;
+                m_loader->ensureYearLoaded(cs, kAno, &ctx, [&](bool ok, const QString &e) { joined = Result2{ok, e}; });
+            }
+        });
+        turn.start(0);
+        // A busy machine with the sanitisers reads this year slowly.
+        const auto r = waitYear(cs, 120000);
+        turn.stop();
+        QVERIFY(r && r->ok);
+        QVERIFY(sawPartial);
+        QTRY_VERIFY_WITH_TIMEOUT(joined.has_value(), 60000);
+        QVERIFY(joined->ok);
+        QCOMPARE(loaded(), int(cs.size()));
+        QCOMPARE(m_store->selectCount(kBudget), 1);
+        QCOMPARE(m_store->selectCount(kStaff), 1);
+        QCOMPARE(_sumTipo(_pressupostosYTD(*cs.back(), kAno, 12), PressupostoTipo::receita), 12 * 450.0 + 10 * 78.0);
+        QCOMPARE(cs.back()->pessoalPorAno().at(kAno).front()->precoBase, 1039.0);
+    }
+
     void aYearOfEveryClientIsOneSelectPerTable()
     {
         // A deleted client's row and another year's row stay out of memory.
@@ -170,25 +232,50 @@ private Q_SLOTS:
                                                 .item(1, PressupostoTipo::receita, 7, {}, QStringLiteral("old"))
                                                 .build(), 2025),
                  QString());
+        // Beta's staff of the year before, which counts in this year's payroll.
+        QCOMPARE(storeClienteYear(*m_store, *ClienteYearBuilder(2025, QStringLiteral("b"))
+                                                .funcionario(QStringLiteral("fb0"), 800, 0, 2025, 3)
+                                                .build(), 2025),
+                 QString());
         m_store->clearSelects();
         m_store->clearWrites();
         std::vector<ClientePtr> cs{fresh(QStringLiteral("a"), QStringLiteral("Alfa Lda")),
                                    fresh(QStringLiteral("b"), QStringLiteral("Beta SA")),
                                    fresh(QStringLiteral("c"), QStringLiteral("Gama Unip"))};
+        cs[1]->anos() = {2025, kAno};
         QVERIFY(!m_loader->isYearLoaded(cs, kAno));
         const auto r = waitYear(cs);
         QVERIFY(r && r->ok);
         QCOMPARE(m_store->selects().size(), 2);
         for (const TableQuery &q : m_store->selects()) {
             QVERIFY(!q.maybeSingle);
-            QCOMPARE(int(q.filters.size()), 2);
             QCOMPARE(q.filters[0].column, QStringLiteral("owner_id"));
-            QCOMPARE(q.filters[1].column, QStringLiteral("ano"));
-            QCOMPARE(q.filters[1].value, Json(kAno));
+            if (q.table == kBudget) {
+                QCOMPARE(int(q.filters.size()), 2);
+                QCOMPARE(q.filters[1].column, QStringLiteral("ano"));
+                QCOMPARE(q.filters[1].value, Json(kAno));
+            } else {
+                // The staff of every year in the one select: a year's payroll counts every year's.
+                QCOMPARE(q.table, kStaff);
+                QCOMPARE(int(q.filters.size()), 1);
+            }
         }
         QVERIFY(m_loader->isYearLoaded(cs, kAno));
         QCOMPARE(cs[0]->pressupostosPorAnoMes().keys(), std::vector<int>{kAno});
         QCOMPARE(cs[1]->pessoalPorAno().at(kAno).front()->id, QStringLiteral("fb"));
+        // Each year of the client's list is put in; a stored year the client does not have is not.
+        QCOMPARE(cs[1]->pessoalPorAno().at(2025).front()->id, QStringLiteral("fb0"));
+        QVERIFY(m_staff->isLoaded(*cs[1], 2025));
+        QVERIFY(m_loader->isPessoalLoaded(*cs[1], kAno));
+        QVERIFY(!cs[1]->pressupostosPorAnoMes().contains(2025));
+        QVERIFY(!cs[0]->pessoalPorAno().contains(2025));
+        QVERIFY(!m_staff->isLoaded(*cs[0], 2025));
+        QCOMPARE(_pessoalMensal(*cs[1], YearMonth(kAno, 1)),
+                 _pessoalMensal(*ClienteYearBuilder(kAno)
+                                     .funcionario(QStringLiteral("fb0"), 800, 0, 2025, 3)
+                                     .funcionario(QStringLiteral("fb"), 900, 0, kAno, 10)
+                                     .build(),
+                                YearMonth(kAno, 1)));
         // No row: nothing put in memory, but the year counts as read.
         QVERIFY(cs[2]->pressupostosPorAnoMes().empty());
         QVERIFY(cs[2]->pessoalPorAno().empty());
@@ -198,6 +285,61 @@ private Q_SLOTS:
         const auto again = waitYear(cs);
         QVERIFY(again && again->ok);
         QCOMPARE(m_store->selects().size(), 2);
+    }
+
+    // A client-year's payroll counts the staff of every year of the client: each year not in memory
+    // is read once (a year a page holds is not), and a failed year is reported and read on the retry.
+    void theStaffOfEveryYearOfTheClientIsRead()
+    {
+        QCOMPARE(storeClienteYear(*m_store, *ClienteYearBuilder(2024, QStringLiteral("a"))
+                                                .funcionario(QStringLiteral("f24"), 700, 0, 2024, 5)
+                                                .build(), 2024),
+                 QString());
+        QCOMPARE(storeClienteYear(*m_store, *ClienteYearBuilder(2025, QStringLiteral("a"))
+                                                .funcionario(QStringLiteral("f25"), 800, 0, 2025, 3)
+                                                .build(), 2025),
+                 QString());
+        m_store->clearSelects();
+        m_store->clearWrites();
+        ClientePtr alfa = fresh(QStringLiteral("a"), QStringLiteral("Alfa Lda"));
+        alfa->anos() = {kAno, 2024, 2025};
+        // The staff page holds 2024 with an edit not yet saved.
+        alfa->pessoalPorAno()[2024].push_back(std::make_shared<Funcionario>(
+            Funcionario{.id = QStringLiteral("typed"), .nome = QStringLiteral("Nova"), .funcao = QStringLiteral("X")}));
+        m_staff->markLoaded(alfa, 2024);
+        QVERIFY(!m_loader->isPessoalLoaded(*alfa, kAno));
+
+        m_store->setYearSelectFailure(kStaff, 2025, QStringLiteral("connection refused"));
+        std::optional<Result2> failed;
+        m_loader->ensurePessoalLoaded(alfa, kAno, this, [&](bool ok, const QString &e) { failed = Result2{ok, e}; });
+        QTRY_VERIFY(failed.has_value());
+        QVERIFY(!failed->ok);
+        QVERIFY2(failed->error.contains(QStringLiteral("connection refused")), qPrintable(failed->error));
+        QCOMPARE(m_store->selectCount(kStaff), 2); // 2025 and 2026; 2024 is the page's
+        QCOMPARE(m_store->selectCount(kBudget), 0);
+        QVERIFY(!m_loader->isPessoalLoaded(*alfa, kAno));
+        QVERIFY(!alfa->pessoalPorAno().contains(2025));
+        QCOMPARE(alfa->pessoalPorAno().at(kAno).front()->id, QStringLiteral("fa"));
+
+        m_store->clearYearSelectFailures();
+        m_store->clearSelects();
+        std::optional<Result2> retried;
+        m_loader->ensurePessoalLoaded(alfa, kAno, this, [&](bool ok, const QString &e) { retried = Result2{ok, e}; });
+        QTRY_VERIFY(retried.has_value());
+        QVERIFY(retried->ok);
+        QCOMPARE(m_store->selectCount(kStaff), 1); // only what was missing
+        QVERIFY(m_loader->isPessoalLoaded(*alfa, kAno));
+        QCOMPARE(alfa->pessoalPorAno().at(2025).front()->id, QStringLiteral("f25"));
+        QCOMPARE(alfa->pessoalPorAno().at(2024).size(), std::size_t(1));
+        QCOMPARE(alfa->pessoalPorAno().at(2024).front()->id, QStringLiteral("typed"));
+        QVERIFY(!m_staff->heldByPage(*alfa, 2025)); // read for the figures: the logout flush leaves it
+        QVERIFY(m_store->writes().isEmpty());
+
+        // In memory: answered at once, nothing asked.
+        bool answered = false;
+        m_loader->ensurePessoalLoaded(alfa, kAno, this, [&](bool ok, const QString &) { answered = ok; });
+        QVERIFY(answered);
+        QCOMPARE(m_store->selectCount(kStaff), 1);
     }
 
     void loadsOnTheirWayAreShared()
@@ -221,17 +363,14 @@ private Q_SLOTS:
         alfa->pessoalPorAno()[kAno].push_back(std::make_shared<Funcionario>(
             Funcionario{.id = QStringLiteral("new"), .nome = QStringLiteral("Nova"), .funcao = QStringLiteral("X")}));
         m_staff->markLoaded(alfa, kAno);
-        // The budget page's load failed; the user typed an item meanwhile.
+        // The budget page's load failed: the year takes no edits until it is read.
         m_store->setFailure(QStringLiteral("select"), kBudget, QStringLiteral("offline"));
         PressupostosSync *sync = m_budget->syncFor(alfa, kAno);
         sync->attach();
         sync->_loadPressupostosAnoFromDb();
-        QTRY_VERIFY(sync->acceptsEdits());
+        QTRY_COMPARE(sync->loadState(), PressupostosSync::LoadState::Ended);
         QCOMPARE(sync->failure(), PressupostosSync::Failure::Load);
-        _pressupostosMes(*alfa, kAno, 2).push_back(PressupostoItem(QStringLiteral("typed"), PressupostoTipo::fse,
-                                                                   QStringLiteral("Typed"), 5,
-                                                                   Timestamp::fromParts(kAno, 2, 1, 9)));
-        sync->_scheduleSave();
+        QVERIFY(!sync->acceptsEdits());
         m_store->clearFailures();
         m_store->clearSelects();
 
@@ -240,17 +379,58 @@ private Q_SLOTS:
         QCOMPARE(m_store->selectCount(kStaff), 0); // held by the page: not read at all
         QCOMPARE(alfa->pessoalPorAno().at(kAno).size(), std::size_t(1));
         QCOMPARE(alfa->pessoalPorAno().at(kAno).front()->id, QStringLiteral("new"));
-        // The stored items come back beside the typed one, which stays unsaved.
+        // The year's read brings the stored items, and with them the page's edits back.
         QStringList ids;
         for (const auto &[mes, items] : alfa->pressupostosPorAnoMes().at(kAno))
             for (const PressupostoItem &it : items)
                 ids << it.id();
         ids.sort();
-        QCOMPARE(ids, (QStringList{QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("typed")}));
-        QVERIFY(sync->hasUnsavedChanges());
+        QCOMPARE(ids, (QStringList{QStringLiteral("a1"), QStringLiteral("a2")}));
+        QVERIFY(!sync->hasUnsavedChanges());
         QCOMPARE(sync->failure(), PressupostosSync::Failure::None);
+        QVERIFY(sync->acceptsEdits());
         QVERIFY(m_store->writes().isEmpty());
         sync->release();
+    }
+
+    // A row whose `data` is not a list (its text, where a project's column is `text`; an object): the
+    // year's loads fail, the year stays unread for the page that opens next, and nothing is written.
+    void aStoredRowOfTheWrongKindLeavesTheYearUnread_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("data"); // as stored
+        const std::string text = Json(R"([{"mes":1,"id":"a1","tipo":"receita","valor":1000}])").dump();
+        for (const QString &t : {kBudget, kStaff}) {
+            QTest::newRow(qPrintable(t + QStringLiteral(": data as text"))) << t << QString::fromStdString(text);
+            QTest::newRow(qPrintable(t + QStringLiteral(": data an object"))) << t << QStringLiteral(R"({"mes":1})");
+            QTest::newRow(qPrintable(t + QStringLiteral(": data a number"))) << t << QStringLiteral("5");
+        }
+    }
+    void aStoredRowOfTheWrongKindLeavesTheYearUnread()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, data);
+        QCOMPARE(storeRow(*m_store, table, QStringLiteral("a"), kAno, Json::parse(data.toStdString())), QString());
+        m_store->clearWrites();
+        std::vector<ClientePtr> cs{fresh(QStringLiteral("a"), QStringLiteral("Alfa Lda")),
+                                   fresh(QStringLiteral("b"), QStringLiteral("Beta SA"))};
+        const auto year = waitYear(cs);
+        QVERIFY(year);
+        QVERIFY(!year->ok);
+        QVERIFY2(year->error.contains(table), qPrintable(year->error));
+        QVERIFY(!m_loader->isLoaded(*cs[0], kAno, {table}));
+        QVERIFY(m_loader->isLoaded(*cs[1], kAno)); // the other client's rows were read all the same
+        QVERIFY(cs[0]->pressupostosPorAnoMes().empty() || table != kBudget);
+        QVERIFY(cs[0]->pessoalPorAno().empty() || table != kStaff);
+
+        // The one-year load meets the same row: unread again, and the next read asks once more.
+        m_store->clearSelects();
+        const auto one = waitOne(cs[0], {table});
+        QVERIFY(one);
+        QVERIFY(!one->ok);
+        QVERIFY(!m_loader->isLoaded(*cs[0], kAno, {table}));
+        QCOMPARE(m_store->selectCount(table), 1);
+        QVERIFY(m_store->writes().isEmpty());
     }
 
     void aFailedLoadIsReportedAndTheRetryWorks()

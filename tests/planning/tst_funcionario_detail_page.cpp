@@ -96,6 +96,9 @@ private Q_SLOTS:
         QTest::newRow("two separators") << "1.234,5" << false << 0.0;
         QTest::newRow("lone point") << "." << false << 0.0;
         QTest::newRow("two points") << "1..2" << false << 0.0;
+        // Beyond any real amount: refused, as the stored document's reader would refuse it.
+        QTest::newRow("a trillion") << "1000000000000" << false << 0.0;
+        QTest::newRow("just under a trillion") << "999999999999,5" << true << 999999999999.5;
     }
     void readNumField()
     {

@@ -70,8 +70,18 @@ private Q_SLOTS:
         QTest::addColumn<bool>("hasList");
         QTest::addColumn<QStringList>("ids");
         QTest::newRow("no row") << "null" << true << false << QStringList();
-        QTest::newRow("data not an array") << R"({"data": {"a": 1}})" << true << false << QStringList();
-        QTest::newRow("data missing") << R"({"x": 1})" << true << false << QStringList();
+        QTest::newRow("no row, as a list") << "[]" << true << false << QStringList();
+        QTest::newRow("data null") << R"({"data": null})" << true << false << QStringList();
+        // Anything else is a failed load: read as "nothing stored", the next write would replace the year.
+        QTest::newRow("data an object") << R"({"data": {"a": 1}})" << false << false << QStringList();
+        QTest::newRow("data a text (text column)") << QString::fromStdString(Json{{"data", R"([{"id": "A"}])"}}.dump()) << false << false << QStringList();
+        QTest::newRow("data a number") << R"({"data": 3})" << false << false << QStringList();
+        QTest::newRow("data missing") << R"({"x": 1})" << false << false << QStringList();
+        QTest::newRow("a message") << R"({"message": "ok"})" << false << false << QStringList();
+        QTest::newRow("a foreign row") << R"([{"foo": 1}])" << false << false << QStringList();
+        QTest::newRow("numbers") << "[1, 2]" << false << false << QStringList();
+        QTest::newRow("one number") << "[1]" << false << false << QStringList();
+        QTest::newRow("a text") << R"("ok")" << false << false << QStringList();
         QTest::newRow("empty array") << R"({"data": []})" << true << true << QStringList();
         QTest::newRow("non-objects skipped")
             << R"({"data": [1, "x", null, {"id": "A"}, [2], {"id": "B"}]})" << true << true << QStringList({"A", "B"});

@@ -70,6 +70,16 @@ private Q_SLOTS:
         QTest::newRow("valor text abc is 0") << R"({"id":"a","valor":"abc"})" << "a" << "fse" << "" << 0.0 << "";
         QTest::newRow("valor text NaN is 0") << R"({"id":"a","valor":"NaN"})" << "a" << "fse" << "" << 0.0 << "";
         QTest::newRow("valor text with exponent") << R"({"id":"a","valor":"1e3"})" << "a" << "fse" << "" << 1000.0 << "";
+        // An amount no business has reads as a text that is no number: 0.
+        QTest::newRow("valor 1e300 is 0") << R"({"id":"a","valor":1e300})" << "a" << "fse" << "" << 0.0 << "";
+        QTest::newRow("valor -1e300 is 0") << R"({"id":"a","valor":-1e300})" << "a" << "fse" << "" << 0.0 << "";
+        QTest::newRow("valor max double is 0") << R"({"id":"a","valor":1.7976931348623157e308})" << "a" << "fse" << "" << 0.0 << "";
+        QTest::newRow("valor 1e12 is 0") << R"({"id":"a","valor":1000000000000})" << "a" << "fse" << "" << 0.0 << "";
+        QTest::newRow("valor just under 1e12") << R"({"id":"a","valor":999999999999.99})" << "a" << "fse" << "" << 999999999999.99 << "";
+        QTest::newRow("valor text 1e999 is 0") << R"({"id":"a","valor":"1e999"})" << "a" << "fse" << "" << 0.0 << "";
+        QTest::newRow("valor text 1e300 is 0") << R"({"id":"a","valor":"1e300"})" << "a" << "fse" << "" << 0.0 << "";
+        QTest::newRow("valor text Infinity is 0") << R"({"id":"a","valor":"Infinity"})" << "a" << "fse" << "" << 0.0 << "";
+        QTest::newRow("valor text -Infinity is 0") << R"({"id":"a","valor":"-Infinity"})" << "a" << "fse" << "" << 0.0 << "";
         QTest::newRow("numeric id and descricao") << R"({"id":42,"descricao":7})" << "42" << "fse" << "7" << 0.0 << "";
         QTest::newRow("criadoEm not ISO") << R"({"id":"a","criadoEm":"ontem"})" << "a" << "fse" << "" << 0.0 << "";
         QTest::newRow("criadoEm with zone kept in UTC")

@@ -163,6 +163,10 @@ private Q_SLOTS:
         QTest::newRow("no-break space refused") << "1\u00A0234" << -1.0;
         QTest::newRow("infinity refused") << "inf" << -1.0;
         QTest::newRow("nan refused") << "NaN" << -1.0;
+        // An amount the stored document's reader would not take back is refused when typed.
+        QTest::newRow("1e300 refused") << "1e300" << -1.0;
+        QTest::newRow("a trillion refused") << "1 000 000 000 000" << -1.0;
+        QTest::newRow("just under a trillion") << "999 999 999 999,99" << 999999999999.99;
     }
     void amounts()
     {
@@ -780,7 +784,24 @@ private Q_SLOTS:
         auto *banner = budgetWidget<QLabel>(page, QStringLiteral("syncBanner"));
         QTRY_VERIFY(banner->text().startsWith(QStringLiteral("Could not load the saved assumptions (timeout).")));
         QVERIFY(banner->isVisible());
+        // Until the row is read the year takes no changes: a save would replace what is stored.
+        QVERIFY(!budgetWidget<QPushButton>(page, QStringLiteral("addFab"))->isEnabled());
+        auto *retry = budgetWidget<QPushButton>(page, QStringLiteral("syncRetry"));
+        QVERIFY(retry->isVisible());
+        QCOMPARE(retry->text(), QStringLiteral("Try again"));
+        grabToPng(&stack, QStringLiteral("pressupostos_load_failed"));
+        ui.setLang(AppLang::en); // the page opened in English; the shared state may say otherwise
+        ui.setLang(AppLang::pt);
+        QVERIFY(banner->text().startsWith(QStringLiteral("Não foi possível carregar os pressupostos guardados (timeout).")));
+        QCOMPARE(retry->text(), QStringLiteral("Tentar novamente"));
+
+        backend.setSelectResult(Result<Json>::success(Json(nullptr)));
+        budgetClick(retry);
+        QTRY_VERIFY(!banner->isVisible());
         QVERIFY(budgetWidget<QPushButton>(page, QStringLiteral("addFab"))->isEnabled());
+        QCOMPARE(page->sync()->failure(), PressupostosSync::Failure::None);
+        QVERIFY(page->sync()->syncEnabled());
+        QCOMPARE(backend.countOf(QStringLiteral("upsert")), 0);
     }
 
     void closeWithAPendingSaveSavesAtOnce()

@@ -128,8 +128,9 @@ private Q_SLOTS:
         ClientePtr otherCliente = makeCliente();
         QPointer<PressupostosSync> other = f.f_open(otherCliente, 2025);
         other->_loadPressupostosAnoFromDb();
-        QTRY_VERIFY(other->acceptsEdits());
+        QTRY_COMPARE(other->loadState(), PressupostosSync::LoadState::Ended);
         QCOMPARE(other->failure(), PressupostosSync::Failure::Load);
+        QVERIFY(!other->acceptsEdits());
         other->_scheduleSave();
         QVERIFY(!f.saves->isPending(other));
         other->release();

@@ -1,3 +1,5 @@
+#include "planning/cliente_ano_loader.h"
+#include "planning/pressupostos_load_registry.h"
 #include "planning/pressupostos_page.h"
 #include "planning/pressupostos_sync.h"
 
@@ -10,6 +12,7 @@
 #include "platform/backend/rest_backend.h"
 #include "platform/ui/page_stack.h"
 #include "platform/ui/ui_state.h"
+#include "screenshot.h"
 #include "test_main.h"
 
 #include <QTemporaryDir>
@@ -157,22 +160,39 @@ private Q_SLOTS:
         QCOMPARE(budgetWidget<QLabel>(page, QStringLiteral("sectionSum_resultados"))->text(), QStringLiteral("2 500,40 €"));
     }
 
-    // The hosted backend answers the page's load with a "200" that is no row (a Wi-Fi login page, a
-    // body cut short, the wrong shape): the page treats it as a failed load, sends no save, and the
-    // stored items survive the edit and the close.
+    // The hosted backend answers the page's load with a "200" that is no row of ours (a Wi-Fi login
+    // page, a body cut short, the wrong shape, a project whose `data` column is `text`): the page
+    // shows a failed load, takes no edit and sends no save, and the stored row survives the attempted
+    // edit and the close byte for byte. "Tentar novamente" then reads the row and the year works.
     void badAnswerNeverWipesTheYear_data()
     {
         QTest::addColumn<QByteArray>("contentType");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("login page") << QByteArray("text/html") << QByteArray("<html><body><form>Wi-Fi login</form></body></html>");
-        QTest::newRow("cut mid-body") << QByteArray("application/json") << QByteArray(R"({"data":[{"mes":3,"id":"a1","tipo":"receita")");
-        QTest::newRow("wrong shape") << QByteArray("application/json") << QByteArray(R"(["data"])");
-        QTest::newRow("empty") << QByteArray("application/json") << QByteArray();
+        QTest::addColumn<int>("status");
+        const QByteArray json("application/json");
+        QTest::newRow("login page") << QByteArray("text/html") << QByteArray("<html><body><form>Wi-Fi login</form></body></html>") << 200;
+        QTest::newRow("cut mid-body") << json << QByteArray(R"({"data":[{"mes":3,"id":"a1","tipo":"receita")") << 200;
+        QTest::newRow("wrong shape") << json << QByteArray(R"(["data"])") << 200;
+        QTest::newRow("empty") << json << QByteArray() << 200;
+        QTest::newRow("a message") << json << QByteArray(R"({"message":"ok"})") << 200;
+        QTest::newRow("null") << json << QByteArray("null") << 200;
+        QTest::newRow("a foreign row") << json << QByteArray(R"([{"foo":1}])") << 200;
+        QTest::newRow("numbers") << json << QByteArray("[1,2]") << 200;
+        QTest::newRow("data as text (text column)")
+            << json << QByteArray::fromStdString(Json{{"data", R"([{"mes":3,"id":"a1","tipo":"receita","valor":1200.5}])"}}.dump()) << 200;
+        QTest::newRow("data an object") << json << QByteArray(R"({"data":{"mes":3,"id":"a1"}})") << 200;
+        // A proxy's error page: the banner names its status and title, never its markup.
+        QTest::newRow("gateway error page")
+            << QByteArray("text/html")
+            << QByteArray("<html>\r\n<head><title>502 Bad Gateway</title></head>\r\n<body>\r\n<center><h1>502 Bad "
+                          "Gateway</h1></center>\r\n<hr><center>nginx</center>\r\n</body>\r\n</html>\r\n")
+            << 502;
     }
     void badAnswerNeverWipesTheYear()
     {
         QFETCH(QByteArray, contentType);
         QFETCH(QByteArray, body);
+        QFETCH(int, status);
         QTemporaryDir dir;
         BackendRestEmulator emulator(dir.filePath(QStringLiteral("server")));
         QVERIFY(emulator.start());
@@ -204,12 +224,18 @@ private Q_SLOTS:
                            QStringLiteral("owner_id,cliente_id,ano"), c, cb);
         });
         QVERIFY(seeded && seeded->ok());
+        TableQuery q(QStringLiteral("pressupostos_por_ano"));
+        q.eq(QStringLiteral("cliente_id"), "cli-1").eq(QStringLiteral("ano"), 2026);
+        const auto before = select(backend, q);
+        QVERIFY(before.ok());
+        QCOMPARE(before.value.size(), size_t(1));
+        const std::string storedBytes = before.value.dump();
         ClientePtr cliente = loadCliente(backend);
         QVERIFY(cliente);
 
         // The page's load gets the bad answer.
-        emulator.server().enqueue(folvarin::test::FakeHttpResponse::text(200, body, contentType));
-        const int before = emulator.server().requestCount();
+        emulator.server().enqueue(folvarin::test::FakeHttpResponse::text(status, body, contentType));
+        const int firstRequest = emulator.server().requestCount();
         UiState ui;
         Services services;
         services.backend = &backend;
@@ -220,33 +246,115 @@ private Q_SLOTS:
         stack.push(page);
         stack.resize(1000, 900);
         stack.show();
-        QTRY_VERIFY(page->sync()->acceptsEdits());
-        QCOMPARE(page->sync()->failure(), PressupostosSync::Failure::Load);
+        QTRY_COMPARE(page->sync()->failure(), PressupostosSync::Failure::Load);
         QVERIFY(!page->sync()->syncEnabled());
-        QVERIFY(budgetWidget<QLabel>(page, QStringLiteral("syncBanner"))->text().startsWith(
-            QStringLiteral("Não foi possível carregar os pressupostos guardados")));
+        QVERIFY(!page->sync()->acceptsEdits());
+        auto *banner = budgetWidget<QLabel>(page, QStringLiteral("syncBanner"));
+        QVERIFY(banner->isVisible());
+        QVERIFY2(banner->text().startsWith(QStringLiteral("Não foi possível carregar os pressupostos guardados")),
+                 qPrintable(banner->text()));
+        auto *retry = budgetWidget<QPushButton>(page, QStringLiteral("syncRetry"));
+        QVERIFY(retry->isVisible());
+        QCOMPARE(retry->text(), QStringLiteral("Tentar novamente"));
+        if (status == 502) {
+            QVERIFY2(banner->text().contains(QStringLiteral("(HTTP 502 Bad Gateway)")), qPrintable(banner->text()));
+            QVERIFY2(!banner->text().contains(QLatin1Char('<')), qPrintable(banner->text()));
+            grabToPng(&stack, QStringLiteral("pressupostos_banner_gateway_error_page"));
+        }
 
+        // The attempted edit: the year takes none.
         budgetClick(budgetWidget<QPushButton>(page, QStringLiteral("monthChip_5")));
+        auto *add = budgetWidget<QToolButton>(page, QStringLiteral("sectionAdd_resultados"));
+        QVERIFY(!add->isEnabled());
+        budgetClick(add);
+        QVERIFY(!budgetWidget<QPushButton>(page, QStringLiteral("addFab"))->isEnabled());
+        budgetClick(budgetWidget<QPushButton>(page, QStringLiteral("addFab")));
+        QTest::qWait(100);
+        QVERIFY(!budgetItemDialog(page));
+        QVERIFY(_pressupostosMes(*cliente, 2026, 5).empty());
+        QTest::qWait(PressupostosSync::kDebounceMs + 300);
+        for (int i = firstRequest; i < emulator.server().requestCount(); ++i) {
+            const auto &r = emulator.server().requests().at(i);
+            QVERIFY2(r.method == "GET", qPrintable(QString::fromLatin1(r.method) + u' ' + r.path));
+        }
+        QCOMPARE(select(backend, q).value.dump(), storedBytes);
+
+        // "Tentar novamente" reads the row; from then on the year is edited and saved as usual.
+        budgetClick(retry);
+        QTRY_VERIFY(page->sync()->acceptsEdits());
+        QCOMPARE(page->sync()->failure(), PressupostosSync::Failure::None);
+        QVERIFY(!banner->isVisible());
+        QCOMPARE(_pressupostosMes(*cliente, 2026, 3).size(), std::size_t(1));
         budgetClick(budgetWidget<QToolButton>(page, QStringLiteral("sectionAdd_resultados")));
         PressupostosItemDialog *d = budgetItemDialog(page);
         QVERIFY(d);
         budgetFillItem(d, QString(), QStringLiteral("Nova"), QStringLiteral("10"));
         budgetClick(d->findChild<QPushButton *>(QStringLiteral("dialogConfirm")));
         QTRY_VERIFY(!budgetItemDialog(page));
-        QTest::qWait(PressupostosSync::kDebounceMs + 300);
         stack.pop();
-        QTest::qWait(200);
+        QTRY_VERIFY_WITH_TIMEOUT(select(backend, q).value.dump() != storedBytes, 3000);
+        const Json after = select(backend, q).value.at(0).at("data");
+        QStringList ids;
+        for (const Json &e : after)
+            ids << QString::fromStdString(e.at("id").get<std::string>());
+        QCOMPARE(ids.size(), 3);
+        QVERIFY(ids.contains(QStringLiteral("a1")) && ids.contains(QStringLiteral("a2")));
+    }
 
-        for (int i = before; i < emulator.server().requestCount(); ++i) {
-            const auto &r = emulator.server().requests().at(i);
-            QVERIFY2(r.method == "GET", qPrintable(QString::fromLatin1(r.method) + u' ' + r.path));
-        }
-        TableQuery q(QStringLiteral("pressupostos_por_ano"));
-        q.eq(QStringLiteral("cliente_id"), "cli-1").eq(QStringLiteral("ano"), 2026);
-        const auto rows = select(backend, q);
-        QVERIFY(rows.ok());
-        QCOMPARE(rows.value.size(), size_t(1));
-        QVERIFY(rows.value[0]["data"] == stored);
+    // The loads of Home and the Dashboard meet the same answers in their select of the whole year: the
+    // year stays unread (the budget page then reads it itself), and nothing is written.
+    void badYearAnswerLeavesTheYearUnread_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("numbers") << QByteArray("[1,2]");
+        QTest::newRow("a foreign row") << QByteArray(R"([{"foo":1}])");
+        QTest::newRow("a row without data") << QByteArray(R"([{"cliente_id":"cli-1"}])");
+        QTest::newRow("a numeric client id") << QByteArray(R"([{"cliente_id":1,"data":[]}])");
+        QTest::newRow("data as text (text column)")
+            << QByteArray::fromStdString(Json::array({Json{{"cliente_id", "cli-1"}, {"data", R"([{"mes":3,"id":"a1"}])"}}}).dump());
+        QTest::newRow("data an object") << QByteArray(R"([{"cliente_id":"cli-1","data":{"mes":3}}])");
+        QTest::newRow("an object") << QByteArray(R"({"message":"ok"})");
+    }
+    void badYearAnswerLeavesTheYearUnread()
+    {
+        QFETCH(QByteArray, body);
+        QTemporaryDir dir;
+        BackendRestEmulator emulator(dir.filePath(QStringLiteral("server")));
+        QVERIFY(emulator.start());
+        FakeSecretStore secrets;
+        RestBackend::Options o;
+        o.baseUrl = emulator.baseUrl().toString();
+        o.anonKey = emulator.anonKey();
+        o.timeoutMs = 5000;
+        RestBackend backend(o, &secrets);
+        auto up = budgetAwait<Result<Session>>([&](QObject *c, std::function<void(Result<Session>)> cb) {
+            backend.signUp(kEmail, kPassword, Json::object(), QString(), c, cb);
+        });
+        QVERIFY(up && up->ok());
+        QVERIFY(signIn(backend).ok());
+        ClientePtr cliente = std::make_shared<Cliente>(
+            ClienteFields{.id = QStringLiteral("cli-1"), .nome = QStringLiteral("Alfa Lda"), .anos = {2026}});
+        PressupostosLoadRegistry budgets(&backend);
+        ClienteAnoLoader loader(&backend, &budgets, nullptr);
+        emulator.server().enqueue(folvarin::test::FakeHttpResponse::json(200, body));
+        const int firstRequest = emulator.server().requestCount();
+        auto r = budgetAwait<std::pair<bool, QString>>([&](QObject *c, std::function<void(std::pair<bool, QString>)> cb) {
+            loader.ensureYearLoaded({cliente}, 2026, c, [cb](bool ok, const QString &error) { cb({ok, error}); });
+        });
+        QVERIFY(r);
+        QVERIFY(!r->first);
+        QVERIFY(!r->second.isEmpty());
+        QVERIFY(!loader.isYearLoaded({cliente}, 2026));
+        QVERIFY(!budgets.isLoaded(*cliente, 2026));
+        QCOMPARE(emulator.server().requestCount(), firstRequest + 1);
+        // A page opened afterwards reads the year again.
+        PressupostosSync *sync = budgets.syncFor(cliente, 2026);
+        sync->attach();
+        sync->_loadPressupostosAnoFromDb();
+        QTRY_VERIFY(sync->acceptsEdits());
+        QVERIFY(sync->isLoaded());
+        QCOMPARE(emulator.server().requestCount(), firstRequest + 2);
+        sync->release();
     }
 };
 

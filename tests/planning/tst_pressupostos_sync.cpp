@@ -57,7 +57,7 @@ struct Fixture {
     void loadAndWait()
     {
         sync->_loadPressupostosAnoFromDb();
-        QTRY_VERIFY(sync->acceptsEdits());
+        QTRY_COMPARE(sync->loadState(), PressupostosSync::LoadState::Ended);
     }
     void change(int mes, const PressupostoItem &it)
     {
@@ -114,8 +114,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("value"); // the select's answer
         QTest::newRow("no row") << "null";
+        QTest::newRow("no row, as a list") << "[]";
         QTest::newRow("data null") << R"({"data":null})";
-        QTest::newRow("data object") << R"({"data":{"mes":1}})";
     }
     void rowWithoutArrayLeavesMemory()
     {
@@ -127,6 +127,40 @@ private Q_SLOTS:
         QCOMPARE(f.cliente->pressupostosPorAnoMes().at(2026).at(5)[0].id(), QStringLiteral("kept"));
         QVERIFY(f.sync->syncEnabled());
         QCOMPARE(f.sync->failure(), PressupostosSync::Failure::None);
+        QVERIFY(f.sync->acceptsEdits());
+    }
+
+    // Anything but no row or a row whose data is a list: taken for "no row", the next save would
+    // replace the stored year with the new items alone.
+    void wrongShapeIsAFailedLoad_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("data object") << R"({"data":{"mes":1}})";
+        QTest::newRow("data as its text (text column)") << QString::fromStdString(Json{{"data", R"([{"mes":1,"id":"a"}])"}}.dump());
+        QTest::newRow("data a number") << R"({"data":12})";
+        QTest::newRow("no data") << R"({"message":"ok"})";
+        QTest::newRow("a foreign row") << R"([{"foo":1}])";
+        QTest::newRow("numbers") << "[1,2]";
+        QTest::newRow("one number") << "[1]";
+        QTest::newRow("a text") << R"("ok")";
+    }
+    void wrongShapeIsAFailedLoad()
+    {
+        QFETCH(QString, value);
+        Fixture f;
+        _pressupostosMes(*f.cliente, 2026, 5).push_back(item(QStringLiteral("kept"), 1));
+        f.backend.setSelectResult(Result<Json>::success(Json::parse(value.toStdString())));
+        f.loadAndWait();
+        QCOMPARE(f.sync->failure(), PressupostosSync::Failure::Load);
+        QVERIFY(!f.sync->lastError().message.isEmpty());
+        QVERIFY(!f.sync->acceptsEdits());
+        QVERIFY(!f.sync->isLoaded());
+        QCOMPARE(f.cliente->pressupostosPorAnoMes().at(2026).at(5)[0].id(), QStringLiteral("kept"));
+        f.sync->_scheduleSave();
+        QTest::qWait(PressupostosSync::kDebounceMs + 100);
+        f.sync->release();
+        QTest::qWait(20);
+        QCOMPARE(f.backend.countOf(QStringLiteral("upsert")), 0);
     }
 
     void failureTurnsSavingOffAndIsKept()
@@ -139,7 +173,8 @@ private Q_SLOTS:
         QCOMPARE(f.sync->failure(), PressupostosSync::Failure::Load);
         QCOMPARE(f.sync->lastError().message, QStringLiteral("relation does not exist"));
         QCOMPARE(f.cliente->pressupostosPorAnoMes().at(2026).at(5)[0].id(), QStringLiteral("kept"));
-        // Changes stay in memory only while saving is off.
+        QVERIFY(!f.sync->acceptsEdits());
+        // Nothing is saved while saving is off.
         f.change(5, item(QStringLiteral("typed"), 2));
         QTest::qWait(PressupostosSync::kDebounceMs + 200);
         QCOMPARE(f.backend.countOf(QStringLiteral("upsert")), 0);
@@ -363,15 +398,37 @@ private Q_SLOTS:
         QCOMPARE(f.sync->failure(), PressupostosSync::Failure::None);
     }
 
-    void failedLoadRetryKeepsWhatWasTyped()
+    void failedLoadIsReadAgainOnRetry()
     {
         Fixture f;
         f.backend.setSelectResult(Result<Json>::failure({QStringLiteral("timeout"), 0, QString()}));
         f.loadAndWait();
         QCOMPARE(f.sync->failure(), PressupostosSync::Failure::Load);
-        f.change(2, item(QStringLiteral("typed"), 5, 5));
+        QVERIFY(!f.sync->acceptsEdits());
 
-        // The row can be read now: the stored items come back next to the typed one, then all is saved.
+        // "Tentar novamente": the row can be read now and the year takes edits again.
+        f.backend.setSelectResult(Result<Json>::success(storedRow(
+            R"([{"mes":2,"id":"stored","tipo":"receita","valor":10,"criadoEm":"2026-01-01T09:00:00.000"}])")));
+        f.sync->retryLoad();
+        QTRY_VERIFY(f.sync->acceptsEdits());
+        QCOMPARE(f.backend.countOf(QStringLiteral("select")), 2);
+        QVERIFY(f.sync->syncEnabled());
+        QCOMPARE(f.sync->failure(), PressupostosSync::Failure::None);
+        const auto &feb = f.cliente->pressupostosPorAnoMes().at(2026).at(2);
+        QCOMPARE(feb.size(), std::size_t(1));
+        QCOMPARE(feb[0].id(), QStringLiteral("stored"));
+        QCOMPARE(f.backend.countOf(QStringLiteral("upsert")), 0);
+        // Once read, a retry reads nothing more.
+        f.sync->retryLoad();
+        QTest::qWait(20);
+        QCOMPARE(f.backend.countOf(QStringLiteral("select")), 2);
+    }
+
+    void saveNowAfterAFailedLoadReadsFirst()
+    {
+        Fixture f;
+        f.backend.setSelectResult(Result<Json>::failure({QStringLiteral("timeout"), 0, QString()}));
+        f.loadAndWait();
         f.backend.setSelectResult(Result<Json>::success(storedRow(
             R"([{"mes":2,"id":"stored","tipo":"receita","valor":10,"criadoEm":"2026-01-01T09:00:00.000"}])")));
         std::optional<bool> result;
@@ -379,14 +436,9 @@ private Q_SLOTS:
         QTRY_VERIFY(result.has_value());
         QVERIFY(*result);
         QCOMPARE(f.backend.countOf(QStringLiteral("select")), 2);
-        QVERIFY(f.sync->syncEnabled());
-        QCOMPARE(f.sync->failure(), PressupostosSync::Failure::None);
-        const auto &feb = f.cliente->pressupostosPorAnoMes().at(2026).at(2);
-        QCOMPARE(feb.size(), std::size_t(2));
-        QCOMPARE(feb[0].id(), QStringLiteral("stored"));
-        QCOMPARE(feb[1].id(), QStringLiteral("typed"));
-        QCOMPARE(idsIn(f.backend.callsOf(QStringLiteral("upsert")).last().rows["data"]),
-                 (QStringList{"stored", "typed"}));
+        // Nothing was changed: the stored row stays as it is.
+        QCOMPARE(f.backend.countOf(QStringLiteral("upsert")), 0);
+        QVERIFY(f.sync->acceptsEdits());
     }
 
     void failedLoadIsNeverSavedOverOnClose()

@@ -306,7 +306,7 @@ private Q_SLOTS:
             keys.push_back(it.key());
         const std::vector<std::string> expectedKeys = {"id", "owner_id", "nome", "nif", "responsavel", "email",
                                                        "telemovel", "tipo_cliente", "idioma_preferido", "anos",
-                                                       "lang", "created_at"};
+                                                       "lang", "created_at", "updated_at"};
         QCOMPARE(keys, expectedKeys);
         QVERIFY(row["anos"].is_array());
         QVERIFY(row["anos"][0].is_number_integer());

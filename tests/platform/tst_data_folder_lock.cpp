@@ -12,6 +12,8 @@
 
 #include <cstdio>
 
+#include <sys/stat.h>
+
 namespace tst_data_folder_lock {
 
 using namespace folvarin;
@@ -45,6 +47,10 @@ private Q_SLOTS:
         QCOMPARE(first.acquire(folder), DataFolderLock::Outcome::Acquired);
         QVERIFY(QDir(folder).exists());
         QVERIFY(QFile::exists(DataFolderLock::lockFilePath(folder)));
+        // The user's alone, like the rest of the folder.
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(DataFolderLock::lockFilePath(folder)).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0600);
         QCOMPARE(first.acquire(folder), DataFolderLock::Outcome::Acquired); // again: still ours
         QCOMPARE(second.acquire(folder), DataFolderLock::Outcome::HeldElsewhere);
         QVERIFY(!second.isHeld());

@@ -2,6 +2,7 @@
 // and files, how it treats hostile names and values, and its error texts.
 #include "fake_secret_store.h"
 
+#include "model/timestamp.h"
 #include "platform/backend/auth_crypto.h"
 #include "platform/backend/backend_factory.h"
 #include "platform/backend/embedded_backend.h"
@@ -367,6 +368,103 @@ private Q_SLOTS:
         QVERIFY(again.ok());
         QVERIFY(again.value["data"] == Json::array({1}));
         QVERIFY(store.remove(uid, QStringLiteral("pressupostos_por_ano"), {Filter{Filter::Op::Eq, QStringLiteral("ano"), 2026}}).ok());
+    }
+
+    // A client's `updated_at` is the store's time of its last write: set on insert, on an upsert that
+    // meets the row and on an update, whatever the row says; a store made before the column existed
+    // gets it when it opens, filled from `created_at`.
+    void clientesKeepTheirLastChange()
+    {
+        QTemporaryDir dir;
+        const QString uid = QStringLiteral("u1");
+        {
+            // A store as an earlier version made it: clientes without updated_at.
+            QDir().mkpath(dir.path());
+            QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
+            raw.setDatabaseName(dir.filePath(QStringLiteral("folvarin.sqlite")));
+            QVERIFY(raw.open());
+            QSqlQuery q(raw);
+            QVERIFY(q.exec(QStringLiteral(
+                "CREATE TABLE \"clientes\" (\"id\" TEXT NOT NULL, \"owner_id\" TEXT NOT NULL, \"nome\" TEXT, \"nif\" TEXT, "
+                "\"responsavel\" TEXT, \"email\" TEXT, \"telemovel\" TEXT, \"tipo_cliente\" TEXT, \"idioma_preferido\" TEXT, "
+                "\"anos\" TEXT, \"lang\" TEXT, \"created_at\" TEXT, PRIMARY KEY (\"id\"))")));
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO \"clientes\" (\"id\", \"owner_id\", \"nome\", \"created_at\") "
+                                          "VALUES ('old', 'u1', 'Antigo', '2025-01-02T03:04:05.006Z')")));
+            raw.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("old"));
+
+        Timestamp now = Timestamp::fromParts(2026, 7, 14, 9, 25, 39, 120, 456, true);
+        ScopedClock clock([&now] { return now; });
+        EmbeddedStore store(options(dir.path()));
+        QVERIFY(!store.open());
+        auto old = store.select(uid, TableQuery(QStringLiteral("clientes")).eq(QStringLiteral("id"), "old"));
+        QVERIFY(old.ok());
+        QCOMPARE(old.value.size(), size_t(1));
+        QCOMPARE(old.value[0]["updated_at"], Json("2025-01-02T03:04:05.006Z"));
+
+        // Inserted: both times are the write's, in UTC to the millisecond; a given updated_at is not kept.
+        auto ins = store.insert(uid, QStringLiteral("clientes"),
+                                Json{{"id", "c1"}, {"nome", "Alfa"}, {"updated_at", "1999-01-01T00:00:00.000"}});
+        QVERIFY(ins.ok());
+        QCOMPARE(ins.value[0]["created_at"], Json("2026-07-14T09:25:39.120Z"));
+        QCOMPARE(ins.value[0]["updated_at"], Json("2026-07-14T09:25:39.120Z"));
+
+        now = now.addMicros(30 * 60 * 1000000LL);
+        auto renamed = store.upsert(uid, QStringLiteral("clientes"),
+                                    Json{{"id", "c1"}, {"owner_id", toStd(uid)}, {"nome", "Alfa Renomeada"}}, QStringLiteral("id"));
+        QVERIFY(renamed.ok());
+        QCOMPARE(renamed.value[0]["created_at"], Json("2026-07-14T09:25:39.120Z"));
+        QCOMPARE(renamed.value[0]["updated_at"], Json("2026-07-14T09:55:39.120Z"));
+
+        now = now.addMicros(60 * 1000000LL);
+        auto updated = store.update(uid, QStringLiteral("clientes"), Json{{"nif", "500000000"}},
+                                    {Filter{Filter::Op::Eq, QStringLiteral("id"), "old"}});
+        QVERIFY(updated.ok());
+        QCOMPARE(updated.value[0]["created_at"], Json("2025-01-02T03:04:05.006Z"));
+        QCOMPARE(updated.value[0]["updated_at"], Json("2026-07-14T09:56:39.120Z"));
+
+        // What changed since a time is what a select by updated_at finds.
+        auto since = store.select(uid, TableQuery(QStringLiteral("clientes"))
+                                           .gte(QStringLiteral("updated_at"), "2026-07-14T09:30:00.000Z")
+                                           .order(QStringLiteral("updated_at")));
+        QVERIFY(since.ok());
+        QCOMPARE(since.value.size(), size_t(2));
+        QCOMPARE(since.value[0]["id"], Json("c1"));
+        QCOMPARE(since.value[1]["id"], Json("old"));
+    }
+
+    // A list read that may leave rows out gives the readable ones and counts the others; a read
+    // of at most one row, or one that may not leave rows out, still fails.
+    void unreadableRowsAreLeftOutWhereTheReadAllowsIt()
+    {
+        QTemporaryDir dir;
+        EmbeddedStore store(options(dir.path()));
+        QVERIFY(!store.open());
+        auto up = store.signUp(QStringLiteral("ana@example.pt"), QStringLiteral("segredo1"), Json::object(), QString());
+        QVERIFY(up.ok());
+        const QString uid = up.value.userId;
+        const Json deep = Json::parse(std::string(300, '[') + std::string(300, ']'));
+        for (const char *id : {"a", "b", "c"}) {
+            Json row{{"id", id}, {"owner_id", toStd(uid)}, {"nome", id}, {"anos", {2026}}};
+            if (std::string(id) == "b")
+                row["anos"] = deep;
+            QVERIFY(store.insert(uid, QStringLiteral("clientes"), row).ok());
+        }
+        TableQuery list(QStringLiteral("clientes"));
+        list.order(QStringLiteral("id")).skippingUnreadable();
+        const Result<Json> read = store.select(uid, list);
+        QVERIFY(read.ok());
+        QCOMPARE(read.value.size(), size_t(2));
+        QCOMPARE(read.value.at(0).at("id"), Json("a"));
+        QCOMPARE(read.value.at(1).at("id"), Json("c"));
+        QCOMPARE(read.unreadableRows, 1);
+
+        QVERIFY(!store.select(uid, TableQuery(QStringLiteral("clientes"))).ok());
+        TableQuery single(QStringLiteral("clientes"));
+        single.eq(QStringLiteral("id"), "b").skippingUnreadable().atMostOne();
+        QVERIFY(!store.select(uid, single).ok());
+        QCOMPARE(store.select(uid, TableQuery(QStringLiteral("pressupostos_por_ano")).skippingUnreadable()).unreadableRows, 0);
     }
 
     // A password change ends the user's other sessions in the store, and only those.

@@ -162,6 +162,40 @@ private Q_SLOTS:
         QVERIFY(!price->has_value());
     }
 
+    // A price is finite, above 0 and below an absurd bound; anything else reads as no price.
+    void onlyPlausiblePricesAreTaken_data()
+    {
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<bool>("ticker");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("ticker 0") << "0" << true << false;
+        QTest::newRow("ticker 0.00000000") << "0.00000000" << true << false;
+        QTest::newRow("ticker -5") << "-5" << true << false;
+        QTest::newRow("ticker -0") << "-0" << true << false;
+        QTest::newRow("ticker 1e300") << "1e300" << true << false;
+        QTest::newRow("ticker 1.797e308") << "1.797e308" << true << false;
+        QTest::newRow("ticker 1e9") << "1000000000" << true << false;
+        QTest::newRow("ticker tiny") << "0.00000123" << true << true;
+        QTest::newRow("ticker 64000.12") << "64000.12" << true << true;
+        QTest::newRow("ticker below bound") << "999999999.99" << true << true;
+        QTest::newRow("csv 1e300") << "1e300" << false << false;
+        QTest::newRow("csv -3") << "-3" << false << false;
+        QTest::newRow("csv 0") << "0" << false << false;
+        QTest::newRow("csv 183.05") << "183.05" << false << true;
+    }
+    void onlyPlausiblePricesAreTaken()
+    {
+        QFETCH(QString, price);
+        QFETCH(bool, ticker);
+        QFETCH(bool, taken);
+        const std::optional<double> read = ticker
+            ? HttpQuoteService::readTickerPrice(QStringLiteral(R"({"symbol":"BTCUSDT","price":"%1"})").arg(price))
+            : HttpQuoteService::readLastClose(FakeQuoteServices::csvFor(QStringLiteral("aapl.us"), price));
+        QCOMPARE(read.has_value(), taken);
+        if (taken)
+            QCOMPARE(*read, price.toDouble());
+    }
+
     void aSlowAnswerTimesOutAndTheNextRequestGoes()
     {
         FakeQuoteServices fake;
@@ -188,6 +222,77 @@ private Q_SLOTS:
         const auto silent = waitPrice([&](QObject *c, auto cb) { s.fetchTickerPrice(QStringLiteral("EURUSDT"), c, cb); });
         QVERIFY(silent);
         QVERIFY(!silent->has_value());
+    }
+
+    // Hostile answers: a body that trickles in, one far too large, one that never ends. Each fails by
+    // the deadline or the size limit, and the symbol after them is still priced.
+    void hostileAnswersFailAndTheQueueMovesOn()
+    {
+        FakeQuoteServices fake;
+        QVERIFY(fake.start());
+        FakeHttpResponse trickle = FakeHttpResponse::json(200, R"({"symbol":"EURUSDT","price":"1.08"})");
+        trickle.dripMs = 200; // a byte every 200 ms, 7 s in all: the transfer never goes idle
+        fake.setTickerAnswer(QStringLiteral("EURUSDT"), trickle);
+        fake.setTickerAnswer(QStringLiteral("BTCUSDT"),
+                             FakeHttpResponse::json(200, QByteArray(10 * 1024 * 1024, ' ') + R"({"price":"1"})"));
+        FakeHttpResponse endless = FakeHttpResponse::json(200, QByteArray(64 * 1024, ' '));
+        endless.endless = true;
+        fake.setTickerAnswer(QStringLiteral("ETHUSDT"), endless);
+        fake.setTickerPrice(QStringLiteral("SOLUSDT"), QStringLiteral("150.5"));
+
+        HttpQuoteService::Options o = optionsFor(fake);
+        o.deadlineMs = 2500;
+        HttpQuoteService s(o);
+        QObject context;
+        QElapsedTimer clock;
+        clock.start();
+        QList<std::pair<HttpQuoteService::GetResult, qint64>> got;
+        for (const char *pair : {"EURUSDT", "BTCUSDT", "ETHUSDT"}) {
+            s._httpGet(s.tickerPriceUrl(QLatin1String(pair)), &context, [&](const HttpQuoteService::GetResult &r) {
+                got.append({r, clock.elapsed()});
+            });
+        }
+        std::optional<std::optional<double>> sol;
+        s.fetchTickerPrice(QStringLiteral("SOLUSDT"), &context, [&](std::optional<double> v) { sol = v; });
+        QVERIFY(QTest::qWaitFor([&] { return sol.has_value(); }, 10000));
+        QCOMPARE(*sol, std::optional<double>(150.5));
+        QCOMPARE(got.size(), 3);
+
+        const HttpQuoteService::GetResult &slow = got.at(0).first;
+        QVERIFY(!slow.ok());
+        QCOMPARE(slow.error, QStringLiteral("Timed out for ") + s.tickerPriceUrl(QStringLiteral("EURUSDT")).toString());
+        // Ended by the deadline, long before the last byte would have come.
+        QVERIFY2(got.at(0).second >= 2000 && got.at(0).second < 6500, qPrintable(QString::number(got.at(0).second)));
+
+        for (int i : {1, 2}) {
+            const HttpQuoteService::GetResult &big = got.at(i).first;
+            QVERIFY(!big.ok());
+            // Cut off by the limit, not by the deadline.
+            QVERIFY2(big.error.startsWith(QStringLiteral("Answer too large for ")), qPrintable(big.error));
+        }
+        // The endless body stopped being read near the limit, and its connection was dropped.
+        QVERIFY2(fake.server().streamedBytes() < 16 * 1024 * 1024, qPrintable(QString::number(fake.server().streamedBytes())));
+        QTRY_COMPARE(fake.server().openStreams(), 0);
+        QCOMPARE(fake.requestedPairs(), (QStringList{QStringLiteral("EURUSDT"), QStringLiteral("BTCUSDT"),
+                                                     QStringLiteral("ETHUSDT"), QStringLiteral("SOLUSDT")}));
+    }
+
+    void anAnswerUpToTheLimitIsRead()
+    {
+        FakeQuoteServices fake;
+        QVERIFY(fake.start());
+        HttpQuoteService::Options o = optionsFor(fake);
+        o.maxBodyBytes = 4096;
+        const QByteArray price = R"({"price":"2.5"})";
+        fake.setTickerAnswer(QStringLiteral("ADAUSDT"), FakeHttpResponse::json(200, QByteArray(4096 - price.size(), ' ') + price));
+        fake.setTickerAnswer(QStringLiteral("DOTUSDT"), FakeHttpResponse::json(200, QByteArray(4097 - price.size(), ' ') + price));
+        HttpQuoteService s(o);
+        const auto atLimit = waitPrice([&](QObject *c, auto cb) { s.fetchTickerPrice(QStringLiteral("ADAUSDT"), c, cb); });
+        QVERIFY(atLimit);
+        QCOMPARE(*atLimit, std::optional<double>(2.5));
+        const auto over = waitPrice([&](QObject *c, auto cb) { s.fetchTickerPrice(QStringLiteral("DOTUSDT"), c, cb); });
+        QVERIFY(over);
+        QVERIFY(!over->has_value());
     }
 
     void oneRequestAtATime()

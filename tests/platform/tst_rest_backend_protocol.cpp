@@ -737,6 +737,8 @@ private Q_SLOTS:
         QTest::newRow("single: number") << true << json << QByteArray("42");
         QTest::newRow("single: list of texts") << true << json << QByteArray(R"(["a"])");
         QTest::newRow("single: empty body") << true << json << QByteArray();
+        // No row is a 406 (or an empty list); a 200 of null would pass for one.
+        QTest::newRow("single: null") << true << json << QByteArray("null");
     }
     void badAnswersAreFailures()
     {
@@ -765,7 +767,6 @@ private Q_SLOTS:
         QTest::newRow("single object") << true << QByteArray(R"({"id":1})") << QByteArray(R"({"id":1})");
         QTest::newRow("single from list") << true << QByteArray(R"([{"id":1}])") << QByteArray(R"({"id":1})");
         QTest::newRow("single, none") << true << QByteArray("[]") << QByteArray("null");
-        QTest::newRow("single null") << true << QByteArray("null") << QByteArray("null");
     }
     void goodAnswersStillRead()
     {
@@ -900,6 +901,27 @@ private Q_SLOTS:
         QVERIFY(s && !s->ok());
     }
 
+    // A list read that may leave rows out reads the other rows of an answer with one deep row, and
+    // counts it; a single-row read of the same still fails.
+    void deepRowsAreLeftOutOfAListThatMaySkipThem()
+    {
+        QVERIFY(signIn());
+        const QByteArray deep = "{\"id\":\"b\",\"anos\":" + QByteArray(300, '[') + QByteArray(300, ']') + "}";
+        m_server->enqueue(FakeHttpResponse::json(200, "[{\"id\":\"a\"}," + deep + ",{\"id\":\"c\"}]"));
+        auto rows = await<Result<Json>>([&](QObject *c, auto cb) {
+            m_backend->select(TableQuery(QStringLiteral("clientes")).skippingUnreadable(), c, cb);
+        });
+        QVERIFY(rows && rows->ok());
+        QCOMPARE(rows->value, Json::parse(R"([{"id":"a"},{"id":"c"}])"));
+        QCOMPARE(rows->unreadableRows, 1);
+
+        m_server->enqueue(FakeHttpResponse::json(200, "[" + deep + "]"));
+        auto one = await<Result<Json>>([&](QObject *c, auto cb) {
+            m_backend->select(TableQuery(QStringLiteral("clientes")).skippingUnreadable().atMostOne(), c, cb);
+        });
+        QVERIFY(one && !one->ok());
+    }
+
     // An error page becomes a short text; a proxy that echoes the request shows no key or token.
     void errorTextsAreShortAndMasked()
     {
@@ -910,7 +932,8 @@ private Q_SLOTS:
         t.start();
         auto big = await<Result<Json>>([&](QObject *c, auto cb) { m_backend->select(TableQuery(QStringLiteral("clientes")), c, cb); });
         QVERIFY(big && !big->ok());
-        QVERIFY(big->error->message.startsWith(QLatin1String("<html><body>xxx")));
+        // The page's text, without its tags, after the status.
+        QVERIFY2(big->error->message.startsWith(QLatin1String("HTTP 502: xxx")), qPrintable(big->error->message));
         QVERIFY(big->error->message.size() <= kMaxErrorTextChars + 1);
         QVERIFY(big->error->message.endsWith(QStringLiteral("…")));
 
@@ -935,6 +958,52 @@ private Q_SLOTS:
         auto jsonErr = await<Result<Json>>([&](QObject *c, auto cb) { m_backend->select(TableQuery(QStringLiteral("clientes")), c, cb); });
         QVERIFY(jsonErr && !jsonErr->ok());
         QCOMPARE(jsonErr->error->message, QStringLiteral("bad filter"));
+    }
+
+    // An error page from a proxy or a gateway reads as its status and title, or its text without
+    // tags; short, and masked like any other error text.
+    void errorPagesReadAsTheirStatusAndTitle_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("nginx 502")
+            << 502
+            << QByteArray("<html>\r\n<head><title>502 Bad Gateway</title></head>\r\n<body>\r\n<center><h1>502 Bad "
+                          "Gateway</h1></center>\r\n<hr><center>nginx</center>\r\n</body>\r\n</html>\r\n")
+            << "HTTP 502 Bad Gateway";
+        QTest::newRow("title without the status")
+            << 503 << QByteArray("<!DOCTYPE html><html><head><title>Service &amp; co &#8211; down</title></head><body>x</body></html>")
+            << "HTTP 503: Service & co \u2013 down";
+        QTest::newRow("no title: the text")
+            << 504
+            << QByteArray("<html><body><h1>Gateway\n  Timeout</h1><script>var t = '<b>';</script><p>Try &lt;later&gt;</p></body></html>")
+            << "HTTP 504: Gateway Timeout Try <later>";
+        QTest::newRow("nothing but tags") << 500 << QByteArray("<html><body></body></html>") << "HTTP 500";
+        QTest::newRow("a token in the page")
+            << 502 << QByteArray("<html><body>Bearer abcdefghijklmnopqrstuvwxyz0123</body></html>")
+            << "HTTP 502: Bearer ***";
+        QTest::newRow("plain text stays") << 502 << QByteArray("upstream <connect> error") << "upstream <connect> error";
+    }
+    void errorPagesReadAsTheirStatusAndTitle()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, page);
+        QFETCH(QString, message);
+        QVERIFY(signIn());
+        m_server->enqueue(FakeHttpResponse::text(status, page, "text/html"));
+        auto r = await<Result<Json>>([&](QObject *c, auto cb) { m_backend->select(TableQuery(QStringLiteral("clientes")), c, cb); });
+        QVERIFY(r && !r->ok());
+        QCOMPARE(r->error->status, status);
+        QCOMPARE(r->error->message, message);
+        QCOMPARE(backendErrorText(*r->error, m_backend.get()), message);
+
+        m_server->enqueue(FakeHttpResponse::text(status, page, "text/html"));
+        auto fn = await<Result<Json>>([&](QObject *c, auto cb) {
+            m_backend->invokeFunction(QStringLiteral("contact-email"), Json::object(), {}, 5000, c, cb);
+        });
+        QVERIFY(fn && !fn->ok());
+        QCOMPARE(fn->error->message, message);
     }
 
     // The cut comes after the masking: a token that straddles it shows no part of itself.

@@ -3,9 +3,11 @@
 
 #include <QDBusConnection>
 #include <QDBusError>
+#include <QDBusMessage>
 #include <QDesktopServices>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <QtTest>
 
 namespace tst_reveal_in_file_manager {
@@ -25,6 +27,35 @@ public Q_SLOTS:
         Q_UNUSED(startupId);
         shown << uris;
     }
+};
+
+// A file manager that holds its answers until told: success, or an error as a broken one sends.
+class SlowFileManager : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    explicit SlowFileManager(QDBusConnection connection) : m_connection(std::move(connection)) {}
+    QList<QDBusMessage> pending;
+
+    void answerAll(bool fail)
+    {
+        for (const QDBusMessage &m : std::as_const(pending))
+            m_connection.send(fail ? m.createErrorReply(QDBusError::Failed, QStringLiteral("no window"))
+                                   : m.createReply());
+        pending.clear();
+    }
+public Q_SLOTS:
+    void ShowItems(const QStringList &uris, const QString &startupId, const QDBusMessage &message)
+    {
+        Q_UNUSED(uris);
+        Q_UNUSED(startupId);
+        message.setDelayedReply(true);
+        pending << message;
+    }
+
+private:
+    QDBusConnection m_connection;
 };
 
 class UrlRecorder : public QObject
@@ -98,6 +129,77 @@ private Q_SLOTS:
         QTRY_VERIFY(result.has_value());
         QVERIFY(*result);
         QCOMPARE(m_recorder.urls, QList<QUrl>{QUrl::fromLocalFile(dir.path())});
+    }
+
+    // The user leaves the page while the file manager is still busy: its answer, or its error
+    // (which would open the folder), reaches nobody; a page still open gets it.
+    void lateAnswerReachesOnlyAnOpenPage_data()
+    {
+        QTest::addColumn<bool>("fail");
+        QTest::addColumn<bool>("closeFirst");
+        QTest::newRow("shown, page closed") << false << true;
+        QTest::newRow("error, page closed") << true << true;
+        QTest::newRow("shown, page open") << false << false;
+        QTest::newRow("error, page open") << true << false;
+    }
+    void lateAnswerReachesOnlyAnOpenPage()
+    {
+        QFETCH(bool, fail);
+        QFETCH(bool, closeFirst);
+        QDBusConnection server = QDBusConnection::connectToBus(m_address, QStringLiteral("slowfm"));
+        QVERIFY(server.isConnected());
+        SlowFileManager manager(server);
+        QVERIFY(server.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
+                                      QDBusConnection::ExportAllSlots));
+        QVERIFY(server.registerService(QStringLiteral("org.folvarin.SlowFileManager")));
+
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("a.pdf"));
+        DesktopFileActions actions;
+        actions.fileManagerService = QStringLiteral("org.folvarin.SlowFileManager");
+        auto *page = new QWidget;
+        std::optional<bool> result;
+        m_recorder.urls.clear();
+        actions.revealFile(file, page, [page, &result](bool ok) {
+            page->setWindowTitle(QStringLiteral("answered"));
+            result = ok;
+        });
+        QTRY_COMPARE(manager.pending.size(), 1);
+        if (closeFirst)
+            delete page;
+        manager.answerAll(fail);
+        if (closeFirst) {
+            QTest::qWait(300);
+            QVERIFY(!result.has_value());
+            QVERIFY(m_recorder.urls.isEmpty());
+        } else {
+            QTRY_VERIFY(result.has_value());
+            QVERIFY(*result);
+            QCOMPARE(page->windowTitle(), QStringLiteral("answered"));
+            QCOMPARE(m_recorder.urls.size(), fail ? 1 : 0);
+            delete page;
+        }
+        server.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
+        server.unregisterService(QStringLiteral("org.folvarin.SlowFileManager"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("slowfm"));
+    }
+
+    void noFileManagerAndThePageGoneBeforeTheError()
+    {
+        QTemporaryDir dir;
+        DesktopFileActions actions;
+        actions.fileManagerService = QStringLiteral("org.folvarin.NobodyHere");
+        auto *page = new QWidget;
+        bool called = false;
+        m_recorder.urls.clear();
+        actions.revealFile(dir.filePath(QStringLiteral("a.pdf")), page, [page, &called](bool) {
+            page->setWindowTitle(QStringLiteral("answered"));
+            called = true;
+        });
+        delete page;
+        QTest::qWait(300);
+        QVERIFY(!called);
+        QVERIFY(m_recorder.urls.isEmpty());
     }
 
 private:

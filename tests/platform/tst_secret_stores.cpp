@@ -124,6 +124,37 @@ private Q_SLOTS:
         QVERIFY(!readSync(store, QStringLiteral("k")).has_value());
     }
 
+    // A file never counts as the system's store; the keychain store asks the keychain itself, so
+    // where none answers it says so even though its writes still succeed through the file.
+    void systemStoreCheck()
+    {
+        QTemporaryDir dir;
+        FileSecretStore file(dir.filePath(QStringLiteral("s.json")));
+        QObject ctx;
+        std::optional<bool> fileAnswer;
+        file.checkSystemStore(&ctx, [&](bool answers) { fileAnswer = answers; });
+        QVERIFY(!fileAnswer); // never in the call itself
+        QTRY_VERIFY(fileAnswer.has_value());
+        QVERIFY(!*fileAnswer);
+
+        KeychainSecretStore keychain(QStringLiteral("folvarin-test-%1").arg(QCoreApplication::applicationPid()), &file);
+        std::optional<bool> answer;
+        keychain.checkSystemStore(&ctx, [&](bool answers) { answer = answers; });
+        QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 30000);
+        QCOMPARE(writeSync(keychain, QStringLiteral("k"), QStringLiteral("v")), QString());
+        // Without a keychain the value went to the file; with one, not.
+        QCOMPARE(file.readNow(QStringLiteral("k")).has_value(), !*answer);
+        QCOMPARE(writeSync(keychain, QStringLiteral("k"), std::nullopt), QString());
+
+        bool called = false;
+        {
+            QObject gone;
+            keychain.checkSystemStore(&gone, [&](bool) { called = true; });
+        }
+        QTest::qWait(200);
+        QVERIFY(!called);
+    }
+
     void factoryStoreWorks()
     {
         QTemporaryDir dir;

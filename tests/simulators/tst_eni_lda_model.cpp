@@ -396,6 +396,45 @@ private Q_SLOTS:
         QCOMPARE(m.text(M::_renda), QStringLiteral("12000"));
     }
 
+    // A document written outside the app with figures no business has: each reads as the 0 an
+    // unreadable field stands for, so neither the field nor a derived figure shows it.
+    void fromJsonAbsurdFiguresReadAsZero_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("1e300") << "1e300" << "0.0";
+        QTest::newRow("-1e300") << "-1e300" << "0.0";
+        QTest::newRow("max double") << "1.7976931348623157e308" << "0.0";
+        QTest::newRow("1e12") << "1000000000000" << "0.0";
+        QTest::newRow("text NaN") << "\"NaN\"" << "0.0";
+        QTest::newRow("text Infinity") << "\"Infinity\"" << "0.0";
+        QTest::newRow("text -Infinity") << "\"-Infinity\"" << "0.0";
+        QTest::newRow("text 1e999") << "\"1e999\"" << "0.0";
+        QTest::newRow("text 1e300") << "\"1e300\"" << "0.0";
+        QTest::newRow("just under 1e12") << "999999999999.0" << "999999999999.0";
+        QTest::newRow("text abc stays") << "\"abc\"" << "abc";
+    }
+    void fromJsonAbsurdFiguresReadAsZero()
+    {
+        QFETCH(QString, json);
+        QFETCH(QString, shown);
+        Json doc = M()._toJson();
+        const Json value = Json::parse(json.toStdString());
+        doc["faturacao_anual"] = value;
+        doc["renda"] = value;
+        doc["taxa_irc_pct"] = value;
+        M m;
+        m._fromJson(doc);
+        QCOMPARE(m.text(M::_faturacao), shown);
+        QCOMPARE(m.text(M::_renda), shown);
+        QCOMPARE(m.text(M::_taxaIrcPct), shown);
+        for (const QString &t : derivedTexts(m)) {
+            QVERIFY2(!t.contains(QLatin1String("nan"), Qt::CaseInsensitive) && !t.contains(QLatin1String("inf"), Qt::CaseInsensitive)
+                         && t.size() < 20,
+                     qPrintable(t));
+        }
+    }
+
     void jsonValueText_data()
     {
         QTest::addColumn<QString>("json");

@@ -101,4 +101,14 @@ void BudgetFakeBackend::upsert(const QString &table, const Json &rows, const QSt
     deliver(context, [r, done] { done(r); });
 }
 
+void BudgetFakeBackend::insert(const QString &table, const Json &rows, QObject *context, JsonCallback done)
+{
+    Call c;
+    c.kind = QStringLiteral("insert");
+    c.table = table;
+    c.rows = rows;
+    calls.append(c);
+    deliver(context, [done] { done(Result<Json>::success(Json::array())); });
+}
+
 } // namespace folvarin::test

@@ -16,9 +16,9 @@ class BudgetFakeBackend : public Backend
     Q_OBJECT
 public:
     struct Call {
-        QString kind;           // "select", "upsert", "signIn"
+        QString kind;           // "select", "upsert", "insert", "signIn"
         QString table;
-        Json rows;              // the upsert's rows
+        Json rows;              // the upsert's or insert's rows
         QString onConflict;
         TableQuery query{QString()};
         QString email;
@@ -56,7 +56,7 @@ public:
     void updatePassword(const QString &, QObject *, UnitCallback) override {}
     void signOut(QObject *, UnitCallback) override {}
     void select(const TableQuery &query, QObject *context, JsonCallback done) override;
-    void insert(const QString &, const Json &, QObject *, JsonCallback) override {}
+    void insert(const QString &table, const Json &rows, QObject *context, JsonCallback done) override;
     void upsert(const QString &table, const Json &rows, const QString &onConflict, QObject *context,
                 JsonCallback done) override;
     void update(const QString &, const Json &, const std::vector<Filter> &, QObject *, JsonCallback) override {}

@@ -236,6 +236,10 @@ void FakeHttpServer::answer(QTcpSocket *socket, const FakeHttpRequest &request)
     if (response.silent)
         return;
     const bool close = request.header("Connection").compare("close", Qt::CaseInsensitive) == 0;
+    if (response.endless) {
+        stream(socket, response);
+        return;
+    }
     if (response.dripMs > 0) {
         drip(socket, response, close);
         return;
@@ -270,6 +274,35 @@ void FakeHttpServer::drip(QTcpSocket *socket, const FakeHttpResponse &response, 
         ++*sent;
     });
     timer->start(response.dripMs);
+}
+
+// A chunked body without an end; the next chunk goes only once the last one left, so the server
+// itself holds little while the client decides when to stop.
+void FakeHttpServer::stream(QTcpSocket *socket, const FakeHttpResponse &response)
+{
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonFor(response.status) + "\r\n";
+    for (const auto &h : response.headers)
+        out += h.first + ": " + h.second + "\r\n";
+    out += "Transfer-Encoding: chunked\r\n\r\n";
+    socket->write(out);
+    const QByteArray piece = response.body.isEmpty() ? QByteArray(64 * 1024, 'x') : response.body;
+    const QByteArray chunk = QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+    QPointer<QTcpSocket> guard(socket);
+    auto *timer = new QTimer(this);
+    ++m_openStreams;
+    connect(timer, &QTimer::timeout, this, [this, guard, timer, chunk, size = qint64(piece.size())] {
+        if (!guard || !m_connections.contains(guard.data()) || guard->state() != QAbstractSocket::ConnectedState) {
+            timer->stop();
+            timer->deleteLater();
+            --m_openStreams;
+            return;
+        }
+        if (guard->bytesToWrite() < 4 * size) {
+            guard->write(chunk);
+            m_streamed += size;
+        }
+    });
+    timer->start(1);
 }
 
 QByteArray FakeHttpServer::head(const FakeHttpResponse &response, bool close)

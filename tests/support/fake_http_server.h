@@ -43,6 +43,7 @@ struct FakeHttpResponse {
     bool silent = false;
     int delayMs = 0;                                // answer after this many milliseconds
     int dripMs = 0;                                 // > 0: the body goes one byte every dripMs
+    bool endless = false;                           // chunks of `body` go for as long as the client reads
 
     static FakeHttpResponse json(int status, const QByteArray &body);
     static FakeHttpResponse text(int status, const QByteArray &body,
@@ -94,6 +95,11 @@ public:
     // Drops every open connection (silent ones included).
     void dropConnections();
 
+    // Bytes of endless bodies handed to the network so far.
+    qint64 streamedBytes() const { return m_streamed; }
+    // Endless answers still being sent.
+    int openStreams() const { return m_openStreams; }
+
 Q_SIGNALS:
     void requestReceived(const folvarin::test::FakeHttpRequest &request);
 
@@ -108,12 +114,15 @@ private:
     static void writeResponse(QTcpSocket *socket, const FakeHttpResponse &response, bool close);
     static QByteArray head(const FakeHttpResponse &response, bool close);
     void drip(QTcpSocket *socket, const FakeHttpResponse &response, bool close);
+    void stream(QTcpSocket *socket, const FakeHttpResponse &response);
 
     QTcpServer *m_server = nullptr;
     QList<FakeHttpResponse> m_queue;
     Handler m_handler;
     QList<FakeHttpRequest> m_requests;
     QHash<QTcpSocket *, Connection> m_connections;
+    qint64 m_streamed = 0;
+    int m_openStreams = 0;
 };
 
 } // namespace folvarin::test

@@ -46,4 +46,12 @@ void FakeSecretStore::removeSecret(const QString &key, QObject *context, DoneCal
         later(this, context, [done, error] { done(error); });
 }
 
+void FakeSecretStore::checkSystemStore(QObject *context, AnswerCallback done)
+{
+    calls << QStringLiteral("check");
+    const bool answers = systemStore;
+    if (done)
+        later(this, context, [done, answers] { done(answers); });
+}
+
 } // namespace folvarin::test

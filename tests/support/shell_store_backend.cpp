@@ -95,7 +95,40 @@ void ShellStoreBackend::select(const TableQuery &query, QObject *context, JsonCa
     m_reads.append({query, Timestamp::now()});
     if (auto msg = failureFor(QStringLiteral("select"), query.table))
         return refuse(*msg, context, std::move(done));
+    for (const YearFailure &f : m_yearFailures) {
+        if (f.table != query.table)
+            continue;
+        // A select of every year reads that year too.
+        bool readsIt = true;
+        for (const Filter &filter : query.filters) {
+            if (filter.column == QLatin1String("ano") && filter.value.is_number_integer())
+                readsIt = filter.op == Filter::Op::Eq ? filter.value.get<int>() == f.ano
+                                                      : f.ano >= filter.value.get<int>();
+        }
+        if (readsIt)
+            return refuse(f.message, context, std::move(done));
+    }
+    if (!m_holdSelects.isEmpty() && query.table == m_holdSelects) {
+        m_heldSelects.append({query, context, std::move(done)});
+        return;
+    }
     EmbeddedStoreDecorator::select(query, context, std::move(done));
+}
+
+void ShellStoreBackend::releaseSelects()
+{
+    m_holdSelects.clear();
+    const QList<HeldSelect> held = std::move(m_heldSelects);
+    m_heldSelects.clear();
+    for (const HeldSelect &h : held) {
+        if (h.context)
+            EmbeddedStoreDecorator::select(h.query, h.context, h.done);
+    }
+}
+
+void ShellStoreBackend::setYearSelectFailure(const QString &table, int ano, const QString &message)
+{
+    m_yearFailures.append({table, ano, message});
 }
 
 void ShellStoreBackend::upsert(const QString &table, const Json &rows, const QString &onConflict,

@@ -28,8 +28,18 @@ public:
 
     // Of setFailure()'s kinds, "select", "upsert" and "remove" are honoured.
 
+    // Selects of `table` that read one year (filtered on `ano` equal to it, or on no year at all)
+    // answer with `message` until cleared; selects of other years read as usual.
+    void setYearSelectFailure(const QString &table, int ano, const QString &message);
+    void clearYearSelectFailures() { m_yearFailures.clear(); }
+
     // Signs in as `email` (signing it up first when `create`), leaving the current user.
     bool signInAs(const QString &email, const QString &password, bool create, QString *error = nullptr);
+
+    // While held, selects of `table` wait (in order) until released: a slow hosted backend.
+    void holdSelects(const QString &table) { m_holdSelects = table; }
+    int heldSelectCount() const { return int(m_heldSelects.size()); }
+    void releaseSelects();
 
     // While held, upserts wait (in order) until released.
     void setHoldUpserts(bool hold) { m_hold = hold; }
@@ -68,6 +78,19 @@ public:
 
 private:
     bool m_hold = false;
+    struct YearFailure {
+        QString table;
+        int ano = 0;
+        QString message;
+    };
+    QList<YearFailure> m_yearFailures;
+    QString m_holdSelects;
+    struct HeldSelect {
+        TableQuery query;
+        QPointer<QObject> context;
+        JsonCallback done;
+    };
+    QList<HeldSelect> m_heldSelects;
     struct Held {
         QString table;
         Json rows;

@@ -1,4 +1,5 @@
 #include "wallet/carteira_document.h"
+#include "wallet/carteira_texts.h"
 #include "test_main.h"
 
 #include <QRegularExpression>
@@ -83,6 +84,13 @@ private Q_SLOTS:
         QTest::newRow("text too big") << "\"1e999\"" << false << 0.0;
         QTest::newRow("boolean") << "true" << false << 0.0;
         QTest::newRow("object") << "{\"v\":1}" << false << 0.0;
+        // Beyond any real amount: none, as a word is.
+        QTest::newRow("1e300") << "1e300" << false << 0.0;
+        QTest::newRow("-1e300") << "-1e300" << false << 0.0;
+        QTest::newRow("max double") << "1.7976931348623157e308" << false << 0.0;
+        QTest::newRow("1e12") << "1000000000000" << false << 0.0;
+        QTest::newRow("just under 1e12") << "999999999999.5" << true << 999999999999.5;
+        QTest::newRow("text 1e300") << "\"1e300\"" << false << 0.0;
     }
     void lenientNumber()
     {
@@ -96,6 +104,36 @@ private Q_SLOTS:
         QCOMPARE(got.has_value(), some);
         if (some)
             QCOMPARE(*got, value);
+    }
+
+    // The positions, the last valuation and the indicators of a document written outside the app:
+    // no absurd figure reaches a title or a total.
+    void absurdFiguresReadAsNone()
+    {
+        const auto stored = CarteiraDocument::readData(
+            parse(R"({"cripto":[{"id":"b","simbolo":"BTC","quantidade":1.7976931348623157e308,"precoCompra":"Infinity",
+                       "precoVendaEstimado":1e300,"indicadores":{"marketCap":1.3e12,"rsi":1e300,"volume24h":"NaN"}}],
+                     "acoes":[{"id":"a","ticker":"AAPL","quantidade":-1e300,"precoCompra":"1e999"}],
+                     "valorAtualEur":1e300})"),
+            kAno);
+        QVERIFY(stored);
+        QCOMPARE(stored->cripto.size(), std::size_t(1));
+        const CryptoPosicao &btc = stored->cripto.at(0);
+        QCOMPARE(btc.quantidade, 0.0);
+        QCOMPARE(btc.precoCompra, 0.0);
+        QVERIFY(!btc.precoVendaEstimado);
+        // A market capitalisation may pass any business amount; an absurd one may not.
+        QCOMPARE(btc.indicadores.marketCap, std::optional<double>(1.3e12));
+        QVERIFY(!btc.indicadores.rsi);
+        QVERIFY(!btc.indicadores.volume24h);
+        QCOMPARE(CarteiraTexts::tituloCripto(btc), QStringLiteral("BTC • 0.0"));
+        QCOMPARE(stored->acoes.at(0).quantidade, 0.0);
+        QCOMPARE(stored->acoes.at(0).precoCompra, 0.0);
+        QVERIFY(!stored->valorAtualEur);
+        const Json atLimit = 1e18;
+        QVERIFY(!CarteiraDocument::_asIndicador(&atLimit));
+        const Json below = 9.9e17;
+        QCOMPARE(CarteiraDocument::_asIndicador(&below), std::optional<double>(9.9e17));
     }
 
     void positionNumbers()
@@ -282,22 +320,43 @@ private Q_SLOTS:
         QVERIFY(!data["cripto"][0].contains("nota"));
     }
 
-    void notAnObjectReadsNothing_data()
+    void noRowReadsNothing_data()
     {
         QTest::addColumn<QString>("answer");
         QTest::newRow("no row") << "null";
-        QTest::newRow("data array") << R"({"data":[1,2]})";
-        QTest::newRow("data text") << R"({"data":"carteira"})";
         QTest::newRow("data null") << R"({"data":null})";
-        QTest::newRow("no data") << R"({"other":1})";
         QTest::newRow("empty array answer") << "[]";
     }
-    void notAnObjectReadsNothing()
+    void noRowReadsNothing()
     {
         QFETCH(QString, answer);
         const CarteiraDocument::LoadResult r = CarteiraDocument::readAnswer(Json::parse(answer.toStdString()), kAno);
         QVERIFY(r.ok());
         QVERIFY(!r.stored);
+    }
+
+    // Read as "nothing stored", any of these would let the next save replace the stored wallet.
+    void wrongShapeFails_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("data array") << R"({"data":[1,2]})";
+        QTest::newRow("data text") << R"({"data":"carteira"})";
+        QTest::newRow("data as its text (text column)") << QString::fromStdString(Json{{"data", R"({"cripto":[],"acoes":[]})"}}.dump());
+        QTest::newRow("data a number") << R"({"data":7})";
+        QTest::newRow("no data") << R"({"other":1})";
+        QTest::newRow("a message") << R"({"message":"ok"})";
+        QTest::newRow("a foreign row") << R"([{"foo":1}])";
+        QTest::newRow("numbers") << "[1,2]";
+        QTest::newRow("one number") << "[1]";
+        QTest::newRow("a text") << R"("ok")";
+    }
+    void wrongShapeFails()
+    {
+        QFETCH(QString, answer);
+        const CarteiraDocument::LoadResult r = CarteiraDocument::readAnswer(Json::parse(answer.toStdString()), kAno);
+        QVERIFY(!r.ok());
+        QVERIFY(!r.stored);
+        QVERIFY(!r.error->message.isEmpty());
     }
 
     void documentWithoutValuationClearsIt()

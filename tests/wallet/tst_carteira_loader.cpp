@@ -93,6 +93,51 @@ private Q_SLOTS:
         QCOMPARE(store.backend().count(Op::Select), 1);
     }
 
+    // A stored `data` that is no wallet document (a list; its text, where the column is `text`): the
+    // year stays unread, so the wallet page reads it again rather than saving over it.
+    void aDataOfTheWrongKindLeavesTheYearUnread_data()
+    {
+        QTest::addColumn<QString>("impl");
+        QTest::addColumn<QString>("data");
+        for (const char *impl : {"embedded", "rest"}) {
+            QTest::newRow((std::string(impl) + ": a list").c_str()) << QString::fromLatin1(impl) << QStringLiteral("[1,2]");
+            QTest::newRow((std::string(impl) + ": its text").c_str())
+                << QString::fromLatin1(impl) << QString::fromStdString(Json(walletWorth(9, "BTC").dump()).dump());
+        }
+    }
+    void aDataOfTheWrongKindLeavesTheYearUnread()
+    {
+        QFETCH(QString, impl);
+        QFETCH(QString, data);
+        WalletStore store(impl);
+        QVERIFY(store.ok());
+        QVERIFY(store.putRow(kTable, QStringLiteral("a"), kAno, Json::parse(data.toStdString())));
+        QVERIFY(store.putRow(kTable, QStringLiteral("b"), kAno, walletWorth(20, "ETH")));
+        CarteiraLoadRegistry registry;
+        ClienteAnoLoader loader(&store.backend(), nullptr, nullptr);
+        loader.addDocument(std::make_shared<CarteiraLoaderDocument>(&registry));
+        const std::vector<ClientePtr> clientes{cliente(QStringLiteral("a")), cliente(QStringLiteral("b"))};
+        Loaded done;
+        QObject context;
+        loader.ensureYearLoaded(clientes, kAno, &context, [&](bool ok, const QString &e) {
+            done.ok = ok;
+            done.error = e;
+        });
+        QVERIFY(QTest::qWaitFor([&] { return done.ok.has_value(); }, 5000));
+        QVERIFY(!*done.ok);
+        QVERIFY2(done.error.contains(kTable), qPrintable(done.error));
+        QVERIFY(!registry.isLoaded(clientes[0], kAno));
+        QVERIFY(registry.isLoaded(clientes[1], kAno));
+
+        // The wallet page reads the year itself, meets the same row, and saves nothing over it.
+        CarteiraSync sync(&store.backend(), &registry, clientes[0], kAno);
+        sync._loadCarteiraAnoFromDb();
+        QVERIFY(QTest::qWaitFor([&] { return sync.loadState() == CarteiraSync::LoadState::Ended; }, 5000));
+        QCOMPARE(sync.failure(), CarteiraSync::Failure::Load);
+        QCOMPARE(store.backend().count(Op::Select), 2);
+        QCOMPARE(store.backend().count(Op::Upsert), 0);
+    }
+
     void oneClientYearSharesTheWalletPagesLoad()
     {
         WalletStore store(QStringLiteral("embedded"));

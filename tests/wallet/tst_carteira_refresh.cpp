@@ -209,6 +209,51 @@ private Q_SLOTS:
                     .endsWith(QStringLiteral(" (a última atualização falhou)")));
     }
 
+    // An absurd quote is no price, as "N/D" is: the earlier price stays, and neither the total nor
+    // the budget's automatic item takes it.
+    void absurdPricesCountAsNoPrice_data()
+    {
+        QTest::addColumn<QString>("crypto");
+        QTest::addColumn<QString>("close");
+        QTest::addColumn<QString>("rate");
+        QTest::newRow("ticker 0") << "0" << "100" << "1.25";
+        QTest::newRow("ticker -5") << "-5" << "100" << "1.25";
+        QTest::newRow("ticker -0") << "-0" << "100" << "1.25";
+        QTest::newRow("ticker 1e300") << "1e300" << "100" << "1.25";
+        QTest::newRow("ticker 1.797e308") << "1.797e308" << "100" << "1.25";
+        QTest::newRow("close 1e300") << "2500" << "1e300" << "1.25";
+        QTest::newRow("close -3") << "2500" << "-3" << "1.25";
+        QTest::newRow("rate 1e-300") << "2500" << "100" << "1e-300";
+    }
+    void absurdPricesCountAsNoPrice()
+    {
+        QFETCH(QString, crypto);
+        QFETCH(QString, close);
+        QFETCH(QString, rate);
+        Fixture f;
+        QVERIFY(f.started);
+        f.fake.setTickerPrice(QStringLiteral("ETHUSDT"), QStringLiteral("2500"));
+        f.fake.setClose(QStringLiteral("aapl.us"), QStringLiteral("100"));
+        f.record().cripto.push_back(coin(QStringLiteral("ETH"), 1));
+        f.record().acoes.push_back(share(QStringLiteral("AAPL"), 1));
+        QVERIFY(f.run());
+        QCOMPARE(*f.record().valorAtualEur, 2000.0 + 80.0);
+
+        f.fake.setTickerPrice(QStringLiteral("EURUSDT"), rate);
+        f.fake.setTickerPrice(QStringLiteral("ETHUSDT"), crypto);
+        f.fake.setClose(QStringLiteral("aapl.us"), close);
+        QTest::qWait(5);
+        QVERIFY(f.run());
+        // The sane quote of the pair is taken again (the same figures); the absurd one is dropped.
+        QCOMPARE(f.refresh->cryptoEur().value(QStringLiteral("ETH")), 2000.0);
+        QCOMPARE(f.refresh->stockEur().value(QStringLiteral("AAPL")), 80.0);
+        QCOMPARE(*f.record().valorAtualEur, 2080.0);
+        for (int mes = 1; mes <= 12; ++mes)
+            QCOMPARE(f.autoItemOf(mes), std::optional<double>(2080.0));
+        // Priced by the other one, except where the rate made both absurd.
+        QCOMPARE(f.refresh->lastFailed(), rate != QLatin1String("1.25"));
+    }
+
     void everyRequestFailingKeepsTheStoredValuation()
     {
         Fixture f;

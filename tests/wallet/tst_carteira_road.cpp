@@ -15,6 +15,9 @@
 #include "wallet_store.h"
 #include "test_main.h"
 
+#include <QDialog>
+#include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 namespace tst_carteira_road {
@@ -131,6 +134,97 @@ private Q_SLOTS:
         QCOMPARE(data[1]["id"], Json("r2"));
         // Memory still carries it in the month shown, for the statements and dashboards.
         QCOMPARE(_sumTipo(_pressupostosMes(*cliente, kAno, 4), PressupostoTipo::ativoFinanceiro), 1200.0);
+        stack.pop();
+    }
+
+    // A deleted position's value leaves the wallet, the budget's twelve months and the stored row,
+    // also when what is left gets no price.
+    void aDeletedPositionTakesItsValueAlong_data()
+    {
+        QTest::addColumn<QString>("impl");
+        QTest::addColumn<bool>("serviceFails");
+        QTest::newRow("embedded, share answered N/D") << QStringLiteral("embedded") << false;
+        QTest::newRow("embedded, quote service failing") << QStringLiteral("embedded") << true;
+        QTest::newRow("rest, share answered N/D") << QStringLiteral("rest") << false;
+        QTest::newRow("rest, quote service failing") << QStringLiteral("rest") << true;
+    }
+    void aDeletedPositionTakesItsValueAlong()
+    {
+        QFETCH(QString, impl);
+        QFETCH(bool, serviceFails);
+        WalletStore store(impl);
+        QVERIFY(store.ok());
+        FakeQuoteServices fake;
+        QVERIFY(fake.start());
+        fake.setTickerPrice(QStringLiteral("EURUSDT"), QStringLiteral("1.25"));
+        fake.setTickerPrice(QStringLiteral("BTCUSDT"), QStringLiteral("50000"));
+        if (serviceFails)
+            fake.setCloseAnswer(QStringLiteral("xpto.us"), FakeHttpResponse::json(503, "{}"));
+        else
+            fake.setClose(QStringLiteral("xpto.us"), QStringLiteral("N/D"));
+        HttpQuoteService::Options o;
+        o.binanceBaseUrl = fake.baseUrl();
+        o.stooqBaseUrl = fake.baseUrl();
+        o.transferTimeoutMs = 2000;
+        HttpQuoteService quotes(o);
+        const QString kTable = QStringLiteral("carteira_digital_por_ano");
+        QVERIFY(store.putRow(kTable, QStringLiteral("cli-1"), kAno,
+                             Json::parse(R"({"cripto":[{"id":"c1","simbolo":"BTC","quantidade":1,"precoCompra":30000}],
+                                            "acoes":[{"id":"a1","ticker":"XPTO","quantidade":3,"precoCompra":10}],
+                                            "valorAtualEur":null,"valorAtualAt":null})")));
+
+        ClientePtr cliente = std::make_shared<Cliente>(
+            ClienteFields{.id = QStringLiteral("cli-1"), .nome = QStringLiteral("Alfa Lda"), .anos = {kAno}});
+        CarteiraLoadRegistry registry;
+        UiState ui;
+        Services services;
+        services.backend = &store.backend();
+        services.ui = &ui;
+        services.carteira = &registry;
+        services.quotes = &quotes;
+        PageStack stack;
+        stack.setRoot(new QWidget);
+        stack.resize(1000, 900);
+        stack.show();
+        auto *wallet = new CarteiraDigitalPage(services, cliente, kAno, AppLang::pt);
+        stack.push(wallet);
+        auto refreshed = [&] { return wallet->refresh()->lastEndedAt().has_value() && !wallet->refresh()->refreshing(); };
+        QVERIFY(QTest::qWaitFor(refreshed, 10000));
+        const CarteiraDigitalAno &record = cliente->carteiraPorAno().at(kAno);
+        QCOMPARE(record.valorAtualEur, std::optional<double>(40000.0));
+        for (int m = 1; m <= 12; ++m)
+            QCOMPARE(_sumTipo(_pressupostosMes(*cliente, kAno, m), PressupostoTipo::ativoFinanceiro), 40000.0);
+
+        // Delete BTC as the user does, then refresh.
+        wallet->setTab(0);
+        QWidget *btc = wallet->findChild<QWidget *>(QStringLiteral("cardCripto_0"));
+        QVERIFY(btc);
+        btc->findChild<QToolButton *>(QStringLiteral("cardDelete"))->click();
+        QDialog *confirm = nullptr;
+        for (auto *d : wallet->findChildren<QDialog *>(QStringLiteral("carteiraDeleteDialog"))) {
+            if (d->isVisible())
+                confirm = d;
+        }
+        QVERIFY(confirm);
+        confirm->findChild<QPushButton *>(QStringLiteral("deleteConfirm"))->click();
+        QVERIFY(record.cripto.empty());
+        QCOMPARE(record.acoes.size(), std::size_t(1));
+        wallet->findChild<QToolButton *>(QStringLiteral("carteiraRefresh"))->click();
+        QVERIFY(QTest::qWaitFor(refreshed, 10000));
+        QVERIFY(!wallet->refresh()->stockEur().contains(QStringLiteral("XPTO")));
+
+        // What remains has no price: the wallet is worth nothing, in memory and in every month.
+        QCOMPARE(record.valorAtualEur, std::optional<double>(0.0));
+        for (int m = 1; m <= 12; ++m)
+            QCOMPARE(_sumTipo(_pressupostosMes(*cliente, kAno, m), PressupostoTipo::ativoFinanceiro), 0.0);
+        // The save the delete scheduled stores it, so the next sign-in's dashboard reads 0 too.
+        QVERIFY(QTest::qWaitFor([&] {
+            const Json row = store.row(kTable, QStringLiteral("cli-1"), kAno);
+            return row.is_object() && row["data"]["cripto"].empty();
+        }, 5000));
+        const Json stored = store.row(kTable, QStringLiteral("cli-1"), kAno)["data"];
+        QCOMPARE(stored["valorAtualEur"].get<double>(), 0.0);
+        QCOMPARE(stored["acoes"].size(), std::size_t(1));
         stack.pop();
     }
 };

@@ -140,24 +140,53 @@ private Q_SLOTS:
         QCOMPARE(int(f.record().cripto.size()), 2);
     }
 
-    void rowWithoutObjectLeavesMemoryAndSavingOn_data()
+    void noRowLeavesMemoryAndSavingOn_data()
     {
         impls();
     }
-    void rowWithoutObjectLeavesMemoryAndSavingOn()
+    void noRowLeavesMemoryAndSavingOn()
     {
         QFETCH(QString, impl);
-        for (const char *stored : {"[1,2]", "\"texto\"", "null"}) {
+        for (bool nullData : {false, true}) {
             Fixture f(impl);
             QVERIFY(f.store.ok());
-            if (QByteArray(stored) != "null")
-                QVERIFY(f.store.putRow(kTable, f.cliente->id(), kAno, Json::parse(stored)));
+            if (nullData)
+                QVERIFY(f.store.putRow(kTable, f.cliente->id(), kAno, Json(nullptr)));
             f.record().cripto.push_back(coin(QStringLiteral("m1"), QStringLiteral("SOL"), 1));
             QVERIFY(f.loadAndWait());
             QCOMPARE(int(f.record().cripto.size()), 1);
-            QVERIFY2(f.sync->cloudSync(), stored);
+            QVERIFY(f.sync->cloudSync());
             QCOMPARE(f.sync->failure(), CarteiraSync::Failure::None);
             QVERIFY(f.registry.isLoaded(f.cliente, kAno));
+        }
+    }
+
+    // A stored `data` that is no wallet document (a list, or its text where the column is `text`): a
+    // failed load, so the next save never replaces it.
+    void wrongDataIsAFailedLoad_data()
+    {
+        impls();
+    }
+    void wrongDataIsAFailedLoad()
+    {
+        QFETCH(QString, impl);
+        const std::string texts[] = {"[1,2]", Json("texto").dump(), Json(R"({"cripto":[],"acoes":[]})").dump()};
+        for (const std::string &stored : texts) {
+            Fixture f(impl);
+            QVERIFY(f.store.ok());
+            QVERIFY(f.store.putRow(kTable, f.cliente->id(), kAno, Json::parse(stored)));
+            const Json before = f.storedData();
+            f.record().cripto.push_back(coin(QStringLiteral("m1"), QStringLiteral("SOL"), 1));
+            QVERIFY(f.loadAndWait());
+            QCOMPARE(int(f.record().cripto.size()), 1);
+            QVERIFY2(!f.sync->cloudSync(), stored.c_str());
+            QCOMPARE(f.sync->failure(), CarteiraSync::Failure::Load);
+            QVERIFY(f.sync->loadFailed());
+            QVERIFY(!f.registry.isLoaded(f.cliente, kAno));
+            f.add(coin(QStringLiteral("m2"), QStringLiteral("ETH"), 2));
+            QTest::qWait(CarteiraSync::kDebounceMs + 200);
+            QCOMPARE(f.store.backend().count(Op::Upsert), 0);
+            QVERIFY(f.storedData() == before);
         }
     }
 

@@ -93,6 +93,18 @@ private Q_SLOTS:
         QVERIFY(CarteiraForm::invalidFields(in, false).contains(QStringLiteral("rsi")));
 
         in.simbolo = QStringLiteral("  sap.de ");
+        // Figures the stored document's reader would not take back are refused when typed: an
+        // amount from a trillion, an indicator from 1e18 (a market capitalisation passes).
+        in.quantidade = QStringLiteral("1e12");
+        in.precoCompra = QStringLiteral("-1e300");
+        in.precoVendaEstimado = QStringLiteral("999999999999");
+        in.indicadores.insert(QStringLiteral("rsi"), QStringLiteral("1e18"));
+        in.indicadores.insert(QStringLiteral("marketCap"), QStringLiteral("3,5e12"));
+        QCOMPARE(CarteiraForm::invalidFields(in, true),
+                 (QStringList{QStringLiteral("quantidade"), QStringLiteral("precoCompra"), QStringLiteral("rsi")}));
+        in.precoVendaEstimado = QString();
+        in.indicadores.insert(QStringLiteral("marketCap"), QString());
+
         in.quantidade = QStringLiteral("");
         in.precoCompra = QStringLiteral("118,4");
         in.indicadores.insert(QStringLiteral("rsi"), QString());

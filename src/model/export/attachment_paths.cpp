@@ -1,5 +1,6 @@
 #include "model/export/attachment_paths.h"
 
+#include "model/export/export_paths.h"
 #include "model/export/path_text.h"
 
 #include <QDir>
@@ -82,16 +83,8 @@ FileResult AttachmentPaths::_ensureDir(const QString &path)
 
 FileResult AttachmentPaths::_documentsBaseDir(const UserFileContext &ctx)
 {
-    if (!ctx.documentsDir.trimmed().isEmpty()) {
-        const FileResult docs = _ensureDir(ctx.documentsDir);
-        if (docs.ok)
-            return docs;
-    }
-    for (const QString &candidate : {ctx.homeDir, ctx.userProfileDir}) {
-        if (!candidate.trimmed().isEmpty())
-            return _ensureDir(candidate);
-    }
-    return _ensureDir(QStringLiteral("."));
+    // The same documents folder as the exports and reports.
+    return _documentsFolder(ctx);
 }
 
 FileResult AttachmentPaths::resolveUserAnexosRoot(const UserFileContext &ctx)

@@ -44,12 +44,16 @@ bool readsAsNumber(const QString &text)
     return re.match(text).hasMatch();
 }
 
-// Spreadsheets run a cell that starts with one of these as a formula.
+// Spreadsheets run a cell that starts with one of these as a formula, also after leading tabs
+// and carriage returns, which some of them drop on import.
 bool startsLikeFormula(const QString &text)
 {
-    if (text.isEmpty())
+    qsizetype i = 0;
+    while (i < text.size() && (text.at(i) == QLatin1Char('\t') || text.at(i) == QLatin1Char('\r')))
+        ++i;
+    if (i == text.size())
         return false;
-    const QChar c = text.front();
+    const QChar c = text.at(i);
     return c == QLatin1Char('=') || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('@');
 }
 

@@ -25,9 +25,15 @@ QString unifySeparators(const QString &text)
     return out;
 }
 
-QString homeOrCurrent(const UserFileContext &ctx)
+// What stands for the documents folder when the desktop names none (or it cannot be made): the
+// home folder, else the user profile, else the current folder.
+QString documentsFallback(const UserFileContext &ctx)
 {
-    return ctx.homeDir.isEmpty() ? QStringLiteral(".") : ctx.homeDir;
+    for (const QString &candidate : {ctx.homeDir, ctx.userProfileDir}) {
+        if (!candidate.trimmed().isEmpty())
+            return candidate;
+    }
+    return QStringLiteral(".");
 }
 
 } // namespace
@@ -84,10 +90,26 @@ FileResult _ensureBackupFolder(const QString &path)
     return FileResult::failure(QStringLiteral("cannot create folder %1").arg(QDir::toNativeSeparators(path)));
 }
 
+QString _documentsFolderPath(const UserFileContext &ctx)
+{
+    if (!ctx.documentsDir.trimmed().isEmpty())
+        return ctx.documentsDir;
+    return documentsFallback(ctx);
+}
+
+FileResult _documentsFolder(const UserFileContext &ctx)
+{
+    if (!ctx.documentsDir.trimmed().isEmpty()) {
+        const FileResult documents = _ensureBackupFolder(ctx.documentsDir);
+        if (documents.ok)
+            return documents;
+    }
+    return _ensureBackupFolder(documentsFallback(ctx));
+}
+
 QString _defaultBackupFolderPath(const UserFileContext &ctx)
 {
-    return homeOrCurrent(ctx) + sep() + QStringLiteral("Documents") + sep() + QStringLiteral("Folvarin") + sep()
-        + QStringLiteral("Backups");
+    return _documentsFolderPath(ctx) + sep() + QStringLiteral("Folvarin") + sep() + QStringLiteral("Backups");
 }
 
 FileResult _resolveExportDir(const UserFileContext &ctx)
@@ -102,8 +124,10 @@ FileResult _resolveExportDir(const UserFileContext &ctx)
         }
         // Any failure in the chosen folder falls back to the default layout.
     }
-    const QString fallbackBase = homeOrCurrent(ctx) + sep() + QStringLiteral("Documents") + sep()
-        + QStringLiteral("Folvarin") + sep() + QStringLiteral("Exports");
+    const FileResult documents = _documentsFolder(ctx);
+    if (!documents.ok)
+        return documents;
+    const QString fallbackBase = documents.path + sep() + QStringLiteral("Folvarin") + sep() + QStringLiteral("Exports");
     return _ensureBackupFolder(_backupFolderForCurrentUser(fallbackBase, ctx));
 }
 

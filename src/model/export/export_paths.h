@@ -28,11 +28,19 @@ QString _backupFolderForCurrentUser(const QString &base, const UserFileContext &
 // Creates the folder with any missing parents.
 FileResult _ensureBackupFolder(const QString &path);
 
-// home/Documents/Folvarin/Backups (the current folder when home is unknown).
+// The one documents folder that exports, reports, attachment folders and the default backup folder
+// hang off: the desktop's documents folder; without one, the home folder, the user profile or the
+// current folder, whichever is known first.
+QString _documentsFolderPath(const UserFileContext &ctx);
+// That folder, created when missing; when the desktop's one cannot be made, the one that stands for
+// it without one.
+FileResult _documentsFolder(const UserFileContext &ctx);
+
+// documents/Folvarin/Backups.
 QString _defaultBackupFolderPath(const UserFileContext &ctx);
 
 // The export folder, created when missing: <setting>/<user>/Exports when the setting names an
-// existing folder, else home/Documents/Folvarin/Exports/<user>.
+// existing folder, else documents/Folvarin/Exports/<user>.
 FileResult _resolveExportDir(const UserFileContext &ctx);
 
 // Every character other than ASCII letters, digits, '_' and '-' becomes '_' (per UTF-16 unit).

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <sys/stat.h>
@@ -28,7 +29,7 @@ QString randomPrivateFolder()
 {
     // Kept for the session: the print handler or the browser may read the file after we return.
     static QTemporaryDir *dir = [] {
-        auto *d = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/folvarin-XXXXXX"));
+        auto *d = new QTemporaryDir(systemTempFolder() + QStringLiteral("/folvarin-XXXXXX"));
         d->setAutoRemove(false);
         return d;
     }();
@@ -37,9 +38,17 @@ QString randomPrivateFolder()
 
 } // namespace
 
+QString systemTempFolder()
+{
+    // QDir::tempPath() is empty when TMPDIR names a folder that does not exist, which would put
+    // the folder at the filesystem's root.
+    const QString fromEnvironment = QDir::tempPath();
+    return fromEnvironment.isEmpty() ? QStringLiteral(P_tmpdir) : fromEnvironment;
+}
+
 FileResult privateTempDir()
 {
-    const QString path = QDir::tempPath() + QStringLiteral("/folvarin-") + QString::number(::getuid());
+    const QString path = systemTempFolder() + QStringLiteral("/folvarin-") + QString::number(::getuid());
     const QByteArray native = QFile::encodeName(path);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         return FileResult::failure(QString::fromLocal8Bit(std::strerror(errno)));

@@ -7,6 +7,9 @@
 
 namespace folvarin {
 
+// The temporary folder TMPDIR names when it exists, else the system's own (/tmp).
+QString systemTempFolder();
+
 // The user's own folder inside the system temporary folder (mode 0700, owned by this user), created
 // when missing. A folder of that name that is a link, belongs to someone else or is open to others is
 // never used: a fresh private folder with a random name takes its place.

@@ -35,6 +35,8 @@ template<typename T>
 struct Result {
     std::optional<BackendError> error;
     T value{};
+    // Rows a select that may leave unreadable rows out (TableQuery::skipUnreadable) left out.
+    int unreadableRows = 0;
     bool ok() const { return !error.has_value(); }
     static Result success(T v) { Result r; r.value = std::move(v); return r; }
     static Result failure(BackendError e) { Result r; r.error = std::move(e); return r; }
@@ -60,6 +62,11 @@ struct TableQuery {
     bool ascending = true;
     int limit = -1;
     bool maybeSingle = false; // at most one row: value is the row object or null
+    // A row that cannot be read (a document nesting too deep) is left out and counted in
+    // Result::unreadableRows instead of failing the select (a select of at most one row still
+    // fails). Only for a list that is never written back whole: a document read as missing would
+    // be saved over.
+    bool skipUnreadable = false;
 
     explicit TableQuery(QString t) : table(std::move(t)) {}
     TableQuery &select(const QString &cols) { columns = cols; return *this; }
@@ -68,6 +75,7 @@ struct TableQuery {
     TableQuery &order(const QString &col, bool asc = true) { orderColumn = col; ascending = asc; return *this; }
     TableQuery &limitTo(int n) { limit = n; return *this; }
     TableQuery &atMostOne() { maybeSingle = true; return *this; }
+    TableQuery &skippingUnreadable() { skipUnreadable = true; return *this; }
 };
 
 using SessionCallback = std::function<void(Result<Session>)>;

@@ -44,6 +44,63 @@ QString shortErrorText(const QString &text, int maxChars)
     return out;
 }
 
+namespace {
+
+QString withoutMarkup(QString html)
+{
+    static const QRegularExpression hidden(
+        QStringLiteral("<!--.*?-->|<(script|style|head)\\b[^>]*>.*?</\\1\\s*>"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    html.remove(hidden);
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>|<[^>]*$"));
+    html.replace(tag, QStringLiteral(" "));
+    static const QRegularExpression numeric(QStringLiteral("&#(x[0-9a-fA-F]{1,6}|[0-9]{1,7});"));
+    QRegularExpressionMatch m;
+    qsizetype from = 0;
+    while ((m = numeric.match(html, from)).hasMatch()) {
+        const QString n = m.captured(1);
+        bool ok = false;
+        const uint code = n.startsWith(QLatin1Char('x')) ? n.mid(1).toUInt(&ok, 16) : n.toUInt(&ok, 10);
+        const QString ch = ok && code > 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF)
+            ? QString::fromUcs4(reinterpret_cast<const char32_t *>(&code), 1)
+            : QStringLiteral(" ");
+        html.replace(m.capturedStart(), m.capturedLength(), ch);
+        from = m.capturedStart() + ch.size();
+    }
+    html.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
+    html.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+    html.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+    html.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+    html.replace(QStringLiteral("&#39;"), QStringLiteral("'"));
+    html.replace(QStringLiteral("&apos;"), QStringLiteral("'"));
+    html.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    return html.simplified();
+}
+
+} // namespace
+
+std::optional<QString> errorPageText(int status, const QString &body)
+{
+    const QString t = body.trimmed();
+    static const QRegularExpression page(QStringLiteral("<(!doctype\\s+html|html|head|body|title|h1|center)\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    if (!t.startsWith(QLatin1Char('<')) || !page.match(t).hasMatch())
+        return std::nullopt;
+    static const QRegularExpression title(QStringLiteral("<title\\b[^>]*>(.*?)</title\\s*>"),
+                                          QRegularExpression::CaseInsensitiveOption
+                                              | QRegularExpression::DotMatchesEverythingOption);
+    QString text = withoutMarkup(title.match(t).captured(1));
+    if (text.isEmpty())
+        text = withoutMarkup(t);
+    const QString code = QString::number(status);
+    if (text.isEmpty())
+        return QStringLiteral("HTTP ") + code;
+    // "502 Bad Gateway" reads "HTTP 502 Bad Gateway", without the status twice.
+    if (text.startsWith(code + QLatin1Char(' ')) || text == code)
+        return QStringLiteral("HTTP ") + text;
+    return QStringLiteral("HTTP ") + code + QStringLiteral(": ") + text;
+}
+
 QString backendErrorText(const QString &message, const Backend *backend)
 {
     QStringList secrets;

@@ -4,10 +4,14 @@
 #include "platform/preferences.h"
 #include "platform/secrets/secret_store.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QThreadPool>
+#include <QThread>
 #include <QTimer>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <utility>
 
 namespace folvarin {
 
@@ -25,8 +29,6 @@ EmbeddedStore::Options storeOptions(const EmbeddedBackend::Options &o)
     return s;
 }
 
-const QString kVerified = QStringLiteral("ok");
-
 // A write answers like the hosted service asked for no rows back: an empty array.
 Result<Json> withoutRows(Result<Json> r)
 {
@@ -37,6 +39,153 @@ Result<Json> withoutRows(Result<Json> r)
 
 } // namespace
 
+// What lives on the store's thread: the store with its connection, and the sessions that thread
+// refreshed. A call carries the session it was made under; when that session's access token was
+// refreshed meanwhile by an earlier call, it runs with the newest one.
+struct EmbeddedBackend::Side {
+    explicit Side(const EmbeddedStore::Options &options) : store(options) {}
+
+    EmbeddedStore store;
+    std::optional<BackendError> openError;
+    // Access token -> the session its refresh gave.
+    QHash<QString, Session> rotated;
+    // Set by liveUser when it refreshed: the access tokens it replaced and the new session.
+    std::optional<std::pair<QStringList, Session>> refreshed;
+
+    Session latest(const Session &asked, QStringList *chain = nullptr) const
+    {
+        Session s = asked;
+        if (chain)
+            *chain << s.accessToken;
+        for (auto it = rotated.find(s.accessToken); it != rotated.end(); it = rotated.find(s.accessToken)) {
+            s = it.value();
+            if (chain)
+                *chain << s.accessToken;
+        }
+        return s;
+    }
+
+    // The signed-in user behind the call's session, refreshing an expired access token.
+    Result<Session> liveUser(const std::optional<Session> &asked)
+    {
+        if (openError)
+            return Result<Session>::failure(*openError);
+        if (!asked)
+            return Result<Session>::failure(errs::noSession());
+        QStringList chain;
+        const Session current = latest(*asked, &chain);
+        auto user = store.userForAccessToken(current.accessToken);
+        if (!user.ok() && user.error->code == QLatin1String("PGRST303")) {
+            auto r = store.refreshSession(current.refreshToken);
+            if (!r.ok())
+                return Result<Session>::failure(errs::jwtExpired());
+            rotated.insert(current.accessToken, r.value);
+            refreshed = std::make_pair(chain, r.value);
+            return Result<Session>::success(r.value);
+        }
+        return user;
+    }
+};
+
+// The store's thread: runs the queued calls one at a time and tells the backend, by a queued call
+// on its own thread, that answers are ready. The store is opened, used and closed there only.
+class EmbeddedBackend::Worker
+{
+public:
+    using Job = std::function<void(Side &)>;
+
+    Worker(const EmbeddedStore::Options &options, EmbeddedBackend *owner) : m_options(options), m_owner(owner)
+    {
+        m_thread.reset(QThread::create([this] { run(); }));
+        m_thread->setObjectName(QStringLiteral("folvarin-embedded-store"));
+        m_thread->start();
+    }
+
+    // What was asked before still runs (nothing typed is lost), unanswered; then the store closes.
+    ~Worker()
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        m_thread->wait();
+    }
+
+    void post(quint64 id, Job job)
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_jobs.emplace_back(id, std::move(job));
+        }
+        m_wake.notify_one();
+    }
+
+    // The calls answered since the last time, in the order they were made.
+    std::vector<quint64> takeFinished()
+    {
+        std::lock_guard lock(m_lock);
+        m_notified = false;
+        return std::exchange(m_finished, {});
+    }
+
+    std::optional<BackendError> openError()
+    {
+        std::unique_lock lock(m_lock);
+        m_wake.wait(lock, [this] { return m_opened; });
+        return m_openError;
+    }
+
+private:
+    void run()
+    {
+        Side side(m_options);
+        side.openError = side.store.open();
+        {
+            std::lock_guard lock(m_lock);
+            m_opened = true;
+            m_openError = side.openError;
+        }
+        m_wake.notify_all();
+        for (;;) {
+            std::pair<quint64, Job> job;
+            {
+                std::unique_lock lock(m_lock);
+                m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+                if (m_jobs.empty())
+                    break;
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            job.second(side);
+            job.second = nullptr;
+            bool notify = false;
+            {
+                std::lock_guard lock(m_lock);
+                if (!m_stopping) {
+                    m_finished.push_back(job.first);
+                    notify = !std::exchange(m_notified, true);
+                }
+            }
+            // The owner waits for this thread before it goes, so it is still there.
+            if (notify)
+                QMetaObject::invokeMethod(m_owner, "deliverAnswers", Qt::QueuedConnection);
+        }
+    }
+
+    const EmbeddedStore::Options m_options;
+    EmbeddedBackend *const m_owner;
+    std::unique_ptr<QThread> m_thread;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<std::pair<quint64, Job>> m_jobs;
+    std::vector<quint64> m_finished;
+    bool m_notified = false;
+    bool m_stopping = false;
+    bool m_opened = false;
+    std::optional<BackendError> m_openError;
+};
+
 QString EmbeddedBackend::defaultDataDir(const QString &configured)
 {
     if (!configured.trimmed().isEmpty())
@@ -45,13 +194,72 @@ QString EmbeddedBackend::defaultDataDir(const QString &configured)
 }
 
 EmbeddedBackend::EmbeddedBackend(Options options, SecretStore *secrets, QObject *parent)
-    : Backend(parent), m_options(std::move(options)), m_store(storeOptions(m_options)), m_secrets(secrets)
+    : Backend(parent), m_options(std::move(options)), m_secrets(secrets)
 {
-    m_openError = m_store.open();
+    const EmbeddedStore::Options so = storeOptions(m_options);
+    {
+        // Paths only: the store itself is opened on its own thread.
+        const EmbeddedStore paths(so);
+        m_databasePath = paths.databasePath();
+        m_outboxPath = paths.outboxPath();
+    }
+    m_worker = std::make_unique<Worker>(so, this);
     restore();
 }
 
-EmbeddedBackend::~EmbeddedBackend() = default;
+EmbeddedBackend::~EmbeddedBackend()
+{
+    m_worker.reset();
+}
+
+QString EmbeddedBackend::databasePath() const { return m_databasePath; }
+
+QString EmbeddedBackend::outboxPath() const { return m_outboxPath; }
+
+std::optional<BackendError> EmbeddedBackend::openError() const
+{
+    return m_worker->openError();
+}
+
+template<typename T>
+void EmbeddedBackend::submit(QObject *context, std::function<void(Result<T>)> done,
+                             std::function<Result<T>(Side &)> work, std::function<void(Result<T> &)> answered)
+{
+    struct Answer {
+        std::optional<Result<T>> result;
+        std::optional<std::pair<QStringList, Session>> refreshed;
+    };
+    auto answer = std::make_shared<Answer>();
+    const quint64 id = ++m_nextJob;
+    QPointer<QObject> ctx(context ? context : this);
+    m_answers.insert(id, [this, answer, ctx, done = std::move(done), answered = std::move(answered)]() mutable {
+        if (answer->refreshed && m_session && answer->refreshed->first.contains(m_session->accessToken))
+            adoptSession(answer->refreshed->second, AuthEvent::TokenRefreshed);
+        Result<T> r = std::move(*answer->result);
+        if (answered)
+            answered(r);
+        if (ctx)
+            reply(ctx.data(), std::move(done), std::move(r));
+    });
+    m_worker->post(id, [answer, work = std::move(work)](Side &side) {
+        side.refreshed.reset();
+        answer->result = work(side);
+        answer->refreshed = std::exchange(side.refreshed, std::nullopt);
+    });
+}
+
+void EmbeddedBackend::deliverAnswers()
+{
+    // An auth event emitted on the way may end this backend.
+    QPointer<EmbeddedBackend> self(this);
+    for (quint64 id : m_worker->takeFinished()) {
+        std::function<void()> then = m_answers.take(id);
+        if (then)
+            then();
+        if (!self)
+            return;
+    }
+}
 
 template<typename R>
 void EmbeddedBackend::reply(QObject *context, std::function<void(R)> done, R result)
@@ -61,7 +269,9 @@ void EmbeddedBackend::reply(QObject *context, std::function<void(R)> done, R res
     QPointer<QObject> ctx(context ? context : this);
     if (!ctx)
         return;
-    QTimer::singleShot(0, ctx.data(), [done = std::move(done), result = std::move(result)] { done(result); });
+    QTimer::singleShot(0, ctx.data(), [done = std::move(done), result = std::move(result)]() mutable {
+        done(std::move(result));
+    });
 }
 
 void EmbeddedBackend::emitLater(AuthEvent event)
@@ -89,66 +299,42 @@ void EmbeddedBackend::clearSession()
 
 void EmbeddedBackend::restore()
 {
-    if (!m_secrets || m_openError) {
+    if (!m_secrets) {
         emitLater(AuthEvent::InitialSession);
         return;
     }
     m_restoring = true;
     m_secrets->readSecret(m_options.secretKey, this, [this](std::optional<QString> token, const QString &) {
-        m_restoring = false;
         // A sign-in that happened meanwhile wins over the stored session.
-        if (token && !token->isEmpty() && !m_session) {
-            auto r = m_store.refreshSession(*token);
-            if (r.ok()) {
-                m_session = r.value;
-                m_secrets->writeSecret(m_options.secretKey, r.value.refreshToken, this, nullptr);
-            } else {
-                m_secrets->removeSecret(m_options.secretKey, this, nullptr);
-            }
+        if (!token || token->isEmpty() || m_session) {
+            m_restoring = false;
+            Q_EMIT authStateChanged(AuthEvent::InitialSession);
+            return;
         }
-        Q_EMIT authStateChanged(AuthEvent::InitialSession);
-    });
-}
-
-void EmbeddedBackend::offThread(std::function<QString()> work, std::function<void(QString)> then)
-{
-    const quint64 id = ++m_nextJob;
-    m_jobs.insert(id, std::move(then));
-    QPointer<EmbeddedBackend> self(this);
-    QThreadPool::globalInstance()->start([work = std::move(work), self, id] {
-        const QString result = work();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, id, result] {
-                if (self)
-                    self->onWorkDone(id, result);
+        auto unopened = std::make_shared<bool>(false);
+        submit<Session>(
+            this, nullptr,
+            [token = *token, unopened](Side &side) {
+                if (side.openError) {
+                    *unopened = true;
+                    return Result<Session>::failure(*side.openError);
+                }
+                return side.store.refreshSession(token);
             },
-            Qt::QueuedConnection);
+            [this, unopened](Result<Session> &r) {
+                m_restoring = false;
+                if (!m_session && m_secrets) {
+                    if (r.ok()) {
+                        m_session = r.value;
+                        m_secrets->writeSecret(m_options.secretKey, r.value.refreshToken, this, nullptr);
+                    } else if (!*unopened) {
+                        // A store that could not be opened says nothing about the stored token.
+                        m_secrets->removeSecret(m_options.secretKey, this, nullptr);
+                    }
+                }
+                Q_EMIT authStateChanged(AuthEvent::InitialSession);
+            });
     });
-}
-
-void EmbeddedBackend::onWorkDone(quint64 id, const QString &result)
-{
-    auto then = m_jobs.take(id);
-    if (then)
-        then(result);
-}
-
-Result<Session> EmbeddedBackend::liveUser()
-{
-    if (m_openError)
-        return Result<Session>::failure(*m_openError);
-    if (!m_session)
-        return Result<Session>::failure(errs::noSession());
-    auto user = m_store.userForAccessToken(m_session->accessToken);
-    if (!user.ok() && user.error->code == QLatin1String("PGRST303")) {
-        auto refreshed = m_store.refreshSession(m_session->refreshToken);
-        if (!refreshed.ok())
-            return Result<Session>::failure(errs::jwtExpired());
-        adoptSession(refreshed.value, AuthEvent::TokenRefreshed);
-        return Result<Session>::success(refreshed.value);
-    }
-    return user;
 }
 
 // ---- auth -----------------------------------------------------------------------------------------
@@ -156,124 +342,142 @@ Result<Session> EmbeddedBackend::liveUser()
 void EmbeddedBackend::signInWithPassword(const QString &email, const QString &password, QObject *context,
                                          SessionCallback done)
 {
-    if (m_openError)
-        return reply(context, done, Result<Session>::failure(*m_openError));
-    const EmbeddedStore::Credential cred = m_store.credentialFor(email);
-    QPointer<QObject> ctx(context ? context : this);
-    offThread([password, stored = cred.storedHash] { return AuthCrypto::verifyPassword(password, stored) ? kVerified : QString(); },
-              [this, ctx, done, userId = cred.userId](const QString &verdict) {
-                  Result<Session> r = verdict == kVerified && !userId.isEmpty()
-                      ? m_store.openSession(userId)
-                      : Result<Session>::failure(errs::invalidCredentials());
-                  if (r.ok())
-                      adoptSession(r.value, AuthEvent::SignedIn);
-                  if (ctx)
-                      reply(ctx.data(), done, r);
-              });
+    // The password check (slow hashing) runs on the store's thread with the lookups.
+    submit<Session>(
+        context, std::move(done),
+        [email, password](Side &side) {
+            if (side.openError)
+                return Result<Session>::failure(*side.openError);
+            return side.store.signInWithPassword(email, password);
+        },
+        [this](Result<Session> &r) {
+            if (r.ok())
+                adoptSession(r.value, AuthEvent::SignedIn);
+        });
 }
 
 void EmbeddedBackend::signUp(const QString &email, const QString &password, const Json &userMetadata,
                              const QString &emailRedirectTo, QObject *context, SessionCallback done)
 {
-    if (m_openError)
-        return reply(context, done, Result<Session>::failure(*m_openError));
-    if (auto e = EmbeddedStore::checkSignUpInput(email, password))
-        return reply(context, done, Result<Session>::failure(*e));
-    QPointer<QObject> ctx(context ? context : this);
-    const int iterations = m_store.options().passwordIterations;
-    offThread([password, iterations] { return AuthCrypto::hashPassword(password, iterations); },
-              [this, ctx, done, email, userMetadata, emailRedirectTo](const QString &hash) {
-                  // New users are confirmed at once but signed in only from the login form.
-                  auto r = m_store.createUser(email, hash, userMetadata, emailRedirectTo);
-                  if (ctx)
-                      reply(ctx.data(), done, r);
-              });
+    // New users are confirmed at once but signed in only from the login form.
+    submit<Session>(context, std::move(done), [email, password, userMetadata, emailRedirectTo](Side &side) {
+        if (side.openError)
+            return Result<Session>::failure(*side.openError);
+        return side.store.signUp(email, password, userMetadata, emailRedirectTo);
+    });
 }
 
 void EmbeddedBackend::resendSignUpConfirmation(const QString &email, const QString &emailRedirectTo,
                                                QObject *context, UnitCallback done)
 {
-    if (m_openError)
-        return reply(context, done, Result<Unit>::failure(*m_openError));
-    reply(context, done, m_store.resendConfirmation(email, emailRedirectTo));
+    submit<Unit>(context, std::move(done), [email, emailRedirectTo](Side &side) {
+        if (side.openError)
+            return Result<Unit>::failure(*side.openError);
+        return side.store.resendConfirmation(email, emailRedirectTo);
+    });
 }
 
 void EmbeddedBackend::resetPasswordForEmail(const QString &email, QObject *context, UnitCallback done)
 {
-    if (m_openError)
-        return reply(context, done, Result<Unit>::failure(*m_openError));
-    reply(context, done, m_store.sendRecovery(email));
+    submit<Unit>(context, std::move(done), [email](Side &side) {
+        if (side.openError)
+            return Result<Unit>::failure(*side.openError);
+        return side.store.sendRecovery(email);
+    });
 }
 
 void EmbeddedBackend::verifyRecoveryCode(const QString &email, const QString &code, QObject *context,
                                          SessionCallback done)
 {
-    if (m_openError)
-        return reply(context, done, Result<Session>::failure(*m_openError));
-    auto r = m_store.verifyRecovery(email, code);
-    if (r.ok())
-        adoptSession(r.value, AuthEvent::PasswordRecovery);
-    reply(context, done, r);
+    submit<Session>(
+        context, std::move(done),
+        [email, code](Side &side) {
+            if (side.openError)
+                return Result<Session>::failure(*side.openError);
+            return side.store.verifyRecovery(email, code);
+        },
+        [this](Result<Session> &r) {
+            if (r.ok())
+                adoptSession(r.value, AuthEvent::PasswordRecovery);
+        });
 }
 
 void EmbeddedBackend::setSessionFromRefreshToken(const QString &refreshToken, QObject *context,
                                                  SessionCallback done)
 {
-    if (m_openError)
-        return reply(context, done, Result<Session>::failure(*m_openError));
-    auto r = m_store.refreshSession(refreshToken.trimmed());
-    if (r.ok())
-        adoptSession(r.value, AuthEvent::SignedIn);
-    reply(context, done, r);
+    submit<Session>(
+        context, std::move(done),
+        [token = refreshToken.trimmed()](Side &side) {
+            if (side.openError)
+                return Result<Session>::failure(*side.openError);
+            return side.store.refreshSession(token);
+        },
+        [this](Result<Session> &r) {
+            if (r.ok())
+                adoptSession(r.value, AuthEvent::SignedIn);
+        });
 }
 
 void EmbeddedBackend::updatePassword(const QString &newPassword, QObject *context, UnitCallback done)
 {
-    auto user = liveUser();
-    if (!user.ok())
-        return reply(context, done, Result<Unit>::failure(*user.error));
-    if (newPassword.size() < 6)
-        return reply(context, done, Result<Unit>::failure(errs::weakPassword()));
-    QPointer<QObject> ctx(context ? context : this);
-    const int iterations = m_store.options().passwordIterations;
-    offThread([newPassword, iterations] { return AuthCrypto::hashPassword(newPassword, iterations); },
-              [this, ctx, done, userId = user.value.userId](const QString &hash) {
-                  // The session that changes the password is the one that stays.
-                  const QString keep = m_session && m_session->userId == userId ? m_session->accessToken : QString();
-                  auto r = m_store.setPasswordHash(userId, hash, keep);
-                  if (r.ok())
-                      emitLater(AuthEvent::UserUpdated);
-                  if (ctx)
-                      reply(ctx.data(), done, r);
-              });
+    submit<Unit>(
+        context, std::move(done),
+        [asked = m_session, newPassword](Side &side) {
+            auto user = side.liveUser(asked);
+            if (!user.ok())
+                return Result<Unit>::failure(*user.error);
+            // The session that changes the password is the one that stays.
+            const QString keep = side.latest(*asked).accessToken;
+            return side.store.updatePassword(user.value.userId, newPassword, keep);
+        },
+        [this](Result<Unit> &r) {
+            if (r.ok())
+                emitLater(AuthEvent::UserUpdated);
+        });
 }
 
 void EmbeddedBackend::signOut(QObject *context, UnitCallback done)
 {
-    if (m_session && !m_openError) {
-        // A session the store could not end stays, as when the hosted service cannot be reached.
-        auto r = m_store.signOut(m_session->accessToken);
-        if (!r.ok())
-            return reply(context, done, r);
-    }
-    clearSession();
-    reply(context, done, Result<Unit>::success({}));
+    // A session the store could not end stays, as when the hosted service cannot be reached.
+    const std::optional<Session> asked = m_session;
+    auto ended = std::make_shared<QStringList>();
+    submit<Unit>(
+        context, std::move(done),
+        [asked, ended](Side &side) {
+            if (!asked)
+                return Result<Unit>::success({});
+            if (side.openError) {
+                *ended << asked->accessToken;
+                return Result<Unit>::success({});
+            }
+            return side.store.signOut(side.latest(*asked, ended.get()).accessToken);
+        },
+        [this, hadSession = asked.has_value(), ended](Result<Unit> &r) {
+            // Only the session this call ended goes: one signed in meanwhile stays.
+            if (r.ok() && (hadSession ? m_session && ended->contains(m_session->accessToken) : !m_session))
+                clearSession();
+        });
 }
 
 void EmbeddedBackend::dropSession(QObject *context, UnitCallback done)
 {
-    if (m_session && !m_openError)
-        m_store.signOut(m_session->accessToken);
+    const std::optional<Session> asked = m_session;
     clearSession();
-    reply(context, done, Result<Unit>::success({}));
+    submit<Unit>(context, std::move(done), [asked](Side &side) {
+        if (asked && !side.openError)
+            side.store.signOut(side.latest(*asked).accessToken);
+        return Result<Unit>::success({});
+    });
 }
 
 // ---- tables ---------------------------------------------------------------------------------------
 
 void EmbeddedBackend::select(const TableQuery &query, QObject *context, JsonCallback done)
 {
-    auto user = liveUser();
-    reply(context, done, user.ok() ? m_store.select(user.value.userId, query) : Result<Json>::failure(*user.error));
+    submit<Json>(context, std::move(done), [asked = m_session, query](Side &side) {
+        auto user = side.liveUser(asked);
+        return user.ok() ? side.store.select(user.value.userId, query) : Result<Json>::failure(*user.error);
+    });
 }
 
 void EmbeddedBackend::insert(const QString &table, const Json &rows, QObject *context, JsonCallback done)
@@ -313,32 +517,39 @@ void EmbeddedBackend::remove(const QString &table, const std::vector<Filter> &fi
 
 void EmbeddedBackend::insertReturning(const QString &table, const Json &rows, QObject *context, JsonCallback done)
 {
-    auto user = liveUser();
-    reply(context, done, user.ok() ? m_store.insert(user.value.userId, table, rows) : Result<Json>::failure(*user.error));
+    submit<Json>(context, std::move(done), [asked = m_session, table, rows](Side &side) {
+        auto user = side.liveUser(asked);
+        return user.ok() ? side.store.insert(user.value.userId, table, rows) : Result<Json>::failure(*user.error);
+    });
 }
 
 void EmbeddedBackend::upsertReturning(const QString &table, const Json &rows, const QString &onConflict,
                                       QObject *context, JsonCallback done)
 {
-    auto user = liveUser();
-    reply(context, done,
-          user.ok() ? m_store.upsert(user.value.userId, table, rows, onConflict) : Result<Json>::failure(*user.error));
+    submit<Json>(context, std::move(done), [asked = m_session, table, rows, onConflict](Side &side) {
+        auto user = side.liveUser(asked);
+        return user.ok() ? side.store.upsert(user.value.userId, table, rows, onConflict)
+                         : Result<Json>::failure(*user.error);
+    });
 }
 
 void EmbeddedBackend::updateReturning(const QString &table, const Json &values, const std::vector<Filter> &filters,
                                       QObject *context, JsonCallback done)
 {
-    auto user = liveUser();
-    reply(context, done,
-          user.ok() ? m_store.update(user.value.userId, table, values, filters) : Result<Json>::failure(*user.error));
+    submit<Json>(context, std::move(done), [asked = m_session, table, values, filters](Side &side) {
+        auto user = side.liveUser(asked);
+        return user.ok() ? side.store.update(user.value.userId, table, values, filters)
+                         : Result<Json>::failure(*user.error);
+    });
 }
 
 void EmbeddedBackend::removeReturning(const QString &table, const std::vector<Filter> &filters, QObject *context,
                                       JsonCallback done)
 {
-    auto user = liveUser();
-    reply(context, done,
-          user.ok() ? m_store.remove(user.value.userId, table, filters) : Result<Json>::failure(*user.error));
+    submit<Json>(context, std::move(done), [asked = m_session, table, filters](Side &side) {
+        auto user = side.liveUser(asked);
+        return user.ok() ? side.store.remove(user.value.userId, table, filters) : Result<Json>::failure(*user.error);
+    });
 }
 
 void EmbeddedBackend::invokeFunction(const QString &name, const Json &body,
@@ -348,9 +559,10 @@ void EmbeddedBackend::invokeFunction(const QString &name, const Json &body,
     // The caller is known from the session; headers and time-out matter only over the network.
     Q_UNUSED(headers)
     Q_UNUSED(timeoutMs)
-    auto user = liveUser();
-    reply(context, done,
-          user.ok() ? m_store.invokeFunction(user.value, name, body) : Result<Json>::failure(*user.error));
+    submit<Json>(context, std::move(done), [asked = m_session, name, body](Side &side) {
+        auto user = side.liveUser(asked);
+        return user.ok() ? side.store.invokeFunction(user.value, name, body) : Result<Json>::failure(*user.error);
+    });
 }
 
 } // namespace folvarin

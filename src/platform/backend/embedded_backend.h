@@ -13,6 +13,8 @@ namespace folvarin {
 class SecretStore;
 
 // The default backend: the embedded store on this machine, behind the asynchronous interface.
+// The store and its connection live on a thread of their own: every call runs there, one at a
+// time in the order it was made (so writes keep their order), and its answer comes back here.
 // The session's refresh token is kept in `secrets` and the session is restored from it at start.
 class EmbeddedBackend : public Backend
 {
@@ -32,10 +34,11 @@ public:
     // The folder of the database and of the outbox, resolved from the settings.
     static QString defaultDataDir(const QString &configured);
 
-    QString databasePath() const { return m_store.databasePath(); }
-    QString outboxPath() const { return m_store.outboxPath(); }
-    // Set when the database could not be opened: every call then fails with it.
-    std::optional<BackendError> openError() const { return m_openError; }
+    QString databasePath() const;
+    QString outboxPath() const;
+    // Set when the database could not be opened: every call then fails with it. Waits for the
+    // store's thread to have tried.
+    std::optional<BackendError> openError() const;
     bool isRestoringSession() const override { return m_restoring; }
     bool confirmsSignUpAtOnce() const override { return true; }
 
@@ -75,26 +78,34 @@ public:
                         int timeoutMs, QObject *context, JsonCallback done) override;
 
 private:
+    class Worker;
+    struct Side;
+
+    // Runs `work` on the store's thread, behind every call made before it; back on this thread
+    // `answered` sees the result first (session changes), then `done` gets it while `context` lives.
+    template<typename T>
+    void submit(QObject *context, std::function<void(Result<T>)> done, std::function<Result<T>(Side &)> work,
+                std::function<void(Result<T> &)> answered = {});
+    // Hands the answers the store's thread has finished to their callers, in call order. Invoked by
+    // name from that thread, so the queued call carries no data of its own.
+    Q_INVOKABLE void deliverAnswers();
     template<typename R>
     void reply(QObject *context, std::function<void(R)> done, R result);
     void emitLater(AuthEvent event);
     void adoptSession(const Session &session, AuthEvent event);
     void clearSession();
     void restore();
-    // The signed-in user behind the current access token, refreshing an expired one.
-    Result<Session> liveUser();
-    // Runs `work` on a worker thread and `then` back on this thread, if this object still lives.
-    void offThread(std::function<QString()> work, std::function<void(QString)> then);
-    void onWorkDone(quint64 id, const QString &result);
 
     Options m_options;
-    EmbeddedStore m_store;
+    QString m_databasePath;
+    QString m_outboxPath;
     QPointer<SecretStore> m_secrets;
-    std::optional<BackendError> m_openError;
     std::optional<Session> m_session;
     bool m_restoring = false;
     quint64 m_nextJob = 0;
-    QHash<quint64, std::function<void(QString)>> m_jobs;
+    // Per call on its way: what runs here once the store's thread has answered it.
+    QHash<quint64, std::function<void()>> m_answers;
+    std::unique_ptr<Worker> m_worker;
 };
 
 } // namespace folvarin

@@ -1,6 +1,7 @@
 #include "platform/backend/embedded_store.h"
 
 #include "model/json_text.h"
+#include "model/timestamp.h"
 #include "platform/backend/backend_errors.h"
 #include "platform/backend/table_schema.h"
 
@@ -15,6 +16,7 @@
 #include <QUuid>
 #include <QVariant>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -29,9 +31,12 @@ constexpr qint64 kRecoveryLifetimeSecs = 3600;
 constexpr int kMinPasswordLength = 6;
 const QString kSystemSender = QStringLiteral("Folvarin <no-reply@localhost>");
 
+// UTC to the millisecond (2026-07-14T09:25:39.120Z), from the program's clock, so the times rows
+// keep compare as text with each other and with an instant written the same way.
 QString nowIso()
 {
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    const qint64 ms = Timestamp::now().toMSecsSinceEpoch();
+    return Timestamp::fromMicrosSinceEpoch(ms * 1000, true).toIsoString();
 }
 
 QString quoted(const QString &identifier)
@@ -108,9 +113,10 @@ Json fromSql(const TableSchema::Column &col, const QVariant &v, bool *unreadable
     case TableSchema::Type::Real: return Json(v.toDouble());
     case TableSchema::Type::Text: return Json(toStd(v.toString()));
     case TableSchema::Type::JsonDoc: {
-        const QByteArray text = v.toString().toUtf8();
+        // Selected as its stored bytes: the text is read once, by the parser.
+        const QByteArray text = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
         if (std::optional<Json> parsed = parseJsonLimited(text))
-            return *parsed;
+            return std::move(*parsed);
         // The acceptor builds nothing, so it checks a deep text without recursing.
         if (unreadable && Json::accept(text.constBegin(), text.constEnd()))
             *unreadable = true;
@@ -355,12 +361,40 @@ std::optional<BackendError> EmbeddedStore::createSchema()
             statements << QStringLiteral("CREATE INDEX IF NOT EXISTS ") + quoted(t.name + QStringLiteral("_owner_idx"))
                     + QStringLiteral(" ON ") + quoted(t.name) + u'(' + quoted(t.ownerColumn) + u')';
     }
-    statements << QStringLiteral("PRAGMA user_version = 1");
     for (const QString &s : statements) {
         QSqlQuery q(d);
         if (!q.exec(s))
             return errs::storeFailure(q.lastError().text());
     }
+    // A store made before a column was added gets it now; a stamped one starts from the row's
+    // creation time, so the rows keep their order by change.
+    for (const TableSchema &t : TableSchema::all()) {
+        QSqlQuery info(d);
+        if (!info.exec(QStringLiteral("PRAGMA table_info(") + quoted(t.name) + u')'))
+            return errs::storeFailure(info.lastError().text());
+        QSet<QString> have;
+        while (info.next())
+            have.insert(info.value(1).toString());
+        info.finish();
+        for (const auto &c : t.columns) {
+            if (have.contains(c.name) || c.notNull)
+                continue;
+            QSqlQuery add(d);
+            if (!add.exec(QStringLiteral("ALTER TABLE ") + quoted(t.name) + QStringLiteral(" ADD COLUMN ")
+                          + quoted(c.name) + u' ' + sqlType(c.type)))
+                return errs::storeFailure(add.lastError().text());
+            if (c.stampedOnWrite && t.column(QStringLiteral("created_at"))) {
+                QSqlQuery fill(d);
+                if (!fill.exec(QStringLiteral("UPDATE ") + quoted(t.name) + QStringLiteral(" SET ") + quoted(c.name)
+                               + QStringLiteral(" = ") + quoted(QStringLiteral("created_at")) + QStringLiteral(" WHERE ")
+                               + quoted(c.name) + QStringLiteral(" IS NULL")))
+                    return errs::storeFailure(fill.lastError().text());
+            }
+        }
+    }
+    QSqlQuery version(d);
+    if (!version.exec(QStringLiteral("PRAGMA user_version = 2")))
+        return errs::storeFailure(version.lastError().text());
     return std::nullopt;
 }
 
@@ -745,8 +779,11 @@ Result<Json> EmbeddedStore::select(const QString &userId, const TableQuery &quer
         return Result<Json>::failure(*where.error);
 
     QStringList names;
-    for (const auto *c : cols)
-        names << quoted(c->name);
+    for (const auto *c : cols) {
+        // A document comes as its UTF-8 bytes, not decoded into a text and encoded back.
+        names << (c->type == TableSchema::Type::JsonDoc ? QStringLiteral("CAST(%1 AS BLOB)").arg(quoted(c->name))
+                                                        : quoted(c->name));
+    }
     QString sql = QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
         + quoted(t.name) + where.value.sql;
     if (!query.orderColumn.isEmpty()) {
@@ -771,19 +808,28 @@ Result<Json> EmbeddedStore::select(const QString &userId, const TableQuery &quer
     if (!q.exec())
         return Result<Json>::failure(sqlError(&t, q.lastError()));
     Json rows = Json::array();
-    bool unreadable = false;
-    while (q.next())
-        rows.push_back(rowFrom(t, q, cols, &unreadable));
-    // Read as its text, such a document would be saved over on the next write.
-    if (unreadable)
-        return Result<Json>::failure(errs::storeFailure(
-            QStringLiteral("a stored document of %1 nests too deep to be read").arg(t.name)));
+    int skipped = 0;
+    while (q.next()) {
+        bool unreadable = false;
+        Json row = rowFrom(t, q, cols, &unreadable);
+        // Read as its text, such a document would be saved over on the next write: only a select
+        // that may leave rows out goes on without it.
+        if (unreadable && (!query.skipUnreadable || query.maybeSingle))
+            return Result<Json>::failure(errs::storeFailure(
+                QStringLiteral("a stored document of %1 nests too deep to be read").arg(t.name)));
+        if (unreadable)
+            ++skipped;
+        else
+            rows.push_back(std::move(row));
+    }
     if (query.maybeSingle) {
         if (rows.size() > 1)
             return Result<Json>::failure(errs::notSingle(qsizetype(rows.size())));
-        return Result<Json>::success(rows.empty() ? Json(nullptr) : rows.front());
+        return Result<Json>::success(rows.empty() ? Json(nullptr) : std::move(rows.front()));
     }
-    return Result<Json>::success(rows);
+    Result<Json> out = Result<Json>::success(std::move(rows));
+    out.unreadableRows = skipped;
+    return out;
 }
 
 Result<Json> EmbeddedStore::insert(const QString &userId, const QString &table, const Json &rows)
@@ -861,8 +907,16 @@ Result<Json> EmbeddedStore::writeRows(const QString &userId, const QString &tabl
         else if (owner->isNull() || owner->toString() != userId)
             return fail(errs::rowLevelSecurity(t.name));
         for (const auto &c : t.columns) {
-            if (c.defaultNow && !valueOf(c.name))
+            if (c.stampedOnWrite) {
+                // The store's own time of the write, whatever the row says: what changed since a
+                // time is what a later select by it finds.
+                values.erase(std::remove_if(values.begin(), values.end(),
+                                            [&c](const auto &p) { return p.first == &c; }),
+                             values.end());
                 values.emplace_back(&c, QVariant(nowIso()));
+            } else if (c.defaultNow && !valueOf(c.name)) {
+                values.emplace_back(&c, QVariant(nowIso()));
+            }
         }
 
         // An upsert that meets a row: merge over it, but only over the caller's own row.
@@ -960,8 +1014,16 @@ Result<Json> EmbeddedStore::update(const QString &userId, const QString &table, 
             return Result<Json>::failure(*v.error);
         if (c->name == t.ownerColumn && v.value.toString() != userId)
             return Result<Json>::failure(errs::rowLevelSecurity(t.name));
+        if (c->stampedOnWrite)
+            continue; // set below, by the store
         sets << quoted(c->name) + QStringLiteral(" = ?");
         setValues << v.value;
+    }
+    for (const auto &c : t.columns) {
+        if (c.stampedOnWrite && !sets.isEmpty()) {
+            sets << quoted(c.name) + QStringLiteral(" = ?");
+            setValues << nowIso();
+        }
     }
     auto where = buildWhere(t, userId, filters);
     if (!where.ok())

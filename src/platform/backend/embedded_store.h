@@ -15,8 +15,9 @@ namespace folvarin {
 struct TableSchema;
 
 // The embedded store itself: one SQLite file with the application's tables, the users and their
-// sessions, and an outbox folder for mail. Synchronous; EmbeddedBackend puts it behind the async
-// Backend interface. Table calls take the signed-in user's id and enforce row ownership.
+// sessions, and an outbox folder for mail. Synchronous, and used on one thread only (the one that
+// opens it); EmbeddedBackend puts it on a thread of its own behind the async Backend interface.
+// Table calls take the signed-in user's id and enforce row ownership.
 class EmbeddedStore
 {
 public:

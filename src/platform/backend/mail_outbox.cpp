@@ -1,12 +1,12 @@
 #include "platform/backend/mail_outbox.h"
 
+#include "model/export/atomic_file.h"
 #include "platform/backend/auth_crypto.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 
 namespace folvarin {
 
@@ -71,17 +71,10 @@ QString MailOutbox::write(const Message &m, QString *error) const
     if (!out.endsWith("\r\n"))
         out += "\r\n";
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    const FileResult written = writeFileAtomically(path, out, QFile::ReadOwner | QFile::WriteOwner);
+    if (!written.ok) {
         if (error)
-            *error = file.errorString();
-        return {};
-    }
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    file.write(out);
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
+            *error = written.error;
         return {};
     }
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);

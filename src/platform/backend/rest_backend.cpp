@@ -220,7 +220,8 @@ BackendError RestBackend::errorFromResponse(int status, const QByteArray &body, 
     }
     if (e.message.isEmpty()) {
         // An error page is cut short: shown whole, a large one would freeze the window.
-        const QString text = shown(QString::fromUtf8(body.left(16384)), kMaxErrorTextChars);
+        const QString raw = QString::fromUtf8(body.left(16384));
+        const QString text = shown(errorPageText(status, raw).value_or(raw), kMaxErrorTextChars);
         e.message = text.isEmpty() ? QStringLiteral("HTTP %1").arg(status) : text;
     }
     return e;
@@ -658,7 +659,10 @@ void RestBackend::tableCall(const QByteArray &verb, const QString &table, const 
             const bool isWrite = verb != "GET";
             if (a.body.trimmed().isEmpty() && isWrite)
                 return reply(ctx, done, Result<Json>::success(Json::array()));
-            const std::optional<Json> parsed = a.body.trimmed().isEmpty() ? std::nullopt : parseJsonLimited(a.body);
+            int skipped = 0;
+            const std::optional<Json> parsed = a.body.trimmed().isEmpty() ? std::nullopt
+                : shape == Shape::RowsSkippingUnreadable                 ? parseJsonRowsLimited(a.body, &skipped)
+                                                                         : parseJsonLimited(a.body);
             if (!parsed)
                 return reply(ctx, done, Result<Json>::failure(invalidAnswer(
                     a.status, a.body.trimmed().isEmpty() ? QStringLiteral("empty answer")
@@ -666,6 +670,9 @@ void RestBackend::tableCall(const QByteArray &verb, const QString &table, const 
                                                                shortErrorText(QString::fromUtf8(a.contentType), 80)))));
             Json j = *parsed;
             if (shape == Shape::AtMostOne) {
+                // No row comes as a 406 (or an empty list): a 200 of null is no answer of ours.
+                if (j.is_null())
+                    return reply(ctx, done, Result<Json>::failure(invalidAnswer(a.status, QStringLiteral("null for a row"))));
                 if (j.is_array()) {
                     if (j.size() > 1)
                         return reply(ctx, done, Result<Json>::failure(BackendError{
@@ -681,7 +688,9 @@ void RestBackend::tableCall(const QByteArray &verb, const QString &table, const 
                 j = Json::array({j});
             if (!j.is_array())
                 return reply(ctx, done, Result<Json>::failure(invalidAnswer(a.status, QStringLiteral("not a list of rows"))));
-            reply(ctx, done, Result<Json>::success(j));
+            Result<Json> rows = Result<Json>::success(std::move(j));
+            rows.unreadableRows = skipped;
+            reply(ctx, done, std::move(rows));
         });
     });
 }
@@ -707,7 +716,10 @@ void RestBackend::select(const TableQuery &query, QObject *context, JsonCallback
     Headers h;
     if (query.maybeSingle)
         h.append(qMakePair(QByteArray("Accept"), QByteArray("application/vnd.pgrst.object+json")));
-    tableCall("GET", query.table, q, h, {}, query.maybeSingle ? Shape::AtMostOne : Shape::Rows, context, done);
+    const Shape shape = query.maybeSingle ? Shape::AtMostOne
+        : query.skipUnreadable            ? Shape::RowsSkippingUnreadable
+                                          : Shape::Rows;
+    tableCall("GET", query.table, q, h, {}, shape, context, done);
 }
 
 void RestBackend::write(const QByteArray &verb, const QString &table, Query query, const QByteArray &prefer,
@@ -847,7 +859,8 @@ void RestBackend::invokeFunction(const QString &name, const Json &body, const QL
                  if (a.status != 200) {
                      BackendError e;
                      e.status = a.status;
-                     e.message = shortErrorText(masked(text.left(16384)));
+                     const QString start = text.left(16384);
+                     e.message = shortErrorText(masked(errorPageText(a.status, start).value_or(start)));
                      if (data && data->is_object() && data->contains("code") && (*data)["code"].is_string())
                          e.code = shortErrorText(textOf(*data, "code"), 64);
                      return reply(ctx, done, Result<Json>::failure(e));

@@ -96,7 +96,7 @@ private:
     void unitCall(const QString &path, const Query &query, const Json &body, QObject *context, UnitCallback done);
     // What a table call answers with: rows (a select, or a write asked for them), one row at most,
     // or nothing (a write).
-    enum class Shape { Rows, AtMostOne, Nothing };
+    enum class Shape { Rows, RowsSkippingUnreadable, AtMostOne, Nothing };
     void tableCall(const QByteArray &verb, const QString &table, const Query &query, const Headers &extra,
                    const QByteArray &body, Shape shape, QObject *context, JsonCallback done);
     void write(const QByteArray &verb, const QString &table, Query query, const QByteArray &prefer,

@@ -14,6 +14,7 @@ Column integer(const char *n, bool notNull = false) { return {QString::fromLatin
 Column json(const char *n) { return {QString::fromLatin1(n), Type::JsonDoc, false, false, false}; }
 Column now(const char *n) { return {QString::fromLatin1(n), Type::Text, false, false, true}; }
 Column serial(const char *n) { return {QString::fromLatin1(n), Type::Integer, true, true, false}; }
+Column stamped(const char *n) { return {QString::fromLatin1(n), Type::Text, false, false, false, true}; }
 
 TableSchema perYear(const char *name)
 {
@@ -34,7 +35,7 @@ std::vector<TableSchema> build()
     clientes.name = QStringLiteral("clientes");
     clientes.columns = {text("id", true), text("owner_id", true), text("nome"), text("nif"), text("responsavel"),
                         text("email"), text("telemovel"), text("tipo_cliente"), text("idioma_preferido"),
-                        json("anos"), text("lang"), now("created_at")};
+                        json("anos"), text("lang"), now("created_at"), stamped("updated_at")};
     clientes.primaryKey = {QStringLiteral("id")};
     clientes.ownerColumn = QStringLiteral("owner_id");
     all.push_back(clientes);

@@ -17,6 +17,7 @@ struct TableSchema {
         bool notNull = false;
         bool autoIncrement = false; // INTEGER PRIMARY KEY filled by the store
         bool defaultNow = false;    // filled with the current UTC time when not given
+        bool stampedOnWrite = false; // set to the current UTC time by every insert and update
     };
 
     QString name;

@@ -81,13 +81,13 @@ void DesktopFileActions::print(const QString &path, QObject *context, std::funct
 void DesktopFileActions::revealFile(const QString &path, QObject *context, std::function<void(bool)> done)
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    auto openFolder = [absolute, context, done] {
+    auto openFolder = [absolute](QObject *context, const std::function<void(bool)> &done) {
         const bool ok = QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(absolute).absolutePath()));
         reply(context, done, ok);
     };
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (fileManagerService.isEmpty() || !bus.isConnected()) {
-        openFolder();
+        openFolder(context, done);
         return;
     }
     // The file manager's own call selects the file; a desktop without it gets the folder.
@@ -96,13 +96,18 @@ void DesktopFileActions::revealFile(const QString &path, QObject *context, std::
                                                        QStringLiteral("ShowItems"));
     call << QStringList{QUrl::fromLocalFile(absolute).toString()} << QString();
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
+    // The bus may answer long after the page that asked has gone: such an answer is dropped.
+    QPointer<QObject> guard(context);
+    const bool hadContext = context != nullptr;
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [watcher, openFolder, context, done](QDBusPendingCallWatcher *) {
+                     [watcher, openFolder, guard, hadContext, done](QDBusPendingCallWatcher *) {
                          watcher->deleteLater();
+                         if (hadContext && !guard)
+                             return;
                          if (watcher->isError())
-                             openFolder();
+                             openFolder(guard.data(), done);
                          else
-                             reply(context, done, true);
+                             reply(guard.data(), done, true);
                      });
 }
 

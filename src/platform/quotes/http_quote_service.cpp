@@ -8,7 +8,10 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QTimer>
 #include <QUrlQuery>
+
+#include <utility>
 
 namespace folvarin {
 
@@ -52,8 +55,11 @@ HttpQuoteService::HttpQuoteService(Options options, QObject *parent)
     : QuoteService(parent)
     , m_options(std::move(options))
     , m_network(new QNetworkAccessManager(this))
+    , m_deadline(new QTimer(this))
 {
     setObjectName(QStringLiteral("httpQuoteService"));
+    m_deadline->setSingleShot(true);
+    connect(m_deadline, &QTimer::timeout, this, [this] { abortCurrent(false); });
     m_options.binanceBaseUrl = baseOr(m_options.binanceBaseUrl, defaultBinanceBaseUrl());
     m_options.stooqBaseUrl = baseOr(m_options.stooqBaseUrl, defaultStooqBaseUrl());
 }
@@ -96,7 +102,7 @@ std::optional<double> HttpQuoteService::readTickerPrice(const QString &body)
     const Json *price = jsonMember(*doc, "price");
     if (price && (price->is_object() || price->is_array()))
         return std::nullopt;
-    return parseDecimalNumber(price ? jsonToText(*price) : QString());
+    return asPrice(parseDecimalNumber(price ? jsonToText(*price) : QString()));
 }
 
 std::optional<double> HttpQuoteService::readLastClose(const QString &body)
@@ -108,7 +114,7 @@ std::optional<double> HttpQuoteService::readLastClose(const QString &body)
     const QStringList fields = lines.at(1).split(QLatin1Char(','));
     if (fields.size() < 7)
         return std::nullopt;
-    return parseDecimalNumber(fields.at(6));
+    return asPrice(parseDecimalNumber(fields.at(6)));
 }
 
 void HttpQuoteService::fetchTickerPrice(const QString &pair, QObject *context, PriceCallback done)
@@ -151,11 +157,41 @@ void HttpQuoteService::startNext()
     QNetworkRequest request(m_current->url);
     request.setRawHeader("User-Agent", "Folvarin/1.0");
     request.setTransferTimeout(m_options.transferTimeoutMs);
+    m_body.clear();
+    m_tooLarge = false;
+    m_timedOut = false;
     QNetworkReply *reply = m_network->get(request);
     m_reply = reply;
     if (m_current->context)
         connect(m_current->context, &QObject::destroyed, reply, &QNetworkReply::abort);
+    // A declared length above the limit ends the request before its body comes.
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+        if (reply == m_reply && reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > m_options.maxBodyBytes)
+            abortCurrent(true);
+    });
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+        if (reply == m_reply && !m_tooLarge && !m_timedOut && !takeBytes(reply))
+            abortCurrent(true);
+    });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply); });
+    m_deadline->start(m_options.deadlineMs);
+}
+
+// The body is taken as it arrives, so the limit is checked on what came rather than on what the
+// network layer would otherwise keep buffering.
+bool HttpQuoteService::takeBytes(QNetworkReply *reply)
+{
+    m_body.append(reply->read(m_options.maxBodyBytes + 1 - m_body.size()));
+    return m_body.size() <= m_options.maxBodyBytes;
+}
+
+void HttpQuoteService::abortCurrent(bool tooLarge)
+{
+    if (!m_reply || m_tooLarge || m_timedOut)
+        return;
+    (tooLarge ? m_tooLarge : m_timedOut) = true;
+    m_body.clear();
+    m_reply->abort(); // finishes the request at once
 }
 
 void HttpQuoteService::finish(QNetworkReply *reply)
@@ -163,19 +199,30 @@ void HttpQuoteService::finish(QNetworkReply *reply)
     reply->deleteLater();
     if (reply != m_reply || !m_current)
         return;
+    if (!m_tooLarge && !m_timedOut && !takeBytes(reply))
+        m_tooLarge = true;
     m_reply = nullptr;
+    m_deadline->stop();
     Request req = std::move(*m_current);
     m_current.reset();
+    const QByteArray bytes = std::exchange(m_body, QByteArray());
 
     GetResult result;
     const QString address = req.url.toString();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QByteArray bytes = reply->readAll();
-    if (status.isValid()) {
-        result.status = status.toInt();
-        if (result.status < 200 || result.status > 299) {
-            result.error = QStringLiteral("HTTP %1 for %2").arg(result.status).arg(address);
-        } else if (reply->error() != QNetworkReply::NoError) {
+    const int code = status.isValid() ? status.toInt() : 0;
+    if (status.isValid() && (code < 200 || code > 299)) {
+        result.status = code;
+        result.error = QStringLiteral("HTTP %1 for %2").arg(code).arg(address);
+    } else if (m_tooLarge) {
+        result.status = code;
+        result.error = QStringLiteral("Answer too large for %1").arg(address);
+    } else if (m_timedOut) {
+        result.status = code;
+        result.error = QStringLiteral("Timed out for %1").arg(address);
+    } else if (status.isValid()) {
+        result.status = code;
+        if (reply->error() != QNetworkReply::NoError) {
             // A 2xx whose body did not arrive whole (cut off, timed out).
             result.error = reply->errorString();
         } else {

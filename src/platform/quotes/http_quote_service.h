@@ -10,24 +10,31 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTimer;
 
 namespace folvarin {
 
 // The quote services over HTTP: the Binance ticker ("/api/v3/ticker/price") and the Stooq CSV quote
-// ("/q/l/"). Requests go out one at a time, in the order asked, each with "User-Agent: Folvarin/1.0"
-// and a transfer time-out after which it counts as failed.
+// ("/q/l/"). Requests go out one at a time, in the order asked, each with "User-Agent: Folvarin/1.0".
+// A request fails when its answer outgrows the size limit or it is not over by its deadline, counted
+// from its start (a body that trickles in never holds the queue); the next one then goes.
 class HttpQuoteService : public QuoteService
 {
     Q_OBJECT
 public:
     static constexpr int kTransferTimeoutMs = 15000;
+    static constexpr int kDeadlineMs = 15000;
+    // A quote answer is well under a kilobyte; anything near this is not one.
+    static constexpr qint64 kMaxBodyBytes = 1024 * 1024;
     static QString defaultBinanceBaseUrl() { return QStringLiteral("https://api.binance.com"); }
     static QString defaultStooqBaseUrl() { return QStringLiteral("https://stooq.com"); }
 
     struct Options {
         QString binanceBaseUrl; // empty: the public address
         QString stooqBaseUrl;   // empty: the public address
-        int transferTimeoutMs = kTransferTimeoutMs;
+        int transferTimeoutMs = kTransferTimeoutMs; // without a byte for this long
+        int deadlineMs = kDeadlineMs;               // from the request's start, whatever arrives
+        qint64 maxBodyBytes = kMaxBodyBytes;
     };
     // The installation settings quotes/binance_base_url and quotes/stooq_base_url.
     static Options optionsFrom(const AppConfig &config);
@@ -51,9 +58,9 @@ public:
 
     QUrl tickerPriceUrl(const QString &pair) const;
     QUrl lastCloseUrl(const QString &symbol) const;
-    // The "price" text of a ticker answer read as a number.
+    // The "price" text of a ticker answer read as a number; null unless it is a price (isPrice).
     static std::optional<double> readTickerPrice(const QString &body);
-    // The close (7th field) of the line under the CSV header.
+    // The close (7th field) of the line under the CSV header; null unless it is a price.
     static std::optional<double> readLastClose(const QString &body);
 
     // Requests asked for and not answered yet, the one on its way included.
@@ -68,12 +75,19 @@ private:
     };
     void startNext();
     void finish(QNetworkReply *reply);
+    bool takeBytes(QNetworkReply *reply); // false once the body passes the limit
+    void abortCurrent(bool tooLarge);
 
     Options m_options;
     QNetworkAccessManager *m_network = nullptr;
     std::deque<Request> m_queue;
     std::optional<Request> m_current;
     QPointer<QNetworkReply> m_reply;
+    QTimer *m_deadline = nullptr;
+    // The current answer's body as it arrives, and why it was cut off.
+    QByteArray m_body;
+    bool m_tooLarge = false;
+    bool m_timedOut = false;
 };
 
 } // namespace folvarin

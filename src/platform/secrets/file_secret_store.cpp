@@ -1,12 +1,13 @@
 #include "platform/secrets/file_secret_store.h"
 
+#include "model/export/atomic_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
-#include <QSaveFile>
 #include <QTimer>
 
 namespace folvarin {
@@ -77,14 +78,10 @@ QString FileSecretStore::writeNow(const QString &key, const std::optional<QStrin
     if (!QDir().mkpath(folder))
         return QStringLiteral("could not create the secrets folder");
     QFile::setPermissions(folder, kUserOnly | QFile::ExeOwner);
-    QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly))
-        return f.errorString();
-    // Restrict before any byte is written.
-    f.setPermissions(kUserOnly);
-    f.write(QJsonDocument(all).toJson(QJsonDocument::Compact));
-    if (!f.commit())
-        return f.errorString();
+    // Restricted before any byte is written; a failed write keeps every secret stored before.
+    const FileResult written = writeFileAtomically(m_path, QJsonDocument(all).toJson(QJsonDocument::Compact), kUserOnly);
+    if (!written.ok)
+        return written.error;
     QFile::setPermissions(m_path, kUserOnly);
     return {};
 }
@@ -109,6 +106,12 @@ void FileSecretStore::removeSecret(const QString &key, QObject *context, DoneCal
     const QString error = writeNow(key, std::nullopt);
     if (done)
         deliver(this, context, [done, error] { done(error); });
+}
+
+void FileSecretStore::checkSystemStore(QObject *context, AnswerCallback done)
+{
+    if (done)
+        deliver(this, context, [done] { done(false); });
 }
 
 } // namespace folvarin

@@ -17,6 +17,8 @@ public:
     void readSecret(const QString &key, QObject *context, ReadCallback done) override;
     void writeSecret(const QString &key, const QString &value, QObject *context, DoneCallback done) override;
     void removeSecret(const QString &key, QObject *context, DoneCallback done) override;
+    // A file is never the system's store.
+    void checkSystemStore(QObject *context, AnswerCallback done) override;
 
     // The same operations, at once.
     std::optional<QString> readNow(const QString &key, QString *error = nullptr) const;

@@ -86,4 +86,17 @@ void KeychainSecretStore::removeSecret(const QString &key, QObject *context, Don
     job->start();
 }
 
+void KeychainSecretStore::checkSystemStore(QObject *context, AnswerCallback done)
+{
+    auto *job = new QKeychain::ReadPasswordJob(m_service, this);
+    job->setKey(QStringLiteral("folvarin_keychain_check"));
+    QPointer<QObject> ctx(context ? context : this);
+    connect(job, &QKeychain::Job::finished, this, [job, ctx, done] {
+        const QKeychain::Error e = job->error();
+        if (done && ctx)
+            done(e == QKeychain::NoError || e == QKeychain::EntryNotFound);
+    });
+    job->start();
+}
+
 } // namespace folvarin

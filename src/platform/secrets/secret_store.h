@@ -25,6 +25,11 @@ public:
     virtual void readSecret(const QString &key, QObject *context, ReadCallback done) = 0;
     virtual void writeSecret(const QString &key, const QString &value, QObject *context, DoneCallback done) = 0;
     virtual void removeSecret(const QString &key, QObject *context, DoneCallback done) = 0;
+
+    // Whether the system's own secret store (a keychain service) answers now, rather than a file
+    // standing in for it: only then may a password the user asks to remember be kept.
+    using AnswerCallback = std::function<void(bool answers)>;
+    virtual void checkSystemStore(QObject *context, AnswerCallback done) = 0;
 };
 
 } // namespace folvarin
