@@ -46,7 +46,7 @@ private:
     static void settle(AccessibilityProbe &probe, int ms = 40)
     {
         QTest::qWait(ms);
-        probe.walk();
+        probe.readEarlierEvents();
     }
 
     static void signUp(AuthGate *gate, AccessibilityProbe &probe, const QString &email)
@@ -103,9 +103,10 @@ private Q_SLOTS:
         AuthGate *gate = app.authGate();
         settle(probe);
 
-        // Two sign-ups in a row, each ending on the sign-in form.
+        // Sign-ups in a row, each ending on the sign-in form.
         signUp(gate, probe, QStringLiteral("rui@costa.pt"));
-        signUp(gate, probe, QStringLiteral("ana@costa.pt"));
+        for (const char *who : {"ana", "eva", "rita", "joao"})
+            signUp(gate, probe, QString::fromLatin1(who) + QStringLiteral("@costa.pt"));
         signIn(gate, probe, QStringLiteral("rui@costa.pt"));
         auto *shell = qobject_cast<AppShell *>(gate->shell());
         QVERIFY(shell);

@@ -1,6 +1,7 @@
 #include "accessibility_probe.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QWidget>
 #include <QtGui/private/qguiapplication_p.h>
 #include <QtGui/qpa/qplatformaccessibility.h>
@@ -74,6 +75,10 @@ void AccessibilityProbe::onUpdate(QAccessibleEvent *event)
                                .arg(int(event->type()))
                                .arg(describe(event->object()), describe(dying));
     }
+    if (QObject *o = event->object()) {
+        if (!self->m_eventObjects.contains(o))
+            self->m_eventObjects.append(QPointer<QObject>(o));
+    }
     self->m_inEvent = true;
     // The bridge turns every event into its interface and sends the interface's path and state.
     if (QAccessibleInterface *iface = event->accessibleInterface()) {
@@ -129,6 +134,37 @@ void AccessibilityProbe::read(QAccessibleInterface *iface, int depth, QSet<QAcce
     const int n = iface->childCount();
     for (int i = 0; i < n; ++i)
         read(iface->child(i), depth + 1, seen);
+}
+
+int AccessibilityProbe::readEarlierEvents()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    int asked = 0;
+    const QList<QPointer<QObject>> objects = m_eventObjects;
+    m_eventObjects.clear();
+    for (const QPointer<QObject> &o : objects) {
+        if (!o)
+            continue;
+        m_eventObjects.append(o);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(o.data());
+        if (!iface || !iface->isValid())
+            continue;
+        ++asked;
+        remember(iface);
+        readOne(iface);
+        const int n = iface->childCount();
+        for (int i = 0; i < n; ++i)
+            readOne(iface->child(i));
+        if (QAccessibleInterface *parent = iface->parent()) {
+            readOne(parent);
+            (void)parent->indexOfChild(iface);
+        }
+        for (QAccessibleInterface *f = iface->focusChild(), *last = nullptr; f && f != last && f->isValid();
+             last = f, f = f->focusChild())
+            readOne(f);
+    }
+    return asked + walk();
 }
 
 int AccessibilityProbe::walk()

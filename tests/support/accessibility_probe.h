@@ -2,6 +2,8 @@
 
 #include <QAccessible>
 #include <QHash>
+#include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QTimer>
@@ -28,6 +30,10 @@ public:
     int walk();
     // Walks every `intervalMs` from the event loop, as a client's calls arrive between the steps.
     void readEvery(int intervalMs);
+    // After a step: lets the deferred deletions run, then asks again for the interface of every
+    // object an earlier event named that is still there, with its children, parent and focus
+    // child, as the bridge's later calls on the paths it sent do; the number asked.
+    int readEarlierEvents();
     // Events seen since the probe started.
     int events() const { return m_events; }
     // What went wrong, one line each.
@@ -43,6 +49,7 @@ private:
     QTimer m_timer;
     QSet<QAccessible::Id> m_ids;
     QHash<QAccessible::Id, QString> m_names;
+    QList<QPointer<QObject>> m_eventObjects;
     int m_events = 0;
     QStringList m_reports;
     bool m_inEvent = false;
