@@ -70,8 +70,11 @@ void readTable(const std::shared_ptr<ExportJob> &job, int index)
 
 QStringList AccountExport::tables()
 {
-    return {QStringLiteral("clientes"), QStringLiteral("pessoal_por_ano"), QStringLiteral("pressupostos_por_ano"),
-            QStringLiteral("carteira_digital_por_ano")};
+    // Every table whose rows carry the account in owner_id: the client-year documents, the saved
+    // comparisons and the attachment rows the comparison adds.
+    return {QStringLiteral("clientes"),         QStringLiteral("pessoal_por_ano"),
+            QStringLiteral("pressupostos_por_ano"), QStringLiteral("carteira_digital_por_ano"),
+            QStringLiteral("eni_lda_por_ano"),  QStringLiteral("cliente_anexos")};
 }
 
 Json AccountExport::document(const Timestamp &exportedAt, const QString &email, const QString &ownerId,

@@ -112,7 +112,7 @@ void AuthSignupForm::_signup()
                     [self, backend, email, redirect](Result<Session> r) {
         if (!r.ok()) {
             if (self) {
-                showToast(self, backendErrorText(*r.error, backend));
+                showToast(self, backendErrorText(SignupRules::refusalText(*r.error), backend));
                 self->m_busy = false;
                 self->redraw();
             }

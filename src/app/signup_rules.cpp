@@ -103,4 +103,17 @@ Json SignupRules::userMetadata(const SignupFields &f)
     return m;
 }
 
+QString SignupRules::refusalText(const BackendError &error)
+{
+    if (error.fromEmbeddedStore) {
+        if (error.code == QLatin1String("validation_failed"))
+            return QStringLiteral("Email inválido.");
+        if (error.code == QLatin1String("user_already_exists"))
+            return QStringLiteral("Este email já está registado. Entra com a tua palavra-passe.");
+        if (error.code == QLatin1String("weak_password"))
+            return QStringLiteral("A palavra-passe deve ter pelo menos 6 caracteres.");
+    }
+    return error.message;
+}
+
 } // namespace folvarin

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/json.h"
+#include "platform/backend/backend.h"
 
 #include <QString>
 
@@ -34,6 +35,9 @@ public:
     static std::optional<QString> firstProblem(const SignupFields &f);
     // User metadata in the order the account keeps it.
     static Json userMetadata(const SignupFields &f);
+    // What the form shows for a refused sign-up: the embedded store's own refusals (address not
+    // valid, address taken, weak password) in the form's Portuguese; any other text as it came.
+    static QString refusalText(const BackendError &error);
 };
 
 } // namespace folvarin

@@ -34,7 +34,7 @@ QStringList BackupImportDialog::lines(const Summary &s, bool isPt)
     return out;
 }
 
-void BackupImportDialog::ask(QWidget *parent, bool isPt, const Summary &s, std::function<void(bool, bool)> done)
+void BackupImportDialog::ask(QWidget *parent, bool isPt, const Summary &s, std::function<void(Answer)> done)
 {
     auto t = [isPt](const char *pt, const char *en) { return QString::fromUtf8(isPt ? pt : en); };
     auto *dialog = new QDialog(parent);
@@ -64,6 +64,7 @@ void BackupImportDialog::ask(QWidget *parent, bool isPt, const Summary &s, std::
     col->addWidget(note);
 
     QCheckBox *restore = nullptr;
+    QCheckBox *useBackupFolder = nullptr;
     if (s.hasSettings) {
         restore = new QCheckBox(t("Restaurar definições de backup", "Restore backup settings"), dialog);
         restore->setObjectName(QStringLiteral("backupImportRestoreSettings"));
@@ -74,17 +75,42 @@ void BackupImportDialog::ask(QWidget *parent, bool isPt, const Summary &s, std::
         what->setWordWrap(true);
         what->setForegroundRole(QPalette::PlaceholderText);
         col->addWidget(what);
-        // The folder is shown before it is applied: it also places the exports and attachments.
-        QString folderText = t("Pasta de backups: ", "Backup folder: ") + QDir::toNativeSeparators(s.folderToRestore);
-        if (!s.folderFromBackup && !s.backupFolderText.isEmpty()) {
-            folderText += t(" (a pasta do backup, ", " (the backup's folder, ") + s.backupFolderText
-                + t(", não existe neste computador)", ", does not exist on this computer)");
-        }
-        auto *folder = new QLabel(folderText, dialog);
+        // Both folders are shown: the base folder also places the attachments and the exports.
+        auto *folder = new QLabel(t("Pasta de backups atual: ", "Current backup folder: ")
+                                      + QDir::toNativeSeparators(s.currentFolder),
+                                  dialog);
         folder->setObjectName(QStringLiteral("backupImportFolder"));
         folder->setTextFormat(Qt::PlainText);
         folder->setWordWrap(true);
         col->addWidget(folder);
+        const bool offered = s.folderFromBackup && !s.folderToRestore.isEmpty()
+            && QDir::cleanPath(s.folderToRestore) != QDir::cleanPath(s.currentFolder);
+        if (offered) {
+            auto *theirs = new QLabel(t("Pasta do backup: ", "The backup's folder: ")
+                                          + QDir::toNativeSeparators(s.folderToRestore),
+                                      dialog);
+            theirs->setObjectName(QStringLiteral("backupImportBackupFolder"));
+            theirs->setTextFormat(Qt::PlainText);
+            theirs->setWordWrap(true);
+            col->addWidget(theirs);
+            useBackupFolder = new QCheckBox(t("Usar a pasta do backup (os anexos e as exportações mudam com ela)",
+                                              "Use the backup's folder (attachments and exports move along)"),
+                                            dialog);
+            useBackupFolder->setObjectName(QStringLiteral("backupImportUseBackupFolder"));
+            useBackupFolder->setChecked(false);
+            col->addWidget(useBackupFolder);
+            QObject::connect(restore, &QCheckBox::toggled, theirs, &QWidget::setEnabled);
+            QObject::connect(restore, &QCheckBox::toggled, useBackupFolder, &QWidget::setEnabled);
+        } else if (!s.backupFolderText.isEmpty() && !s.folderFromBackup) {
+            auto *away = new QLabel(t("A pasta do backup, ", "The backup's folder, ") + s.backupFolderText
+                                        + t(", não existe neste computador: a atual fica.",
+                                            ", does not exist on this computer: the current one stays."),
+                                    dialog);
+            away->setObjectName(QStringLiteral("backupImportBackupFolder"));
+            away->setTextFormat(Qt::PlainText);
+            away->setWordWrap(true);
+            col->addWidget(away);
+        }
         QObject::connect(restore, &QCheckBox::toggled, folder, &QWidget::setEnabled);
     }
 
@@ -100,10 +126,13 @@ void BackupImportDialog::ask(QWidget *parent, bool isPt, const Summary &s, std::
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
     QPointer<QWidget> alive(parent);
-    QObject::connect(dialog, &QDialog::finished, dialog, [alive, restore, done](int result) {
-        const bool restoreSettings = restore && restore->isChecked();
+    QObject::connect(dialog, &QDialog::finished, dialog, [alive, restore, useBackupFolder, done](int result) {
+        Answer answer;
+        answer.confirmed = result == QDialog::Accepted;
+        answer.restoreSettings = restore && restore->isChecked();
+        answer.useBackupFolder = answer.restoreSettings && useBackupFolder && useBackupFolder->isChecked();
         if (alive && done)
-            done(result == QDialog::Accepted, restoreSettings);
+            done(answer);
     });
     dialog->open();
 }

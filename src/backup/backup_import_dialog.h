@@ -11,7 +11,8 @@ class QWidget;
 namespace folvarin {
 
 // The confirmation before an import: what the file holds and whether its backup settings are
-// restored too (with the folder they would set). It does not close on a click outside it.
+// restored too. The base folder (which also places the attachments and exports) stays as it is
+// unless the user picks the backup's, both shown. It does not close on a click outside it.
 class BackupImportDialog
 {
 public:
@@ -25,16 +26,23 @@ public:
         std::vector<int> years;
         int clientCount = 0;
         bool hasSettings = false;
-        QString folderToRestore;        // the base folder the settings would set
+        QString currentFolder;          // the base folder now, which the import keeps unless told
+        QString folderToRestore;        // the backup's base folder, when it is on this computer
         bool folderFromBackup = false;  // false: the backup's folder is not on this computer
         QString backupFolderText;       // the folder as the backup names it
+    };
+
+    struct Answer {
+        bool confirmed = false;
+        bool restoreSettings = false;
+        bool useBackupFolder = false; // the backup's base folder replaces the current one
     };
 
     // The lines of the summary, one per entry (tests read them).
     static QStringList lines(const Summary &summary, bool isPt);
 
-    // `done(confirmed, restoreSettings)` runs only while `parent` lives.
-    static void ask(QWidget *parent, bool isPt, const Summary &summary, std::function<void(bool, bool)> done);
+    // `done` runs only while `parent` lives.
+    static void ask(QWidget *parent, bool isPt, const Summary &summary, std::function<void(Answer)> done);
 };
 
 } // namespace folvarin

@@ -42,7 +42,7 @@ private:
 } // namespace
 
 void BackupPasswordDialog::ask(QWidget *parent, bool isPt, const QString &title, const QString &message,
-                               std::function<void(std::optional<QString>)> done)
+                               std::function<void(std::optional<QString>)> done, bool twice)
 {
     auto *dialog = new QDialog(parent);
     dialog->setObjectName(QStringLiteral("backupPasswordDialog"));
@@ -71,6 +71,28 @@ void BackupPasswordDialog::ask(QWidget *parent, bool isPt, const QString &title,
     field->setEchoMode(QLineEdit::Password);
     label->setBuddy(field);
     col->addWidget(field);
+    QLineEdit *repeat = nullptr;
+    QLabel *mismatch = nullptr;
+    if (twice) {
+        auto *again = new QLabel(isPt ? QStringLiteral("Repetir password") : QStringLiteral("Repeat password"), dialog);
+        col->addWidget(again);
+        repeat = new QLineEdit(dialog);
+        repeat->setObjectName(QStringLiteral("backupPasswordRepeat"));
+        repeat->setEchoMode(QLineEdit::Password);
+        again->setBuddy(repeat);
+        col->addWidget(repeat);
+        mismatch = new QLabel(isPt ? QStringLiteral("As passwords não coincidem.")
+                                   : QStringLiteral("The passwords do not match."),
+                              dialog);
+        mismatch->setObjectName(QStringLiteral("backupPasswordMismatch"));
+        QPalette red = mismatch->palette();
+        red.setColor(QPalette::WindowText, QColor(0xd3, 0x2f, 0x2f));
+        mismatch->setPalette(red);
+        mismatch->hide();
+        col->addWidget(mismatch);
+        QObject::connect(repeat, &QLineEdit::textEdited, mismatch, &QWidget::hide);
+        QObject::connect(field, &QLineEdit::textEdited, mismatch, &QWidget::hide);
+    }
     QDialogButtonBox *buttons = makeDialogButtons(
         dialog,
         {{QStringLiteral("backupPasswordCancel"), isPt ? QStringLiteral("Cancelar") : QStringLiteral("Cancel"),
@@ -83,14 +105,25 @@ void BackupPasswordDialog::ask(QWidget *parent, bool isPt, const QString &title,
     new OutsideClickCloser(dialog);
 
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(ok, &QPushButton::clicked, dialog, [dialog, field, repeat, mismatch] {
+        // The two fields must say the same; the dialog stays open, with what was typed, until they do.
+        if (repeat && field->text().trimmed() != repeat->text().trimmed()) {
+            mismatch->show();
+            repeat->setFocus();
+            repeat->selectAll();
+            return;
+        }
+        dialog->accept();
+    });
     QPointer<QWidget> alive(parent);
-    QObject::connect(dialog, &QDialog::finished, dialog, [alive, field, done](int result) {
+    QObject::connect(dialog, &QDialog::finished, dialog, [alive, field, repeat, done](int result) {
         std::optional<QString> answer;
         if (result == QDialog::Accepted)
             answer = field->text().trimmed();
         // The typed text is not kept in the widget once answered.
         field->clear();
+        if (repeat)
+            repeat->clear();
         if (alive && done)
             done(answer);
     });

@@ -17,6 +17,7 @@
 #include "backup/backup_year_chip.h"
 #include "backup/desktop_backup_file_dialogs.h"
 #include "model/export/export_paths.h"
+#include "model/export/user_folder_move.h"
 #include "model/json_text.h"
 #include "platform/background_work.h"
 #include "platform/backend/backend_error_text.h"
@@ -28,6 +29,7 @@
 #include "platform/user_file_context.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -41,6 +43,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -650,14 +653,16 @@ void BackupRestorePage::_chooseFolder()
         const UserFileContext ctx = self->fileContext();
         const QString base = _normalizeBackupBaseFolder(answer->trimmed(), ctx);
         _ensureBackupFolder(_backupFolderForCurrentUser(base, ctx));
+        const QString before = ctx.backupFolderSetting;
         BackupSettingsStore::Changes c;
         c.folder = base;
-        self->_saveBackupSettings(c, [self, base](const QString &) {
+        self->_saveBackupSettings(c, [self, base, before](const QString &) {
             if (!self)
                 return;
             self->m_settings.folder = base;
             self->refreshView();
             self->_refreshHistory();
+            self->moveUserFolders(before, base);
         });
     });
 }
@@ -745,9 +750,9 @@ void BackupRestorePage::submitKeepLastN()
 void BackupRestorePage::_setPassword()
 {
     QPointer<BackupRestorePage> self(this);
-    _askPasswordDialog(t("Define a password para encriptar/desencriptar backups.",
-                         "Set the password to encrypt/decrypt backups."),
-                       t("Definir password", "Set password"), [self](std::optional<QString> answer) {
+    _askNewPasswordDialog(t("Define a password para encriptar/desencriptar backups.",
+                            "Set the password to encrypt/decrypt backups."),
+                          t("Definir password", "Set password"), [self](std::optional<QString> answer) {
         if (!self || !answer || answer->isEmpty())
             return;
         self->sessionPassword = *answer;
@@ -780,12 +785,18 @@ void BackupRestorePage::_removeSavedPassword()
 }
 
 void BackupRestorePage::_applyBackupSettingsFromBackup(const QString &exportedAt, const QString &mode, const Json &block,
-                                                       std::function<void()> done)
+                                                       bool useBackupFolder, std::function<void()> done)
 {
+    const UserFileContext ctx = fileContext();
     const BackupSettingsStore::Restored r =
-        BackupSettingsStore::fromBackupBlock(block, m_settings.folder, m_settings.keepLastN, exportedAt, fileContext());
+        BackupSettingsStore::fromBackupBlock(block, m_settings.folder, m_settings.keepLastN, exportedAt, ctx);
+    // The current folder stays unless the user took the backup's (and it is on this computer).
+    const bool newFolder = useBackupFolder && r.folderFromBackup;
+    const QString folder = newFolder ? r.folder : m_settings.folder;
+    const QString before = ctx.backupFolderSetting;
     BackupSettingsStore::Changes c;
-    c.folder = r.folder;
+    if (newFolder)
+        c.folder = r.folder;
     c.autoWeekly = r.autoWeekly;
     c.autoCleanup = r.autoCleanup;
     c.keepLastN = r.keepLastN;
@@ -794,9 +805,9 @@ void BackupRestorePage::_applyBackupSettingsFromBackup(const QString &exportedAt
     c.lastExportAt = r.exportedAt ? *r.exportedAt : Timestamp::now();
     c.lastExportMode = mode;
     QPointer<BackupRestorePage> self(this);
-    _saveBackupSettings(c, [self, r, done](const QString &) {
+    _saveBackupSettings(c, [self, r, folder, newFolder, before, done](const QString &) {
         if (self) {
-            self->m_settings.folder = r.folder;
+            self->m_settings.folder = folder;
             self->m_settings.autoWeekly = r.autoWeekly;
             self->m_settings.autoCleanup = r.autoCleanup;
             self->m_settings.encrypt = r.encrypt;
@@ -807,9 +818,46 @@ void BackupRestorePage::_applyBackupSettingsFromBackup(const QString &exportedAt
                 self->m_settings.lastExportAt = r.exportedAt;
             self->refreshView();
             self->_refreshHistory();
+            if (newFolder)
+                self->moveUserFolders(before, folder);
         }
         if (done)
             done();
+    });
+}
+
+void BackupRestorePage::moveUserFolders(const QString &oldSetting, const QString &newSetting)
+{
+    const UserFileContext ctx = fileContext();
+    QPointer<BackupRestorePage> self(this);
+    // Folders on another disk are copied file by file: not on the window's thread.
+    QThreadPool::globalInstance()->start([self, ctx, oldSetting, newSetting] {
+        const UserFolderMove::Outcome out = UserFolderMove::moveUserFolders(ctx, oldSetting, newSetting);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, out] {
+                if (!self)
+                    return;
+                if (!out.kept.isEmpty()) {
+                    QStringList shown;
+                    for (const QString &f : out.kept)
+                        shown << QDir::toNativeSeparators(f);
+                    self->setStatus(self->t("Estes ficheiros ficaram na pasta anterior (a nova já tem um ficheiro com o "
+                                            "mesmo nome, ou não foi possível movê-los):\n",
+                                            "These files stayed in the previous folder (the new one already has a file "
+                                            "of that name, or they could not be moved):\n")
+                                    + shown.join(QLatin1Char('\n')));
+                } else if (!out.error.isEmpty()) {
+                    self->setStatus(self->t("Os anexos e as exportações não mudaram de pasta: ",
+                                            "Attachments and exports did not move: ")
+                                    + out.error);
+                } else if (out.moved > 0) {
+                    self->snack(self->t("Os anexos e as exportações passaram para a nova pasta.",
+                                        "Attachments and exports moved to the new folder."));
+                }
+                Q_EMIT self->userFoldersMoved(out.moved, int(out.kept.size()));
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -920,8 +968,14 @@ void BackupRestorePage::_askPasswordDialog(const QString &message, const QString
     BackupPasswordDialog::ask(this, isPt(), title, message, std::move(done));
 }
 
+void BackupRestorePage::_askNewPasswordDialog(const QString &message, const QString &title,
+                                              std::function<void(std::optional<QString>)> done)
+{
+    BackupPasswordDialog::ask(this, isPt(), title, message, std::move(done), /*twice=*/true);
+}
+
 void BackupRestorePage::_confirmImportDialog(const BackupImportDialog::Summary &summary,
-                                             std::function<void(bool, bool)> done)
+                                             std::function<void(BackupImportDialog::Answer)> done)
 {
     BackupImportDialog::ask(this, isPt(), summary, std::move(done));
 }
@@ -1010,8 +1064,8 @@ void BackupRestorePage::_exportBackup(bool saveAs)
                 return write(remembered);
             if (!self->sessionPassword.trimmed().isEmpty())
                 return write(self->sessionPassword.trimmed());
-            self->_askPasswordDialog(self->t("Define a password para proteger o backup.", "Set a password to protect this backup."),
-                                     self->t("Encriptação", "Encryption"), [self, fail, write](std::optional<QString> answer) {
+            self->_askNewPasswordDialog(self->t("Define a password para proteger o backup.", "Set a password to protect this backup."),
+                                        self->t("Encriptação", "Encryption"), [self, fail, write](std::optional<QString> answer) {
                 if (!self)
                     return;
                 if (!answer || answer->isEmpty())
@@ -1089,8 +1143,8 @@ void BackupRestorePage::_runAutoBackupNow()
         const QString remembered = self->m_settings.rememberedPassword();
         if (!remembered.isEmpty())
             return write(remembered);
-        self->_askPasswordDialog(self->t("Introduz a password para encriptar.", "Enter password to encrypt."),
-                                 self->t("Encriptação", "Encryption"), [self, fail, write](std::optional<QString> answer) {
+        self->_askNewPasswordDialog(self->t("Introduz a password para encriptar.", "Enter password to encrypt."),
+                                    self->t("Encriptação", "Encryption"), [self, fail, write](std::optional<QString> answer) {
             if (!self)
                 return;
             if (!answer || answer->isEmpty())
@@ -1201,6 +1255,7 @@ void BackupRestorePage::continueImport(const QString &path, std::shared_ptr<cons
     summary.years = contents->years;
     summary.clientCount = int(contents->clientes.size());
     summary.hasSettings = contents->settings.has_value();
+    summary.currentFolder = baseFolder();
     if (contents->settings) {
         const BackupSettingsStore::Restored r = BackupSettingsStore::fromBackupBlock(
             *contents->settings, m_settings.folder, m_settings.keepLastN, contents->exportedAt, fileContext());
@@ -1209,10 +1264,10 @@ void BackupRestorePage::continueImport(const QString &path, std::shared_ptr<cons
         summary.backupFolderText = r.backupFolderText;
     }
 
-    _confirmImportDialog(summary, [self, fail, contents](bool confirmed, bool restoreSettings) {
+    _confirmImportDialog(summary, [self, fail, contents](BackupImportDialog::Answer answer) {
         if (!self)
             return;
-        if (!confirmed) {
+        if (!answer.confirmed) {
             --self->m_importRunning;
             self->setStatus(self->t("Importação cancelada.", "Import cancelled."));
             Q_EMIT self->importFinished();
@@ -1255,9 +1310,10 @@ void BackupRestorePage::continueImport(const QString &path, std::shared_ptr<cons
                 });
             });
         };
-        if (restoreSettings && contents->settings) {
+        if (answer.restoreSettings && contents->settings) {
             // Restored settings stay, whatever happens to the rows afterwards.
-            self->_applyBackupSettingsFromBackup(contents->exportedAt, contents->mode, *contents->settings, upsert);
+            self->_applyBackupSettingsFromBackup(contents->exportedAt, contents->mode, *contents->settings,
+                                                 answer.useBackupFolder, upsert);
             return;
         }
         upsert();

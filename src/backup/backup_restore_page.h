@@ -69,6 +69,8 @@ public:
     bool runNowBusy() const { return m_runNowBusy; }
     bool importBusy() const { return m_importRunning > 0; }
     const AutoBackupOutcome &autoOutcome() const { return m_autoOutcome; }
+    // The base folder the settings give (the folder text, or the default when empty), normalised.
+    QString baseFolder() const;
     QString effectiveFolder() const;
 
     // Widgets, for tests.
@@ -114,6 +116,8 @@ Q_SIGNALS:
     void runNowFinished();
     void importFinished();
     void deleteFinished();
+    // The attachment and export folders have followed a new base folder.
+    void userFoldersMoved(int moved, int kept);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -128,18 +132,25 @@ private:
     QString t(const char *pt, const char *en) const;
     bool isPt() const { return m_lang == AppLang::pt; }
     UserFileContext fileContext() const;
-    QString baseFolder() const;
 
     void _saveBackupSettings(const BackupSettingsStore::Changes &changes, std::function<void(QString)> done = {});
     Json _backupSettingsSnapshot(const QString &effectiveFolder, const QString &baseFolder) const;
     void _buildBackupPayload(const std::optional<std::set<int>> &years, bool incremental,
                              const std::optional<Timestamp> &since, std::function<void(Result<Json>)> done);
+    // The backup's folder replaces the current one only with `useBackupFolder`.
     void _applyBackupSettingsFromBackup(const QString &exportedAt, const QString &mode, const Json &block,
-                                        std::function<void()> done);
+                                        bool useBackupFolder, std::function<void()> done);
+    // After the base folder changed from the setting `oldSetting`: the attachment and export folders
+    // follow it, off the window's thread; the user is told what moved and what stayed.
+    void moveUserFolders(const QString &oldSetting, const QString &newSetting);
     void _askPasswordDialog(const QString &message, const QString &title,
                             std::function<void(std::optional<QString>)> done);
+    // The same for a password that enciphers: typed twice, a mismatch refused.
+    void _askNewPasswordDialog(const QString &message, const QString &title,
+                               std::function<void(std::optional<QString>)> done);
     // `done(confirmed, restoreSettings)`.
-    void _confirmImportDialog(const BackupImportDialog::Summary &summary, std::function<void(bool, bool)> done);
+    void _confirmImportDialog(const BackupImportDialog::Summary &summary,
+                              std::function<void(BackupImportDialog::Answer)> done);
     void importLoaded(const QString &path, BackupReader::Loaded loaded);
     void continueImport(const QString &path, std::shared_ptr<const BackupContents> contents);
     void onAutoWeeklyToggled(bool on);

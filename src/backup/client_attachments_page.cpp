@@ -6,6 +6,7 @@
 #include "platform/ui/confirm_dialog.h"
 #include "platform/ui/shell_icons.h"
 #include "platform/ui/toast.h"
+#include "platform/ui/ui_state.h"
 #include "platform/user_file_context.h"
 
 #include <QDir>
@@ -122,25 +123,20 @@ ClientAttachmentsPage::ClientAttachmentsPage(const Services &services, QString c
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    m_bar = new AppBar(t("Anexos", "Attachments") + QStringLiteral(" — ") + m_nome + QStringLiteral(" • ")
-                           + QString::number(m_ano),
-                       true, this);
-    m_bar->setToolTip(m_bar->title());
+    m_bar = new AppBar(QString(), true, this);
     const QColor fg = palette().color(QPalette::WindowText);
-    auto *refresh = new QToolButton;
-    refresh->setObjectName(QStringLiteral("attachmentsRefresh"));
-    refresh->setAutoRaise(true);
-    refresh->setText(QStringLiteral("⟳"));
-    refresh->setToolTip(t("Atualizar", "Refresh"));
-    connect(refresh, &QToolButton::clicked, this, &ClientAttachmentsPage::_refresh);
-    m_bar->addTrailing(refresh);
-    auto *openFolder = new QToolButton;
-    openFolder->setObjectName(QStringLiteral("attachmentsOpenFolder"));
-    openFolder->setAutoRaise(true);
-    openFolder->setIcon(ShellIcons::icon(ShellIcons::Attach, fg));
-    openFolder->setToolTip(t("Abrir pasta", "Open folder"));
-    connect(openFolder, &QToolButton::clicked, this, &ClientAttachmentsPage::_openFolderAction);
-    m_bar->addTrailing(openFolder);
+    m_refreshButton = new QToolButton;
+    m_refreshButton->setObjectName(QStringLiteral("attachmentsRefresh"));
+    m_refreshButton->setAutoRaise(true);
+    m_refreshButton->setText(QStringLiteral("⟳"));
+    connect(m_refreshButton, &QToolButton::clicked, this, &ClientAttachmentsPage::_refresh);
+    m_bar->addTrailing(m_refreshButton);
+    m_openFolderButton = new QToolButton;
+    m_openFolderButton->setObjectName(QStringLiteral("attachmentsOpenFolder"));
+    m_openFolderButton->setAutoRaise(true);
+    m_openFolderButton->setIcon(ShellIcons::icon(ShellIcons::Attach, fg));
+    connect(m_openFolderButton, &QToolButton::clicked, this, &ClientAttachmentsPage::_openFolderAction);
+    m_bar->addTrailing(m_openFolderButton);
     outer->addWidget(m_bar);
 
     m_body = new QWidget(this);
@@ -148,7 +144,30 @@ ClientAttachmentsPage::ClientAttachmentsPage(const Services &services, QString c
     m_bodyLayout = new QVBoxLayout(m_body);
     m_bodyLayout->setContentsMargins(16, 12, 16, 12);
     outer->addWidget(m_body, 1);
+    retranslate();
+    if (m_services.ui) {
+        connect(m_services.ui, &UiState::langChanged, this,
+                [this](AppLang lang) { setLangCode(lang == AppLang::en ? QStringLiteral("en") : QStringLiteral("pt")); });
+    }
     _refresh();
+}
+
+void ClientAttachmentsPage::setLangCode(const QString &langCode)
+{
+    if (langCode == m_langCode)
+        return;
+    m_langCode = langCode;
+    retranslate();
+    redraw();
+}
+
+void ClientAttachmentsPage::retranslate()
+{
+    m_bar->setTitle(t("Anexos", "Attachments") + QStringLiteral(" — ") + m_nome + QStringLiteral(" • ")
+                    + QString::number(m_ano));
+    m_bar->setToolTip(m_bar->title());
+    m_refreshButton->setToolTip(t("Atualizar", "Refresh"));
+    m_openFolderButton->setToolTip(t("Abrir pasta", "Open folder"));
 }
 
 QString ClientAttachmentsPage::t(const char *pt, const char *en) const

@@ -9,6 +9,7 @@
 
 class QLabel;
 class QStackedWidget;
+class QToolButton;
 class QVBoxLayout;
 
 namespace folvarin {
@@ -33,6 +34,9 @@ public:
     void _openFolderAction();
     void _copyFolderPath();
 
+    // The texts in another language, as when the user switches it with the page open.
+    void setLangCode(const QString &langCode);
+
     bool loading() const { return m_loading; }
     const std::optional<QString> &error() const { return m_error; }
     const std::optional<QString> &dir() const { return m_dir; }
@@ -42,6 +46,7 @@ private:
     QString t(const char *pt, const char *en) const;
     void _snack(const QString &text);
     void redraw();
+    void retranslate();
     QWidget *fileRow(const _AttachmentFile &f, QWidget *parent);
     void runAction(_AttachmentAction action, const QString &file);
     void _openFolder(const QString &folder);
@@ -59,6 +64,8 @@ private:
     std::vector<_AttachmentFile> m_files;
 
     AppBar *m_bar = nullptr;
+    QToolButton *m_refreshButton = nullptr;
+    QToolButton *m_openFolderButton = nullptr;
     QWidget *m_body = nullptr;
     QVBoxLayout *m_bodyLayout = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "dashboard/counted_staff.h"
 #include "dashboard/dashboard_texts.h"
+#include "planning/pressupostos_carteira_auto_item.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,10 +17,17 @@ const std::vector<FuncionarioPtr> *staffOf(const Cliente &c, int ano)
     return c.pessoalPorAno().value(ano);
 }
 
+// The lines the user typed in a month: the wallet's automatic item is none of them.
+int typedItems(const std::vector<PressupostoItem> &month)
+{
+    return int(std::count_if(month.begin(), month.end(),
+                             [](const PressupostoItem &i) { return !PressupostosCarteiraAutoItem::isAutoItem(i); }));
+}
+
 bool anyBudgetItem(const PressupostosDoAno &year)
 {
     for (const auto &month : year) {
-        if (!month.second.empty())
+        if (typedItems(month.second) > 0)
             return true;
     }
     return false;
@@ -32,7 +40,7 @@ int budgetItems(const Cliente &c, int ano)
         return 0;
     int n = 0;
     for (const auto &month : *year)
-        n += int(month.second.size());
+        n += typedItems(month.second);
     return n;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QSettings>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -200,6 +201,51 @@ bool ManualBookState::matchesTitle(const ManualNode &node) const
     return node.title.toLower().contains(_query.toLower());
 }
 
+QString ManualBookState::plainText(const QString &markdown)
+{
+    QTextDocument doc;
+    doc.setMarkdown(markdown, QTextDocument::MarkdownDialectGitHub);
+    QString text = doc.toPlainText();
+    text.replace(QChar::Nbsp, QLatin1Char(' '));
+    return text;
+}
+
+QString ManualBookState::escapeMarkdown(const QString &text)
+{
+    // The marks that change how the text around them reads.
+    static const QString marks = QStringLiteral("\\`*_[]<>~|");
+    QString out;
+    out.reserve(text.size() + 8);
+    for (const QChar ch : text) {
+        if (marks.contains(ch))
+            out += QLatin1Char('\\');
+        out += ch;
+    }
+    // A line that opens like a heading or a list item would read as one.
+    qsizetype k = 0;
+    while (k < out.size() && out.at(k).isSpace())
+        ++k;
+    if (k < out.size() && QStringLiteral("#+=-").contains(out.at(k))) {
+        out.insert(k, QLatin1Char('\\'));
+    } else {
+        qsizetype d = k;
+        while (d < out.size() && out.at(d).isDigit())
+            ++d;
+        if (d > k && d < out.size() && (out.at(d) == QLatin1Char('.') || out.at(d) == QLatin1Char(')')))
+            out.insert(d, QLatin1Char('\\'));
+    }
+    return out;
+}
+
+const QString &ManualBookState::plainOf(const QString &id) const
+{
+    const QString raw = _cache.value(id);
+    auto it = m_plain.find(id);
+    if (it == m_plain.end() || it->first != raw)
+        it = m_plain.insert(id, {raw, plainText(raw)});
+    return it->second;
+}
+
 std::vector<ManualSearchResult> ManualBookState::_computeSearchResults(const QString &query) const
 {
     std::vector<ManualSearchResult> out;
@@ -208,7 +254,8 @@ std::vector<ManualSearchResult> ManualBookState::_computeSearchResults(const QSt
         return out;
     for (const ManualNode &n : flat) {
         const bool titleHit = n.title.toLower().contains(q);
-        const QString text = _cache.value(n.id);
+        // Searched as read, so a hit never sits inside a mark and the excerpt shows no marks.
+        const QString &text = plainOf(n.id);
         const QString lower = text.toLower();
         const bool contentHit = lower.contains(q);
         if (!titleHit && !contentHit)
@@ -221,20 +268,19 @@ std::vector<ManualSearchResult> ManualBookState::_computeSearchResults(const QSt
             const qsizetype end = std::clamp<qsizetype>(i + 120, 0, len);
             QString excerpt = text.mid(start, end - start);
             excerpt.replace(QLatin1Char('\n'), QLatin1Char(' '));
-            if (!query.isEmpty()) {
-                QString bolded;
-                qsizetype from = 0;
-                for (;;) {
-                    const qsizetype at = excerpt.indexOf(query, from, Qt::CaseInsensitive);
-                    if (at < 0)
-                        break;
-                    bolded += excerpt.mid(from, at - from) + QStringLiteral("**") + query + QStringLiteral("**");
-                    from = at + query.size();
-                }
-                bolded += excerpt.mid(from);
-                excerpt = bolded;
+            excerpt.replace(QLatin1Char('\t'), QLatin1Char(' '));
+            QString bolded;
+            qsizetype from = 0;
+            for (;;) {
+                const qsizetype at = excerpt.indexOf(query, from, Qt::CaseInsensitive);
+                if (at < 0)
+                    break;
+                bolded += escapeMarkdown(excerpt.mid(from, at - from)) + QStringLiteral("**")
+                          + escapeMarkdown(query) + QStringLiteral("**");
+                from = at + query.size();
             }
-            snippet = (start > 0 ? QStringLiteral("…") : QString()) + excerpt
+            bolded += escapeMarkdown(excerpt.mid(from));
+            snippet = (start > 0 ? QStringLiteral("…") : QString()) + bolded
                       + (end < len ? QStringLiteral("…") : QString());
         } else {
             snippet = m_lang == AppLang::pt ? QStringLiteral("Correspondência no título.")

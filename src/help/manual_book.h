@@ -2,6 +2,7 @@
 
 #include "model/app_lang.h"
 
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QSet>
@@ -60,7 +61,12 @@ public:
     void _toggleBookmark();
     bool _isBookmarked() const;
     std::optional<ManualNode> _findById(const std::optional<QString> &id) const;
+    // Found in the chapters' plain text; each excerpt is Markdown with only the hits in bold.
     std::vector<ManualSearchResult> _computeSearchResults(const QString &query) const;
+    // A chapter's text as a reader sees it, its Markdown marks gone.
+    static QString plainText(const QString &markdown);
+    // Plain text written as Markdown that shows exactly that text.
+    static QString escapeMarkdown(const QString &text);
     // The index's title filter.
     bool matchesTitle(const ManualNode &node) const;
     void setLang(AppLang lang);
@@ -80,10 +86,13 @@ Q_SIGNALS:
 
 private:
     std::optional<QString> read(const QString &assetPath, QString *error) const;
+    const QString &plainOf(const QString &id) const;
 
     AppLang m_lang;
     std::optional<QString> m_initialId;
     Reader m_reader;
+    // The plain text of each cached chapter, with the text it was made from.
+    mutable QHash<QString, std::pair<QString, QString>> m_plain;
 };
 
 } // namespace folvarin

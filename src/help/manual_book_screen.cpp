@@ -7,7 +7,9 @@
 #include "platform/ui/tinted_card.h"
 #include "platform/ui/ui_state.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QDialogButtonBox>
@@ -17,14 +19,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace folvarin {
 
@@ -42,6 +48,66 @@ protected:
         if (type != QTextDocument::ImageResource)
             return QTextBrowser::loadResource(type, name);
         return ManualBookScreen::chapterImage(name.toString(), qMax(120, viewport()->width() - 40));
+    }
+};
+
+// A search result: the chapter's title over its excerpt, the hits in bold. The item's own text is
+// the same without marks, for whoever reads the list as text.
+class ResultDelegate : public QStyledItemDelegate
+{
+public:
+    static constexpr int kMarkdownRole = Qt::UserRole + 2;
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QString markdown = index.data(kMarkdownRole).toString();
+        if (markdown.isEmpty()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem opt(option);
+        initStyleOption(&opt, index);
+        opt.text.clear();
+        QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+        const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget);
+        QTextDocument doc;
+        fill(doc, opt, markdown, area.width());
+        QAbstractTextDocumentLayout::PaintContext context;
+        const bool selected = opt.state & QStyle::State_Selected;
+        context.palette.setColor(QPalette::Text, selected ? opt.palette.color(QPalette::HighlightedText)
+                                                          : opt.palette.color(QPalette::Text));
+        if (const QVariant fg = index.data(Qt::ForegroundRole); fg.canConvert<QBrush>() && !selected)
+            context.palette.setColor(QPalette::Text, fg.value<QBrush>().color());
+        painter->save();
+        painter->translate(area.topLeft());
+        painter->setClipRect(QRect(QPoint(0, 0), area.size()));
+        doc.documentLayout()->draw(painter, context);
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QString markdown = index.data(kMarkdownRole).toString();
+        if (markdown.isEmpty())
+            return QStyledItemDelegate::sizeHint(option, index);
+        QStyleOptionViewItem opt(option);
+        initStyleOption(&opt, index);
+        const auto *view = qobject_cast<const QAbstractItemView *>(opt.widget);
+        const int width = qMax(80, (view ? view->viewport()->width() : opt.rect.width()) - 12);
+        QTextDocument doc;
+        fill(doc, opt, markdown, width);
+        return QSize(width, int(std::ceil(doc.size().height())) + 4);
+    }
+
+private:
+    static void fill(QTextDocument &doc, const QStyleOptionViewItem &opt, const QString &markdown, int width)
+    {
+        doc.setDefaultFont(opt.font);
+        doc.setDocumentMargin(2);
+        doc.setMarkdown(markdown, QTextDocument::MarkdownDialectGitHub);
+        doc.setTextWidth(width);
     }
 };
 
@@ -162,6 +228,7 @@ ManualBookScreen::ManualBookScreen(const Services &services, AppLang lang, std::
     m_index->setObjectName(QStringLiteral("manualIndex"));
     m_index->setWordWrap(true);
     m_index->setTextElideMode(Qt::ElideRight);
+    m_index->setItemDelegate(new ResultDelegate(m_index));
     connect(m_index, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         const QString id = item->data(Qt::UserRole).toString();
         if (const std::optional<ManualNode> n = m_state._findById(id.isEmpty() ? std::nullopt : std::optional(id)))
@@ -291,8 +358,13 @@ void ManualBookScreen::redraw()
             none->setTextAlignment(Qt::AlignCenter);
             none->setFlags(Qt::NoItemFlags);
         }
-        for (const ManualSearchResult &r : results)
-            addEntry(r.node.title + QStringLiteral("  ›\n") + r.snippet, r.node.id, QStringLiteral("result"));
+        for (const ManualSearchResult &r : results) {
+            QListWidgetItem *item = addEntry(r.node.title + QStringLiteral("  ›\n")
+                                                 + ManualBookState::plainText(r.snippet).trimmed(),
+                                             r.node.id, QStringLiteral("result"));
+            item->setData(ResultDelegate::kMarkdownRole, ManualBookState::escapeMarkdown(r.node.title)
+                                                             + QStringLiteral("  ›  \n") + r.snippet);
+        }
     } else {
         const std::vector<ManualNode> table = manualTreeFor(s.lang());
         if (!s._bookmarks.isEmpty() && s._query.trimmed().isEmpty()) {

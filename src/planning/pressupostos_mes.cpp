@@ -153,6 +153,32 @@ int PressupostosMes::remove(std::vector<PressupostoItem> &items, const QString &
     return int(before - items.size());
 }
 
+std::vector<PressupostosMes::Taken> PressupostosMes::take(std::vector<PressupostoItem> &items, const QString &id)
+{
+    std::vector<Taken> taken;
+    if (id == PressupostosCarteiraAutoItem::id())
+        return taken;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].id() == id)
+            taken.push_back({i, items[i]});
+    }
+    remove(items, id);
+    return taken;
+}
+
+void PressupostosMes::putBack(std::vector<PressupostoItem> &items, const std::vector<Taken> &taken)
+{
+    for (const Taken &t : taken) {
+        const bool there = std::any_of(items.begin(), items.end(),
+                                       [&](const PressupostoItem &x) { return x.id() == t.item.id(); });
+        if (there)
+            continue;
+        items.insert(items.begin() + std::ptrdiff_t(std::min(t.index, items.size())), t.item);
+    }
+    // Items added meanwhile keep the list in creation order around it.
+    PressupostosDocument::sortByCriadoEm(items);
+}
+
 std::vector<PressupostoItem> PressupostosMes::copySource(const std::vector<PressupostoItem> &previous)
 {
     std::vector<PressupostoItem> out;

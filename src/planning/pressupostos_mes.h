@@ -37,6 +37,15 @@ public:
     static bool replace(std::vector<PressupostoItem> &items, const PressupostoItem &item);
     // Removes every item with that id; the automatic item stays. Returns how many went.
     static int remove(std::vector<PressupostoItem> &items, const QString &id);
+    // An item taken out of a month's list, with the place it had there.
+    struct Taken {
+        std::size_t index = 0;
+        PressupostoItem item;
+    };
+    // As remove, keeping what went for an undo.
+    static std::vector<Taken> take(std::vector<PressupostoItem> &items, const QString &id);
+    // Puts taken items back where they stood; an item whose id is already there again is left out.
+    static void putBack(std::vector<PressupostoItem> &items, const std::vector<Taken> &taken);
 
     // What a copy takes from the previous month: its items without the automatic one.
     static std::vector<PressupostoItem> copySource(const std::vector<PressupostoItem> &previous);

@@ -25,6 +25,7 @@
 
 #include "planning/demonstracoes_financeiras_page.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -126,13 +127,25 @@ void discard(QWidget *w)
     w->deleteLater();
 }
 
-// Puts `fresh` where `slot` stands in its layout and drops the old part.
+// Puts `fresh` where `slot` stands in its layout and drops the old part. The keyboard focus stays
+// on the part's new copy of the widget that had it (a month chip), not on the next one of the window.
 void replacePart(QWidget *&slot, QWidget *fresh)
 {
+    QWidget *focused = QApplication::focusWidget();
+    const bool hadFocus = focused && slot->isAncestorOf(focused);
+    const QString focusedName = hadFocus ? focused->objectName() : QString();
     // The layout hands back the old widget's item: it is ours to delete.
     delete slot->parentWidget()->layout()->replaceWidget(slot, fresh);
     discard(slot);
     slot = fresh;
+    if (!hadFocus)
+        return;
+    fresh->show();
+    QWidget *again = focusedName.isEmpty() ? nullptr : fresh->findChild<QWidget *>(focusedName);
+    if (again && again->isVisibleTo(fresh) && again->isEnabled())
+        again->setFocus(Qt::OtherFocusReason);
+    else
+        fresh->setFocus(Qt::OtherFocusReason);
 }
 
 // A question with up to three answers; `answer` gets the chosen key, or an empty text when cancelled.
@@ -616,7 +629,9 @@ QWidget *PressupostosPage::_tipoBlock(PressupostoTipo tipo, const std::vector<Pr
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
     texts->addWidget(boldLabel(_tipoLabel(tipo, m_lang), box));
-    auto *count = new QLabel(QString::number(items.size()) + t(" movimentos", " items"), box);
+    auto *count = new QLabel(QString::number(items.size())
+                                 + (items.size() == 1 ? t(" movimento", " item") : t(" movimentos", " items")),
+                             box);
     count->setObjectName(QStringLiteral("tipoCount_") + name);
     count->setProperty("muted", true);
     texts->addWidget(count);
@@ -896,8 +911,21 @@ void PressupostosPage::_delete(const PressupostoItem &item)
 {
     if (PressupostosCarteiraAutoItem::isAutoItem(item) || !editsAllowed())
         return;
-    PressupostosMes::remove(_pressupostosMes(*m_cliente, m_ano, _selectedMonth), item.id());
+    const int mes = _selectedMonth;
+    const std::vector<PressupostosMes::Taken> taken =
+        PressupostosMes::take(_pressupostosMes(*m_cliente, m_ano, mes), item.id());
+    if (taken.empty())
+        return;
     changed();
+    // One click deletes: the message offers the way back for a few seconds.
+    QPointer<PressupostosPage> self(this);
+    showToastWithAction(this, t("Input eliminado.", "Input deleted."), t("Anular", "Undo"), [self, mes, taken] {
+        // A page that has closed has handed its year on; its undo has gone with it.
+        if (!self || !self->isVisible() || !self->editsAllowed())
+            return;
+        PressupostosMes::putBack(_pressupostosMes(*self->m_cliente, self->m_ano, mes), taken);
+        self->changed();
+    });
 }
 
 void PressupostosPage::_clearMonth()

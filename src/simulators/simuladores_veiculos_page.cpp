@@ -40,20 +40,13 @@ QString prefix(int w)
     return w == 0 ? QStringLiteral("a_") : QStringLiteral("b_");
 }
 
-// The simulator names scenario B in the language it was opened with, so it does not follow later
-// language switches; the theme still reaches it through its palette.
-Services keepingLanguage(Services s)
-{
-    s.ui = nullptr;
-    return s;
-}
-
 } // namespace
 
 SimuladoresVeiculosPage::SimuladoresVeiculosPage(const Services &services, ClientePtr cliente, int ano, AppLang lang,
                                                  QWidget *parent)
-    : DemonstracoesPage(keepingLanguage(services), std::move(cliente), ano, lang, parent)
+    : DemonstracoesPage(services, std::move(cliente), ano, lang, parent)
     , m_model(lang)
+    , m_namesLang(lang)
 {
     setObjectName(QStringLiteral("simuladoresVeiculosPage"));
 
@@ -767,6 +760,11 @@ void SimuladoresVeiculosPage::redrawYears()
 
 void SimuladoresVeiculosPage::redraw()
 {
+    // A language switch renames the scenario that still has its default name.
+    if (m_namesLang != m_lang) {
+        m_model.renameDefaults(m_namesLang, m_lang);
+        m_namesLang = m_lang;
+    }
     titleBar()->setTitle(t("Simuladores Veículos", "Vehicle Simulators"));
     m_advancedButton->setText(t("Avançado", "Advanced"));
     m_advancedButton->setIcon(

@@ -99,6 +99,8 @@ private:
     void redrawYears();
 
     VeiculoSimModel m_model;
+    // The language the scenarios' default names are in.
+    AppLang m_namesLang;
     bool m_avancado = false;
     QToolButton *m_advancedButton = nullptr;
     QToolButton *m_options = nullptr;

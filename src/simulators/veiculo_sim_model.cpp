@@ -74,6 +74,13 @@ void VeiculoSimModel::_limparSimulador(AppLang lang)
     b = VeiculoSimInput::defaultB(lang);
 }
 
+void VeiculoSimModel::renameDefaults(AppLang from, AppLang to)
+{
+    // Only B's default name depends on the language.
+    if (b.nomeCenario == VeiculoSimInput::defaultB(from).nomeCenario)
+        b.nomeCenario = VeiculoSimInput::defaultB(to).nomeCenario;
+}
+
 double VeiculoSimModel::despesas(const VeiculoSimInput &s)
 {
     if (!s.usarDespesasDetalhadas)

@@ -35,6 +35,8 @@ public:
 
     // Both scenarios back to their defaults (B named in `lang`).
     void _limparSimulador(AppLang lang);
+    // B, still called by its default name in `from`, takes that name in `to`.
+    void renameDefaults(AppLang from, AppLang to);
 
     // Figures of one scenario.
     static VeiculoSimResultado _calcular(const VeiculoSimInput &s);

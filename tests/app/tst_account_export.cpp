@@ -42,6 +42,13 @@ Json yearRow(const QString &owner, const QString &cliente, int ano, Json data)
                 {"updated_at", "2026-12-01T10:00:00.000"}};
 }
 
+// A row the comparison adds when it saves its report as an attachment.
+Json anexoRow(const QString &owner, const QString &cliente, const QString &title)
+{
+    return Json{{"owner_id", toStd(owner)}, {"cliente_id", toStd(cliente)}, {"ano", 2026}, {"title", toStd(title)},
+                {"mime", "application/pdf"}, {"bytes_base64", "JVBERi0xLjQK"}, {"size", 9}, {"source", "eni_lda"}};
+}
+
 QStringList keysOf(const Json &object)
 {
     QStringList keys;
@@ -126,6 +133,8 @@ private Q_SLOTS:
         QVERIFY(m_backend->insertNow(QStringLiteral("pessoal_por_ano"), yearRow(m_otherId, QStringLiteral("c-rui"), 2026, Json::array())).ok());
         QVERIFY(m_backend->insertNow(QStringLiteral("pressupostos_por_ano"), yearRow(m_otherId, QStringLiteral("c-rui"), 2026, Json::array())).ok());
         QVERIFY(m_backend->insertNow(QStringLiteral("carteira_digital_por_ano"), yearRow(m_otherId, QStringLiteral("c-rui"), 2026, Json::object())).ok());
+        QVERIFY(m_backend->insertNow(QStringLiteral("eni_lda_por_ano"), yearRow(m_otherId, QStringLiteral("c-rui"), 2026, Json::object())).ok());
+        QVERIFY(m_backend->insertNow(QStringLiteral("cliente_anexos"), anexoRow(m_otherId, QStringLiteral("c-rui"), QStringLiteral("rui.pdf"))).ok());
 
         signInAs(kEmpty);
         m_emptyId = m_backend->currentSession()->userId;
@@ -141,6 +150,10 @@ private Q_SLOTS:
         QVERIFY(m_backend->insertNow(QStringLiteral("pressupostos_por_ano"), yearRow(m_ownerId, QStringLiteral("c-2"), 2025, Json::array())).ok());
         const Json wallet = Json{{"cripto", Json::array()}, {"acoes", Json::array()}, {"valorAtualEur", 321.75}};
         QVERIFY(m_backend->insertNow(QStringLiteral("carteira_digital_por_ano"), yearRow(m_ownerId, QStringLiteral("c-1"), 2026, wallet)).ok());
+        const Json comparison = Json{{"faturacaoAnual", 85000.0}, {"numSocios", 2}};
+        QVERIFY(m_backend->insertNow(QStringLiteral("eni_lda_por_ano"), yearRow(m_ownerId, QStringLiteral("c-1"), 2026, comparison)).ok());
+        QVERIFY(m_backend->insertNow(QStringLiteral("cliente_anexos"), anexoRow(m_ownerId, QStringLiteral("c-1"), QStringLiteral("ENI_vs_LDA_2026.pdf"))).ok());
+        QVERIFY(m_backend->insertNow(QStringLiteral("cliente_anexos"), anexoRow(m_ownerId, QStringLiteral("c-2"), QStringLiteral("ENI_vs_LDA_2025.pdf"))).ok());
     }
 
     void init()
@@ -181,8 +194,11 @@ private Q_SLOTS:
         rows["clientes"] = Json::array({Json{{"id", "c"}}});
         const Json doc = AccountExport::document(at, QStringLiteral("a@b.pt"), QStringLiteral("u1"), rows);
         QCOMPARE(keysOf(doc), (QStringList{"exported_at", "email", "owner_id", "clientes", "pessoal_por_ano",
-                                           "pressupostos_por_ano", "carteira_digital_por_ano"}));
+                                           "pressupostos_por_ano", "carteira_digital_por_ano", "eni_lda_por_ano",
+                                           "cliente_anexos"}));
         QCOMPARE(fromStd(doc["exported_at"].get<std::string>()), QStringLiteral("2026-12-14T09:05:07.123Z"));
+        QCOMPARE(doc["eni_lda_por_ano"], Json::array());
+        QCOMPARE(doc["cliente_anexos"], Json::array());
         QCOMPARE(doc["pessoal_por_ano"], Json::array());
         QCOMPARE(doc["pressupostos_por_ano"], Json::array());
         QCOMPARE(doc["clientes"], rows["clientes"]);
@@ -199,10 +215,12 @@ private Q_SLOTS:
         const QString expectedPath = QDir(exportDir(home, kEmail)).filePath(AccountExport::fileName(kEmail, fixed));
         QCOMPARE(out.path, expectedPath);
 
-        // Four reads, in order, of every column filtered on the signed-in user.
-        QCOMPARE(m_backend->selects.size(), 4);
-        const QStringList order = {"clientes", "pessoal_por_ano", "pressupostos_por_ano", "carteira_digital_por_ano"};
-        for (int i = 0; i < 4; ++i) {
+        // One read per table the account owns, in order, of every column filtered on the signed-in user.
+        const QStringList order = {"clientes", "pessoal_por_ano", "pressupostos_por_ano", "carteira_digital_por_ano",
+                                   "eni_lda_por_ano", "cliente_anexos"};
+        QCOMPARE(AccountExport::tables(), order);
+        QCOMPARE(m_backend->selects.size(), 6);
+        for (int i = 0; i < 6; ++i) {
             const TableQuery &q = m_backend->selects.at(i);
             QCOMPARE(q.table, order.at(i));
             QCOMPARE(q.columns, QStringLiteral("*"));
@@ -217,7 +235,8 @@ private Q_SLOTS:
         QVERIFY2(!bytes.contains('\n'), "compact");
         const Json doc = Json::parse(bytes.toStdString());
         QCOMPARE(keysOf(doc), (QStringList{"exported_at", "email", "owner_id", "clientes", "pessoal_por_ano",
-                                           "pressupostos_por_ano", "carteira_digital_por_ano"}));
+                                           "pressupostos_por_ano", "carteira_digital_por_ano", "eni_lda_por_ano",
+                                           "cliente_anexos"}));
         QCOMPARE(fromStd(doc["exported_at"].get<std::string>()), fixed.toUtc().toIsoString());
         QVERIFY(doc["exported_at"].get<std::string>().back() == 'Z');
         QCOMPARE(fromStd(doc["email"].get<std::string>()), kEmail);
@@ -234,6 +253,10 @@ private Q_SLOTS:
         QCOMPARE(doc["pressupostos_por_ano"].size(), std::size_t(2));
         QCOMPARE(doc["pessoal_por_ano"].size(), std::size_t(1));
         QCOMPARE(doc["carteira_digital_por_ano"].size(), std::size_t(1));
+        QCOMPARE(doc["eni_lda_por_ano"].size(), std::size_t(1));
+        QCOMPARE(doc["eni_lda_por_ano"][0]["data"]["faturacaoAnual"].get<double>(), 85000.0);
+        QCOMPARE(doc["cliente_anexos"].size(), std::size_t(2));
+        QCOMPARE(fromStd(doc["cliente_anexos"][0]["title"].get<std::string>()), QStringLiteral("ENI_vs_LDA_2026.pdf"));
         // Numbers keep their kind: 1250.5 stays a real, 14 an integer.
         const Json &joana = doc["pessoal_por_ano"][0]["data"][0];
         QVERIFY(joana["meses"].is_number_integer());
@@ -242,7 +265,7 @@ private Q_SLOTS:
         QVERIFY(!bytes.contains(m_otherId.toUtf8()));
     }
 
-    void userWithoutRowsGetsFourEmptyArrays()
+    void userWithoutRowsGetsEmptyArrays()
     {
         signInAs(kEmpty);
         const AccountExport::Outcome out = runExport(freshHome());
@@ -250,7 +273,8 @@ private Q_SLOTS:
         QFile file(out.path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const Json doc = Json::parse(file.readAll().toStdString());
-        for (const char *key : {"clientes", "pessoal_por_ano", "pressupostos_por_ano", "carteira_digital_por_ano"})
+        for (const char *key : {"clientes", "pessoal_por_ano", "pressupostos_por_ano", "carteira_digital_por_ano",
+                                "eni_lda_por_ano", "cliente_anexos"})
             QCOMPARE(doc[key], Json::array());
         QCOMPARE(fromStd(doc["owner_id"].get<std::string>()), m_emptyId);
     }
@@ -275,6 +299,7 @@ private Q_SLOTS:
         QTest::newRow("object") << "pessoal_por_ano" << R"({"data":[]})";
         QTest::newRow("null") << "clientes" << "null";
         QTest::newRow("text") << "carteira_digital_por_ano" << R"("rows")";
+        QTest::newRow("the last table") << "cliente_anexos" << R"({"rows":[]})";
     }
     void answerThatIsNoListWritesNothing()
     {
@@ -324,6 +349,7 @@ private Q_SLOTS:
         QTest::newRow("reveal fails, English") << QString() << true << true << 1 << false;
         QTest::newRow("a read fails") << QStringLiteral("clientes") << false << true << 2 << true;
         QTest::newRow("a read fails, English") << QStringLiteral("carteira_digital_por_ano") << false << true << 2 << false;
+        QTest::newRow("the comparisons' read fails") << QStringLiteral("eni_lda_por_ano") << false << true << 2 << true;
         QTest::newRow("no session") << QString() << false << false << 3 << true;
     }
 

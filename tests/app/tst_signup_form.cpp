@@ -2,6 +2,7 @@
 #include "app/auth_screen.h"
 #include "app/auth_signup_form.h"
 #include "app/signup_rules.h"
+#include "platform/backend/backend_errors.h"
 #include "platform/ui/toast.h"
 #include "platform/ui/ui_state.h"
 #include "screenshot.h"
@@ -326,6 +327,68 @@ private Q_SLOTS:
         QCOMPARE(w.button()->text(), QStringLiteral("Criar conta"));
         QCOMPARE(w.form()->fieldWidgets().at(7)->text(), complete().email);
         QVERIFY(!backend.calls.contains(QStringLiteral("resend")));
+    }
+
+    void refusalTexts_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("embedded");
+        QTest::addColumn<QString>("shown");
+        const auto store = [](const BackendError &e) { return e; };
+        namespace errs = backend_errors;
+        QTest::newRow("store: address not valid") << store(errs::invalidEmail()).code << true << QStringLiteral("Email inválido.");
+        QTest::newRow("store: address taken") << store(errs::userExists()).code << true
+                                              << QStringLiteral("Este email já está registado. Entra com a tua palavra-passe.");
+        QTest::newRow("store: weak password") << store(errs::weakPassword()).code << true
+                                              << QStringLiteral("A palavra-passe deve ter pelo menos 6 caracteres.");
+        QTest::newRow("store: anything else") << store(errs::storeFailure(QStringLiteral("disk full"))).code << true
+                                              << QStringLiteral("embedded store error: disk full");
+        // The hosted service's texts stay as it writes them, whatever their code.
+        QTest::newRow("hosted: address not valid") << errs::invalidEmail().code << false
+                                                   << QStringLiteral("Unable to validate email address: invalid format");
+        QTest::newRow("hosted: address taken") << errs::userExists().code << false << QStringLiteral("User already registered");
+    }
+    void refusalTexts()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, embedded);
+        QFETCH(QString, shown);
+        namespace errs = backend_errors;
+        BackendError e;
+        for (const BackendError &known : {errs::invalidEmail(), errs::userExists(), errs::weakPassword(),
+                                          errs::storeFailure(QStringLiteral("disk full"))}) {
+            if (known.code == code)
+                e = known;
+        }
+        QVERIFY(e.fromEmbeddedStore); // the store marks what it raises
+        e.fromEmbeddedStore = embedded;
+        QCOMPARE(SignupRules::refusalText(e), shown);
+    }
+
+    void storeRefusalsInPortuguese()
+    {
+        StartupAuthFixture store;
+        QVERIFY(store.ok());
+        UiState ui;
+        ui.setLang(AppLang::en); // the sign-up form is Portuguese whatever the language
+        Form w(store.services(&ui));
+        QVERIFY(w.exposed);
+        // Passes the form's own check, not the store's.
+        SignupFields f = complete();
+        f.email = QStringLiteral("ana.silva@gmail");
+        w.fill(f);
+        QTest::mouseClick(w.button(), Qt::LeftButton);
+        QTRY_COMPARE(w.toast(), QStringLiteral("Email inválido."));
+        QVERIFY(w.button()->isEnabled());
+        QCOMPARE(w.form()->fieldWidgets().at(7)->text(), f.email);
+
+        // The same address twice: the second is taken.
+        QVERIFY(store.createAccount(QStringLiteral("ana@gmail.com"), QStringLiteral("outra-chave")));
+        w.fill(complete());
+        QTest::mouseClick(w.button(), Qt::LeftButton);
+        QTRY_COMPARE(w.toast(), QStringLiteral("Este email já está registado. Entra com a tua palavra-passe."));
+        QVERIFY(!w.gate.authScreen()->isLoginMode());
+        QCOMPARE(w.form()->fieldWidgets().at(8)->text(), complete().password);
     }
 
     void signUpOnTheStoreThenSignIn()

@@ -462,6 +462,55 @@ private Q_SLOTS:
         QTRY_COMPARE(page->statusMessage(), QStringLiteral("Falhou a importação: Exception: Ficheiro não encontrado."));
     }
 
+    // A password that enciphers is typed twice; a mismatch keeps the dialog open and sets nothing.
+    void aNewPasswordIsTypedTwice_data()
+    {
+        QTest::addColumn<int>("lang");
+        QTest::addColumn<QString>("mismatch");
+        QTest::newRow("pt") << int(AppLang::pt) << QStringLiteral("As passwords não coincidem.");
+        QTest::newRow("en") << int(AppLang::en) << QStringLiteral("The passwords do not match.");
+    }
+    void aNewPasswordIsTypedTwice()
+    {
+        QFETCH(int, lang);
+        QFETCH(QString, mismatch);
+        BackupRestorePage *page = openPage(AppLang(lang));
+        page->findChild<QPushButton *>(QStringLiteral("backupSetPassword"))->click();
+        QTRY_VERIFY(visibleDialog(QStringLiteral("backupPasswordDialog")));
+        QDialog *d = visibleDialog(QStringLiteral("backupPasswordDialog"));
+        auto *first = d->findChild<QLineEdit *>(QStringLiteral("backupPasswordField"));
+        auto *again = d->findChild<QLineEdit *>(QStringLiteral("backupPasswordRepeat"));
+        QVERIFY(again);
+        QCOMPARE(again->echoMode(), QLineEdit::Password);
+        auto *wrong = d->findChild<QLabel *>(QStringLiteral("backupPasswordMismatch"));
+        QVERIFY(wrong && !wrong->isVisible());
+        first->setText(QStringLiteral("cifra-certa-1"));
+        again->setText(QStringLiteral("cifra-certa-l"));
+        d->findChild<QPushButton *>(QStringLiteral("backupPasswordOk"))->click();
+        QTest::qWait(50);
+        QVERIFY(d->isVisible());
+        QVERIFY(wrong->isVisible());
+        QCOMPARE(wrong->text(), mismatch);
+        QCOMPARE(first->text(), QStringLiteral("cifra-certa-1")); // nothing typed is lost
+        QCOMPARE(toastText(page), QString());
+        test::grabToPng(d, QStringLiteral("backup_password_twice_") + QString::number(lang));
+
+        // Blanks around either copy do not count, as the password itself is trimmed.
+        again->setText(QStringLiteral(" cifra-certa-1 "));
+        d->findChild<QPushButton *>(QStringLiteral("backupPasswordOk"))->click();
+        QVERIFY(noDialog(QStringLiteral("backupPasswordDialog")));
+        QTRY_COMPARE(toastText(page), lang == int(AppLang::pt) ? QStringLiteral("Password definida.")
+                                                                : QStringLiteral("Password set."));
+
+        // The visit's backups use it: an encrypted backup asks nothing and opens with it.
+        m_fx->seed(QStringLiteral("c1"), QStringLiteral("Alfa"), Json::array({Timestamp::now().year()}));
+        page->encryptSwitch()->click();
+        QVERIFY(createBackup(page));
+        QVERIFY(!visibleDialog(QStringLiteral("backupPasswordDialog")));
+        const QByteArray bytes = readAll(page->statusMessage().section(QLatin1Char('\n'), 1));
+        QVERIFY(BackupEnvelope::decrypt(QString::fromUtf8(bytes), QStringLiteral("cifra-certa-1")).ok);
+    }
+
     // A large backup is read, parsed and prepared away from the window's thread: its timer keeps
     // ticking from the click until the rows are handed to the backend in one upsert. The store
     // refuses that upsert here, so nothing is written and the import says why.
@@ -581,6 +630,9 @@ private Q_SLOTS:
         QSignalSpy done(page, &BackupRestorePage::importFinished);
 
         page->_importBackupFromPath(path);
+        // The password that deciphers is typed once.
+        QTRY_VERIFY(visibleDialog(QStringLiteral("backupPasswordDialog")));
+        QVERIFY(!visibleDialog(QStringLiteral("backupPasswordDialog"))->findChild<QLineEdit *>(QStringLiteral("backupPasswordRepeat")));
         QString asked;
         QVERIFY(BackupPageFixture::answerBackupPassword(std::nullopt, &asked));
         QCOMPARE(asked, QStringLiteral("Protected backup|Enter the password to decrypt."));
@@ -621,24 +673,38 @@ private Q_SLOTS:
         QCOMPARE(m_fx->storedRows().at(0).at("nome"), Json("Encriptado Ç"));
     }
 
-    // The confirmation names the folder a restore would set; the restore never touches the
-    // remembered password.
+    // The confirmation shows the current folder and the backup's; the backup's is taken only when
+    // the user picks it. The restore never touches the remembered password.
     void importRestoresSettings()
     {
         QTemporaryDir elsewhere;
         m_fx->secrets.values.insert(BackupSettingsStore::kSavedPassword, QStringLiteral("fica-igual"));
         Preferences::open()->setValue(BackupSettingsStore::kRememberPassword, true);
         BackupRestorePage *page = openPage();
+        const QString current = page->baseFolder();
         const Json settings{{"backup_folder", toStd(elsewhere.path())}, {"auto_weekly", true}, {"auto_cleanup", false},
                             {"keep_last_n", 5}, {"encrypt_enabled", false}, {"remember_password", false}};
         const QString path = m_fx->writeFile(QStringLiteral("folvarin_backup_s.folvarin.json"),
                                              backupText(Json::array({Json{{"id", "s1"}, {"nome", "S"}}}), settings));
         QSignalSpy done(page, &BackupRestorePage::importFinished);
+
+        // Not picked: every other setting is restored, the folder stays.
         page->_importBackupFromPath(path);
         QString folderLine;
-        QVERIFY(BackupPageFixture::answerImport(true, true, nullptr, &folderLine));
-        QCOMPARE(folderLine, QStringLiteral("Pasta de backups: ") + QDir::toNativeSeparators(elsewhere.path()));
+        QString backupFolderLine;
+        QVERIFY(BackupPageFixture::answerImport(true, true, nullptr, &folderLine, false, &backupFolderLine));
+        QCOMPARE(folderLine, QStringLiteral("Pasta de backups atual: ") + QDir::toNativeSeparators(current));
+        QCOMPARE(backupFolderLine, QStringLiteral("Pasta do backup: ") + QDir::toNativeSeparators(elsewhere.path()));
         QVERIFY(done.count() || done.wait(20000));
+        QCOMPARE(page->statusMessage(), QStringLiteral("Importação concluída. Clientes restaurados/atualizados: 1"));
+        QCOMPARE(page->baseFolder(), current);
+        QVERIFY(page->settings().autoWeekly);
+        QCOMPARE(page->settings().keepLastN, 5);
+
+        // Picked: the folder is the backup's too.
+        page->_importBackupFromPath(path);
+        QVERIFY(BackupPageFixture::answerImport(true, true, nullptr, &folderLine, true));
+        QVERIFY(done.count() > 1 || done.wait(20000));
         QCOMPARE(page->statusMessage(), QStringLiteral("Importação concluída. Clientes restaurados/atualizados: 1"));
         QCOMPARE(Preferences::open()->value(BackupSettingsStore::kFolder).toString(), QDir::toNativeSeparators(elsewhere.path()));
         QVERIFY(page->settings().autoWeekly);
@@ -655,10 +721,10 @@ private Q_SLOTS:
         const QString path2 = m_fx->writeFile(QStringLiteral("folvarin_backup_t.folvarin.json"),
                                               backupText(Json::array({Json{{"id", "s1"}, {"nome", "S"}}}), away));
         page->_importBackupFromPath(path2);
-        QVERIFY(BackupPageFixture::answerImport(true, true, nullptr, &folderLine));
-        QVERIFY2(folderLine.contains(QStringLiteral("/nao/existe/aqui")) && folderLine.contains(QStringLiteral("não existe")),
-                 qPrintable(folderLine));
-        QVERIFY(done.count() > 1 || done.wait(20000));
+        QVERIFY(BackupPageFixture::answerImport(true, true, nullptr, &folderLine, false, &backupFolderLine));
+        QVERIFY2(backupFolderLine.contains(QStringLiteral("/nao/existe/aqui")) && backupFolderLine.contains(QStringLiteral("não existe")),
+                 qPrintable(backupFolderLine));
+        QVERIFY(done.count() > 2 || done.wait(20000));
         QCOMPARE(Preferences::open()->value(BackupSettingsStore::kFolder).toString(), QDir::toNativeSeparators(elsewhere.path()));
         QVERIFY(!page->settings().autoWeekly);
     }

@@ -91,7 +91,8 @@ private Q_SLOTS:
         QCOMPARE(h.page->kpiTile(0)->value(), QStringLiteral("3"));
         QCOMPARE(h.page->kpiTile(1)->value(), QStringLiteral("3"));
         QCOMPARE(h.page->kpiTile(1)->subtitle(), QStringLiteral("Ano 2026"));
-        QCOMPARE(h.page->kpiTile(2)->value(), QStringLiteral("36"));
+        // 24 typed lines: the wallet's automatic item in every month is none of them.
+        QCOMPARE(h.page->kpiTile(2)->value(), QStringLiteral("24"));
         const auto &s = h.page->figures();
         QCOMPARE(h.page->kpiTile(3)->value(), HomeFigures::_fmtMoney(s.mesTotais.resultado));
         QVERIFY(h.page->kpiTile(3)->showsNegative());

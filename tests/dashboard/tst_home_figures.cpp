@@ -1,4 +1,5 @@
 #include "dashboard/home_figures.h"
+#include "planning/pressupostos_carteira_auto_item.h"
 
 #include "dashboard_fixture.h"
 #include "model_fixtures.h"
@@ -47,8 +48,8 @@ private Q_SLOTS:
         QCOMPARE(s.clientesComPessoal, 3);
         QCOMPARE(s.clientesComPressupostos, 2);
         QCOMPARE(s.funcionarios, 3);
-        // Alfa: 20 typed items and the automatic one in every month; Beta: 4.
-        QCOMPARE(s.pressupostosItens, 20 + 12 + 4);
+        // Alfa: 20 typed items (its wallet's automatic item in every month is none); Beta: 4.
+        QCOMPARE(s.pressupostosItens, 20 + 4);
         QCOMPARE(s.stages, (std::array<int, 4>{0, 0, 1, 2}));
         QCOMPARE(HomeFigures::_clientesComPessoalAno(cs, 2026), s.clientesComPessoal);
         QCOMPARE(HomeFigures::_clientesComPressupostosAno(cs, 2026), s.clientesComPressupostos);
@@ -89,12 +90,17 @@ private Q_SLOTS:
         QTest::newRow("budget of another year") << 5 << int(HomeFigures::Completo);
         QTest::newRow("empty month list") << 6 << int(HomeFigures::AnoCriado);
         QTest::newRow("wallet only") << 7 << int(HomeFigures::SemAno);
+        // The wallet's automatic item is no typed line: its months are entries, not a budget.
+        QTest::newRow("wallet item only") << 8 << int(HomeFigures::AnoCriado);
+        QTest::newRow("wallet item and a year") << 9 << int(HomeFigures::AnoCriado);
+        QTest::newRow("wallet item and staff") << 10 << int(HomeFigures::ComPessoal);
     }
     void stages()
     {
         QFETCH(int, setup);
         QFETCH(int, stage);
-        ClientePtr c = bare(QStringLiteral("s"), setup == 0 || setup >= 2 ? std::vector<int>{} : std::vector<int>{2026});
+        const bool withYear = setup == 1 || setup == 9;
+        ClientePtr c = bare(QStringLiteral("s"), withYear ? std::vector<int>{2026} : std::vector<int>{});
         auto f = std::make_shared<Funcionario>(Funcionario{.id = QStringLiteral("f")});
         auto item = PressupostoItem(QStringLiteral("i"), PressupostoTipo::receita, {}, 1, Timestamp());
         switch (setup) {
@@ -108,9 +114,38 @@ private Q_SLOTS:
             break;
         case 6: c->pressupostosPorAnoMes()[2026][2]; break;
         case 7: c->carteiraPorAno()[2026].valorAtualEur = 5.0; break;
+        case 8:
+        case 9: PressupostosCarteiraAutoItem::_upsertCarteiraAutoItemAllMonths(*c, 2026, 1500); break;
+        case 10:
+            PressupostosCarteiraAutoItem::_upsertCarteiraAutoItemAllMonths(*c, 2026, 1500);
+            c->pessoalPorAno()[2026].push_back(f);
+            break;
         default: break;
         }
         QCOMPARE(int(HomeFigures::stageOf(*c)), stage);
+    }
+
+    // 60 typed lines and a wallet: 60 lines; a client with only a wallet has no budget.
+    void walletItemIsNoTypedLine()
+    {
+        ClientePtr typed = bare(QStringLiteral("a"), {2026});
+        for (int m = 1; m <= 12; ++m) {
+            for (int i = 0; i < 5; ++i)
+                typed->pressupostosPorAnoMes()[2026][m].push_back(PressupostoItem(
+                    QStringLiteral("%1-%2").arg(m).arg(i), PressupostoTipo::fse, {}, 10, Timestamp::fromParts(2026, m, 1)));
+        }
+        PressupostosCarteiraAutoItem::_upsertCarteiraAutoItemAllMonths(*typed, 2026, 2500);
+        ClientePtr walletOnly = bare(QStringLiteral("b"), {2026});
+        PressupostosCarteiraAutoItem::_upsertCarteiraAutoItemAllMonths(*walletOnly, 2026, 900);
+        const std::vector<ClientePtr> cs{typed, walletOnly};
+        const auto s = HomeFigures::compute(cs, 3, 2026);
+        QCOMPARE(s.pressupostosItens, 60);
+        QCOMPARE(HomeFigures::_totalPressupostosItensAno(cs, 2026), 60);
+        QCOMPARE(s.clientesComPressupostos, 1);
+        QCOMPARE(HomeFigures::_clientesComPressupostosAno(cs, 2026), 1);
+        QCOMPARE(int(HomeFigures::stageOf(*typed)), int(HomeFigures::Completo));
+        QCOMPARE(int(HomeFigures::stageOf(*walletOnly)), int(HomeFigures::AnoCriado));
+        QCOMPARE(s.stages, (std::array<int, 4>{0, 1, 0, 1}));
     }
 
     void staffOfAnotherYear()

@@ -184,6 +184,54 @@ private Q_SLOTS:
         QCOMPARE(title[0].snippet, QStringLiteral("Correspondência no título."));
     }
 
+    void excerptsFromThePlainText_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("snippet");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("bold words and a list") << QStringLiteral(
+            "# Relatório\n\n- **Painel de indicadores**: receita, **Lucro do mês**, **Dívida / CP** e **Capital de giro**.\n")
+            << QStringLiteral("capital")
+            << QStringLiteral("…Painel de indicadores: receita, Lucro do mês, Dívida / CP e **capital** de giro.")
+            << QStringLiteral("…Painel de indicadores: receita, Lucro do mês, Dívida / CP e capital de giro.");
+        QTest::newRow("links and code") << QStringLiteral("Abre o [manual](https://example.com) e usa `Ctrl+F` para procurar.")
+            << QStringLiteral("procurar")
+            << QStringLiteral("Abre o manual e usa Ctrl+F para **procurar**.")
+            << QStringLiteral("Abre o manual e usa Ctrl+F para procurar.");
+        // Marks written out in the chapter stay text in the excerpt.
+        QTest::newRow("escaped marks") << QStringLiteral("Taxa\\_base vezes 2\\*3 <= limite")
+            << QStringLiteral("vezes")
+            << QStringLiteral("Taxa\\_base **vezes** 2\\*3 \\<= limite")
+            << QStringLiteral("Taxa_base vezes 2*3 <= limite");
+        QTest::newRow("a hit that opens the text") << QStringLiteral("1\\. Passo: abrir") << QStringLiteral("1.")
+            << QStringLiteral("**1\\.** Passo: abrir") << QStringLiteral("1. Passo: abrir");
+    }
+    void excerptsFromThePlainText()
+    {
+        QFETCH(QString, markdown);
+        QFETCH(QString, query);
+        QFETCH(QString, snippet);
+        QFETCH(QString, shown);
+        ManualBookState s(AppLang::pt);
+        s.setReader(readerOf({{QStringLiteral("assets/manual/relatorio.md"), markdown}}));
+        s._preloadAllContents();
+        const auto hits = s._computeSearchResults(query);
+        QCOMPARE(ids(hits), QStringList{QStringLiteral("relatorio:20")});
+        QCOMPARE(hits[0].snippet, snippet);
+        // Read as Markdown, the excerpt shows the chapter's words and nothing else.
+        QCOMPARE(ManualBookState::plainText(hits[0].snippet).trimmed(), shown);
+    }
+
+    void aMarkIsNoHit()
+    {
+        ManualBookState s(AppLang::pt);
+        s.setReader(readerOf({{QStringLiteral("assets/manual/relatorio.md"), QStringLiteral("Só **negrito** aqui.")}}));
+        s._preloadAllContents();
+        QVERIFY(s._computeSearchResults(QStringLiteral("**")).empty());
+        QVERIFY(s._computeSearchResults(QStringLiteral("o**")).empty());
+    }
+
     void previousNextAndBookmarks()
     {
         ManualBookState s(AppLang::pt);
@@ -257,7 +305,10 @@ private Q_SLOTS:
         search->setText(QStringLiteral("caixa"));
         QVERIFY(index->count() > 0);
         QCOMPARE(index->item(0)->data(Qt::UserRole + 1).toString(), QStringLiteral("result"));
-        QVERIFY(index->item(0)->text().contains(QStringLiteral("**caixa**")));
+        // The list reads the excerpt without marks; the hits are drawn in bold from its Markdown.
+        QVERIFY(index->item(0)->text().contains(QStringLiteral("caixa"), Qt::CaseInsensitive));
+        QVERIFY(!index->item(0)->text().contains(QStringLiteral("**")));
+        QVERIFY(index->item(0)->data(Qt::UserRole + 2).toString().contains(QStringLiteral("**caixa**")));
         test::grabToPng(screen, QStringLiteral("manual_search_pt"));
         search->setText(QStringLiteral("zzzzqqq"));
         QCOMPARE(index->count(), 1);

@@ -130,7 +130,7 @@ private Q_SLOTS:
         QCOMPARE(budgetKpi(h.page, QStringLiteral("kpiInputsMes")), QStringLiteral("1 234,56 €"));
         QCOMPARE(budgetWidget<QLabel>(h.page, QStringLiteral("sectionSum_resultados"))->text(),
                  QStringLiteral("1 234,56 €"));
-        QCOMPARE(budgetWidget<QLabel>(h.page, QStringLiteral("tipoCount_fse"))->text(), QStringLiteral("1 movimentos"));
+        QCOMPARE(budgetWidget<QLabel>(h.page, QStringLiteral("tipoCount_fse"))->text(), QStringLiteral("1 movimento"));
         QVERIFY(h.page->sync()->savePending());
         QTRY_COMPARE_WITH_TIMEOUT(h.backend.countOf(QStringLiteral("upsert")), 1, 2000);
     }
@@ -269,7 +269,7 @@ private Q_SLOTS:
         QCOMPARE(h.month(3)[0].tipo(), PressupostoTipo::receita);
         QCOMPARE(h.month(3)[0].valor(), 1234.5);
         QCOMPARE(h.month(3)[0].criadoEm(), Timestamp::fromParts(kAno, 1, 1, 9));
-        QCOMPARE(budgetWidget<QLabel>(h.page, QStringLiteral("tipoCount_fse"))->text(), QStringLiteral("1 movimentos"));
+        QCOMPARE(budgetWidget<QLabel>(h.page, QStringLiteral("tipoCount_fse"))->text(), QStringLiteral("1 movimento"));
         QCOMPARE(budgetWidget<QLabel>(h.page, QStringLiteral("tipoSum_receita"))->text(), QStringLiteral("1 234,50 €"));
         QVERIFY(budgetWidget<QWidget>(h.page, QStringLiteral("tipoBlock_receita"))->findChild<QWidget *>(QStringLiteral("itemRow_111")));
     }
@@ -289,6 +289,96 @@ private Q_SLOTS:
         QVERIFY(!budgetWidget<QWidget>(h.page, QStringLiteral("itemRow_111")));
         QCOMPARE(budgetWidget<QLabel>(h.page, QStringLiteral("sectionSum_outros"))->text(), QStringLiteral("20,00 €"));
         QVERIFY(h.page->sync()->savePending());
+    }
+
+    void itemCountsTakeTheSingularForOne_data()
+    {
+        QTest::addColumn<int>("lang");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("pt 0") << int(AppLang::pt) << 0 << QStringLiteral("0 movimentos");
+        QTest::newRow("pt 1") << int(AppLang::pt) << 1 << QStringLiteral("1 movimento");
+        QTest::newRow("pt 2") << int(AppLang::pt) << 2 << QStringLiteral("2 movimentos");
+        QTest::newRow("en 1") << int(AppLang::en) << 1 << QStringLiteral("1 item");
+        QTest::newRow("en 3") << int(AppLang::en) << 3 << QStringLiteral("3 items");
+    }
+    void itemCountsTakeTheSingularForOne()
+    {
+        QFETCH(int, lang);
+        QFETCH(int, count);
+        QFETCH(QString, shown);
+        ClientePtr c = ClienteYearBuilder(kAno).build();
+        for (int i = 0; i < count; ++i)
+            _pressupostosMes(*c, kAno, 4).push_back(stored(QStringLiteral("i%1").arg(i), PressupostoTipo::mercadorias, 5, i + 1));
+        Harness h(c);
+        h.ui.setLang(AppLang(lang));
+        h.selectMonth(4);
+        QCOMPARE(budgetWidget<QLabel>(h.page, QStringLiteral("tipoCount_mercadorias"))->text(), shown);
+    }
+
+    // The deletion's message takes the item back to its place, and the next save stores it.
+    void undoPutsTheItemBack()
+    {
+        ClientePtr c = ClienteYearBuilder(kAno).build();
+        _pressupostosMes(*c, kAno, 3).push_back(stored(QStringLiteral("111"), PressupostoTipo::receita, 10000, 1));
+        _pressupostosMes(*c, kAno, 3).push_back(stored(QStringLiteral("222"), PressupostoTipo::receita, 500, 2));
+        _pressupostosMes(*c, kAno, 3).push_back(stored(QStringLiteral("333"), PressupostoTipo::fse, 80, 3));
+        Harness h(c);
+        h.selectMonth(3);
+        budgetUnfold(h.page, QStringLiteral("tipoToggle_receita"), QStringLiteral("tipoBody_receita"));
+        budgetClick(budgetWidget<QToolButton>(h.page, QStringLiteral("itemDelete_111")));
+        QCOMPARE(h.month(3).size(), std::size_t(2));
+        QCOMPARE(h.toast(), QStringLiteral("Input eliminado."));
+        QAbstractButton *undo = currentToastAction(h.stack.window());
+        QVERIFY(undo);
+        QCOMPARE(undo->text(), QStringLiteral("Anular"));
+        QCOMPARE(currentToastDurationMs(h.stack.window()), kActionToastMs);
+        // The deletion's save goes out first.
+        QTRY_COMPARE(h.backend.countOf(QStringLiteral("upsert")), 1);
+        QCOMPARE(int(h.backend.callsOf(QStringLiteral("upsert"))[0].rows["data"].size()), 2);
+
+        budgetClick(undo);
+        QVERIFY(!currentToastAction(h.stack.window()));
+        QCOMPARE(h.month(3).size(), std::size_t(3));
+        QCOMPARE(h.month(3)[0].id(), QStringLiteral("111"));
+        QCOMPARE(h.month(3)[0].valor(), 10000.0);
+        QCOMPARE(h.month(3)[0].criadoEm(), Timestamp::fromParts(kAno, 1, 1, 9));
+        QVERIFY(budgetWidget<QWidget>(h.page, QStringLiteral("itemRow_111")));
+        QCOMPARE(budgetWidget<QLabel>(h.page, QStringLiteral("sectionSum_resultados"))->text(), QStringLiteral("10 580,00 €"));
+        QTRY_COMPARE(h.backend.countOf(QStringLiteral("upsert")), 2);
+        const Json data = h.backend.callsOf(QStringLiteral("upsert"))[1].rows["data"];
+        QStringList ids;
+        for (const Json &e : data)
+            ids << QString::fromStdString(e["id"].get<std::string>());
+        QCOMPARE(ids, (QStringList{QStringLiteral("111"), QStringLiteral("222"), QStringLiteral("333")}));
+    }
+
+    void undoGoesWithTheMessageAndThePage()
+    {
+        ClientePtr c = ClienteYearBuilder(kAno).build();
+        _pressupostosMes(*c, kAno, 3).push_back(stored(QStringLiteral("111"), PressupostoTipo::outroGasto, 80));
+        _pressupostosMes(*c, kAno, 3).push_back(stored(QStringLiteral("222"), PressupostoTipo::outroGasto, 20, 2));
+        Harness h(c);
+        h.selectMonth(3);
+        budgetUnfold(h.page, QStringLiteral("tipoToggle_outroGasto"), QStringLiteral("tipoBody_outroGasto"));
+        budgetClick(budgetWidget<QToolButton>(h.page, QStringLiteral("itemDelete_111")));
+        QVERIFY(currentToastAction(h.stack.window()));
+        // A later message replaces it, and its undo with it.
+        budgetClick(budgetWidget<QToolButton>(h.page, QStringLiteral("itemDelete_222")));
+        QAbstractButton *undo = currentToastAction(h.stack.window());
+        QVERIFY(undo);
+        budgetClick(undo);
+        QCOMPARE(h.month(3).size(), std::size_t(1));
+        QCOMPARE(h.month(3)[0].id(), QStringLiteral("222"));
+
+        // Leaving the page takes the undo along.
+        budgetClick(budgetWidget<QToolButton>(h.page, QStringLiteral("itemDelete_222")));
+        QVERIFY(currentToastAction(h.stack.window()));
+        QWidget *window = h.stack.window();
+        h.stack.pop();
+        QTRY_VERIFY(!h.page);
+        QVERIFY(!currentToastAction(window));
+        QVERIFY(h.month(3).empty());
     }
 
     void foldingFollowsTheSums()

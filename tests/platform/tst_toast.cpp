@@ -2,6 +2,7 @@
 #include "screenshot.h"
 #include "test_main.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -34,6 +35,41 @@ private Q_SLOTS:
         QVERIFY(overlay->geometry().bottom() < window.height());
         QVERIFY(overlay->geometry().top() > window.height() / 2);
         test::grabToPng(&window, QStringLiteral("toast"));
+    }
+
+    void actionRunsOnceAndClosesTheMessage()
+    {
+        QWidget window;
+        window.resize(640, 420);
+        auto *page = new QLabel(QStringLiteral("Página"), &window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        int runs = 0;
+        showToastWithAction(page, QStringLiteral("Input eliminado."), QStringLiteral("Anular"), [&runs] { ++runs; });
+        queueToast(page, QStringLiteral("depois"));
+        QAbstractButton *action = currentToastAction(&window);
+        QVERIFY(action);
+        QCOMPARE(action->objectName(), QStringLiteral("toastAction"));
+        QCOMPARE(action->text(), QStringLiteral("Anular"));
+        QCOMPARE(currentToastDurationMs(&window), kActionToastMs);
+        test::grabToPng(&window, QStringLiteral("toast_with_action"));
+        action->click();
+        QCOMPARE(runs, 1);
+        // The next message has no action of its own.
+        QCOMPARE(currentToastText(&window), QStringLiteral("depois"));
+        QVERIFY(!currentToastAction(&window));
+        action->click();
+        QCOMPARE(runs, 1);
+
+        // Replaced by a plain message, or its page gone: the action goes.
+        showToastWithAction(page, QStringLiteral("outra"), QStringLiteral("Anular"), [&runs] { ++runs; });
+        showToast(page, QStringLiteral("simples"));
+        QVERIFY(!currentToastAction(&window));
+        showToastWithAction(page, QStringLiteral("outra"), QStringLiteral("Undo"), [&runs] { ++runs; });
+        QVERIFY(currentToastAction(&window));
+        delete page;
+        QVERIFY(!currentToastAction(&window));
+        QCOMPARE(runs, 1);
     }
 
     void newerReplacesOlder()

@@ -362,11 +362,16 @@ private Q_SLOTS:
         QCOMPARE(row(page.get(), QStringLiteral("a_custoTotalHorizonte")), QString::fromUtf8("0.00 €"));
     }
 
-    void keepsItsLanguage()
+    void followsTheLanguage()
     {
         auto page = open(AppLang::pt);
         m_ui.setLang(AppLang::en);
-        QCOMPARE(text(page.get(), QStringLiteral("pageTitle")), QString::fromUtf8("Simuladores Veículos"));
+        QCOMPARE(text(page.get(), QStringLiteral("pageTitle")), QString::fromUtf8("Vehicle Simulators"));
+        // B's default name is a text of the page; the figures stay as they were.
+        QCOMPARE(text(page.get(), QStringLiteral("b_title")), QString::fromUtf8("Electric"));
+        QCOMPARE(page->model().csvHeader(AppLang::en), (QStringList{QStringLiteral("Field"), QStringLiteral("Diesel"),
+                                                                    QStringLiteral("Electric")}));
+        m_ui.setLang(AppLang::pt);
         QCOMPARE(text(page.get(), QStringLiteral("b_title")), QString::fromUtf8("Elétrico"));
     }
 

@@ -154,12 +154,18 @@ public:
         if (!answer)
             return answerDialog(QStringLiteral("backupPasswordDialog"), QStringLiteral("backupPasswordCancel"));
         d->findChild<QLineEdit *>(QStringLiteral("backupPasswordField"))->setText(*answer);
+        // A password being set is typed twice.
+        if (auto *repeat = d->findChild<QLineEdit *>(QStringLiteral("backupPasswordRepeat")))
+            repeat->setText(*answer);
         return answerDialog(QStringLiteral("backupPasswordDialog"), QStringLiteral("backupPasswordOk"));
     }
 
-    // The import confirmation: its summary text, then confirm (restoring settings or not) or cancel.
+    // The import confirmation: its summary text, then confirm (restoring settings or not, taking
+    // the backup's folder or not) or cancel. `folderLine` gets the current folder's line,
+    // `backupFolderLine` the line that offers the backup's folder (or says it is not here).
     static bool answerImport(bool confirm, bool restoreSettings = false, QString *summary = nullptr,
-                             QString *folderLine = nullptr)
+                             QString *folderLine = nullptr, bool useBackupFolder = false,
+                             QString *backupFolderLine = nullptr)
     {
         if (!QTest::qWaitFor([] { return visibleDialog(QStringLiteral("backupImportDialog")) != nullptr; }, 20000))
             return false;
@@ -170,8 +176,18 @@ public:
             auto *l = d->findChild<QLabel *>(QStringLiteral("backupImportFolder"));
             *folderLine = l ? l->text() : QString();
         }
+        auto *use = d->findChild<QCheckBox *>(QStringLiteral("backupImportUseBackupFolder"));
+        if (backupFolderLine) {
+            auto *theirs = d->findChild<QLabel *>(QStringLiteral("backupImportBackupFolder"));
+            *backupFolderLine = theirs ? theirs->text() : QString();
+        }
         if (auto *box = d->findChild<QCheckBox *>(QStringLiteral("backupImportRestoreSettings")))
             box->setChecked(restoreSettings);
+        if (use)
+            use->setChecked(useBackupFolder);
+        else if (useBackupFolder)
+            return false; // nothing to take
+
         return answerDialog(QStringLiteral("backupImportDialog"),
                             confirm ? QStringLiteral("backupImportConfirm") : QStringLiteral("backupImportCancel"));
     }

@@ -20,6 +20,8 @@ struct BackendError {
     QString message;
     int status = 0;      // HTTP-like status (400, 401, 404, 409, 429; 0 for network / time-out)
     QString code;        // service code when there is one (e.g. "PGRST116", "23505", "invalid_credentials")
+    // Raised by the embedded store in the hosted service's words: a page may put it in its own words.
+    bool fromEmbeddedStore = false;
 };
 
 struct Session {

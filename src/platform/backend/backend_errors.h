@@ -5,10 +5,10 @@
 namespace folvarin::backend_errors {
 
 // The errors the hosted service gives, with its texts and codes, so callers match the same words
-// whichever backend answered.
+// whichever backend answered; the embedded store raises them, and marks them as its own.
 inline BackendError make(int status, QString code, QString message)
 {
-    return BackendError{std::move(message), status, std::move(code)};
+    return BackendError{std::move(message), status, std::move(code), true};
 }
 
 inline BackendError noSession()

@@ -2,8 +2,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QMouseEvent>
 #include <QShortcut>
+#include <QTimer>
 
 namespace folvarin {
 
@@ -124,6 +126,20 @@ PageStack *PageStack::of(const QWidget *w)
 bool PageStack::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if ((type == QEvent::Show || type == QEvent::Hide) && watched->isWidgetType()) {
+        auto *dialog = qobject_cast<QDialog *>(watched);
+        if (dialog && dialog->isWindow() && of(dialog) == this) {
+            if (type == QEvent::Show) {
+                // The first dialog of a chain (a question, then the password) remembers the page's focus.
+                QWidget *focused = QApplication::focusWidget();
+                if (focused && focused->window() == window())
+                    m_focusBeforeDialog = focused;
+            } else {
+                // After the dialog has gone, and after any dialog that follows it has come up.
+                QTimer::singleShot(0, this, &PageStack::giveFocusBack);
+            }
+        }
+    }
     if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) && count() > 1) {
         auto *me = static_cast<QMouseEvent *>(event);
         auto *w = qobject_cast<QWidget *>(watched);
@@ -136,6 +152,25 @@ bool PageStack::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QStackedWidget::eventFilter(watched, event);
+}
+
+void PageStack::giveFocusBack()
+{
+    QWidget *page = top();
+    if (!page || !isVisible() || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return;
+    // Without a window manager nothing activates the window again, and its shortcuts need it active.
+    if (!window()->isActiveWindow())
+        window()->activateWindow();
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && page->isAncestorOf(focused))
+        return;
+    QWidget *before = m_focusBeforeDialog;
+    m_focusBeforeDialog = nullptr;
+    if (before && page->isAncestorOf(before) && before->isVisible() && before->isEnabled())
+        before->setFocus(Qt::OtherFocusReason);
+    else
+        page->setFocus(Qt::OtherFocusReason);
 }
 
 void PageStack::updateShortcuts()

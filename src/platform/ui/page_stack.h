@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QStackedWidget>
 
 class QAbstractButton;
@@ -10,7 +11,8 @@ namespace folvarin {
 // Pages pushed above each other within one section; popping closes and deletes the top page,
 // so replies that arrive for it afterwards are dropped with their context.
 // Escape, Alt+Left (the platform's Back key) and the mouse's back button go back on any page
-// above the root, exactly as that page's own back arrow does.
+// above the root, exactly as that page's own back arrow does. A dialog opened over a page gives
+// the window and the keyboard focus back to that page when it closes.
 class PageStack : public QStackedWidget
 {
     Q_OBJECT
@@ -49,8 +51,11 @@ protected:
 
 private:
     void updateShortcuts();
+    void giveFocusBack();
 
     QList<QShortcut *> m_shortcuts;
+    // Where the focus was when a dialog over the top page opened.
+    QPointer<QWidget> m_focusBeforeDialog;
 };
 
 } // namespace folvarin

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -31,7 +32,23 @@ public:
         m_label->setObjectName(QStringLiteral("toastText"));
         m_label->setTextFormat(Qt::PlainText);
         m_label->setWordWrap(true);
-        layout->addWidget(m_label);
+        layout->addWidget(m_label, 1);
+        m_action = new QPushButton(this);
+        m_action->setObjectName(QStringLiteral("toastAction"));
+        m_action->setFlat(true);
+        m_action->setCursor(Qt::PointingHandCursor);
+        m_action->setStyleSheet(QStringLiteral("QPushButton { color: #90caf9; font-weight: bold; border: none; padding: 0 8px; }"));
+        m_action->hide();
+        QObject::connect(m_action, &QPushButton::clicked, this, [this] {
+            // Once: the message closes and the next one waiting comes up.
+            std::function<void()> run = std::move(m_run);
+            const QPointer<QWidget> context = m_actionContext;
+            clearAction();
+            next();
+            if (run && context)
+                run();
+        });
+        layout->addWidget(m_action);
         m_timer.setSingleShot(true);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] { next(); });
         window->installEventFilter(this);
@@ -41,8 +58,28 @@ public:
     void replaceWith(const QString &text, int durationMs)
     {
         m_queue.clear();
+        clearAction();
         present(text, durationMs);
     }
+
+    void replaceWithAction(const QString &text, const QString &actionText, QWidget *context,
+                           std::function<void()> action, int durationMs)
+    {
+        m_queue.clear();
+        clearAction();
+        m_run = std::move(action);
+        m_actionContext = context;
+        m_action->setText(actionText);
+        m_action->show();
+        // A page that goes takes its undo with it.
+        m_contextGone = QObject::connect(context, &QObject::destroyed, this, [this] {
+            clearAction();
+            place();
+        });
+        present(text, durationMs);
+    }
+
+    QAbstractButton *action() const { return isVisible() && m_action->isVisible() ? m_action : nullptr; }
 
     void enqueue(const QString &text)
     {
@@ -76,6 +113,7 @@ private:
 
     void next()
     {
+        clearAction();
         if (m_queue.empty()) {
             hide();
             return;
@@ -90,13 +128,26 @@ private:
         QWidget *w = parentWidget();
         const int margin = 16;
         const int width = qMax(120, qMin(w->width() - 2 * margin, 640));
-        m_label->setFixedWidth(width - 32);
+        const int actionWidth = m_action->isVisible() ? m_action->sizeHint().width() + 12 : 0;
+        m_label->setFixedWidth(qMax(40, width - 32 - actionWidth));
         adjustSize();
         const int height = sizeHint().height();
         setGeometry((w->width() - width) / 2, w->height() - height - margin, width, height);
     }
 
+    void clearAction()
+    {
+        QObject::disconnect(m_contextGone);
+        m_run = nullptr;
+        m_actionContext = nullptr;
+        m_action->hide();
+    }
+
     QLabel *m_label = nullptr;
+    QPushButton *m_action = nullptr;
+    std::function<void()> m_run;
+    QPointer<QWidget> m_actionContext;
+    QMetaObject::Connection m_contextGone;
     QTimer m_timer;
     std::deque<QString> m_queue;
 };
@@ -127,6 +178,20 @@ void showToast(QWidget *context, const QString &text, int durationMs)
     if (!context || !context->isVisible())
         return;
     overlayOf(context, true)->replaceWith(text, durationMs);
+}
+
+void showToastWithAction(QWidget *context, const QString &text, const QString &actionText,
+                         std::function<void()> action, int durationMs)
+{
+    if (!context || !context->isVisible())
+        return;
+    overlayOf(context, true)->replaceWithAction(text, actionText, context, std::move(action), durationMs);
+}
+
+QAbstractButton *currentToastAction(QWidget *window)
+{
+    const ToastOverlay *o = overlayOf(window, false);
+    return o ? o->action() : nullptr;
 }
 
 void queueToast(QWidget *context, const QString &text)

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <functional>
+
+class QAbstractButton;
 class QWidget;
 
 namespace folvarin {
@@ -16,6 +19,14 @@ inline constexpr int kNotSavedToastMs = 3000;
 // replaces the message on screen and any waiting; it does nothing when the context is not visible.
 void showToast(QWidget *context, const QString &text, int durationMs = kToastDurationMs);
 
+// How long a message with an action (an undo) stays.
+inline constexpr int kActionToastMs = 6000;
+
+// A message with a button (`actionText`, "Anular" / "Undo") that runs `action` once and closes it.
+// The button goes when the message is replaced or times out, and when `context` goes.
+void showToastWithAction(QWidget *context, const QString &text, const QString &actionText,
+                         std::function<void()> action, int durationMs = kActionToastMs);
+
 // Shows the message after the one on screen (and any already waiting) instead of replacing it.
 void queueToast(QWidget *context, const QString &text);
 
@@ -25,5 +36,7 @@ QString currentToastText(QWidget *window);
 int pendingToastCount(QWidget *window);
 // How long the message on screen was given, in ms; 0 when none.
 int currentToastDurationMs(QWidget *window);
+// The action button of the message on screen (objectName "toastAction"), or null when it has none.
+QAbstractButton *currentToastAction(QWidget *window);
 
 } // namespace folvarin

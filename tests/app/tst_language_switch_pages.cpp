@@ -1,0 +1,130 @@
+#include "app/cliente_hub_page.h"
+#include "hub_shell_fixture.h"
+#include "screenshot.h"
+#include "test_main.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QtTest>
+
+namespace tst_language_switch_pages {
+
+using namespace folvarin;
+using namespace folvarin::test;
+
+namespace {
+
+// Every text a page shows: labels, buttons, lists, hints and tooltips of its visible widgets.
+QStringList shownTexts(QWidget *page)
+{
+    QStringList out;
+    auto add = [&out](const QString &kind, const QString &text) {
+        if (!text.trimmed().isEmpty())
+            out << kind + QLatin1Char(':') + text;
+    };
+    const auto widgets = page->findChildren<QWidget *>();
+    for (QWidget *w : widgets) {
+        if (!w->isVisibleTo(page))
+            continue;
+        add(QStringLiteral("tip"), w->toolTip());
+        if (auto *l = qobject_cast<QLabel *>(w))
+            add(QStringLiteral("label"), l->text());
+        else if (auto *b = qobject_cast<QAbstractButton *>(w))
+            add(QStringLiteral("button"), b->text());
+        else if (auto *e = qobject_cast<QLineEdit *>(w))
+            add(QStringLiteral("hint"), e->placeholderText());
+        if (auto *c = qobject_cast<QComboBox *>(w)) {
+            for (int i = 0; i < c->count(); ++i)
+                add(QStringLiteral("item"), c->itemText(i));
+        }
+        if (auto *t = qobject_cast<QTabBar *>(w)) {
+            for (int i = 0; i < t->count(); ++i)
+                add(QStringLiteral("tab"), t->tabText(i));
+        }
+    }
+    out.sort();
+    return out;
+}
+
+// The texts once the page has stopped changing them (its loads ended): two readings 200 ms apart agree.
+QStringList settledTexts(QWidget *page)
+{
+    QStringList last = shownTexts(page);
+    for (int i = 0; i < 50; ++i) {
+        QTest::qWait(200);
+        const QStringList now = shownTexts(page);
+        if (now == last)
+            return now;
+        last = now;
+    }
+    return last;
+}
+
+} // namespace
+
+// A page open when the language switches shows what the same page opened in the new language
+// shows, for every tool of the hub.
+class TestLanguageSwitchPages : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    int m_round = 0;
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void everyToolFollowsTheSwitch_data()
+    {
+        QTest::addColumn<int>("number");
+        for (const auto &item : ClienteHubPage::items(AppLang::pt))
+            QTest::newRow(qPrintable(item.title)) << item.number;
+    }
+    void everyToolFollowsTheSwitch()
+    {
+        QFETCH(int, number);
+        HubShellFixture f(m_dir.filePath(QString::number(++m_round)));
+        QVERIFY(f.ok());
+        QWidget *page = f.openTool(number);
+        QVERIFY(page);
+        const QStringList inPt = settledTexts(page);
+        f.ui->setLang(AppLang::en);
+        const QStringList switched = settledTexts(page);
+
+        f.shell->sectionStack()->pop();
+        QTRY_COMPARE(f.shell->sectionStack()->top(), static_cast<QWidget *>(f.hub));
+        QWidget *fresh = f.openTool(number);
+        QVERIFY(fresh);
+        const QStringList inEn = settledTexts(fresh);
+        QVERIFY(inPt != inEn || number == 11); // the diagnosis is Portuguese in both languages
+        QCOMPARE(switched, inEn);
+    }
+
+    void attachmentsPageAfterTheSwitch()
+    {
+        HubShellFixture f(m_dir.filePath(QString::number(++m_round)));
+        QVERIFY(f.ok());
+        QWidget *page = f.openTool(10);
+        QVERIFY(page);
+        auto *title = page->findChild<QLabel *>(QStringLiteral("appBarTitle"));
+        QVERIFY(title);
+        QCOMPARE(title->text(), QStringLiteral("Anexos — Padaria Alfa Lda • 2026"));
+        f.ui->setLang(AppLang::en);
+        QCOMPARE(title->text(), QStringLiteral("Attachments — Padaria Alfa Lda • 2026"));
+        QTRY_VERIFY(page->findChild<QLabel *>(QStringLiteral("attachmentsEmpty")));
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("attachmentsEmpty"))->text(),
+                 QStringLiteral("No attachments yet for this client/year.\n\nTip: exported reports should be "
+                                "saved into this folder to show here."));
+        QCOMPARE(page->findChild<QWidget *>(QStringLiteral("attachmentsRefresh"))->toolTip(), QStringLiteral("Refresh"));
+        QTest::qWait(50);
+        grabToPng(f.shell.get(), QStringLiteral("attachments_after_switch_en"));
+    }
+};
+
+FOLVARIN_QTEST_MAIN(tst_language_switch_pages, TestLanguageSwitchPages)
+
+} // namespace tst_language_switch_pages
+#include "tst_language_switch_pages.moc"
