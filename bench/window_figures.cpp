@@ -270,7 +270,7 @@ int main(int argc, char **argv)
     sinceStart.start();
 #if defined(__GLIBC__)
     // As the application's main does.
-    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_ARENA_MAX, 4);
 #endif
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();

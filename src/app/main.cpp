@@ -10,10 +10,11 @@
 int main(int argc, char *argv[])
 {
 #if defined(__GLIBC__)
-    // One heap for every thread: a year read on the store's thread is freed on the window's as it
-    // goes into the clients, and that memory is taken up again at once instead of staying with a
-    // second heap (a third less peak memory on a large account).
-    mallopt(M_ARENA_MAX, 1);
+    // Few heaps for every thread: a year read on the store's threads is freed on the window's as it
+    // goes into the clients, and that memory is taken up again soon instead of staying with a heap
+    // per thread (a third less peak memory on a large account). One heap alone would make the
+    // store's readers wait on each other.
+    mallopt(M_ARENA_MAX, 4);
 #endif
     QApplication app(argc, argv);
     folvarin::Preferences::applyIdentity();

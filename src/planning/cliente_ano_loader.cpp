@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
 
 namespace folvarin {
@@ -62,25 +63,29 @@ private:
     QPointer<PressupostosLoadRegistry> m_registry;
 };
 
-// What a reader kept of each document, in the order it read them; each is taken once.
+// What a reader kept of each document, numbered as kept; each is taken once. The store may keep
+// from several threads at once; the window takes once the answer is in.
 template<typename Read>
 class ReadDocuments
 {
 public:
     qint64 keep(Read read)
     {
+        const std::lock_guard lock(m_mutex);
         m_read.push_back(std::move(read));
         return qint64(m_read.size()) - 1;
     }
     // Null for a number the reader never gave.
     std::optional<Read> take(qint64 number)
     {
+        const std::lock_guard lock(m_mutex);
         if (number < 0 || number >= qint64(m_read.size()))
             return std::nullopt;
         return std::exchange(m_read[size_t(number)], Read());
     }
 
 private:
+    std::mutex m_mutex;
     std::vector<Read> m_read;
 };
 
@@ -104,6 +109,8 @@ public:
         return m_read.keep({std::nullopt, std::move(year)});
     }
     qint64 readValue(Json value) override { return m_read.keep(PressupostosDocument::readStored(value, m_loadTime)); }
+    // Each document is read on its own, from the text and the load time alone.
+    bool readsConcurrently() const override { return true; }
 
     std::optional<BackendError> adoptRead(const ClientePtr &cliente, int ano, qint64 number) override
     {
@@ -189,6 +196,8 @@ public:
         return m_read.keep(std::move(*staff));
     }
     qint64 readValue(Json value) override { return m_read.keep(PessoalDocument::readData(value)); }
+    // Each document is read on its own, from the text and the load time alone.
+    bool readsConcurrently() const override { return true; }
 
     std::optional<BackendError> adoptRead(const ClientePtr &cliente, int ano, qint64 number) override
     {

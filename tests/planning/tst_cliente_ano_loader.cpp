@@ -244,12 +244,27 @@ private Q_SLOTS:
             7, {"id":"f2","entradaAno":"2025","projetosPorMes":{"2026-02":"3"}}])")),
                  QString());
         QCOMPARE(storeRow(*m_store, kBudget, QStringLiteral("e"), kAno, Json::array()), QString());
+        // Enough clients that the store reads their documents on several threads at once.
+        constexpr int kMany = 60;
+        for (int i = 0; i < kMany; ++i) {
+            const QString id = QStringLiteral("m%1").arg(i);
+            const Json items = {{{"mes", 1 + i % 12}, {"id", "i" + std::to_string(i)}, {"tipo", "receita"}, {"valor", 100.25 + i}},
+                                {{"mes", 3}, {"tipo", "fse"}, {"valor", i}},
+                                {{"mes", 3}, {"id", "j" + std::to_string(i)}, {"tipo", "fse"}, {"valor", "7,5"}}};
+            QCOMPARE(storeRow(*m_store, kBudget, id, kAno, items), QString());
+            QCOMPARE(storeRow(*m_store, kStaff, id, kAno,
+                              Json::array({Json{{"id", "f" + std::to_string(i)}, {"nome", "Pessoa"}, {"precoBase", 900 + i}}})),
+                     QString());
+        }
         const auto clientes = [] {
-            return std::vector<ClientePtr>{fresh(QStringLiteral("a"), QStringLiteral("Alfa Lda")),
-                                           fresh(QStringLiteral("b"), QStringLiteral("Beta SA")),
-                                           fresh(QStringLiteral("o"), QStringLiteral("Outra")),
-                                           fresh(QStringLiteral("e"), QStringLiteral("Vazia")),
-                                           fresh(QStringLiteral("n"), QStringLiteral("Nenhuma"))};
+            std::vector<ClientePtr> all{fresh(QStringLiteral("a"), QStringLiteral("Alfa Lda")),
+                                        fresh(QStringLiteral("b"), QStringLiteral("Beta SA")),
+                                        fresh(QStringLiteral("o"), QStringLiteral("Outra")),
+                                        fresh(QStringLiteral("e"), QStringLiteral("Vazia")),
+                                        fresh(QStringLiteral("n"), QStringLiteral("Nenhuma"))};
+            for (int i = 0; i < kMany; ++i)
+                all.push_back(fresh(QStringLiteral("m%1").arg(i), QStringLiteral("Muitas %1").arg(i)));
+            return all;
         };
         const std::vector<ClientePtr> byStore = clientes();
         const auto r = waitYear(byStore);

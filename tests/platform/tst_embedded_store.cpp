@@ -24,6 +24,8 @@
 #include <QMutex>
 
 #include <atomic>
+#include <mutex>
+#include <set>
 #include <thread>
 
 namespace tst_embedded_store {
@@ -462,6 +464,85 @@ private Q_SLOTS:
         // Too deep is unreadable, with a reader as without.
         storeRawDocument(store.databasePath(), QStringLiteral("c5"), QString(300, u'[') + QString(300, u']'));
         auto deepReader = std::make_shared<KeepingReader>();
+        TableQuery again(table);
+        again.select(QStringLiteral("cliente_id,data")).readingDocuments(QStringLiteral("data"), deepReader);
+        const Result<Json> deep = store.select(uid, again);
+        QVERIFY(!deep.ok());
+        QVERIFY(deep.error->message.contains(QStringLiteral("too deep")));
+    }
+
+    // A reader that reads concurrently gets the documents of many rows on several threads: each row
+    // still holds the number of its own document, what the reader does not take from its text comes
+    // to readValue in row order, and a document nesting too deep fails the select wherever it is.
+    void aConcurrentReaderGetsEachRowsOwnDocument()
+    {
+        QTemporaryDir dir;
+        EmbeddedStore store(options(dir.path()));
+        QVERIFY(!store.open());
+        auto up = store.signUp(QStringLiteral("ana@example.pt"), QStringLiteral("segredo1"), Json::object(), QString());
+        QVERIFY(up.ok());
+        const QString uid = up.value.userId;
+        const QString table = QStringLiteral("pressupostos_por_ano");
+        constexpr int kRows = 700; // a few batches, the last one short
+        Json rows = Json::array();
+        for (int i = 0; i < kRows; ++i) {
+            Json data = i % 50 == 7 ? Json{{"row", i}} : i % 50 == 9 ? Json(nullptr) : Json::array({Json{{"row", i}}});
+            rows.push_back(Json{{"owner_id", toStd(uid)}, {"cliente_id", "c" + std::to_string(i)}, {"ano", 2026}, {"data", data}});
+        }
+        QVERIFY(store.insert(uid, table, rows).ok());
+
+        class ConcurrentReader : public DocumentReader
+        {
+        public:
+            std::optional<qint64> readText(std::string_view text) override
+            {
+                // Takes lists of rows only, as the loader's readers take their own shape only.
+                const Json doc = Json::parse(text);
+                if (!doc.is_array() || doc.empty() || !doc.at(0).is_object())
+                    return std::nullopt;
+                const std::lock_guard lock(mutex);
+                rowOf.push_back(doc.at(0).at("row").get<int>());
+                threads.insert(std::this_thread::get_id());
+                return qint64(rowOf.size()) - 1;
+            }
+            qint64 readValue(Json value) override
+            {
+                const std::lock_guard lock(mutex);
+                valueRows.push_back(value.at("row").get<int>());
+                rowOf.push_back(value.at("row").get<int>());
+                return qint64(rowOf.size()) - 1;
+            }
+            bool readsConcurrently() const override { return true; }
+            std::mutex mutex;
+            std::vector<int> rowOf;
+            std::vector<int> valueRows;
+            std::set<std::thread::id> threads;
+        };
+        auto reader = std::make_shared<ConcurrentReader>();
+        TableQuery q(table);
+        q.select(QStringLiteral("cliente_id,data")).readingDocuments(QStringLiteral("data"), reader);
+        const Result<Json> read = store.select(uid, q);
+        QVERIFY(read.ok());
+        QCOMPARE(int(read.value.size()), kRows);
+        std::vector<int> expectedValueRows;
+        for (int i = 0; i < kRows; ++i) {
+            const Json &row = read.value.at(size_t(i));
+            QCOMPARE(row.at("cliente_id").get<std::string>(), "c" + std::to_string(i));
+            if (i % 50 == 9) {
+                QVERIFY(row.at("data").is_null());
+                continue;
+            }
+            if (i % 50 == 7)
+                expectedValueRows.push_back(i);
+            const qint64 n = row.at("data").get<qint64>();
+            QVERIFY(n >= 0 && n < qint64(reader->rowOf.size()));
+            QCOMPARE(reader->rowOf[size_t(n)], i);
+        }
+        QCOMPARE(reader->valueRows, expectedValueRows);
+        QCOMPARE(int(reader->rowOf.size()), kRows - kRows / 50);
+
+        storeRawDocument(store.databasePath(), QStringLiteral("c600"), QString(300, u'[') + QString(300, u']'));
+        auto deepReader = std::make_shared<ConcurrentReader>();
         TableQuery again(table);
         again.select(QStringLiteral("cliente_id,data")).readingDocuments(QStringLiteral("data"), deepReader);
         const Result<Json> deep = store.select(uid, again);

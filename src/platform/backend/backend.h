@@ -65,8 +65,9 @@ struct Filter {
 // and the answer says so (Result::documentsRead). A backend that reads no documents this way (the
 // hosted one) leaves them in the rows as JSON; callers take both.
 //
-// The reader is called on the backend's side, one document at a time in row order, and belongs to
-// the caller again once the answer has arrived.
+// The reader is called on the backend's side, one document at a time in row order (readText on
+// several threads at once where readsConcurrently says it may), and belongs to the caller again once
+// the answer has arrived.
 class DocumentReader
 {
 public:
@@ -76,6 +77,9 @@ public:
     // it would without a reader, and hands what it read to readValue (or fails as it would).
     virtual std::optional<qint64> readText(std::string_view text) = 0;
     virtual qint64 readValue(Json value) = 0;
+    // True: readText may run for several documents at once, on threads of the backend's; readValue
+    // still comes one at a time, in row order.
+    virtual bool readsConcurrently() const { return false; }
 };
 
 // A table read: select(columns).eq(..).gte(..).order(..).limit(..), optionally at most one row.

@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <thread>
 #include <cmath>
 
 namespace folvarin {
@@ -117,6 +119,27 @@ Json documentFrom(const QByteArray &text, bool *unreadable)
     if (unreadable && Json::accept(text.constBegin(), text.constEnd()))
         *unreadable = true;
     return Json(text.toStdString());
+}
+
+// Rows whose documents a concurrent reader takes together: a few megabytes of text at most.
+constexpr size_t kConcurrentReadBatch = 256;
+
+// Runs `work` for every index below `count`, on this thread and a few helpers, each index once;
+// returns when all are done.
+void forEachConcurrently(size_t count, const std::function<void(size_t)> &work)
+{
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t helpers = std::min({cores - 1, size_t(3), count / 16});
+    std::atomic<size_t> next{0};
+    const auto run = [&] {
+        for (size_t i = next++; i < count; i = next++)
+            work(i);
+    };
+    std::vector<std::jthread> threads;
+    threads.reserve(helpers);
+    for (size_t h = 0; h < helpers; ++h)
+        threads.emplace_back(run);
+    run();
 }
 
 // A stored value as JSON. A document that is valid JSON but nests deeper than a document may is
@@ -834,41 +857,92 @@ Result<Json> EmbeddedStore::select(const QString &userId, const TableQuery &quer
         keys.push_back(toStd(c->name));
     Json rows = Json::array();
     int skipped = 0;
-    while (q.next()) {
+    // A reader that takes documents on several threads at once gets them a batch at a time: the
+    // parse of a year of every client is most of a sign-in's wait, and each document is read alone.
+    const bool concurrent = readerColumn && query.reader->readsConcurrently();
+    const size_t batchSize = concurrent ? kConcurrentReadBatch : 1;
+    struct PendingRow {
+        Json row;
+        int readerIndex = -1;
+        QByteArray text;
+        std::optional<qint64> number;
         bool unreadable = false;
-        Json row = Json::object();
-        for (int i = 0; i < int(cols.size()); ++i) {
-            const TableSchema::Column &col = *cols[size_t(i)];
-            const QVariant v = q.value(i);
+    };
+    std::vector<PendingRow> batch;
+    batch.reserve(batchSize);
+    bool tooDeep = false;
+    // Puts the document the reader did not take from its text into the row, then the row into the
+    // answer, in row order.
+    const auto finish = [&](PendingRow &p) {
+        if (p.readerIndex >= 0) {
             Json value;
-            if (&col == readerColumn && !v.isNull()) {
-                const QByteArray text = documentBytes(v);
-                const std::string_view view(text.constData(), size_t(text.size()));
-                if (std::optional<qint64> n = query.reader->readText(view)) {
-                    value = *n;
-                } else {
-                    bool deep = false;
-                    value = documentFrom(text, &deep);
-                    if (deep)
-                        unreadable = true;
-                    else
-                        value = query.reader->readValue(std::move(value));
-                }
+            if (p.number) {
+                value = *p.number;
             } else {
-                value = fromSql(col, v, &unreadable);
+                bool deep = false;
+                value = documentFrom(p.text, &deep);
+                if (deep)
+                    p.unreadable = true;
+                else
+                    value = query.reader->readValue(std::move(value));
             }
-            row[keys[size_t(i)]] = std::move(value);
+            p.row[keys[size_t(p.readerIndex)]] = std::move(value);
         }
         // Read as its text, such a document would be saved over on the next write: only a select
         // that may leave rows out goes on without it.
-        if (unreadable && (!query.skipUnreadable || query.maybeSingle))
-            return Result<Json>::failure(errs::storeFailure(
-                QStringLiteral("a stored document of %1 nests too deep to be read").arg(t.name)));
-        if (unreadable)
+        if (p.unreadable && (!query.skipUnreadable || query.maybeSingle)) {
+            tooDeep = true;
+            return;
+        }
+        if (p.unreadable)
             ++skipped;
         else
-            rows.push_back(std::move(row));
+            rows.push_back(std::move(p.row));
+    };
+    const auto flush = [&] {
+        if (concurrent) {
+            forEachConcurrently(batch.size(), [&](size_t i) {
+                PendingRow &p = batch[i];
+                if (p.readerIndex >= 0) {
+                    p.number = query.reader->readText(std::string_view(p.text.constData(), size_t(p.text.size())));
+                    if (p.number)
+                        p.text.clear();
+                }
+            });
+        }
+        for (PendingRow &p : batch) {
+            if (!tooDeep)
+                finish(p);
+        }
+        batch.clear();
+    };
+    while (!tooDeep && q.next()) {
+        PendingRow p;
+        p.row = Json::object();
+        for (int i = 0; i < int(cols.size()); ++i) {
+            const TableSchema::Column &col = *cols[size_t(i)];
+            const QVariant v = q.value(i);
+            if (&col == readerColumn && !v.isNull()) {
+                p.readerIndex = i;
+                p.text = documentBytes(v);
+                if (!concurrent) {
+                    p.number = query.reader->readText(std::string_view(p.text.constData(), size_t(p.text.size())));
+                }
+                // The column keeps its place among the others.
+                p.row[keys[size_t(i)]] = nullptr;
+            } else {
+                p.row[keys[size_t(i)]] = fromSql(col, v, &p.unreadable);
+            }
+        }
+        batch.push_back(std::move(p));
+        if (batch.size() >= batchSize)
+            flush();
     }
+    if (!tooDeep)
+        flush();
+    if (tooDeep)
+        return Result<Json>::failure(errs::storeFailure(
+            QStringLiteral("a stored document of %1 nests too deep to be read").arg(t.name)));
     Result<Json> out;
     if (query.maybeSingle) {
         if (rows.size() > 1)
