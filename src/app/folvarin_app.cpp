@@ -2,6 +2,7 @@
 
 #include "app/app_theme.h"
 #include "app/auth_gate.h"
+#include "platform/ui/scroll_area_accessible.h"
 #include "platform/ui/ui_state.h"
 
 #include <QLocale>
@@ -14,6 +15,8 @@ FolvarinApp::FolvarinApp(const Services &services, QWidget *parent)
     , m_services(services)
 {
     setObjectName(QStringLiteral("folvarinApp"));
+    // Before any page is read by a screen reader.
+    installScrollAreaAccessibility();
     if (!m_services.ui)
         m_services.ui = new UiState(this);
 

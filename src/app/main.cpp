@@ -1,5 +1,6 @@
 #include "app/app_start_up.h"
 #include "platform/preferences.h"
+#include "platform/ui/scroll_area_accessible.h"
 
 #include <QApplication>
 
@@ -18,6 +19,8 @@ int main(int argc, char *argv[])
 #endif
     QApplication app(argc, argv);
     folvarin::Preferences::applyIdentity();
+    // The start-up screen is read too, before the window exists.
+    folvarin::installScrollAreaAccessibility();
     QApplication::setApplicationVersion(QStringLiteral(FOLVARIN_VERSION));
 
     folvarin::AppStartUp startUp;

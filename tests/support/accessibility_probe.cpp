@@ -96,6 +96,7 @@ void AccessibilityProbe::remember(QAccessibleInterface *iface)
 {
     const QAccessible::Id id = QAccessible::uniqueId(iface);
     m_ids.insert(id);
+    m_counts.insert(id, iface->childCount());
     if (QObject *o = iface->object())
         m_names.insert(id, describe(o));
 }
@@ -176,9 +177,16 @@ int AccessibilityProbe::walk()
         QAccessibleInterface *iface = QAccessible::accessibleInterface(id);
         if (!iface) {
             m_ids.remove(id);
+            m_counts.remove(id);
             continue;
         }
         if (iface->isValid()) {
+            // By the count the client read before: a child gone since then must come back null.
+            for (int i = 0, before = m_counts.value(id); i < before; ++i) {
+                if (QAccessibleInterface *child = iface->child(i))
+                    (void)child->isValid();
+            }
+            m_counts.insert(id, iface->childCount());
             readOne(iface);
             (void)iface->parent();
         } else {

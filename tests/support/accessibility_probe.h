@@ -17,7 +17,8 @@ namespace folvarin::test {
 // reachable again, as the bridge's calls from the event loop do, through the ids it has handed out.
 // A widget deleted or re-parented behind the tree's back shows up as a use after free under the
 // address sanitiser, or in reports(): an event or a read for a widget being destroyed, an
-// interface left in the cache after its widget, a focus child that was deleted.
+// interface left in the cache after its widget, a focus child that was deleted. Children are also
+// asked for by the count read before the step, as a client's GetChildAtIndex does.
 class AccessibilityProbe
 {
 public:
@@ -49,6 +50,8 @@ private:
     QTimer m_timer;
     QSet<QAccessible::Id> m_ids;
     QHash<QAccessible::Id, QString> m_names;
+    // Each id's child count when last read: a client asks for children by an index it read earlier.
+    QHash<QAccessible::Id, int> m_counts;
     QList<QPointer<QObject>> m_eventObjects;
     int m_events = 0;
     QStringList m_reports;
