@@ -233,6 +233,15 @@ struct ClienteAnoLoader::Run {
     bool ok = true;
     QString firstError;
 
+    static std::shared_ptr<Run> start(QObject *context, Done done)
+    {
+        auto run = std::make_shared<Run>();
+        run->context = context;
+        run->hasContext = context != nullptr;
+        run->done = std::move(done);
+        return run;
+    }
+
     void part(const std::optional<QString> &error)
     {
         if (error) {
@@ -423,10 +432,7 @@ void ClienteAnoLoader::ensureLoaded(const ClientePtr &cliente, int ano, QObject 
 void ClienteAnoLoader::ensureLoaded(const ClientePtr &cliente, int ano, const QStringList &tables,
                                     QObject *context, Done done)
 {
-    auto run = std::make_shared<Run>();
-    run->context = context;
-    run->hasContext = context != nullptr;
-    run->done = std::move(done);
+    auto run = Run::start(context, std::move(done));
 
     std::vector<std::pair<std::shared_ptr<Document>, int>> parts;
     if (cliente) {
@@ -438,10 +444,7 @@ void ClienteAnoLoader::ensureLoaded(const ClientePtr &cliente, int ano, const QS
 
 void ClienteAnoLoader::ensurePessoalLoaded(const ClientePtr &cliente, int ano, QObject *context, Done done)
 {
-    auto run = std::make_shared<Run>();
-    run->context = context;
-    run->hasContext = context != nullptr;
-    run->done = std::move(done);
+    auto run = Run::start(context, std::move(done));
     std::vector<std::pair<std::shared_ptr<Document>, int>> parts;
     if (cliente) {
         for (const auto &d : documentsFor({PessoalDocument::table()})) {
@@ -497,10 +500,7 @@ void ClienteAnoLoader::ensureYearLoaded(const std::vector<ClientePtr> &clientes,
 void ClienteAnoLoader::ensureYearLoaded(const std::vector<ClientePtr> &clientes, int ano, const QStringList &tables,
                                         QObject *context, Done done)
 {
-    auto run = std::make_shared<Run>();
-    run->context = context;
-    run->hasContext = context != nullptr;
-    run->done = std::move(done);
+    auto run = Run::start(context, std::move(done));
     const auto session = m_backend ? m_backend->currentSession() : std::nullopt;
     if (!session || session->userId.isEmpty()) {
         run->finish();

@@ -107,6 +107,18 @@ void storeRawDocument(const QString &dbPath, const QString &clienteId, const QSt
     QSqlDatabase::removeDatabase(QStringLiteral("raw"));
 }
 
+// A budget document nesting too deep, stored for `clienteId`, fails a select that reads with `reader`.
+void tooDeepFailsTheSelect(EmbeddedStore &store, const QString &uid, const QString &clienteId,
+                           std::shared_ptr<DocumentReader> reader)
+{
+    storeRawDocument(store.databasePath(), clienteId, QString(300, u'[') + QString(300, u']'));
+    TableQuery q(QStringLiteral("pressupostos_por_ano"));
+    q.select(QStringLiteral("cliente_id,data")).readingDocuments(QStringLiteral("data"), std::move(reader));
+    const Result<Json> deep = store.select(uid, q);
+    QVERIFY(!deep.ok());
+    QVERIFY(deep.error->message.contains(QStringLiteral("too deep")));
+}
+
 } // namespace
 
 class TestEmbeddedStore : public QObject
@@ -462,13 +474,7 @@ private Q_SLOTS:
         QVERIFY(plainRead.value.at(0).at("data") == list);
 
         // Too deep is unreadable, with a reader as without.
-        storeRawDocument(store.databasePath(), QStringLiteral("c5"), QString(300, u'[') + QString(300, u']'));
-        auto deepReader = std::make_shared<KeepingReader>();
-        TableQuery again(table);
-        again.select(QStringLiteral("cliente_id,data")).readingDocuments(QStringLiteral("data"), deepReader);
-        const Result<Json> deep = store.select(uid, again);
-        QVERIFY(!deep.ok());
-        QVERIFY(deep.error->message.contains(QStringLiteral("too deep")));
+        tooDeepFailsTheSelect(store, uid, QStringLiteral("c5"), std::make_shared<KeepingReader>());
     }
 
     // A reader that reads concurrently gets the documents of many rows on several threads: each row
@@ -541,13 +547,7 @@ private Q_SLOTS:
         QCOMPARE(reader->valueRows, expectedValueRows);
         QCOMPARE(int(reader->rowOf.size()), kRows - kRows / 50);
 
-        storeRawDocument(store.databasePath(), QStringLiteral("c600"), QString(300, u'[') + QString(300, u']'));
-        auto deepReader = std::make_shared<ConcurrentReader>();
-        TableQuery again(table);
-        again.select(QStringLiteral("cliente_id,data")).readingDocuments(QStringLiteral("data"), deepReader);
-        const Result<Json> deep = store.select(uid, again);
-        QVERIFY(!deep.ok());
-        QVERIFY(deep.error->message.contains(QStringLiteral("too deep")));
+        tooDeepFailsTheSelect(store, uid, QStringLiteral("c600"), std::make_shared<ConcurrentReader>());
     }
 
     // A client's `updated_at` is the store's time of its last write: set on insert, on an upsert that
