@@ -1,3 +1,4 @@
+#include "await_answer.h"
 #include "synthetic_accounts.h"
 
 #include "app/client_repository.h"
@@ -96,23 +97,7 @@ void MinuteTickNoChange(benchmark::State &state)
     }
 }
 
-// Waits on the event loop for one asynchronous answer.
-template<typename R, typename Call>
-std::optional<R> await(Call call)
-{
-    QObject ctx;
-    QEventLoop loop;
-    std::optional<R> out;
-    call(&ctx, [&](R r) {
-        out = std::move(r);
-        loop.quit();
-    });
-    if (!out) {
-        QTimer::singleShot(600000, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return out;
-}
+using bench::await;
 
 const QString kEmail = QStringLiteral("bench@folvarin.test");
 const QString kPassword = QStringLiteral("bench-password-1");

@@ -7,6 +7,7 @@
 // built, and while the data comes in), the peak resident
 // memory with the Dashboard drawn, and the client list opened, and shown again after a client's
 // years. Run each step as its own process (prepare's memory is not the window's).
+#include "await_answer.h"
 #include "synthetic_accounts.h"
 
 #include "app/app_shell.h"
@@ -57,22 +58,7 @@ QString secretsFile(const QString &folder)
     return QDir(folder).filePath(QStringLiteral("secrets.json"));
 }
 
-template<typename R, typename Call>
-std::optional<R> await(Call call)
-{
-    QObject ctx;
-    QEventLoop loop;
-    std::optional<R> out;
-    call(&ctx, [&](R r) {
-        out = std::move(r);
-        loop.quit();
-    });
-    if (!out) {
-        QTimer::singleShot(600000, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return out;
-}
+using bench::await;
 
 // 15 budget items a month and 5 employees per client, as a consultant's full year.
 int prepare(const QString &folder, int n)
