@@ -274,8 +274,11 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const Json doc = Json::parse(file.readAll().toStdString());
         for (const char *key : {"clientes", "pessoal_por_ano", "pressupostos_por_ano", "carteira_digital_por_ano",
-                                "eni_lda_por_ano", "cliente_anexos"})
+                                "eni_lda_por_ano", "cliente_anexos"}) {
+            // A missing table is a failure of this row, not a crash of the whole run.
+            QVERIFY2(doc.contains(key), key);
             QCOMPARE(doc[key], Json::array());
+        }
         QCOMPARE(fromStd(doc["owner_id"].get<std::string>()), m_emptyId);
     }
 

@@ -618,6 +618,46 @@ private Q_SLOTS:
         QVERIFY(m_fx->storedRows().empty());
     }
 
+    // The password asked when a backup is enciphered (a new backup, or the automatic one run now,
+    // with no password set for the visit nor remembered) is typed twice too: a mismatch keeps the
+    // dialog open and writes nothing; the matching copy enciphers the file.
+    void theBackupsOwnPasswordIsTypedTwice_data()
+    {
+        QTest::addColumn<bool>("runNow");
+        QTest::newRow("new backup") << false;
+        QTest::newRow("run now") << true;
+    }
+    void theBackupsOwnPasswordIsTypedTwice()
+    {
+        QFETCH(bool, runNow);
+        m_fx->seed(QStringLiteral("c1"), QStringLiteral("Alfa"), Json::array({Timestamp::now().year()}));
+        BackupRestorePage *page = openPage();
+        page->encryptSwitch()->click();
+        QVERIFY(page->settings().encrypt);
+        QSignalSpy done(page, runNow ? &BackupRestorePage::runNowFinished : &BackupRestorePage::exportFinished);
+        (runNow ? page->runNowButton() : page->createButton())->click();
+        QTRY_VERIFY(visibleDialog(QStringLiteral("backupPasswordDialog")));
+        QDialog *d = visibleDialog(QStringLiteral("backupPasswordDialog"));
+        auto *first = d->findChild<QLineEdit *>(QStringLiteral("backupPasswordField"));
+        auto *again = d->findChild<QLineEdit *>(QStringLiteral("backupPasswordRepeat"));
+        QVERIFY(again);
+        first->setText(QStringLiteral("cifra-do-dia-1"));
+        again->setText(QStringLiteral("cifra-do-dia-l"));
+        d->findChild<QPushButton *>(QStringLiteral("backupPasswordOk"))->click();
+        QTest::qWait(50);
+        QVERIFY(d->isVisible());
+        QVERIFY(d->findChild<QLabel *>(QStringLiteral("backupPasswordMismatch"))->isVisible());
+        QCOMPARE(done.count(), 0);
+        QVERIFY(fileNames(m_fx->folder()).isEmpty());
+
+        again->setText(QStringLiteral("cifra-do-dia-1"));
+        d->findChild<QPushButton *>(QStringLiteral("backupPasswordOk"))->click();
+        QVERIFY(done.count() || done.wait(30000));
+        const QByteArray bytes = readAll(page->statusMessage().section(QLatin1Char('\n'), 1));
+        QVERIFY2(!bytes.isEmpty(), qPrintable(page->statusMessage()));
+        QVERIFY(BackupEnvelope::decrypt(QString::fromUtf8(bytes), QStringLiteral("cifra-do-dia-1")).ok);
+    }
+
     void importEncrypted()
     {
         const QString password = QStringLiteral("Cifra-Ímpar-9");
