@@ -333,6 +333,7 @@ private Q_SLOTS:
         QVERIFY(undo);
         QCOMPARE(undo->text(), QStringLiteral("Anular"));
         QCOMPARE(currentToastDurationMs(h.stack.window()), kActionToastMs);
+        grabToPng(h.stack.window(), QStringLiteral("budget_delete_undo"));
         // The deletion's save goes out first.
         QTRY_COMPARE(h.backend.countOf(QStringLiteral("upsert")), 1);
         QCOMPARE(int(h.backend.callsOf(QStringLiteral("upsert"))[0].rows["data"].size()), 2);
