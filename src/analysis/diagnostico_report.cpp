@@ -84,6 +84,12 @@ QByteArray escapePdf(const QByteArray &line)
     return out;
 }
 
+// The reports' own folder under a documents folder: each user has one, so accounts never share reports.
+QString diagnosticosUnder(const QString &documents, const UserFileContext &ctx)
+{
+    return documents + QStringLiteral("/Folvarin/Diagnosticos/") + _backupUserFolderNameForCurrentUser(ctx);
+}
+
 FileResult save(const QString &fileName, const QByteArray &bytes, const UserFileContext &ctx)
 {
     const QString name = QFileInfo(fileName).fileName();
@@ -93,8 +99,7 @@ FileResult save(const QString &fileName, const QByteArray &bytes, const UserFile
     const FileResult documents = _documentsFolder(ctx);
     if (!documents.ok)
         return documents;
-    const FileResult dir = _ensureBackupFolder(documents.path + QStringLiteral("/Folvarin/Diagnosticos/")
-                                               + _backupUserFolderNameForCurrentUser(ctx));
+    const FileResult dir = _ensureBackupFolder(diagnosticosUnder(documents.path, ctx));
     if (!dir.ok)
         return dir;
     return writeFileAtomically(dir.path + QLatin1Char('/') + name, bytes);
@@ -214,7 +219,7 @@ QString DiagnosticoReport::nameFor(const QString &fileName, const ExportIdentity
 QString DiagnosticoReport::_defaultExportDir(const UserFileContext &ctx)
 {
     // The documents folder every export uses; saving creates it when missing.
-    return _documentsFolderPath(ctx) + QStringLiteral("/Folvarin/Diagnosticos/") + _backupUserFolderNameForCurrentUser(ctx);
+    return diagnosticosUnder(_documentsFolderPath(ctx), ctx);
 }
 
 FileResult DiagnosticoReport::_saveTxtReport(const QString &fileName, const QString &text, const UserFileContext &ctx)

@@ -51,29 +51,15 @@ bool onlyOwnStaffList(const Cliente &c, int ano)
     return true;
 }
 
-// A client's closing cash of months mes - 1 and mes, by the cash-flow statement's own rule
-// (0 before January), from one walk of months 1..mes. The statement's payroll counts the employees
-// of every year's list; when the year's own list is the only one, those are that list's employees
-// in the same order, and its month sums are the statement's figures.
+// A client's closing cash of months mes - 1 and mes, the cash-flow statement's own figures (0
+// before January; a month past December reads as December).
 std::pair<double, double> cashAround(const Cliente &c, int ano, int mes)
 {
     if (mes < 1)
         return {0, 0};
-    const bool ownList = onlyOwnStaffList(c, ano);
-    const std::array<double, 12> todos = ownList ? std::array<double, 12>{} : _pessoalMensalAno(c, ano);
-    const auto *staff = staffList(c, ano);
-    const PressupostosDoAno *year = c.pressupostosPorAnoMes().value(ano);
-    CashAtEndWalk walk;
-    double before = 0;
-    for (int i = 1; i <= mes && i <= 12; ++i) {
-        before = walk.caixa();
-        if (const auto *list = year ? year->value(i) : nullptr) {
-            for (const PressupostoItem &it : *list)
-                walk.addItem(it);
-        }
-        walk.addPessoal(ownList ? staffCost(staff, ano, i) : todos[std::size_t(i - 1)]);
-    }
-    return {mes == 1 ? 0.0 : before, walk.caixa()};
+    const std::array<double, 12> caixa = _cashAtEndAno(c, ano);
+    const int last = std::min(mes, 12);
+    return {last >= 2 ? caixa[std::size_t(last - 2)] : 0.0, caixa[std::size_t(last - 1)]};
 }
 
 bool hasWallet(const Cliente &c, int ano)
@@ -438,8 +424,7 @@ DashboardSnapshot DashboardFigures::compute(int ano, int mes) const
                 closingCash[i] += clientCash[i];
             }
         }
-        const double clientCashToDate =
-            mes >= 1 && mes <= 12 ? clientCash[std::size_t(mes - 1)] : cashAround(c, ano, mes).second;
+        const double clientCashToDate = mes < 1 ? 0.0 : clientCash[std::size_t(std::min(mes, 12) - 1)];
         const AggMes x = fromSums(clientSums, clientPessoal, clientCashToDate);
         rev.append({c.nome(), x.receita});
         ebitda.append({c.nome(), x.ebitda()});

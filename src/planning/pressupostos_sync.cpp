@@ -194,12 +194,8 @@ void PressupostosSync::loadEnded(bool ok, const BackendError &error)
 std::optional<BackendError> PressupostosSync::adoptStored(const Json &data)
 {
     if (m_loaded)
-        return std::nullopt;
-    if (auto wrong = ClienteAnoRow::checkData(data, PressupostosDocument::table(), Json::value_t::array))
-        return wrong;
-    applyData(data.is_null() ? nullptr : &data);
-    adopted();
-    return std::nullopt;
+        return std::nullopt; // nothing to read it for
+    return adoptRead(PressupostosDocument::readStored(data, Timestamp::now()));
 }
 
 std::optional<BackendError> PressupostosSync::adoptRead(PressupostosDocument::StoredYear stored)

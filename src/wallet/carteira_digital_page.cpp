@@ -649,6 +649,14 @@ void CarteiraDigitalPage::onAdd()
         _addAcao();
 }
 
+void CarteiraDigitalPage::positionsChanged()
+{
+    // The total follows the positions at once, so the save stores it with them.
+    m_refresh->revalue();
+    redraw();
+    m_sync->_scheduleSave();
+}
+
 void CarteiraDigitalPage::_addAcao()
 {
     if (!editsAllowed())
@@ -668,9 +676,7 @@ void CarteiraDigitalPage::_addAcao()
         const QString id = p.id;
         connect(dlg, &QDialog::accepted, self, [self, dlg, id] {
             self->_carteira().acoes.push_back(CarteiraForm::acao(id, dlg->input(), Timestamp::now()));
-            self->m_refresh->revalue();
-            self->redraw();
-            self->m_sync->_scheduleSave();
+            self->positionsChanged();
             self->m_refresh->_refreshQuotes(true);
         });
         dlg->open();
@@ -696,9 +702,7 @@ void CarteiraDigitalPage::_addCripto()
         const QString id = p.id;
         connect(dlg, &QDialog::accepted, self, [self, dlg, id] {
             self->_carteira().cripto.push_back(CarteiraForm::cripto(id, dlg->input(), Timestamp::now()));
-            self->m_refresh->revalue();
-            self->redraw();
-            self->m_sync->_scheduleSave();
+            self->positionsChanged();
             self->m_refresh->_refreshQuotes(true);
         });
         dlg->open();
@@ -716,9 +720,7 @@ void CarteiraDigitalPage::_editAcao(const AcaoPosicao &posicao)
     connect(dlg, &QDialog::accepted, this, [this, dlg, id] {
         // Into the list of the moment: a position gone meanwhile is not made again.
         replaceById(_carteira().acoes, CarteiraForm::acao(id, dlg->input(), Timestamp::now()));
-        m_refresh->revalue();
-        redraw();
-        m_sync->_scheduleSave();
+        positionsChanged();
     });
     dlg->open();
 }
@@ -733,9 +735,7 @@ void CarteiraDigitalPage::_editCripto(const CryptoPosicao &posicao)
     const QString id = posicao.id;
     connect(dlg, &QDialog::accepted, this, [this, dlg, id] {
         replaceById(_carteira().cripto, CarteiraForm::cripto(id, dlg->input(), Timestamp::now()));
-        m_refresh->revalue();
-        redraw();
-        m_sync->_scheduleSave();
+        positionsChanged();
     });
     dlg->open();
 }
@@ -747,9 +747,7 @@ void CarteiraDigitalPage::_deleteAcao(const AcaoPosicao &posicao)
     const QString id = posicao.id;
     confirmDelete(this, m_lang, posicao.ticker, [this, id] {
         removeById(_carteira().acoes, id);
-        m_refresh->revalue();
-        redraw();
-        m_sync->_scheduleSave();
+        positionsChanged();
     });
 }
 
@@ -760,9 +758,7 @@ void CarteiraDigitalPage::_deleteCripto(const CryptoPosicao &posicao)
     const QString id = posicao.id;
     confirmDelete(this, m_lang, posicao.simbolo, [this, id] {
         removeById(_carteira().cripto, id);
-        m_refresh->revalue();
-        redraw();
-        m_sync->_scheduleSave();
+        positionsChanged();
     });
 }
 

@@ -72,6 +72,8 @@ private:
     void buildStatic();
     void applyStyle();
     void redraw();
+    // A position was added, edited or deleted: revalue, redraw and save.
+    void positionsChanged();
     void redrawBar();
     void redrawList(bool cripto);
     QWidget *positionCard(bool cripto, int index, QWidget *parent);

@@ -69,6 +69,18 @@ void CarteiraRefresh::_refreshQuotes(bool force)
     m_quotes->fetchTickerPrice(QStringLiteral("EURUSDT"), this, afterRate);
 }
 
+void CarteiraRefresh::takeDollarPrice(CarteiraPrecos &into, const QString &key, double dollars)
+{
+    // An absurd rate can still make an absurd euro price: that is no price either.
+    const double eur = dollars / *_eurUsdt;
+    if (QuoteService::isPrice(eur)) {
+        into.insert(key, eur);
+        m_priced = true;
+    } else {
+        ++m_failedRequests;
+    }
+}
+
 void CarteiraRefresh::nextCrypto(int index)
 {
     if (index >= m_symbols.size()) {
@@ -80,13 +92,7 @@ void CarteiraRefresh::nextCrypto(int index)
         if (!usdt) {
             ++m_failedRequests;
         } else if (_eurUsdt && *_eurUsdt > 0) {
-            // An absurd rate can still make an absurd euro price: that is no price either.
-            if (QuoteService::isPrice(*usdt / *_eurUsdt)) {
-                _cryptoEur.insert(symbol, *usdt / *_eurUsdt);
-                m_priced = true;
-            } else {
-                ++m_failedRequests;
-            }
+            takeDollarPrice(_cryptoEur, symbol, *usdt);
         }
         nextCrypto(index + 1);
     };
@@ -127,12 +133,7 @@ void CarteiraRefresh::nextStock(int index)
             _stockEur.insert(ticker, *close);
             m_priced = true;
         } else if (_eurUsdt && *_eurUsdt > 0) {
-            if (QuoteService::isPrice(*close / *_eurUsdt)) {
-                _stockEur.insert(ticker, *close / *_eurUsdt);
-                m_priced = true;
-            } else {
-                ++m_failedRequests;
-            }
+            takeDollarPrice(_stockEur, ticker, *close);
         }
         nextStock(index + 1);
     };

@@ -67,6 +67,8 @@ private:
     CarteiraDigitalAno &record();
     void nextCrypto(int index);
     void nextStock(int index);
+    // A price in dollars at the known rate (_eurUsdt, above 0) into `into` as euros, when it is one.
+    void takeDollarPrice(CarteiraPrecos &into, const QString &key, double dollars);
     void end();
     void writeValuation(const Timestamp &at);
 
