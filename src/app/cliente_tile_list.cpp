@@ -59,6 +59,11 @@ void ClienteTileList::clear()
 void ClienteTileList::finish(bool none)
 {
     list->addStretch(1);
+    showEmpty(none);
+}
+
+void ClienteTileList::showEmpty(bool none)
+{
     scroll->setVisible(!none);
     empty->setVisible(none);
 }

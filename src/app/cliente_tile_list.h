@@ -29,6 +29,8 @@ struct ClienteTileList {
     void clear();
     // After the tiles are added: pushes them up and shows the list or the empty text.
     void finish(bool none);
+    // The list, or the empty text when there is nothing in it.
+    void showEmpty(bool none);
 };
 
 } // namespace folvarin

@@ -230,8 +230,7 @@ void ClientesPage::sync()
     }
     m_order = std::move(order);
     m_clienteOf = std::move(clienteOf);
-    m_tiles.scroll->setVisible(!m_order.empty());
-    m_tiles.empty->setVisible(m_order.empty());
+    m_tiles.showEmpty(m_order.empty());
     placeTiles();
 }
 

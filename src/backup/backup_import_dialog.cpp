@@ -75,24 +75,25 @@ void BackupImportDialog::ask(QWidget *parent, bool isPt, const Summary &s, std::
         what->setWordWrap(true);
         what->setForegroundRole(QPalette::PlaceholderText);
         col->addWidget(what);
+        // A folder as the user may have typed it: plain text, wrapped.
+        auto folderLine = [dialog, col](const QString &text, const QString &name) {
+            auto *line = new QLabel(text, dialog);
+            line->setObjectName(name);
+            line->setTextFormat(Qt::PlainText);
+            line->setWordWrap(true);
+            col->addWidget(line);
+            return line;
+        };
         // Both folders are shown: the base folder also places the attachments and the exports.
-        auto *folder = new QLabel(t("Pasta de backups atual: ", "Current backup folder: ")
-                                      + QDir::toNativeSeparators(s.currentFolder),
-                                  dialog);
-        folder->setObjectName(QStringLiteral("backupImportFolder"));
-        folder->setTextFormat(Qt::PlainText);
-        folder->setWordWrap(true);
-        col->addWidget(folder);
+        QLabel *folder = folderLine(t("Pasta de backups atual: ", "Current backup folder: ")
+                                        + QDir::toNativeSeparators(s.currentFolder),
+                                    QStringLiteral("backupImportFolder"));
         const bool offered = s.folderFromBackup && !s.folderToRestore.isEmpty()
             && QDir::cleanPath(s.folderToRestore) != QDir::cleanPath(s.currentFolder);
         if (offered) {
-            auto *theirs = new QLabel(t("Pasta do backup: ", "The backup's folder: ")
-                                          + QDir::toNativeSeparators(s.folderToRestore),
-                                      dialog);
-            theirs->setObjectName(QStringLiteral("backupImportBackupFolder"));
-            theirs->setTextFormat(Qt::PlainText);
-            theirs->setWordWrap(true);
-            col->addWidget(theirs);
+            QLabel *theirs = folderLine(t("Pasta do backup: ", "The backup's folder: ")
+                                            + QDir::toNativeSeparators(s.folderToRestore),
+                                        QStringLiteral("backupImportBackupFolder"));
             useBackupFolder = new QCheckBox(t("Usar a pasta do backup (os anexos e as exportações mudam com ela)",
                                               "Use the backup's folder (attachments and exports move along)"),
                                             dialog);
@@ -102,14 +103,10 @@ void BackupImportDialog::ask(QWidget *parent, bool isPt, const Summary &s, std::
             QObject::connect(restore, &QCheckBox::toggled, theirs, &QWidget::setEnabled);
             QObject::connect(restore, &QCheckBox::toggled, useBackupFolder, &QWidget::setEnabled);
         } else if (!s.backupFolderText.isEmpty() && !s.folderFromBackup) {
-            auto *away = new QLabel(t("A pasta do backup, ", "The backup's folder, ") + s.backupFolderText
-                                        + t(", não existe neste computador: a atual fica.",
-                                            ", does not exist on this computer: the current one stays."),
-                                    dialog);
-            away->setObjectName(QStringLiteral("backupImportBackupFolder"));
-            away->setTextFormat(Qt::PlainText);
-            away->setWordWrap(true);
-            col->addWidget(away);
+            folderLine(t("A pasta do backup, ", "The backup's folder, ") + s.backupFolderText
+                           + t(", não existe neste computador: a atual fica.",
+                               ", does not exist on this computer: the current one stays."),
+                       QStringLiteral("backupImportBackupFolder"));
         }
         QObject::connect(restore, &QCheckBox::toggled, folder, &QWidget::setEnabled);
     }

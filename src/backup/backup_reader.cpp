@@ -77,11 +77,12 @@ BackupReader::Opened BackupReader::open(const QString &path, bool isPt)
 {
     Opened out;
     QFile file(path);
-    if (!QFileInfo(path).isFile()) {
+    const QFileInfo info(path);
+    if (!info.isFile()) {
         out.error = tr2(isPt, "Ficheiro não encontrado.", "File not found.");
         return out;
     }
-    if (QFileInfo(path).size() > kMaxFileBytes) {
+    if (info.size() > kMaxFileBytes) {
         out.error = tr2(isPt, "Ficheiro demasiado grande para um backup (limite de 32 MB).",
                         "File too large for a backup (limit 32 MB).");
         return out;

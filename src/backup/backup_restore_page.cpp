@@ -29,7 +29,6 @@
 #include "platform/user_file_context.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -43,7 +42,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
-#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -829,36 +827,28 @@ void BackupRestorePage::_applyBackupSettingsFromBackup(const QString &exportedAt
 void BackupRestorePage::moveUserFolders(const QString &oldSetting, const QString &newSetting)
 {
     const UserFileContext ctx = fileContext();
-    QPointer<BackupRestorePage> self(this);
     // Folders on another disk are copied file by file: not on the window's thread.
-    QThreadPool::globalInstance()->start([self, ctx, oldSetting, newSetting] {
-        const UserFolderMove::Outcome out = UserFolderMove::moveUserFolders(ctx, oldSetting, newSetting);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, out] {
-                if (!self)
-                    return;
-                if (!out.kept.isEmpty()) {
-                    QStringList shown;
-                    for (const QString &f : out.kept)
-                        shown << QDir::toNativeSeparators(f);
-                    self->setStatus(self->t("Estes ficheiros ficaram na pasta anterior (a nova já tem um ficheiro com o "
-                                            "mesmo nome, ou não foi possível movê-los):\n",
-                                            "These files stayed in the previous folder (the new one already has a file "
-                                            "of that name, or they could not be moved):\n")
-                                    + shown.join(QLatin1Char('\n')));
-                } else if (!out.error.isEmpty()) {
-                    self->setStatus(self->t("Os anexos e as exportações não mudaram de pasta: ",
-                                            "Attachments and exports did not move: ")
-                                    + out.error);
-                } else if (out.moved > 0) {
-                    self->snack(self->t("Os anexos e as exportações passaram para a nova pasta.",
-                                        "Attachments and exports moved to the new folder."));
-                }
-                Q_EMIT self->userFoldersMoved(out.moved, int(out.kept.size()));
-            },
-            Qt::QueuedConnection);
-    });
+    runInBackground(
+        this, [ctx, oldSetting, newSetting] { return UserFolderMove::moveUserFolders(ctx, oldSetting, newSetting); },
+        [this](const UserFolderMove::Outcome &out) {
+            if (!out.kept.isEmpty()) {
+                QStringList shown;
+                for (const QString &f : out.kept)
+                    shown << QDir::toNativeSeparators(f);
+                setStatus(t("Estes ficheiros ficaram na pasta anterior (a nova já tem um ficheiro com o "
+                            "mesmo nome, ou não foi possível movê-los):\n",
+                            "These files stayed in the previous folder (the new one already has a file "
+                            "of that name, or they could not be moved):\n")
+                          + shown.join(QLatin1Char('\n')));
+            } else if (!out.error.isEmpty()) {
+                setStatus(t("Os anexos e as exportações não mudaram de pasta: ", "Attachments and exports did not move: ")
+                          + out.error);
+            } else if (out.moved > 0) {
+                snack(t("Os anexos e as exportações passaram para a nova pasta.",
+                        "Attachments and exports moved to the new folder."));
+            }
+            Q_EMIT userFoldersMoved(out.moved, int(out.kept.size()));
+        });
 }
 
 // ----- history -----

@@ -287,8 +287,12 @@ ManualBookScreen::ManualBookScreen(const Services &services, AppLang lang, std::
     connect(&m_state, &ManualBookState::changed, this, &ManualBookScreen::redraw);
     if (services.ui) {
         connect(services.ui, &UiState::langChanged, this, &ManualBookScreen::setLang);
-        connect(services.ui, &UiState::themeChanged, this, [this] { redraw(); });
+        connect(services.ui, &UiState::themeChanged, this, [this] {
+            paintIcons();
+            redraw();
+        });
     }
+    paintIcons();
     redraw();
     // Start-up runs on a later turn, so the progress shows first.
     QMetaObject::invokeMethod(this, [this] { m_state._initManual(); }, Qt::QueuedConnection);
@@ -315,6 +319,12 @@ void ManualBookScreen::layoutPanes()
     m_panes->setStretch(1, wide ? 7 : 1);
 }
 
+void ManualBookScreen::paintIcons()
+{
+    // Drawn in the theme's colours, so again only when the theme changes, not on every keystroke.
+    m_searchIcon->setIcon(HelpIcons::icon(HelpIcons::Search, palette().color(QPalette::PlaceholderText), 18));
+}
+
 void ManualBookScreen::redraw()
 {
     const ManualBookState &s = m_state;
@@ -323,7 +333,6 @@ void ManualBookScreen::redraw()
     m_star->setToolTip(t("Guardar nos favoritos", "Bookmark"));
     findChild<QToolButton *>(QStringLiteral("manualBookmarks"))->setToolTip(t("Ver favoritos", "View bookmarks"));
     m_search->setPlaceholderText(t("Pesquisar…", "Search…"));
-    m_searchIcon->setIcon(HelpIcons::icon(HelpIcons::Search, palette().color(QPalette::PlaceholderText), 18));
     m_titlesChip->setText(t("Títulos", "Titles"));
     m_contentChip->setText(t("Conteúdo", "Content"));
     m_titlesChip->setChecked(s._mode == ManualSearchMode::titles);

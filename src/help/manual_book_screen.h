@@ -45,6 +45,7 @@ protected:
 
 private:
     QString t(const char *pt, const char *en) const;
+    void paintIcons();
     void redraw();
     void layoutPanes();
 
