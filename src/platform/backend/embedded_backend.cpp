@@ -65,6 +65,25 @@ struct EmbeddedBackend::Side {
         return s;
     }
 
+    // `call` on the opened store; a store that could not be opened fails every call with it.
+    template<typename T, typename Call>
+    Result<T> opened(Call call)
+    {
+        if (openError)
+            return Result<T>::failure(*openError);
+        return call(store);
+    }
+
+    // `call` for the signed-in user behind the call's session (see liveUser), or its failure.
+    template<typename T, typename Call>
+    Result<T> asUser(const std::optional<Session> &asked, Call call)
+    {
+        auto user = liveUser(asked);
+        if (!user.ok())
+            return Result<T>::failure(*user.error);
+        return call(user.value);
+    }
+
     // The signed-in user behind the call's session, refreshing an expired access token.
     Result<Session> liveUser(const std::optional<Session> &asked)
     {
@@ -346,9 +365,9 @@ void EmbeddedBackend::signInWithPassword(const QString &email, const QString &pa
     submit<Session>(
         context, std::move(done),
         [email, password](Side &side) {
-            if (side.openError)
-                return Result<Session>::failure(*side.openError);
-            return side.store.signInWithPassword(email, password);
+            return side.opened<Session>([&](EmbeddedStore &store) {
+                return store.signInWithPassword(email, password);
+            });
         },
         [this](Result<Session> &r) {
             if (r.ok())
@@ -361,9 +380,9 @@ void EmbeddedBackend::signUp(const QString &email, const QString &password, cons
 {
     // New users are confirmed at once but signed in only from the login form.
     submit<Session>(context, std::move(done), [email, password, userMetadata, emailRedirectTo](Side &side) {
-        if (side.openError)
-            return Result<Session>::failure(*side.openError);
-        return side.store.signUp(email, password, userMetadata, emailRedirectTo);
+        return side.opened<Session>([&](EmbeddedStore &store) {
+            return store.signUp(email, password, userMetadata, emailRedirectTo);
+        });
     });
 }
 
@@ -371,18 +390,16 @@ void EmbeddedBackend::resendSignUpConfirmation(const QString &email, const QStri
                                                QObject *context, UnitCallback done)
 {
     submit<Unit>(context, std::move(done), [email, emailRedirectTo](Side &side) {
-        if (side.openError)
-            return Result<Unit>::failure(*side.openError);
-        return side.store.resendConfirmation(email, emailRedirectTo);
+        return side.opened<Unit>([&](EmbeddedStore &store) {
+            return store.resendConfirmation(email, emailRedirectTo);
+        });
     });
 }
 
 void EmbeddedBackend::resetPasswordForEmail(const QString &email, QObject *context, UnitCallback done)
 {
     submit<Unit>(context, std::move(done), [email](Side &side) {
-        if (side.openError)
-            return Result<Unit>::failure(*side.openError);
-        return side.store.sendRecovery(email);
+        return side.opened<Unit>([&](EmbeddedStore &store) { return store.sendRecovery(email); });
     });
 }
 
@@ -392,9 +409,7 @@ void EmbeddedBackend::verifyRecoveryCode(const QString &email, const QString &co
     submit<Session>(
         context, std::move(done),
         [email, code](Side &side) {
-            if (side.openError)
-                return Result<Session>::failure(*side.openError);
-            return side.store.verifyRecovery(email, code);
+            return side.opened<Session>([&](EmbeddedStore &store) { return store.verifyRecovery(email, code); });
         },
         [this](Result<Session> &r) {
             if (r.ok())
@@ -408,9 +423,7 @@ void EmbeddedBackend::setSessionFromRefreshToken(const QString &refreshToken, QO
     submit<Session>(
         context, std::move(done),
         [token = refreshToken.trimmed()](Side &side) {
-            if (side.openError)
-                return Result<Session>::failure(*side.openError);
-            return side.store.refreshSession(token);
+            return side.opened<Session>([&](EmbeddedStore &store) { return store.refreshSession(token); });
         },
         [this](Result<Session> &r) {
             if (r.ok())
@@ -423,12 +436,11 @@ void EmbeddedBackend::updatePassword(const QString &newPassword, QObject *contex
     submit<Unit>(
         context, std::move(done),
         [asked = m_session, newPassword](Side &side) {
-            auto user = side.liveUser(asked);
-            if (!user.ok())
-                return Result<Unit>::failure(*user.error);
-            // The session that changes the password is the one that stays.
-            const QString keep = side.latest(*asked).accessToken;
-            return side.store.updatePassword(user.value.userId, newPassword, keep);
+            return side.asUser<Unit>(asked, [&](const Session &user) {
+                // The session that changes the password is the one that stays.
+                const QString keep = side.latest(*asked).accessToken;
+                return side.store.updatePassword(user.userId, newPassword, keep);
+            });
         },
         [this](Result<Unit> &r) {
             if (r.ok())
@@ -475,8 +487,7 @@ void EmbeddedBackend::dropSession(QObject *context, UnitCallback done)
 void EmbeddedBackend::select(const TableQuery &query, QObject *context, JsonCallback done)
 {
     submit<Json>(context, std::move(done), [asked = m_session, query](Side &side) {
-        auto user = side.liveUser(asked);
-        return user.ok() ? side.store.select(user.value.userId, query) : Result<Json>::failure(*user.error);
+        return side.asUser<Json>(asked, [&](const Session &user) { return side.store.select(user.userId, query); });
     });
 }
 
@@ -518,8 +529,9 @@ void EmbeddedBackend::remove(const QString &table, const std::vector<Filter> &fi
 void EmbeddedBackend::insertReturning(const QString &table, const Json &rows, QObject *context, JsonCallback done)
 {
     submit<Json>(context, std::move(done), [asked = m_session, table, rows](Side &side) {
-        auto user = side.liveUser(asked);
-        return user.ok() ? side.store.insert(user.value.userId, table, rows) : Result<Json>::failure(*user.error);
+        return side.asUser<Json>(asked, [&](const Session &user) {
+            return side.store.insert(user.userId, table, rows);
+        });
     });
 }
 
@@ -527,9 +539,9 @@ void EmbeddedBackend::upsertReturning(const QString &table, const Json &rows, co
                                       QObject *context, JsonCallback done)
 {
     submit<Json>(context, std::move(done), [asked = m_session, table, rows, onConflict](Side &side) {
-        auto user = side.liveUser(asked);
-        return user.ok() ? side.store.upsert(user.value.userId, table, rows, onConflict)
-                         : Result<Json>::failure(*user.error);
+        return side.asUser<Json>(asked, [&](const Session &user) {
+            return side.store.upsert(user.userId, table, rows, onConflict);
+        });
     });
 }
 
@@ -537,9 +549,9 @@ void EmbeddedBackend::updateReturning(const QString &table, const Json &values, 
                                       QObject *context, JsonCallback done)
 {
     submit<Json>(context, std::move(done), [asked = m_session, table, values, filters](Side &side) {
-        auto user = side.liveUser(asked);
-        return user.ok() ? side.store.update(user.value.userId, table, values, filters)
-                         : Result<Json>::failure(*user.error);
+        return side.asUser<Json>(asked, [&](const Session &user) {
+            return side.store.update(user.userId, table, values, filters);
+        });
     });
 }
 
@@ -547,8 +559,9 @@ void EmbeddedBackend::removeReturning(const QString &table, const std::vector<Fi
                                       JsonCallback done)
 {
     submit<Json>(context, std::move(done), [asked = m_session, table, filters](Side &side) {
-        auto user = side.liveUser(asked);
-        return user.ok() ? side.store.remove(user.value.userId, table, filters) : Result<Json>::failure(*user.error);
+        return side.asUser<Json>(asked, [&](const Session &user) {
+            return side.store.remove(user.userId, table, filters);
+        });
     });
 }
 
@@ -560,8 +573,9 @@ void EmbeddedBackend::invokeFunction(const QString &name, const Json &body,
     Q_UNUSED(headers)
     Q_UNUSED(timeoutMs)
     submit<Json>(context, std::move(done), [asked = m_session, name, body](Side &side) {
-        auto user = side.liveUser(asked);
-        return user.ok() ? side.store.invokeFunction(user.value, name, body) : Result<Json>::failure(*user.error);
+        return side.asUser<Json>(asked, [&](const Session &user) {
+            return side.store.invokeFunction(user, name, body);
+        });
     });
 }
 

@@ -210,18 +210,14 @@ void HttpQuoteService::finish(QNetworkReply *reply)
     GetResult result;
     const QString address = req.url.toString();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int code = status.isValid() ? status.toInt() : 0;
-    if (status.isValid() && (code < 200 || code > 299)) {
-        result.status = code;
-        result.error = QStringLiteral("HTTP %1 for %2").arg(code).arg(address);
+    result.status = status.isValid() ? status.toInt() : 0;
+    if (status.isValid() && (result.status < 200 || result.status > 299)) {
+        result.error = QStringLiteral("HTTP %1 for %2").arg(result.status).arg(address);
     } else if (m_tooLarge) {
-        result.status = code;
         result.error = QStringLiteral("Answer too large for %1").arg(address);
     } else if (m_timedOut) {
-        result.status = code;
         result.error = QStringLiteral("Timed out for %1").arg(address);
     } else if (status.isValid()) {
-        result.status = code;
         if (reply->error() != QNetworkReply::NoError) {
             // A 2xx whose body did not arrive whole (cut off, timed out).
             result.error = reply->errorString();
