@@ -5,6 +5,7 @@
 #include "platform/ui/page_stack.h"
 
 #include <QCloseEvent>
+#include <QTimer>
 #include <QWidget>
 
 namespace folvarin {
@@ -30,20 +31,25 @@ bool WindowCloseGuard::eventFilter(QObject *watched, QEvent *event)
     if (!shell)
         shell = m_window->findChild<AppShell *>();
     PendingSaves *saves = PendingSaves::of(m_backend);
+    if (!saves)
+        return QObject::eventFilter(watched, event);
+    // The open pages close first, so the saves their close starts are counted below.
     PageStack *stack = shell ? shell->sectionStack() : nullptr;
-    const bool pagesOpen = stack && stack->depth() > 1;
-    if (!saves || (!pagesOpen && saves->pendingCount() == 0))
+    if (stack && stack->depth() > 1)
+        stack->popToRoot();
+    if (saves->pendingCount() == 0)
         return QObject::eventFilter(watched, event);
 
     event->ignore();
     m_waiting = true;
-    if (pagesOpen)
-        stack->popToRoot();
     saves->waitAll(this, PendingSaves::kSignOutWaitMs, [this](bool) {
-        m_waiting = false;
-        m_allowClose = true;
-        if (m_window)
-            m_window->close();
+        // From the event loop: a close asked for while a close event is being handled is dropped.
+        QTimer::singleShot(0, this, [this] {
+            m_waiting = false;
+            m_allowClose = true;
+            if (m_window)
+                m_window->close();
+        });
     });
     return true;
 }

@@ -751,8 +751,14 @@ void BackupRestorePage::_setPassword()
     _askNewPasswordDialog(t("Define a password para encriptar/desencriptar backups.",
                             "Set the password to encrypt/decrypt backups."),
                           t("Definir password", "Set password"), [self](std::optional<QString> answer) {
-        if (!self || !answer || answer->isEmpty())
+        if (!self || !answer)
             return;
+        if (answer->isEmpty()) {
+            // Blanks only: the user pressed OK, so say that nothing was set.
+            self->snack(self->t("Password não definida: a password não pode ficar em branco.",
+                                "Password not set: the password cannot be blank."));
+            return;
+        }
         self->sessionPassword = *answer;
         auto confirm = [self] {
             if (self)

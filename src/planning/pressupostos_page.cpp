@@ -793,7 +793,6 @@ void PressupostosPage::redraw()
     m_monthSheetButton->setToolTip(t("Selecionar mês", "Select month"));
     m_actionsButton->setToolTip(t("Ações", "Actions"));
     m_saveButton->setToolTip(t("Guardar agora", "Save now"));
-    m_saveButton->setEnabled(m_sync && m_sync->loadState() != PressupostosSync::LoadState::Loading);
     m_actStatements->setText(t("Ver Demonstrações", "Open Statements"));
     m_actCopy->setText(t("Copiar mês anterior", "Copy previous month"));
     m_actCopy->setEnabled(mes >= 2 && editable);

@@ -269,24 +269,25 @@ void PressupostosSync::_savePressupostosAnoToDb()
 void PressupostosSync::saveNow(QObject *context, std::function<void(bool)> done)
 {
     std::vector<Waiter> waiters{{QPointer<QObject>(context), std::move(done)}};
-    if (!signedIn(m_backend) || m_loadInFlight || !cliente()) {
+    if (!signedIn(m_backend) || !cliente()) {
         finishWaiters(waiters, false);
         return;
     }
     _saveTimer.stop();
     notePending();
-    if (m_failure == Failure::Load || (!m_loaded && m_loadAttempted)) {
-        // Saving over a row we could not read would lose it: read it again first.
-        m_loadWaiters.push_back({this, [this, waiters](bool ok, const BackendError &) mutable {
-                                     if (ok && hasUnsavedChanges())
-                                         requestSave(true, std::move(waiters));
-                                     else
-                                         finishWaiters(waiters, ok);
-                                 }});
-        startLoad(true);
+    if (m_loaded && m_failure != Failure::Load) {
+        requestSave(true, std::move(waiters));
         return;
     }
-    requestSave(true, std::move(waiters));
+    // Saving over a row not read yet would lose it: the load on its way, or a new one, ends first.
+    m_loadWaiters.push_back({this, [this, waiters](bool ok, const BackendError &) mutable {
+                                 if (ok && hasUnsavedChanges())
+                                     requestSave(true, std::move(waiters));
+                                 else
+                                     finishWaiters(waiters, ok);
+                             }});
+    if (!m_loadInFlight)
+        startLoad(true);
 }
 
 void PressupostosSync::requestSave(bool force, std::vector<Waiter> waiters)

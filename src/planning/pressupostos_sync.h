@@ -82,8 +82,9 @@ public:
     // Upserts the year now, unless cloud saving is off or nobody is signed in.
     void _savePressupostosAnoToDb();
 
-    // "Save now": cancels the timer and saves at once, even after a failure (a retry). After a failed
-    // load it loads again first, keeping the items typed meanwhile. `done(ok)` runs while `context` lives.
+    // "Save now": cancels the timer and saves at once, even after a failure (a retry). Until the row is
+    // read it waits for the load on its way (after a failed load it loads again first, keeping the items
+    // typed meanwhile), then saves what the row lacks. `done(ok)` runs while `context` lives.
     void saveNow(QObject *context, std::function<void(bool)> done);
 
     // For a page that only reads the figures: the stored row is in memory when `done(true)` runs (at

@@ -151,11 +151,28 @@ void CarteiraSync::saveNow(QObject *context, std::function<void(bool)> done)
         if (ctx && done)
             done(ok);
     };
-    if (!signedIn() || m_loadState == LoadState::Loading) {
+    if (!signedIn()) {
         answer(false);
         return;
     }
     _saveTimer.stop();
+    if (m_loadState == LoadState::NotStarted)
+        _loadCarteiraAnoFromDb();
+    if (m_loadState == LoadState::Loading) {
+        // The stored wallet is on its way: the save follows it (before it, it would replace the row).
+        m_registry->loadYear(m_backend, m_cliente, m_ano, this,
+                             [this, answer](const CarteiraLoadRegistry::LoadOutcome &o) {
+            if (!o.ok()) {
+                answer(false);
+                return;
+            }
+            _saveTimer.stop();
+            submit(answer);
+            notePending();
+        });
+        notePending();
+        return;
+    }
     if (m_loadFailed) {
         notePending();
         // Saving over a row that could not be read would lose it: read it again first.

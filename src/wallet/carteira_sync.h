@@ -56,7 +56,8 @@ public:
     // Saves now, unless cloud saving is off or nobody is signed in.
     void _saveCarteiraAnoToDb();
     // "Save now": cancels the timer and saves, also after a failure (after a failed load it loads
-    // again first, keeping what was typed meanwhile). `done(saved)` runs while `context` lives.
+    // again first, keeping what was typed meanwhile; while the load runs, it saves once it has ended).
+    // `done(saved)` runs while `context` lives.
     void saveNow(QObject *context, std::function<void(bool)> done);
     // The page is closing: a pending save starts at once; after a failed save, changes not stored get
     // one more try.

@@ -511,6 +511,39 @@ private Q_SLOTS:
         QVERIFY(BackupEnvelope::decrypt(QString::fromUtf8(bytes), QStringLiteral("cifra-certa-1")).ok);
     }
 
+    // Blanks only in both fields: nothing is set, and the page says so; the next encrypted backup
+    // still asks for its password.
+    void aBlankPasswordSetsNothingAndSaysSo_data()
+    {
+        QTest::addColumn<int>("lang");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("pt") << int(AppLang::pt)
+                            << QStringLiteral("Password não definida: a password não pode ficar em branco.");
+        QTest::newRow("en") << int(AppLang::en) << QStringLiteral("Password not set: the password cannot be blank.");
+    }
+    void aBlankPasswordSetsNothingAndSaysSo()
+    {
+        QFETCH(int, lang);
+        QFETCH(QString, said);
+        BackupRestorePage *page = openPage(AppLang(lang));
+        page->rememberSwitch()->click();
+        QTRY_VERIFY(page->settings().remembers());
+        page->findChild<QPushButton *>(QStringLiteral("backupSetPassword"))->click();
+        QVERIFY(BackupPageFixture::answerBackupPassword(QStringLiteral("   ")));
+        QTRY_COMPARE(toastText(page), said);
+        test::grabToPng(m_fx->window.get(), QStringLiteral("backup_password_blank_") + QString::number(lang));
+        QVERIFY(page->settings().savedPassword.isEmpty());
+        QVERIFY(!m_fx->secrets.values.contains(BackupSettingsStore::kSavedPassword));
+
+        m_fx->seed(QStringLiteral("c1"), QStringLiteral("Alfa"), Json::array({Timestamp::now().year()}));
+        page->encryptSwitch()->click();
+        QSignalSpy done(page, &BackupRestorePage::exportFinished);
+        page->createButton()->click();
+        QVERIFY(BackupPageFixture::answerBackupPassword(std::nullopt));
+        QVERIFY(done.count() || done.wait(10000));
+        QVERIFY(fileNames(m_fx->folder()).isEmpty());
+    }
+
     // A large backup is read, parsed and prepared away from the window's thread: its timer keeps
     // ticking from the click until the rows are handed to the backend in one upsert. The store
     // refuses that upsert here, so nothing is written and the import says why.

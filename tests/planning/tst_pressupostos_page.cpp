@@ -382,6 +382,36 @@ private Q_SLOTS:
         QVERIFY(h.month(3).empty());
     }
 
+    // The statements opened above the page take the deletion's message along: no undo is left on
+    // screen to act behind the figures they show, and the deletion stands.
+    void aCoveredPageTakesItsUndoAlong()
+    {
+#if __has_include("planning/demonstracoes_financeiras_page.h")
+        ClientePtr c = ClienteYearBuilder(kAno).build();
+        _pressupostosMes(*c, kAno, 3).push_back(stored(QStringLiteral("111"), PressupostoTipo::outroGasto, 80));
+        _pressupostosMes(*c, kAno, 3).push_back(stored(QStringLiteral("222"), PressupostoTipo::outroGasto, 20, 2));
+        Harness h(c);
+        h.selectMonth(3);
+        budgetUnfold(h.page, QStringLiteral("tipoToggle_outroGasto"), QStringLiteral("tipoBody_outroGasto"));
+        budgetClick(budgetWidget<QToolButton>(h.page, QStringLiteral("itemDelete_111")));
+        QVERIFY(currentToastAction(h.stack.window()));
+
+        budgetClick(budgetWidget<QPushButton>(h.page, QStringLiteral("statementsButton")));
+        QVERIFY(qobject_cast<DemonstracoesFinanceirasPage *>(h.stack.top()));
+        QVERIFY(!currentToastAction(h.stack.window()));
+        QCOMPARE(h.toast(), QString());
+        grabToPng(h.stack.window(), QStringLiteral("budget_undo_covered"));
+
+        h.stack.pop();
+        QCOMPARE(h.stack.top(), h.page.data());
+        QVERIFY(!currentToastAction(h.stack.window()));
+        QCOMPARE(h.month(3).size(), std::size_t(1));
+        QCOMPARE(h.month(3)[0].id(), QStringLiteral("222"));
+#else
+        QSKIP("no statements page in this build");
+#endif
+    }
+
     void foldingFollowsTheSums()
     {
         ClientePtr c = ClienteYearBuilder(kAno).build();

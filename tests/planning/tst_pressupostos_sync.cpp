@@ -424,6 +424,37 @@ private Q_SLOTS:
         QCOMPARE(f.backend.countOf(QStringLiteral("select")), 2);
     }
 
+    // Until the row is read, "save now" waits for its load (starting it when none has), and says
+    // "saved" once the row is in memory: nothing failed and nothing is written over the row.
+    void saveNowBeforeTheRowIsReadWaitsForIt_data()
+    {
+        QTest::addColumn<bool>("loadOnItsWay");
+        QTest::newRow("a load on its way") << true;
+        QTest::newRow("no load yet") << false;
+    }
+    void saveNowBeforeTheRowIsReadWaitsForIt()
+    {
+        QFETCH(bool, loadOnItsWay);
+        Fixture f;
+        f.backend.setSelectResult(Result<Json>::success(storedRow(
+            R"([{"mes":2,"id":"stored","tipo":"receita","valor":10,"criadoEm":"2026-01-01T09:00:00.000"}])")));
+        f.backend.setHold(true);
+        if (loadOnItsWay)
+            f.sync->_loadPressupostosAnoFromDb();
+        std::optional<bool> result;
+        f.sync->saveNow(&f.backend, [&](bool ok) { result = ok; });
+        QCOMPARE(f.sync->loadState(), PressupostosSync::LoadState::Loading);
+        QCOMPARE(f.backend.countOf(QStringLiteral("select")), 1);
+        QTest::qWait(50);
+        QVERIFY(!result.has_value());
+        f.backend.releaseAll();
+        QTRY_VERIFY(result.has_value());
+        QVERIFY(*result);
+        QVERIFY(f.sync->acceptsEdits());
+        QCOMPARE(f.cliente->pressupostosPorAnoMes().at(2026).at(2).at(0).id(), QStringLiteral("stored"));
+        QCOMPARE(f.backend.countOf(QStringLiteral("upsert")), 0);
+    }
+
     void saveNowAfterAFailedLoadReadsFirst()
     {
         Fixture f;

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPointer>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -69,6 +70,43 @@ private Q_SLOTS:
         QVERIFY(currentToastAction(&window));
         delete page;
         QVERIFY(!currentToastAction(&window));
+        QCOMPARE(runs, 1);
+    }
+
+    // A page covered by another (or left) takes its message with its action along; a plain
+    // message stays, and the page shown again has no undo waiting.
+    void aCoveredPageTakesItsActionMessageAlong()
+    {
+        QWidget window;
+        window.resize(640, 420);
+        auto *layout = new QVBoxLayout(&window);
+        auto *stack = new QStackedWidget(&window);
+        layout->addWidget(stack);
+        auto *page = new QLabel(QStringLiteral("Página"));
+        auto *above = new QLabel(QStringLiteral("Por cima"));
+        stack->addWidget(page);
+        stack->addWidget(above);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        int runs = 0;
+        showToastWithAction(page, QStringLiteral("Input eliminado."), QStringLiteral("Anular"), [&runs] { ++runs; });
+        QVERIFY(currentToastAction(&window));
+        stack->setCurrentWidget(above);
+        QVERIFY(!currentToastAction(&window));
+        QCOMPARE(currentToastText(&window), QString());
+        stack->setCurrentWidget(page);
+        QVERIFY(!currentToastAction(&window));
+        QCOMPARE(runs, 0);
+
+        showToast(page, QStringLiteral("Guardado."));
+        stack->setCurrentWidget(above);
+        QCOMPARE(currentToastText(&window), QStringLiteral("Guardado."));
+
+        // A message whose context is the window itself still follows its size and closes on its own.
+        showToastWithAction(&window, QStringLiteral("Input eliminado."), QStringLiteral("Anular"), [&runs] { ++runs; });
+        window.resize(800, 600);
+        QTRY_VERIFY(window.findChild<QWidget *>(QStringLiteral("toast"))->geometry().top() > 300);
+        currentToastAction(&window)->click();
         QCOMPARE(runs, 1);
     }
 

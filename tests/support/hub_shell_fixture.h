@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace folvarin::test {
@@ -33,8 +34,10 @@ public:
 
     // Opens the shell in `dataDir` and walks to the hub of the client's year; ok() tells. The
     // preferences are the fixture's own, and their base backup folder is `dataDir`/copias, so
-    // attachments and exports stay in the test's folder.
-    explicit HubShellFixture(const QString &dataDir, AppLang lang = AppLang::pt)
+    // attachments and exports stay in the test's folder. `beforeShell` runs on the signed-in store
+    // before the shell starts reading it (to seed rows or hold its reads).
+    explicit HubShellFixture(const QString &dataDir, AppLang lang = AppLang::pt,
+                             const std::function<void(ShellStoreBackend &)> &beforeShell = {})
     {
         base = QDir(dataDir).filePath(QStringLiteral("copias"));
         QDir().mkpath(base);
@@ -45,6 +48,8 @@ public:
             qWarning("hub fixture: %s", qPrintable(error));
             return;
         }
+        if (beforeShell)
+            beforeShell(*backend);
         ui = std::make_unique<UiState>();
         ui->setLang(lang);
         shell = std::make_unique<AppShell>(services());

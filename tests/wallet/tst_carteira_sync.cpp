@@ -412,12 +412,18 @@ private Q_SLOTS:
         QVERIFY(!f.sync->acceptsEdits());
         QObject context;
         std::optional<bool> answer;
+        // "Save now" meanwhile waits for the stored wallet and saves after it, never over it.
         f.sync->saveNow(&context, [&](bool ok) { answer = ok; });
-        QCOMPARE(answer, std::optional<bool>(false));
+        QCOMPARE(answer, std::nullopt);
+        QCOMPARE(f.store.backend().count(Op::Upsert), 0);
         f.store.backend().hold(Op::Select, false);
         f.store.backend().releaseAll();
         QVERIFY(QTest::qWaitFor([&] { return f.sync->acceptsEdits(); }, 5000));
         QCOMPARE(f.record().cripto.at(0).id, QStringLiteral("s1"));
+        QVERIFY(QTest::qWaitFor([&] { return answer.has_value(); }, 5000));
+        QVERIFY(*answer);
+        QCOMPARE(f.store.backend().count(Op::Upsert), 1);
+        QCOMPARE(idsOf(f.storedData()["cripto"]), QStringList{QStringLiteral("s1")});
     }
 
     void withoutASessionNothingLoadsOrSaves()

@@ -76,6 +76,10 @@ public:
             clearAction();
             place();
         });
+        // A page that is covered, left or closed takes its message along: an undo acted on behind
+        // another page would change figures that page already shows.
+        if (context != parentWidget())
+            context->installEventFilter(this);
         present(text, durationMs);
     }
 
@@ -98,6 +102,9 @@ protected:
     {
         if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible())
             place();
+        // A minimised window hides its pages too (spontaneously): the message stays for its return.
+        if (watched == m_actionContext && event->type() == QEvent::Hide && !event->spontaneous())
+            next();
         return QFrame::eventFilter(watched, event);
     }
 
@@ -138,6 +145,8 @@ private:
     void clearAction()
     {
         QObject::disconnect(m_contextGone);
+        if (m_actionContext && m_actionContext != parentWidget())
+            m_actionContext->removeEventFilter(this);
         m_run = nullptr;
         m_actionContext = nullptr;
         m_action->hide();

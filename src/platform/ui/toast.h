@@ -23,7 +23,8 @@ void showToast(QWidget *context, const QString &text, int durationMs = kToastDur
 inline constexpr int kActionToastMs = 6000;
 
 // A message with a button (`actionText`, "Anular" / "Undo") that runs `action` once and closes it.
-// The button goes when the message is replaced or times out, and when `context` goes.
+// The button goes when the message is replaced or times out, and when `context` goes; the whole
+// message goes when `context` is hidden (its page covered by another, left or closed).
 void showToastWithAction(QWidget *context, const QString &text, const QString &actionText,
                          std::function<void()> action, int durationMs = kActionToastMs);
 
