@@ -50,6 +50,9 @@ protected:
     void initialiseBackend() override;
     void startReleaseFeedFetch() override;
     int startInterface() override;
+    // A move of the user's folders that an earlier run left unfinished is finished, off the window's
+    // thread, and the user told what happened.
+    void finishFolderMove();
 
 private:
     AppConfig m_config;

@@ -127,7 +127,7 @@ private Q_SLOTS:
         QCOMPARE(listed(), QStringList{QStringLiteral("ENI_vs_LDA/comparacao.pdf")});
         QVERIFY(QFileInfo::exists(after + QStringLiteral("/ENI_vs_LDA/comparacao.pdf")));
         QVERIFY(!QFileInfo::exists(before + QStringLiteral("/ENI_vs_LDA/comparacao.pdf")));
-        QCOMPARE(currentToastText(m_fx->page), QStringLiteral("Os anexos e as exportações passaram para a nova pasta."));
+        QCOMPARE(currentToastText(m_fx->page), QStringLiteral("Os anexos e as exportações passaram para a nova pasta: 1 ficheiro."));
     }
 
     void choosingAFolderMovesAttachmentsAndExports()
