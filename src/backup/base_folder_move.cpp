@@ -160,7 +160,7 @@ BaseFolderMove::Result moveOwned(const UserFileContext &context, const QString &
         takeBack();
         r.status = BaseFolderMove::Status::refused;
         r.outcome.refusal = UserFolderMove::Refusal::baseNotWritable;
-        r.outcome.refusalPath = QDir::cleanPath(plan.journalFolder);
+        r.outcome.refusalPath = plan.base.isEmpty() ? plan.journalFolder : plan.base;
         r.outcome.error = why;
         return r;
     };

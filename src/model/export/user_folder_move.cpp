@@ -138,6 +138,12 @@ void syncFolder(const QString &path)
     ::close(fd);
 }
 
+// By the effective user, as the writes will be made.
+bool canWriteIn(const QString &folder)
+{
+    return ::faccessat(AT_FDCWD, native(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
 bool removeEntry(const QString &path)
 {
     return ::unlink(native(path).constData()) == 0 || errno == ENOENT;
@@ -505,7 +511,7 @@ Settled settle(const FolderMoveJournal &journal, int index, const UserFolderMove
         why = kept(source, KeptReason::nameTaken);
         return Settled::kept;
     }
-    if (::access(native(parentOf(source)).constData(), W_OK | X_OK) != 0) {
+    if (!canWriteIn(parentOf(source))) {
         why = kept(source, KeptReason::oldFolderLocked, errnoText(errno));
         return Settled::kept;
     }
@@ -523,7 +529,9 @@ Settled settle(const FolderMoveJournal &journal, int index, const UserFolderMove
         return Settled::kept;
     }
     if (renamed != EXDEV) {
-        why = kept(source, KeptReason::failed, errnoText(renamed));
+        // The new folder was checked and made by us: a refusal comes from the old one.
+        const bool locked = renamed == EACCES || renamed == EPERM || renamed == EROFS;
+        why = kept(source, locked ? KeptReason::oldFolderLocked : KeptReason::failed, errnoText(renamed));
         return Settled::kept;
     }
 
@@ -605,13 +613,14 @@ UserFolderMove::Plan checkTrees(std::vector<Tree> trees, const QString &newBase)
         const QString existing = existingPart(t.to);
         const std::optional<struct stat> st = lstatOf(existing);
         const bool folder = st && S_ISDIR(st->st_mode);
-        if (!folder || ::access(native(existing).constData(), W_OK | X_OK) != 0)
+        if (!folder || !canWriteIn(existing))
             return refused(Refusal::baseNotWritable, base.isEmpty() ? existing : base, existing,
                            QStringLiteral("cannot create folder %1").arg(QDir::toNativeSeparators(t.to)));
     }
     UserFolderMove::Plan p;
     p.journal.trees = trees;
     p.journalFolder = commonFolder(trees);
+    p.base = base;
     return p;
 }
 

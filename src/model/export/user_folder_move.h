@@ -87,6 +87,7 @@ public:
         QString error{};
         FolderMoveJournal journal{};
         QString journalFolder{}; // the folder that holds every new folder
+        QString base{};          // the new base folder, links resolved; empty for the documents folder
     };
     static Plan plan(const UserFileContext &ctx, const QString &oldSetting, const QString &newSetting);
     // The same checks for moving `trees` (from, to) alone.
