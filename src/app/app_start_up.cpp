@@ -161,13 +161,12 @@ void AppStartUp::startReleaseFeedFetch()
     RemoteBuildInfoCache::notifier()->sync(_platformUpdateFeedUrl(m_config.updateBaseUrl));
 }
 
-void AppStartUp::finishFolderMove()
+void AppStartUp::finishFolderMove(QWidget *window, UiState *ui)
 {
-    QPointer<QWidget> window(m_window.get());
-    QPointer<UiState> ui(m_ui.get());
-    BaseFolderMove::startResume(m_window.get(), [window, ui](const BaseFolderMove::Result &r) {
+    QPointer<UiState> lang(ui);
+    BaseFolderMove::startResume(window, [window, ui = lang](const BaseFolderMove::Result &r) {
         const QString text = BaseFolderMove::describe(r, !ui || ui->isPt());
-        if (!window || text.isEmpty())
+        if (text.isEmpty())
             return;
         if (BaseFolderMove::isPlainSuccess(r)) {
             queueToast(window, text);
@@ -202,7 +201,7 @@ int AppStartUp::startInterface()
     new WindowCloseGuard(m_window.get(), m_backend.get());
     m_window->resize(1280, 840);
     m_window->show();
-    finishFolderMove();
+    finishFolderMove(m_window.get(), m_ui.get());
     return QApplication::exec();
 }
 

@@ -277,7 +277,7 @@ private Q_SLOTS:
         QVERIFY(bigIndex >= 0);
         int changes = 0;
         UserFolderMove::Options options;
-        // Part of the file is copied when another program writes to it.
+        // Once a megabyte of the file is copied, another program writes to it.
         options.observer = [&](const UserFolderMove::Step &s) {
             if (s.stage != UserFolderMove::Stage::copying || s.index != bigIndex || s.bytes != 1024 * 1024
                 || changes >= times)
