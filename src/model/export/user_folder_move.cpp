@@ -736,7 +736,6 @@ UserFolderMove::Outcome UserFolderMove::run(FolderMoveJournal &journal, const QS
                                             const Options &options)
 {
     Outcome out;
-    out.trees = journal.trees;
     QSet<QString> stayed;
     std::vector<Kept> keptFiles;
     size_t next = 0;

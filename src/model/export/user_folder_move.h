@@ -36,12 +36,12 @@ public:
 
     // Why a file stayed where it was (in the old folder, whole, and only there).
     enum class KeptReason {
-        nameTaken,    // the new folder has another file of that name
-        notAFile,     // neither a regular file nor a link (a device, a pipe, a socket)
+        nameTaken,       // the new folder has another file of that name
+        notAFile,        // neither a regular file nor a link (a device, a pipe, a socket)
         oldFolderLocked, // the old folder does not let it be taken out
-        changing,     // it changed during each of its copies
-        unreadable,   // a folder that cannot be read
-        failed,       // reading, writing or placing the copy failed (`detail` says how)
+        changing,        // it changed during each of its copies
+        unreadable,      // a folder that cannot be read
+        failed,          // reading, writing or placing the copy failed (`detail` says how)
     };
     struct Kept {
         QString path{}; // where it is
@@ -57,7 +57,6 @@ public:
         QString refusalOther{};  // nested: the folder it lies in or holds; noRoom: bytes needed
         QString error{};         // the refusal, or the journal's failure, in a line for the log
         bool stopped = false;    // stopped before the end: the journal finishes it next time
-        std::vector<FolderMoveJournal::Tree> trees{}; // where the files went from and to
     };
 
     // What a move is doing, as it does it (on the moving thread).
