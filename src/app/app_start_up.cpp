@@ -5,6 +5,7 @@
 #include "app/remote_build_info_cache.h"
 #include "app/update_gate.h"
 #include "app/window_close_guard.h"
+#include "backup/base_folder_move.h"
 #include "platform/backend/backend.h"
 #include "platform/backend/backend_factory.h"
 #include "platform/backend/embedded_backend.h"
@@ -16,6 +17,7 @@
 #include "platform/secrets/secret_store.h"
 #include "platform/secrets/secret_store_factory.h"
 #include "platform/services.h"
+#include "platform/ui/toast.h"
 #include "platform/ui/ui_state.h"
 #include "platform/updates/no_update_framework.h"
 
@@ -24,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 
 namespace folvarin {
@@ -32,6 +35,8 @@ AppStartUp::AppStartUp() = default;
 
 AppStartUp::~AppStartUp()
 {
+    // A move of the user's folders still running stops after its current file; the next start finishes it.
+    BaseFolderMove::requestStop();
     // Widgets first: they hold the services.
     m_window.reset();
     m_quotes.reset();
@@ -156,6 +161,25 @@ void AppStartUp::startReleaseFeedFetch()
     RemoteBuildInfoCache::notifier()->sync(_platformUpdateFeedUrl(m_config.updateBaseUrl));
 }
 
+void AppStartUp::finishFolderMove(QWidget *window, UiState *ui)
+{
+    QPointer<UiState> lang(ui);
+    BaseFolderMove::startResume(window, [window, ui = lang](const BaseFolderMove::Result &r) {
+        const QString text = BaseFolderMove::describe(r, !ui || ui->isPt());
+        if (text.isEmpty())
+            return;
+        if (BaseFolderMove::isPlainSuccess(r)) {
+            queueToast(window, text);
+            return;
+        }
+        // Files that stayed behind or a move that could not be finished: the user must see where.
+        auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Folvarin"), text, QMessageBox::Ok, window);
+        box->setObjectName(QStringLiteral("folderMoveReport"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    });
+}
+
 int AppStartUp::startInterface()
 {
     m_ui = std::make_unique<UiState>();
@@ -177,6 +201,7 @@ int AppStartUp::startInterface()
     new WindowCloseGuard(m_window.get(), m_backend.get());
     m_window->resize(1280, 840);
     m_window->show();
+    finishFolderMove(m_window.get(), m_ui.get());
     return QApplication::exec();
 }
 

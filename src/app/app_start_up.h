@@ -5,6 +5,8 @@
 
 #include <memory>
 
+class QWidget;
+
 namespace folvarin {
 
 class Backend;
@@ -40,6 +42,10 @@ public:
     // The secret store of the stored session and the remembered backup password: the keychain
     // entry of `config`'s data folder, else a user-only file in that folder.
     static std::unique_ptr<SecretStore> createSecrets(const AppConfig &config);
+    // A move of the user's folders that an earlier run left unfinished is finished off the window's
+    // thread, and `window` tells what happened: a message for a plain success, a dialog when files
+    // stayed behind or the move could not be finished.
+    static void finishFolderMove(QWidget *window, UiState *ui);
 
 protected:
     void initialiseUpdateFramework() override;

@@ -15,13 +15,14 @@
 #include "backup/backup_switch.h"
 #include "backup/backup_writer.h"
 #include "backup/backup_year_chip.h"
+#include "backup/base_folder_move.h"
 #include "backup/desktop_backup_file_dialogs.h"
 #include "model/export/export_paths.h"
-#include "model/export/user_folder_move.h"
 #include "model/json_text.h"
 #include "platform/background_work.h"
 #include "platform/backend/backend_error_text.h"
 #include "platform/files/file_actions.h"
+#include "platform/preferences.h"
 #include "platform/security_actions.h"
 #include "platform/ui/flow_layout.h"
 #include "platform/ui/toast.h"
@@ -41,6 +42,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSettings>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -644,25 +646,72 @@ void BackupRestorePage::_saveBackupSettings(const BackupSettingsStore::Changes &
 
 void BackupRestorePage::_chooseFolder()
 {
+    if (m_folderMoving || BaseFolderMove::running()) {
+        setStatus(BaseFolderMove::busyText(isPt()));
+        Q_EMIT userFoldersMoved(0, 0);
+        return;
+    }
     QPointer<BackupRestorePage> self(this);
     m_dialogs->_windowsPickFolderDialog(this, baseFolder(), isPt(), [self](std::optional<QString> answer) {
         if (!self || !answer || answer->trimmed().isEmpty())
             return;
-        const UserFileContext ctx = self->fileContext();
-        const QString base = _normalizeBackupBaseFolder(answer->trimmed(), ctx);
-        _ensureBackupFolder(_backupFolderForCurrentUser(base, ctx));
-        const QString before = ctx.backupFolderSetting;
-        BackupSettingsStore::Changes c;
-        c.folder = base;
-        self->_saveBackupSettings(c, [self, base, before](const QString &) {
-            if (!self)
-                return;
-            self->m_settings.folder = base;
-            self->refreshView();
-            self->_refreshHistory();
-            self->moveUserFolders(before, base);
-        });
+        self->startFolderMove(_normalizeBackupBaseFolder(answer->trimmed(), self->fileContext()));
     });
+}
+
+QString BackupRestorePage::folderChangeRefusal(const QString &newSetting) const
+{
+    if (m_folderMoving || BaseFolderMove::running())
+        return BaseFolderMove::busyText(isPt());
+    const UserFileContext ctx = fileContext();
+    const UserFolderMove::Plan checked = UserFolderMove::check(ctx, ctx.backupFolderSetting, newSetting);
+    if (checked.refusal == UserFolderMove::Refusal::none)
+        return {};
+    BaseFolderMove::Result refused;
+    refused.status = BaseFolderMove::Status::refused;
+    refused.outcome.refusal = checked.refusal;
+    refused.outcome.refusalPath = checked.refusalPath;
+    refused.outcome.refusalOther = checked.refusalOther;
+    return BaseFolderMove::describe(refused, isPt());
+}
+
+void BackupRestorePage::startFolderMove(const QString &newSetting, std::function<void(const BaseFolderMove::Result &)> then)
+{
+    if (m_folderMoving) {
+        BaseFolderMove::Result busy;
+        busy.status = BaseFolderMove::Status::busy;
+        folderMoveEnded(busy, then);
+        return;
+    }
+    m_folderMoving = true;
+    setStatus(t("A mudar a pasta base: os anexos e as exportações vão para a nova pasta...",
+                "Changing the base folder: attachments and exports are moving to the new folder..."));
+    QPointer<BackupRestorePage> self(this);
+    BaseFolderMove::start(fileContext(), newSetting, this, [self, then](const BaseFolderMove::Result &r) {
+        if (!self)
+            return;
+        self->m_folderMoving = false;
+        self->folderMoveEnded(r, then);
+    }, m_folderMoveOptions);
+}
+
+void BackupRestorePage::folderMoveEnded(const BaseFolderMove::Result &result,
+                                        const std::function<void(const BaseFolderMove::Result &)> &then)
+{
+    // The folder the preferences name now: the new one once the files are in place, else the old one.
+    m_settings.folder = BackupSettingsStore::baseFolder(
+        Preferences::open()->value(BackupSettingsStore::kFolder).toString(), fileContext());
+    refreshView();
+    _refreshHistory();
+    const QString text = BaseFolderMove::describe(result, isPt());
+    const bool plain = BaseFolderMove::isPlainSuccess(result);
+    m_folderMoveReport = plain ? QString() : text;
+    setStatus(text);
+    if (plain && !text.isEmpty())
+        snack(text);
+    Q_EMIT userFoldersMoved(result.outcome.moved, int(result.outcome.kept.size()));
+    if (then)
+        then(result);
 }
 
 void BackupRestorePage::_openBackupFolder()
@@ -795,12 +844,9 @@ void BackupRestorePage::_applyBackupSettingsFromBackup(const QString &exportedAt
     const BackupSettingsStore::Restored r =
         BackupSettingsStore::fromBackupBlock(block, m_settings.folder, m_settings.keepLastN, exportedAt, ctx);
     // The current folder stays unless the user took the backup's (and it is on this computer).
+    // The backup's folder is saved by its move, once the files are in place.
     const bool newFolder = useBackupFolder && r.folderFromBackup;
-    const QString folder = newFolder ? r.folder : m_settings.folder;
-    const QString before = ctx.backupFolderSetting;
     BackupSettingsStore::Changes c;
-    if (newFolder)
-        c.folder = r.folder;
     c.autoWeekly = r.autoWeekly;
     c.autoCleanup = r.autoCleanup;
     c.keepLastN = r.keepLastN;
@@ -809,9 +855,8 @@ void BackupRestorePage::_applyBackupSettingsFromBackup(const QString &exportedAt
     c.lastExportAt = r.exportedAt ? *r.exportedAt : Timestamp::now();
     c.lastExportMode = mode;
     QPointer<BackupRestorePage> self(this);
-    _saveBackupSettings(c, [self, r, folder, newFolder, before, done](const QString &) {
+    _saveBackupSettings(c, [self, r, newFolder, done](const QString &) {
         if (self) {
-            self->m_settings.folder = folder;
             self->m_settings.autoWeekly = r.autoWeekly;
             self->m_settings.autoCleanup = r.autoCleanup;
             self->m_settings.encrypt = r.encrypt;
@@ -822,39 +867,18 @@ void BackupRestorePage::_applyBackupSettingsFromBackup(const QString &exportedAt
                 self->m_settings.lastExportAt = r.exportedAt;
             self->refreshView();
             self->_refreshHistory();
-            if (newFolder)
-                self->moveUserFolders(before, folder);
+            if (newFolder) {
+                // The import goes on once the folder has changed (or has been refused).
+                self->startFolderMove(r.folder, [done](const BaseFolderMove::Result &) {
+                    if (done)
+                        done();
+                });
+                return;
+            }
         }
         if (done)
             done();
     });
-}
-
-void BackupRestorePage::moveUserFolders(const QString &oldSetting, const QString &newSetting)
-{
-    const UserFileContext ctx = fileContext();
-    // Folders on another disk are copied file by file: not on the window's thread.
-    runInBackground(
-        this, [ctx, oldSetting, newSetting] { return UserFolderMove::moveUserFolders(ctx, oldSetting, newSetting); },
-        [this](const UserFolderMove::Outcome &out) {
-            if (!out.kept.isEmpty()) {
-                QStringList shown;
-                for (const QString &f : out.kept)
-                    shown << QDir::toNativeSeparators(f);
-                setStatus(t("Estes ficheiros ficaram na pasta anterior (a nova já tem um ficheiro com o "
-                            "mesmo nome, ou não foi possível movê-los):\n",
-                            "These files stayed in the previous folder (the new one already has a file "
-                            "of that name, or they could not be moved):\n")
-                          + shown.join(QLatin1Char('\n')));
-            } else if (!out.error.isEmpty()) {
-                setStatus(t("Os anexos e as exportações não mudaram de pasta: ", "Attachments and exports did not move: ")
-                          + out.error);
-            } else if (out.moved > 0) {
-                snack(t("Os anexos e as exportações passaram para a nova pasta.",
-                        "Attachments and exports moved to the new folder."));
-            }
-            Q_EMIT userFoldersMoved(out.moved, int(out.kept.size()));
-        });
 }
 
 // ----- history -----
@@ -1269,7 +1293,11 @@ void BackupRestorePage::continueImport(const QString &path, std::shared_ptr<cons
             Q_EMIT self->importFinished();
             return;
         }
-        auto upsert = [self, fail, contents] {
+        // What the folder move of this import left to say (files that stayed, a refusal) goes with its last line.
+        const bool takesFolder = answer.restoreSettings && contents->settings && answer.useBackupFolder;
+        if (takesFolder)
+            self->m_folderMoveReport.clear();
+        auto upsert = [self, fail, contents, takesFolder] {
             if (!self)
                 return;
             const std::optional<Session> session =
@@ -1279,24 +1307,26 @@ void BackupRestorePage::continueImport(const QString &path, std::shared_ptr<cons
             const QString owner = session->userId;
             runInBackground(
                 self, [contents, owner] { return BackupReader::prepareRowsForRestore(contents->clientes, owner); },
-                [self, fail](Json rows) {
+                [self, fail, takesFolder](Json rows) {
                 if (rows.empty())
                     return fail(raised(self->t("Nada para importar.", "Nothing to import.")));
                 const int count = int(rows.size());
                 self->m_services.backend->upsert(QStringLiteral("clientes"), rows, QString(), self,
-                                                 [self, fail, count](Result<Json> stored) {
+                                                 [self, fail, count, takesFolder](Result<Json> stored) {
                     if (!self)
                         return;
                     if (!stored.ok())
                         return fail(stored.error->message);
-                    auto finish = [self, count] {
+                    auto finish = [self, count, takesFolder] {
                         if (!self)
                             return;
                         self->_refreshHistory();
                         --self->m_importRunning;
+                        const QString moveReport = takesFolder ? self->m_folderMoveReport : QString();
                         self->setStatus(self->t("Importação concluída. Clientes restaurados/atualizados: ",
                                                 "Import completed. Clients restored/updated: ")
-                                        + QString::number(count));
+                                        + QString::number(count)
+                                        + (moveReport.isEmpty() ? QString() : QStringLiteral("\n\n") + moveReport));
                         Q_EMIT self->importFinished();
                     };
                     if (self->m_onReload)
@@ -1306,6 +1336,17 @@ void BackupRestorePage::continueImport(const QString &path, std::shared_ptr<cons
                 });
             });
         };
+        if (answer.restoreSettings && contents->settings && answer.useBackupFolder) {
+            // Taking the backup's folder is checked before anything is restored.
+            const BackupSettingsStore::Restored r = BackupSettingsStore::fromBackupBlock(
+                *contents->settings, self->m_settings.folder, self->m_settings.keepLastN, contents->exportedAt,
+                self->fileContext());
+            if (r.folderFromBackup) {
+                const QString refusal = self->folderChangeRefusal(r.folder);
+                if (!refusal.isEmpty())
+                    return fail(raised(refusal));
+            }
+        }
         if (answer.restoreSettings && contents->settings) {
             // Restored settings stay, whatever happens to the rows afterwards.
             self->_applyBackupSettingsFromBackup(contents->exportedAt, contents->mode, *contents->settings,

@@ -6,6 +6,7 @@
 #include "backup/backup_reader.h"
 #include "backup/backup_settings.h"
 #include "backup/backup_settings_store.h"
+#include "backup/base_folder_move.h"
 #include "model/app_lang.h"
 #include "model/cliente.h"
 #include "model/export/user_file_context.h"
@@ -56,6 +57,8 @@ public:
     void setLang(AppLang lang);
     // Tests answer the file dialogs themselves (the page does not own them).
     void setFileDialogs(BackupFileDialogs *dialogs) { m_dialogs = dialogs; }
+    // Tests watch (or hold) the moves of the user's folders this page starts.
+    void setFolderMoveOptions(const UserFolderMove::Options &options) { m_folderMoveOptions = options; }
 
     // State, as the tests and the view read it.
     const std::vector<int> &availableYears() const { return _availableYears; }
@@ -68,6 +71,8 @@ public:
     bool exportBusy() const { return m_exportBusy; }
     bool runNowBusy() const { return m_runNowBusy; }
     bool importBusy() const { return m_importRunning > 0; }
+    // A move of the user's folders to a new base folder, started here, has not ended.
+    bool folderMoveBusy() const { return m_folderMoving; }
     const AutoBackupOutcome &autoOutcome() const { return m_autoOutcome; }
     // The base folder the settings give (the folder text, or the default when empty), normalised.
     QString baseFolder() const;
@@ -116,7 +121,8 @@ Q_SIGNALS:
     void runNowFinished();
     void importFinished();
     void deleteFinished();
-    // The attachment and export folders have followed a new base folder.
+    // A change of the base folder has ended: `moved` files went to the new folders, `kept` stayed
+    // in the old ones (both 0 when it was refused).
     void userFoldersMoved(int moved, int kept);
 
 protected:
@@ -140,9 +146,15 @@ private:
     // The backup's folder replaces the current one only with `useBackupFolder`.
     void _applyBackupSettingsFromBackup(const QString &exportedAt, const QString &mode, const Json &block,
                                         bool useBackupFolder, std::function<void()> done);
-    // After the base folder changed from the setting `oldSetting`: the attachment and export folders
-    // follow it, off the window's thread; the user is told what moved and what stayed.
-    void moveUserFolders(const QString &oldSetting, const QString &newSetting);
+    // The base folder becomes `newSetting` with the attachment and export folders under it, off the
+    // window's thread; the setting changes once the files are in place. The user is told what moved,
+    // what stayed and why, or why nothing changed.
+    // `then` runs after the user was told, on every end (a refusal too).
+    void startFolderMove(const QString &newSetting, std::function<void(const BaseFolderMove::Result &)> then = {});
+    void folderMoveEnded(const BaseFolderMove::Result &result,
+                         const std::function<void(const BaseFolderMove::Result &)> &then);
+    // Why the base folder cannot become `newSetting` now (a move runs, or the checks refuse it); empty when it can.
+    QString folderChangeRefusal(const QString &newSetting) const;
     void _askPasswordDialog(const QString &message, const QString &title,
                             std::function<void(std::optional<QString>)> done);
     // The same for a password that enciphers: typed twice, a mismatch refused.
@@ -177,6 +189,9 @@ private:
     bool m_exportBusy = false;
     bool m_runNowBusy = false;
     int m_importRunning = 0;
+    bool m_folderMoving = false;
+    QString m_folderMoveReport; // the last move's message when it had more to say than a success
+    UserFolderMove::Options m_folderMoveOptions;
     QString m_statusMessage;
     std::vector<BackupHistoryEntry> m_history;
 

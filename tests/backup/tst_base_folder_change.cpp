@@ -1,3 +1,4 @@
+#include "backup/base_folder_move.h"
 #include "backup/client_attachments_page.h"
 #include "backup_page_fixture.h"
 #include "model/export/attachment_paths.h"
@@ -5,7 +6,11 @@
 #include "screenshot.h"
 #include "test_main.h"
 
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QtTest>
+
+#include <atomic>
 
 namespace tst_base_folder_change {
 
@@ -34,7 +39,8 @@ QByteArray backupWithFolder(const QString &folder)
 
 // The attachments and the exports follow the base backup folder: an import keeps the folder
 // unless the backup's is picked, and whichever way the folder changes, the files go with it, so
-// the attachments page lists them before and after and each lies in one place.
+// the attachments page lists them before and after and each lies in one place. A folder that
+// cannot take them, or a second one chosen while they move, is refused before anything changes.
 class TestBaseFolderChange : public QObject
 {
     Q_OBJECT
@@ -71,6 +77,37 @@ class TestBaseFolderChange : public QObject
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(bytes);
+    }
+
+    QString storedFolder() const { return Preferences::open()->value(BackupSettingsStore::kFolder).toString(); }
+
+    // Attachments of the client-year and an export, by where they are.
+    QMap<QString, QByteArray> someFiles(int count)
+    {
+        QMap<QString, QByteArray> files;
+        const QString anexos = anexosDir();
+        for (int i = 0; i < count; ++i)
+            files.insert(anexos + QStringLiteral("/fatura_%1.pdf").arg(i, 2, 10, QLatin1Char('0')), QByteArray("fatura ") + QByteArray::number(i));
+        files.insert(anexos + QStringLiteral("/ENI_vs_LDA/comparacao.pdf"), "%PDF-1.4 c");
+        files.insert(_resolveExportDir(currentUserFileContext(m_fx->services())).path + QStringLiteral("/planeador.csv"), "a;b");
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            writeAt(it.key(), it.value());
+        return files;
+    }
+
+    static QByteArray contentOf(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // Chooses `folder` with the page's button; true once the move has ended (or been refused).
+    bool choose(const QString &folder)
+    {
+        QSignalSpy moved(m_fx->page, &BackupRestorePage::userFoldersMoved);
+        m_fx->dialogs.folderAnswer = folder;
+        m_fx->page->findChild<QPushButton *>(QStringLiteral("backupChooseFolder"))->click();
+        return moved.count() || moved.wait(20000);
     }
 
     bool importPicking(const QString &backupFolder, bool useBackupFolder)
@@ -127,7 +164,7 @@ private Q_SLOTS:
         QCOMPARE(listed(), QStringList{QStringLiteral("ENI_vs_LDA/comparacao.pdf")});
         QVERIFY(QFileInfo::exists(after + QStringLiteral("/ENI_vs_LDA/comparacao.pdf")));
         QVERIFY(!QFileInfo::exists(before + QStringLiteral("/ENI_vs_LDA/comparacao.pdf")));
-        QCOMPARE(currentToastText(m_fx->page), QStringLiteral("Os anexos e as exportações passaram para a nova pasta."));
+        QCOMPARE(currentToastText(m_fx->page), QStringLiteral("Os anexos e as exportações passaram para a nova pasta: 1 ficheiro."));
     }
 
     void choosingAFolderMovesAttachmentsAndExports()
@@ -165,6 +202,155 @@ private Q_SLOTS:
         // The page names what stayed behind, so the user finds it.
         QVERIFY2(m_fx->page->statusMessage().contains(QDir::toNativeSeparators(QDir(before).canonicalPath() + QStringLiteral("/recibo.pdf"))),
                  qPrintable(m_fx->page->statusMessage()));
+        QVERIFY2(m_fx->page->statusMessage().contains(QStringLiteral(" — a nova pasta já tem um ficheiro com este nome")),
+                 qPrintable(m_fx->page->statusMessage()));
+        grabToPng(m_fx->page, QStringLiteral("base_folder_files_stayed"));
+    }
+
+    // A base folder inside the folders that would move: refused before anything changes, in the
+    // page's language; the setting stays and every file stays listed where it is.
+    void aBaseInsideTheFoldersToMoveIsRefused_data()
+    {
+        QTest::addColumn<bool>("documentsLayout");
+        QTest::newRow("inside the attachments folder") << false;
+        QTest::newRow("the documents folder's attachments folder") << true;
+    }
+    void aBaseInsideTheFoldersToMoveIsRefused()
+    {
+        QFETCH(bool, documentsLayout);
+        QTemporaryDir home;
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        auto restoreHome = qScopeGuard([&] { qputenv("HOME", oldHome); });
+        if (documentsLayout)
+            Preferences::open()->setValue(BackupSettingsStore::kFolder, QString());
+        const QString setting = storedFolder();
+        const QString anexos = anexosDir();
+        QVERIFY(!documentsLayout || anexos.startsWith(home.path()));
+        const QMap<QString, QByteArray> files = someFiles(14);
+        const QStringList before = listed();
+        QCOMPARE(before.size(), 15);
+
+        const QString chosen = documentsLayout
+            ? anexos.left(anexos.indexOf(QStringLiteral("/Folvarin/Anexos/")) + 16)
+            : anexos.left(anexos.indexOf(QStringLiteral("/Anexos/")) + 7) + QStringLiteral("/arquivo");
+        QVERIFY(QDir().mkpath(chosen));
+        QSignalSpy moved(m_fx->page, &BackupRestorePage::userFoldersMoved);
+        QVERIFY(choose(QDir::cleanPath(chosen)));
+        QCOMPARE(moved.at(0).at(0).toInt(), 0);
+        const QString status = m_fx->page->statusMessage();
+        QVERIFY2(status.startsWith(QStringLiteral("A pasta escolhida (")) && status.contains(QStringLiteral("ficam uma dentro da outra"))
+                     && status.endsWith(QStringLiteral("A pasta base não mudou e nada foi movido.")),
+                 qPrintable(status));
+        QCOMPARE(storedFolder(), setting);
+        QCOMPARE(anexosDir(), anexos);
+        QCOMPARE(listed(), before);
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            QCOMPARE(contentOf(it.key()), it.value());
+        QVERIFY(!BaseFolderMove::pending());
+        grabToPng(m_fx->page, QStringLiteral("base_folder_refused_inside"));
+    }
+
+    // While a move runs, another folder chosen and an import that takes the backup's folder are
+    // refused with the reason; the first move ends with every file in its folder and listed there.
+    void aSecondChoiceWaitsForTheMoveThatRuns()
+    {
+        const QMap<QString, QByteArray> files = someFiles(6);
+        const QStringList before = listed();
+        const QString setting = storedFolder();
+        QTemporaryDir first;
+        QTemporaryDir second;
+        QSemaphore entered;
+        QSemaphore gate;
+        std::atomic<bool> held{false};
+        UserFolderMove::Options options;
+        // The first move stops after its first file until the test lets it go on.
+        options.observer = [&](const UserFolderMove::Step &s) {
+            if (s.stage == UserFolderMove::Stage::moved && !held.exchange(true)) {
+                entered.release();
+                gate.acquire();
+            }
+        };
+        m_fx->page->setFolderMoveOptions(options);
+        auto release = qScopeGuard([&] { gate.release(); });
+
+        QSignalSpy moved(m_fx->page, &BackupRestorePage::userFoldersMoved);
+        m_fx->dialogs.folderAnswer = first.path();
+        m_fx->page->findChild<QPushButton *>(QStringLiteral("backupChooseFolder"))->click();
+        QVERIFY(QTest::qWaitFor([&] { return entered.available() > 0; }, 20000));
+        QVERIFY(BaseFolderMove::running());
+        QCOMPARE(storedFolder(), setting); // not before every file is in place
+
+        const int asked = int(m_fx->dialogs.asked.size());
+        QVERIFY(choose(second.path()));
+        QCOMPARE(m_fx->page->statusMessage(), BaseFolderMove::busyText(true));
+        QCOMPARE(int(m_fx->dialogs.asked.size()), asked); // refused before a folder is even asked for
+        QVERIFY(importPickingRefused(second.path()));
+        QVERIFY2(m_fx->page->statusMessage().contains(BaseFolderMove::busyText(true)), qPrintable(m_fx->page->statusMessage()));
+        QCOMPARE(storedFolder(), setting);
+        grabToPng(m_fx->page, QStringLiteral("base_folder_busy"));
+
+        const int ended = int(moved.size());
+        gate.release();
+        release.dismiss();
+        QVERIFY(QTest::qWaitFor([&] { return int(moved.size()) > ended && !m_fx->page->folderMoveBusy(); }, 20000));
+        QCOMPARE(moved.last().at(0).toInt(), int(files.size()));
+        QCOMPARE(storedFolder(), first.path());
+        QCOMPARE(listed(), before);
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            const QString there = first.path() + it.key().mid(m_fx->base.size());
+            QCOMPARE(contentOf(there), it.value());
+            QVERIFY(!QFileInfo::exists(it.key()));
+        }
+        QDirIterator none(second.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        QVERIFY(!none.hasNext());
+        m_fx->page->setFolderMoveOptions({});
+    }
+
+    // A chosen folder where the user's folders cannot be made (a file of that name is there): the
+    // files do not go to the documents folder instead; the setting stays; the page says why.
+    void aBaseThatCannotHoldTheFoldersIsRefused()
+    {
+        QTemporaryDir home;
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        auto restoreHome = qScopeGuard([&] { qputenv("HOME", oldHome); });
+        const QMap<QString, QByteArray> files = someFiles(3);
+        const QStringList before = listed();
+        const QString setting = storedFolder();
+        QTemporaryDir chosen;
+        writeAt(chosen.filePath(BackupPageFixture::email()), "um ficheiro, não uma pasta");
+
+        QVERIFY(choose(chosen.path()));
+        QCOMPARE(m_fx->page->statusMessage(),
+                 QStringLiteral("Não é possível criar as pastas dos anexos e das exportações em %1. A pasta base não mudou e "
+                                "nada foi movido.")
+                     .arg(QDir::toNativeSeparators(chosen.path())));
+        QCOMPARE(storedFolder(), setting);
+        QCOMPARE(m_fx->page->baseFolder(), BackupSettingsStore::baseFolder(setting, currentUserFileContext(m_fx->services())));
+        QCOMPARE(listed(), before);
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            QCOMPARE(contentOf(it.key()), it.value());
+        QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("Documents/Folvarin"))));
+        grabToPng(m_fx->page, QStringLiteral("base_folder_refused_not_writable"));
+    }
+
+private:
+    // An import that takes the backup's folder `backupFolder`; true once it has been refused.
+    bool importPickingRefused(const QString &backupFolder)
+    {
+        BackupRestorePage *page = m_fx->page;
+        const QString path = m_fx->writeFile(QStringLiteral("folvarin_backup_%1.folvarin.json").arg(++m_round),
+                                             backupWithFolder(backupFolder));
+        const int reloads = m_fx->reloads;
+        QSignalSpy finished(page, &BackupRestorePage::importFinished);
+        page->_importBackupFromPath(path);
+        if (!BackupPageFixture::answerImport(true, true, nullptr, nullptr, true))
+            return false;
+        if (!(finished.count() || finished.wait(20000)))
+            return false;
+        // Nothing of it was restored: no rows stored, so no reload of the list.
+        return page->statusMessage().startsWith(QStringLiteral("Falhou a importação: ")) && m_fx->reloads == reloads;
     }
 };
 

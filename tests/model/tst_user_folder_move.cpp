@@ -45,7 +45,7 @@ private Q_SLOTS:
         writeFile(from + QStringLiteral("/.oculto"), "h");
         const UserFolderMove::Outcome out = UserFolderMove::moveTree(from, to);
         QCOMPARE(out.moved, 3);
-        QVERIFY(out.kept.isEmpty());
+        QVERIFY(out.kept.empty());
         QVERIFY(out.error.isEmpty());
         QCOMPARE(readFile(to + QStringLiteral("/Padaria_c1/2026/ENI_vs_LDA/relatorio.pdf")), QByteArray("%PDF-a"));
         QCOMPARE(readFile(to + QStringLiteral("/Padaria_c1/2025/nota.txt")), QByteArray("nota"));
@@ -64,7 +64,9 @@ private Q_SLOTS:
         writeFile(to + QStringLiteral("/c1/2026/fatura.pdf"), "new");
         const UserFolderMove::Outcome out = UserFolderMove::moveTree(from, to);
         QCOMPARE(out.moved, 1);
-        QCOMPARE(out.kept, QStringList{QDir(from).canonicalPath() + QStringLiteral("/c1/2026/fatura.pdf")});
+        QCOMPARE(out.kept.size(), size_t(1));
+        QCOMPARE(out.kept[0].path, QDir(from).canonicalPath() + QStringLiteral("/c1/2026/fatura.pdf"));
+        QCOMPARE(out.kept[0].why, UserFolderMove::KeptReason::nameTaken);
         // Neither copy is lost: the new folder's own file is untouched, the old one stays.
         QCOMPARE(readFile(to + QStringLiteral("/c1/2026/fatura.pdf")), QByteArray("new"));
         QCOMPARE(readFile(from + QStringLiteral("/c1/2026/fatura.pdf")), QByteArray("old"));
@@ -112,7 +114,7 @@ private Q_SLOTS:
 
         const UserFolderMove::Outcome out = UserFolderMove::moveUserFolders(ctx, oldBase, newBase);
         QCOMPARE(out.moved, 2);
-        QVERIFY(out.kept.isEmpty());
+        QVERIFY(out.kept.empty());
         UserFileContext after = ctx;
         after.backupFolderSetting = newBase;
         const QString movedAnexos = AttachmentPaths::resolveClientAnoDir(after, 2026, QStringLiteral("c1"), QStringLiteral("Alfa")).path;

@@ -2,125 +2,840 @@
 
 #include "model/export/attachment_paths.h"
 #include "model/export/export_paths.h"
+#include "model/export/path_text.h"
 
+#include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace folvarin {
 
 namespace {
 
-QString canonical(const QString &path)
+using Tree = FolderMoveJournal::Tree;
+using Entry = FolderMoveJournal::Entry;
+using Kept = UserFolderMove::Kept;
+using KeptReason = UserFolderMove::KeptReason;
+using Refusal = UserFolderMove::Refusal;
+using Stage = UserFolderMove::Stage;
+
+// A file copied more often than this, changing each time, stays where it is.
+constexpr int kCopyAttempts = 3;
+// Rounds of looking again for files that reached the old folders while the move ran.
+constexpr int kRescans = 3;
+constexpr qint64 kCopyChunk = 1 << 20;
+
+QByteArray native(const QString &path)
 {
-    const QFileInfo info(path);
-    return info.exists() ? info.canonicalFilePath() : QDir::cleanPath(info.absoluteFilePath());
+    return QFile::encodeName(path);
+}
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+std::optional<struct stat> lstatOf(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(native(path).constData(), &st) != 0)
+        return std::nullopt;
+    return st;
 }
 
 bool isInside(const QString &inner, const QString &outer)
 {
-    return inner == outer || inner.startsWith(outer + QLatin1Char('/'));
+    return inner == outer || inner.startsWith(outer.endsWith(QLatin1Char('/')) ? outer : outer + QLatin1Char('/'));
 }
 
-// A file moved as a whole: renamed, or across file systems copied, checked and then removed.
-bool moveFile(const QString &source, const QString &target)
+QString parentOf(const QString &path)
 {
-    if (QFile::rename(source, target))
-        return true;
-    const QFileInfo info(source);
-    if (info.isSymLink() || !QFile::copy(source, target))
-        return false;
-    if (QFileInfo(target).size() != info.size()) {
-        QFile::remove(target);
-        return false;
+    return QFileInfo(path).absolutePath();
+}
+
+// The path with every folder that exists resolved (links, ".."), the rest as written.
+QString resolved(const QString &path)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString head = absolute;
+    QStringList rest;
+    for (;;) {
+        const QString canonical = QFileInfo(head).canonicalFilePath();
+        if (!canonical.isEmpty())
+            return rest.isEmpty() ? canonical : QDir::cleanPath(canonical + QLatin1Char('/') + rest.join(QLatin1Char('/')));
+        if (head == QLatin1String("/") || head.isEmpty())
+            return absolute;
+        const qsizetype cut = head.lastIndexOf(QLatin1Char('/'));
+        rest.prepend(head.mid(cut + 1));
+        head = cut <= 0 ? QStringLiteral("/") : head.left(cut);
     }
-    QFile::setPermissions(target, QFile::permissions(source));
-    return QFile::remove(source);
+}
+
+// The deepest part of `path` that exists (never empty for an absolute path).
+QString existingPart(const QString &path)
+{
+    QString head = QDir::cleanPath(path);
+    while (!lstatOf(head) && head != QLatin1String("/")) {
+        const qsizetype cut = head.lastIndexOf(QLatin1Char('/'));
+        head = cut <= 0 ? QStringLiteral("/") : head.left(cut);
+    }
+    return head;
+}
+
+QString commonFolder(const std::vector<Tree> &trees)
+{
+    if (trees.empty())
+        return {};
+    QStringList common = trees.front().to.split(QLatin1Char('/'));
+    for (const Tree &t : trees) {
+        const QStringList parts = t.to.split(QLatin1Char('/'));
+        int n = 0;
+        while (n < common.size() && n < parts.size() && common[n] == parts[n])
+            ++n;
+        common = common.mid(0, n);
+    }
+    const QString joined = common.join(QLatin1Char('/'));
+    return joined.isEmpty() ? QStringLiteral("/") : joined;
+}
+
+int renameNoReplace(const QString &from, const QString &to)
+{
+    const QByteArray a = native(from);
+    const QByteArray b = native(to);
+#if defined(__linux__)
+    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+#endif
+    // A file system without the no-replace rename: the name is checked first.
+    if (lstatOf(to))
+        return EEXIST;
+    return ::rename(a.constData(), b.constData()) == 0 ? 0 : errno;
+}
+
+void syncFolder(const QString &path)
+{
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    // Some file systems cannot flush a folder; the rename is then as durable as they make it.
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// By the effective user, as the writes will be made.
+bool canWriteIn(const QString &folder)
+{
+    return ::faccessat(AT_FDCWD, native(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+bool removeEntry(const QString &path)
+{
+    return ::unlink(native(path).constData()) == 0 || errno == ENOENT;
+}
+
+class Fd
+{
+public:
+    explicit Fd(int fd = -1) : m_fd(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    int get() const { return m_fd; }
+    bool ok() const { return m_fd >= 0; }
+    void reset()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+    // Closes and tells whether the last writes reached the file.
+    bool close()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+qint64 readSome(int fd, char *buffer, qint64 size)
+{
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, size_t(size));
+        if (n >= 0 || errno != EINTR)
+            return n;
+    }
+}
+
+bool writeAll(int fd, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+bool sameTime(const timespec &a, const timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The original as its copy began: any write, replacement or change of its dates since shows here.
+bool unchangedSince(const QString &path, const struct stat &start)
+{
+    const std::optional<struct stat> now = lstatOf(path);
+    return now && now->st_dev == start.st_dev && now->st_ino == start.st_ino && now->st_size == start.st_size
+        && sameTime(now->st_mtim, start.st_mtim) && sameTime(now->st_ctim, start.st_ctim);
+}
+
+std::optional<QByteArray> hashOf(const QString &path, qint64 *size)
+{
+    Fd fd(::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.ok())
+        return std::nullopt;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    std::vector<char> buffer(static_cast<size_t>(kCopyChunk));
+    qint64 total = 0;
+    for (;;) {
+        const qint64 n = readSome(fd.get(), buffer.data(), kCopyChunk);
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        hash.addData(QByteArrayView(buffer.data(), n));
+        total += n;
+    }
+    if (size)
+        *size = total;
+    return hash.result();
+}
+
+QString linkText(const QString &path)
+{
+    QByteArray buffer(4096, '\0');
+    const ssize_t n = ::readlink(native(path).constData(), buffer.data(), size_t(buffer.size()));
+    if (n < 0 || n >= buffer.size())
+        return {};
+    return QFile::decodeName(buffer.left(n));
+}
+
+// Both are the same file's content (or the same link): the copy a cut-short move had put in place.
+bool sameThing(const QString &a, const struct stat &sa, const QString &b, const struct stat &sb)
+{
+    if (S_ISLNK(sa.st_mode) && S_ISLNK(sb.st_mode)) {
+        const QString text = linkText(a);
+        return !text.isEmpty() && text == linkText(b);
+    }
+    if (!S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode) || sa.st_size != sb.st_size)
+        return false;
+    qint64 na = -1;
+    qint64 nb = -1;
+    const std::optional<QByteArray> ha = hashOf(a, &na);
+    const std::optional<QByteArray> hb = hashOf(b, &nb);
+    return ha && hb && na == nb && *ha == *hb;
+}
+
+// ----- the files of a tree -----
+
+struct Found {
+    enum Kind { file, link, other, unreadable };
+    QString rel;
+    Kind kind = file;
+    qint64 size = 0;
+};
+
+void walk(const QString &root, const QString &rel, std::vector<Found> &out)
+{
+    const QString folder = rel.isEmpty() ? root : root + QLatin1Char('/') + rel;
+    DIR *dir = ::opendir(native(folder).constData());
+    if (!dir) {
+        out.push_back({rel, Found::unreadable});
+        return;
+    }
+    QStringList names;
+    while (const dirent *e = ::readdir(dir)) {
+        const QByteArray name(e->d_name);
+        if (name != "." && name != "..")
+            names << QFile::decodeName(name);
+    }
+    ::closedir(dir);
+    names.sort();
+    for (const QString &name : names) {
+        const QString childRel = rel.isEmpty() ? name : rel + QLatin1Char('/') + name;
+        const std::optional<struct stat> st = lstatOf(root + QLatin1Char('/') + childRel);
+        if (!st)
+            continue; // gone meanwhile
+        if (S_ISDIR(st->st_mode))
+            walk(root, childRel, out);
+        else if (S_ISLNK(st->st_mode))
+            out.push_back({childRel, Found::link});
+        else if (S_ISREG(st->st_mode))
+            out.push_back({childRel, Found::file, qint64(st->st_size)});
+        else
+            out.push_back({childRel, Found::other});
+    }
+}
+
+std::vector<Found> filesOf(const QString &root)
+{
+    std::vector<Found> out;
+    if (lstatOf(root))
+        walk(root, QString(), out);
+    return out;
 }
 
 // The folders under `root` (deepest first) and `root` itself, removed when empty.
 void removeEmptyFolders(const QString &root)
 {
     QStringList folders;
-    QDirIterator it(root, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        folders << it.next();
-    std::sort(folders.begin(), folders.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    std::function<void(const QString &)> collect = [&](const QString &folder) {
+        DIR *dir = ::opendir(native(folder).constData());
+        if (!dir)
+            return;
+        QStringList names;
+        while (const dirent *e = ::readdir(dir)) {
+            const QByteArray name(e->d_name);
+            if (name != "." && name != "..")
+                names << QFile::decodeName(name);
+        }
+        ::closedir(dir);
+        for (const QString &name : names) {
+            const QString child = folder + QLatin1Char('/') + name;
+            const std::optional<struct stat> st = lstatOf(child);
+            if (st && S_ISDIR(st->st_mode)) {
+                collect(child);
+                folders << child;
+            }
+        }
+    };
+    collect(root);
     for (const QString &f : folders)
-        QDir().rmdir(f);
-    QDir().rmdir(root);
+        ::rmdir(native(f).constData());
+    ::rmdir(native(root).constData());
 }
 
-void add(UserFolderMove::Outcome &into, const UserFolderMove::Outcome &part)
+// ----- one file -----
+
+enum class Settled { moved, kept, gone, stopped };
+
+struct Copy {
+    enum Result { ok, changed, failed, stopped } result = failed;
+    QString detail{};
+    struct stat start {};
+};
+
+Copy failedCopy(const QString &what, int error)
 {
-    into.moved += part.moved;
-    into.kept += part.kept;
-    if (into.error.isEmpty())
-        into.error = part.error;
+    Copy c;
+    c.result = Copy::failed;
+    c.detail = error ? what + QStringLiteral(": ") + errnoText(error) : what;
+    return c;
+}
+
+bool stopAsked(const UserFolderMove::Options &options)
+{
+    return options.stop && options.stop->load();
+}
+
+void tell(const UserFolderMove::Options &options, Stage stage, int index, qint64 bytes = 0)
+{
+    if (options.observer)
+        options.observer(UserFolderMove::Step{stage, index, bytes});
+}
+
+Copy copyLink(const QString &source, const QString &temporary)
+{
+    Copy c;
+    const std::optional<struct stat> st = lstatOf(source);
+    if (!st || !S_ISLNK(st->st_mode)) {
+        c.result = Copy::changed;
+        return c;
+    }
+    const QString text = linkText(source);
+    if (text.isEmpty())
+        return failedCopy(QStringLiteral("reading the link"), errno);
+    if (::symlink(native(text).constData(), native(temporary).constData()) != 0)
+        return failedCopy(QStringLiteral("making the link"), errno);
+    const timespec times[2] = {st->st_atim, st->st_mtim};
+    ::utimensat(AT_FDCWD, native(temporary).constData(), times, AT_SYMLINK_NOFOLLOW);
+    c.result = Copy::ok;
+    c.start = *st;
+    return c;
+}
+
+// The original copied to `temporary` (which must not exist): every write checked, its permissions
+// and dates kept, flushed to disk, then read back and compared with what was read from the original.
+Copy copyFile(const QString &source, const QString &temporary, int index, const UserFolderMove::Options &options)
+{
+    Copy c;
+    // Never through a link: a file swapped for one since it was listed is not followed out.
+    Fd in(::open(native(source).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!in.ok()) {
+        if (errno == ELOOP || errno == ENOENT) {
+            c.result = Copy::changed;
+            return c;
+        }
+        return failedCopy(QStringLiteral("opening the file"), errno);
+    }
+    struct stat start {};
+    if (::fstat(in.get(), &start) != 0)
+        return failedCopy(QStringLiteral("reading the file"), errno);
+    if (!S_ISREG(start.st_mode)) {
+        c.result = Copy::changed;
+        return c;
+    }
+    // The user's alone until it is whole; its own permissions come at the end.
+    Fd out(::open(native(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!out.ok())
+        return failedCopy(QStringLiteral("creating the copy"), errno);
+
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    std::vector<char> buffer(static_cast<size_t>(kCopyChunk));
+    qint64 total = 0;
+    for (;;) {
+        const qint64 n = readSome(in.get(), buffer.data(), kCopyChunk);
+        if (n < 0)
+            return failedCopy(QStringLiteral("reading the file"), errno);
+        if (n == 0)
+            break;
+        hash.addData(QByteArrayView(buffer.data(), n));
+        if (!writeAll(out.get(), buffer.data(), n))
+            return failedCopy(QStringLiteral("writing the copy"), errno);
+        total += n;
+        tell(options, Stage::copying, index, total);
+        if (stopAsked(options)) {
+            c.result = Copy::stopped;
+            return c;
+        }
+    }
+    if (total != qint64(start.st_size)) {
+        c.result = Copy::changed;
+        return c;
+    }
+    if (::fchmod(out.get(), start.st_mode & 07777) != 0)
+        return failedCopy(QStringLiteral("setting the permissions"), errno);
+    const timespec times[2] = {start.st_atim, start.st_mtim};
+    if (::futimens(out.get(), times) != 0)
+        return failedCopy(QStringLiteral("setting the dates"), errno);
+    // A disk that allocates late reports that it is full only here.
+    if (::fsync(out.get()) != 0)
+        return failedCopy(QStringLiteral("writing the copy"), errno);
+    if (!out.close())
+        return failedCopy(QStringLiteral("writing the copy"), errno);
+
+    qint64 copied = -1;
+    const std::optional<QByteArray> check = hashOf(temporary, &copied);
+    if (!check)
+        return failedCopy(QStringLiteral("reading the copy back"), errno);
+    if (copied != total || *check != hash.result())
+        return failedCopy(QStringLiteral("the copy differs from the original"), 0);
+    struct stat end {};
+    if (::fstat(in.get(), &end) != 0 || end.st_size != start.st_size || !sameTime(end.st_mtim, start.st_mtim)
+        || !sameTime(end.st_ctim, start.st_ctim)) {
+        c.result = Copy::changed;
+        return c;
+    }
+    c.result = Copy::ok;
+    c.start = start;
+    return c;
+}
+
+Kept kept(const QString &path, KeptReason why, const QString &detail = QString())
+{
+    return Kept{path, why, detail};
+}
+
+// The original is gone only once a whole copy has its name; when it cannot be taken out, the copy
+// goes again, so the file is in one place.
+Settled takeOriginal(const QString &source, const QString &target, Kept &why)
+{
+    if (removeEntry(source))
+        return Settled::moved;
+    const int error = errno;
+    removeEntry(target);
+    why = kept(source, KeptReason::oldFolderLocked, errnoText(error));
+    return Settled::kept;
+}
+
+Settled settle(const FolderMoveJournal &journal, int index, const UserFolderMove::Options &options, Kept &why)
+{
+    const Entry &e = journal.files[size_t(index)];
+    const Tree &tree = journal.trees[size_t(e.tree)];
+    const QString source = tree.from + QLatin1Char('/') + e.path;
+    const QString target = tree.to + QLatin1Char('/') + e.path;
+    const QString temporary = UserFolderMove::temporaryPath(target, index);
+
+    // A copy an earlier run left unfinished: the original is still there (it goes only after the rename).
+    if (lstatOf(temporary))
+        removeEntry(temporary);
+    const std::optional<struct stat> from = lstatOf(source);
+    const std::optional<struct stat> to = lstatOf(target);
+    if (!from)
+        return to ? Settled::moved : Settled::gone;
+    const bool link = S_ISLNK(from->st_mode);
+    if (!link && !S_ISREG(from->st_mode)) {
+        why = kept(source, KeptReason::notAFile);
+        return Settled::kept;
+    }
+    if (to) {
+        // An earlier run put the copy in place and was cut short before removing the original.
+        if (sameThing(source, *from, target, *to))
+            return takeOriginal(source, target, why);
+        why = kept(source, KeptReason::nameTaken);
+        return Settled::kept;
+    }
+    if (!canWriteIn(parentOf(source))) {
+        why = kept(source, KeptReason::oldFolderLocked, errnoText(errno));
+        return Settled::kept;
+    }
+    if (!QDir().mkpath(parentOf(target))) {
+        why = kept(source, KeptReason::failed, QStringLiteral("cannot create folder %1").arg(parentOf(target)));
+        return Settled::kept;
+    }
+    const int renamed = renameNoReplace(source, target);
+    if (renamed == 0) {
+        tell(options, Stage::moved, index);
+        return Settled::moved;
+    }
+    if (renamed == EEXIST) {
+        why = kept(source, KeptReason::nameTaken);
+        return Settled::kept;
+    }
+    if (renamed != EXDEV) {
+        // The new folder was checked and made by us: a refusal comes from the old one.
+        const bool locked = renamed == EACCES || renamed == EPERM || renamed == EROFS;
+        why = kept(source, locked ? KeptReason::oldFolderLocked : KeptReason::failed, errnoText(renamed));
+        return Settled::kept;
+    }
+
+    // Across file systems.
+    for (int attempt = 0; attempt < kCopyAttempts; ++attempt) {
+        const Copy copy = link ? copyLink(source, temporary) : copyFile(source, temporary, index, options);
+        if (copy.result != Copy::ok) {
+            removeEntry(temporary);
+            if (copy.result == Copy::stopped)
+                return Settled::stopped;
+            if (copy.result == Copy::failed) {
+                why = kept(source, KeptReason::failed, copy.detail);
+                return Settled::kept;
+            }
+            if (!lstatOf(source))
+                return Settled::gone;
+            continue;
+        }
+        const int placed = renameNoReplace(temporary, target);
+        if (placed != 0) {
+            removeEntry(temporary);
+            why = placed == EEXIST ? kept(source, KeptReason::nameTaken)
+                                   : kept(source, KeptReason::failed, errnoText(placed));
+            return Settled::kept;
+        }
+        // The new name reaches the disk before the original goes.
+        syncFolder(parentOf(target));
+        tell(options, Stage::committed, index);
+        if (!unchangedSince(source, copy.start)) {
+            removeEntry(target);
+            continue;
+        }
+        const Settled taken = takeOriginal(source, target, why);
+        if (taken == Settled::moved) {
+            syncFolder(parentOf(source));
+            tell(options, Stage::moved, index);
+        }
+        return taken;
+    }
+    why = kept(source, KeptReason::changing);
+    return Settled::kept;
+}
+
+UserFolderMove::Plan refused(Refusal refusal, const QString &path, const QString &other, const QString &error)
+{
+    UserFolderMove::Plan p;
+    p.refusal = refusal;
+    p.refusalPath = path;
+    p.refusalOther = other;
+    p.error = error;
+    return p;
+}
+
+// Nothing on disk changes: the folders are compared and the new ones' places looked at.
+UserFolderMove::Plan checkTrees(std::vector<Tree> trees, const QString &newBase)
+{
+    std::vector<Tree> distinct;
+    for (Tree &t : trees) {
+        t.from = resolved(t.from);
+        t.to = resolved(t.to);
+        if (t.from != t.to)
+            distinct.push_back(t);
+    }
+    trees = distinct;
+    const QString base = newBase.isEmpty() ? QString() : resolved(newBase);
+    for (const Tree &a : trees) {
+        for (const Tree &b : trees) {
+            if (isInside(a.to, b.from) || isInside(b.from, a.to))
+                return refused(Refusal::nested, base.isEmpty() ? a.to : base, b.from,
+                               QStringLiteral("%1 and %2 lie inside each other")
+                                   .arg(QDir::toNativeSeparators(a.to), QDir::toNativeSeparators(b.from)));
+        }
+        if (!base.isEmpty() && isInside(base, a.from))
+            return refused(Refusal::nested, base, a.from,
+                           QStringLiteral("%1 lies inside %2").arg(QDir::toNativeSeparators(base),
+                                                                    QDir::toNativeSeparators(a.from)));
+    }
+    for (const Tree &t : trees) {
+        const QString existing = existingPart(t.to);
+        const std::optional<struct stat> st = lstatOf(existing);
+        const bool folder = st && S_ISDIR(st->st_mode);
+        if (!folder || !canWriteIn(existing))
+            return refused(Refusal::baseNotWritable, base.isEmpty() ? existing : base, existing,
+                           QStringLiteral("cannot create folder %1").arg(QDir::toNativeSeparators(t.to)));
+    }
+    UserFolderMove::Plan p;
+    p.journal.trees = trees;
+    p.journalFolder = commonFolder(trees);
+    p.base = base;
+    return p;
+}
+
+// The files to move; files the new folders already have a name for, and anything else that will
+// stay, are found again at the end of the run and named there.
+void listFiles(UserFolderMove::Plan &p)
+{
+    qint64 across = 0;
+    for (int k = 0; k < int(p.journal.trees.size()); ++k) {
+        const Tree &t = p.journal.trees[size_t(k)];
+        const std::optional<struct stat> from = lstatOf(t.from);
+        const std::optional<struct stat> to = lstatOf(existingPart(t.to));
+        const bool sameDisk = from && to && from->st_dev == to->st_dev;
+        for (const Found &f : filesOf(t.from)) {
+            if (f.kind != Found::file && f.kind != Found::link)
+                continue;
+            if (lstatOf(t.to + QLatin1Char('/') + f.rel))
+                continue;
+            p.journal.files.push_back({k, f.rel});
+            if (!sameDisk)
+                across += f.size;
+        }
+    }
+    if (across == 0 || p.journal.trees.empty())
+        return;
+    struct statvfs vfs {};
+    const QString where = existingPart(p.journal.trees.front().to);
+    if (::statvfs(native(where).constData(), &vfs) != 0)
+        return;
+    const qint64 room = qint64(vfs.f_bavail) * qint64(vfs.f_frsize);
+    if (room < across) {
+        const FolderMoveJournal journal = p.journal;
+        p = refused(Refusal::noRoom, where, QString::number(across),
+                    QStringLiteral("%1 has %2 bytes free, the files need %3")
+                        .arg(QDir::toNativeSeparators(where)).arg(room).arg(across));
+        p.journal.trees = journal.trees;
+    }
+}
+
+UserFolderMove::Outcome refusedOutcome(const UserFolderMove::Plan &p)
+{
+    UserFolderMove::Outcome out;
+    out.refusal = p.refusal;
+    out.refusalPath = p.refusalPath;
+    out.refusalOther = p.refusalOther;
+    out.error = p.error;
+    return out;
 }
 
 } // namespace
 
-UserFolderMove::Outcome UserFolderMove::moveTree(const QString &from, const QString &to)
+QString UserFolderMove::temporaryPath(const QString &target, int index)
+{
+    return parentOf(target) + QStringLiteral("/.folvarin-move-%1.part").arg(index);
+}
+
+UserFolderMove::Plan UserFolderMove::check(const UserFileContext &ctx, const QString &oldSetting,
+                                           const QString &newSetting)
+{
+    UserFileContext before = ctx;
+    before.backupFolderSetting = oldSetting;
+    const QString tag = AttachmentPaths::userTag(ctx);
+    const QString userFolder = _backupUserFolderNameForCurrentUser(ctx);
+
+    // Where the new folders go, from the new setting alone: a base that cannot hold them is
+    // refused, never swapped for the documents folder behind the user's back.
+    QString base = AttachmentPaths::_normalizeBackupBaseFolder(newSetting.trimmed(), tag);
+    QString anexosTo;
+    QString exportsTo;
+    if (!base.isEmpty()) {
+        if (!detail::isExistingDir(base))
+            return refused(Refusal::baseMissing, base, QString(),
+                           QStringLiteral("%1 is not a folder").arg(QDir::toNativeSeparators(base)));
+        anexosTo = AttachmentPaths::_join(AttachmentPaths::_join(base, tag), QStringLiteral("Anexos"));
+        exportsTo = _backupFolderForCurrentUser(_normalizeBackupBaseFolder(newSetting, ctx), ctx)
+            + QStringLiteral("/Exports");
+    } else {
+        const QString documents = _documentsFolderPath(ctx);
+        anexosTo = documents + QStringLiteral("/Folvarin/Anexos/") + tag;
+        exportsTo = documents + QStringLiteral("/Folvarin/Exports/") + userFolder;
+    }
+
+    std::vector<Tree> trees;
+    const FileResult anexosFrom = AttachmentPaths::resolveUserAnexosRoot(before);
+    if (anexosFrom.ok)
+        trees.push_back({anexosFrom.path, anexosTo});
+    const FileResult exportsFrom = _resolveExportDir(before);
+    if (exportsFrom.ok)
+        trees.push_back({exportsFrom.path, exportsTo});
+    return checkTrees(trees, base);
+}
+
+UserFolderMove::Plan UserFolderMove::plan(const UserFileContext &ctx, const QString &oldSetting,
+                                          const QString &newSetting)
+{
+    Plan p = check(ctx, oldSetting, newSetting);
+    if (p.refusal == Refusal::none)
+        listFiles(p);
+    p.journal.oldSetting = oldSetting;
+    p.journal.newSetting = newSetting;
+    return p;
+}
+
+UserFolderMove::Plan UserFolderMove::planTrees(const std::vector<FolderMoveJournal::Tree> &trees)
+{
+    Plan p = checkTrees(trees, QString());
+    if (p.refusal == Refusal::none)
+        listFiles(p);
+    return p;
+}
+
+UserFolderMove::Outcome UserFolderMove::run(FolderMoveJournal &journal, const QString &journalPath,
+                                            const Options &options)
 {
     Outcome out;
-    if (!QFileInfo(from).isDir())
-        return out;
-    const QString source = canonical(from);
-    const QString target = canonical(to);
-    if (source == target)
-        return out;
-    // One inside the other would move the folder into itself.
-    if (isInside(target, source) || isInside(source, target)) {
-        out.error = QStringLiteral("%1 and %2 lie inside each other").arg(QDir::toNativeSeparators(source),
-                                                                           QDir::toNativeSeparators(target));
-        return out;
-    }
-    if (!QDir().mkpath(target)) {
-        out.error = QStringLiteral("cannot create folder %1").arg(QDir::toNativeSeparators(target));
-        return out;
-    }
-    QDirIterator it(source, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    QStringList files;
-    while (it.hasNext())
-        files << it.next();
-    for (const QString &file : files) {
-        const QString relative = QDir(source).relativeFilePath(file);
-        const QString destination = QDir(target).filePath(relative);
-        if (QFileInfo::exists(destination) || QFileInfo(destination).isSymLink()
-            || !QDir().mkpath(QFileInfo(destination).absolutePath()) || !moveFile(file, destination)) {
-            out.kept << file;
-            continue;
+    QSet<QString> stayed;
+    std::vector<Kept> keptFiles;
+    size_t next = 0;
+    for (int round = 0;; ++round) {
+        for (; next < journal.files.size(); ++next) {
+            if (stopAsked(options)) {
+                out.stopped = true;
+                break;
+            }
+            Kept why;
+            const Settled s = settle(journal, int(next), options, why);
+            if (s == Settled::stopped) {
+                out.stopped = true;
+                break;
+            }
+            if (s == Settled::moved)
+                ++out.moved;
+            else if (s == Settled::kept) {
+                stayed.insert(why.path);
+                keptFiles.push_back(why);
+            }
         }
-        ++out.moved;
+        if (out.stopped)
+            break;
+
+        // What is still in the old folders: files that stay (named), and files written there
+        // while the move ran, which go too.
+        std::vector<Entry> added;
+        for (int k = 0; k < int(journal.trees.size()); ++k) {
+            const Tree &t = journal.trees[size_t(k)];
+            for (const Found &f : filesOf(t.from)) {
+                const QString source = f.rel.isEmpty() ? t.from : t.from + QLatin1Char('/') + f.rel;
+                if (stayed.contains(source))
+                    continue;
+                std::optional<Kept> why;
+                if (f.kind == Found::unreadable)
+                    why = kept(source, KeptReason::unreadable);
+                else if (f.kind == Found::other)
+                    why = kept(source, KeptReason::notAFile);
+                else if (lstatOf(t.to + QLatin1Char('/') + f.rel))
+                    why = kept(source, KeptReason::nameTaken);
+                else if (round >= kRescans)
+                    why = kept(source, KeptReason::changing);
+                if (why) {
+                    stayed.insert(source);
+                    keptFiles.push_back(*why);
+                } else {
+                    added.push_back({k, f.rel});
+                }
+            }
+        }
+        if (added.empty())
+            break;
+        journal.files.insert(journal.files.end(), added.begin(), added.end());
+        if (!journalPath.isEmpty()) {
+            const FileResult written = journal.write(journalPath);
+            if (!written.ok) {
+                // Not recorded, not moved: they stay and are named.
+                for (const Entry &e : added) {
+                    const QString source = journal.trees[size_t(e.tree)].from + QLatin1Char('/') + e.path;
+                    keptFiles.push_back(kept(source, KeptReason::failed, written.error));
+                }
+                journal.files.resize(journal.files.size() - added.size());
+                out.error = written.error;
+                break;
+            }
+        }
     }
-    removeEmptyFolders(source);
+    std::sort(keptFiles.begin(), keptFiles.end(), [](const Kept &a, const Kept &b) { return a.path < b.path; });
+    out.kept = std::move(keptFiles);
+    if (out.stopped)
+        return out;
+    for (const Tree &t : journal.trees)
+        removeEmptyFolders(t.from);
+    tell(options, Stage::allInPlace, -1);
     return out;
+}
+
+UserFolderMove::Outcome UserFolderMove::run(FolderMoveJournal &journal, const QString &journalPath)
+{
+    return run(journal, journalPath, Options());
+}
+
+UserFolderMove::Outcome UserFolderMove::moveTree(const QString &from, const QString &to)
+{
+    if (!detail::isExistingDir(from))
+        return {};
+    Plan p = planTrees({{from, to}});
+    if (p.refusal != Refusal::none)
+        return refusedOutcome(p);
+    return run(p.journal, QString());
 }
 
 UserFolderMove::Outcome UserFolderMove::moveUserFolders(const UserFileContext &ctx, const QString &oldSetting,
                                                         const QString &newSetting)
 {
-    UserFileContext before = ctx;
-    before.backupFolderSetting = oldSetting;
-    UserFileContext after = ctx;
-    after.backupFolderSetting = newSetting;
-    Outcome out;
-    const FileResult anexosFrom = AttachmentPaths::resolveUserAnexosRoot(before);
-    const FileResult anexosTo = AttachmentPaths::resolveUserAnexosRoot(after);
-    if (anexosFrom.ok && anexosTo.ok)
-        add(out, moveTree(anexosFrom.path, anexosTo.path));
-    else
-        out.error = anexosFrom.ok ? anexosTo.error : anexosFrom.error;
-    const FileResult exportsFrom = _resolveExportDir(before);
-    const FileResult exportsTo = _resolveExportDir(after);
-    if (exportsFrom.ok && exportsTo.ok)
-        add(out, moveTree(exportsFrom.path, exportsTo.path));
-    else if (out.error.isEmpty())
-        out.error = exportsFrom.ok ? exportsTo.error : exportsFrom.error;
-    return out;
+    Plan p = plan(ctx, oldSetting, newSetting);
+    if (p.refusal != Refusal::none)
+        return refusedOutcome(p);
+    return run(p.journal, QString());
 }
 
 } // namespace folvarin

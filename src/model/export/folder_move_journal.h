@@ -1,0 +1,44 @@
+#pragma once
+
+#include "model/export/file_result.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace folvarin {
+
+// The record of a move of the user's folders, written whole before the first file moves and kept
+// beside the new folders until the base folder setting names them: a move cut short (a crash, a
+// kill, the program closed) is finished from it at the next start.
+struct FolderMoveJournal {
+    struct Tree {
+        QString from; // absolute, links resolved
+        QString to;
+    };
+    struct Entry {
+        int tree = 0;   // index into `trees`
+        QString path{}; // relative to the tree, "/" separators
+    };
+
+    QString oldSetting{}; // the base folder setting while the move runs
+    QString newSetting{}; // the setting once every file is in place
+    std::vector<Tree> trees{};
+    std::vector<Entry> files{}; // the files to move, in order; a file's index names its temporary copy
+
+    // The journal's name in the folder that holds the new folders.
+    static QString fileName();
+
+    QByteArray toBytes() const;
+    // Null for text that is not a whole journal.
+    static std::optional<FolderMoveJournal> fromBytes(const QByteArray &bytes);
+
+    // Whole or not at all, readable by the user alone.
+    FileResult write(const QString &path) const;
+    // Null when the file cannot be read or is not a journal; `error` says which.
+    static std::optional<FolderMoveJournal> read(const QString &path, QString *error = nullptr);
+};
+
+} // namespace folvarin

@@ -1,0 +1,417 @@
+// A change of the base folder killed (SIGKILL) at some point of its move, and the next start: every
+// attachment and export is whole (same hash, size, permissions and modification time) in exactly one
+// place, the new one, and the attachments listing shows all of them; until that start the setting
+// still names the old base. The move runs in a child process, this program started again, which
+// stops at the point asked and waits to be killed.
+#include "backup/backup_settings_store.h"
+#include "backup/base_folder_move.h"
+#include "backup/client_attachments.h"
+#include "model/export/attachment_paths.h"
+#include "model/export/export_paths.h"
+#include "platform/preferences.h"
+#include "test_main.h"
+#include "test_preferences.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tst_folder_move_kill {
+
+using namespace folvarin;
+using namespace folvarin::test;
+
+namespace {
+
+const QString kEmail = QStringLiteral("marta@example.com");
+const QString kOtherDisk = QStringLiteral("/dev/shm");
+constexpr qint64 kLargeBytes = 12 * 1024 * 1024;
+
+struct ClientYear {
+    const char *id;
+    const char *nome;
+    int ano;
+};
+const ClientYear kClientYears[] = {
+    {"c1", "Padaria Alfa Lda", 2025},
+    {"c1", "Padaria Alfa Lda", 2026},
+    {"c2", "Talho Beta", 2026},
+    {"c3", "Oficina Gama, Lda", 2024},
+};
+
+UserFileContext contextIn(const QString &home, const QString &setting)
+{
+    UserFileContext ctx;
+    ctx.email = kEmail;
+    ctx.homeDir = home;
+    ctx.documentsDir = home + QStringLiteral("/Documents");
+    ctx.backupFolderSetting = setting;
+    return ctx;
+}
+
+struct Facts {
+    QByteArray sha;
+    qint64 size = -1;
+    int mode = 0;
+    qint64 mtimeNs = 0;
+    bool operator==(const Facts &o) const
+    {
+        return sha == o.sha && size == o.size && mode == o.mode && mtimeNs == o.mtimeNs;
+    }
+};
+
+std::optional<Facts> factsOf(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&f);
+    return Facts{hash.result(), qint64(st.st_size), int(st.st_mode & 07777),
+                 qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+}
+
+// Every file under `root`, by its path below it.
+QMap<QString, Facts> filesUnder(const QString &root)
+{
+    QMap<QString, Facts> out;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        if (const std::optional<Facts> f = factsOf(p))
+            out.insert(QDir(root).relativeFilePath(p), *f);
+    }
+    return out;
+}
+
+QStringList temporaries(const QString &root)
+{
+    QStringList out;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        if (p.contains(QLatin1String(".folvarin-move-")))
+            out << p;
+    }
+    return out;
+}
+
+void makeFile(const QString &path, const QByteArray &bytes, int mode, qint64 secs)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+    f.close();
+    const timespec times[2] = {{secs, 0}, {secs, 250000000 + (secs % 1000) * 1000}};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+}
+
+QByteArray bytesFor(const QString &name, qint64 size)
+{
+    QByteArray b(size, Qt::Uninitialized);
+    const QByteArray seed = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Md5);
+    for (qint64 i = 0; i < size; ++i)
+        b[i] = char(seed[int(i % seed.size())] ^ char(i / 7));
+    return b;
+}
+
+QString storedSetting()
+{
+    return Preferences::open()->value(BackupSettingsStore::kFolder).toString();
+}
+
+// What the attachments page lists for each client-year, as the setting `setting` places them.
+QStringList listed(const QString &home, const QString &setting)
+{
+    QStringList out;
+    const UserFileContext ctx = contextIn(home, setting);
+    for (const ClientYear &cy : kClientYears) {
+        const FileResult dir = AttachmentPaths::resolveClientAnoDir(ctx, cy.ano, QLatin1String(cy.id), QLatin1String(cy.nome));
+        const ClientAttachments::Listing l = ClientAttachments::list(dir.path);
+        if (!l.ok)
+            out << QStringLiteral("<%1>").arg(l.error);
+        for (const _AttachmentFile &f : l.files)
+            out << QStringLiteral("%1/%2/%3").arg(QLatin1String(cy.id)).arg(cy.ano).arg(f.relPath);
+    }
+    out.sort();
+    return out;
+}
+
+// The child: moves the base folder and, at the point asked, says so and waits to be killed.
+int childMove(char **argv)
+{
+    const QString home = QString::fromLocal8Bit(argv[2]);
+    const QString newBase = QString::fromLocal8Bit(argv[3]);
+    const QByteArray stage = argv[4];
+    const int index = std::atoi(argv[5]);
+    const qint64 bytes = std::atoll(argv[6]);
+    Preferences::applyIdentity();
+    UserFolderMove::Options options;
+    options.observer = [&](const UserFolderMove::Step &s) {
+        const bool here = (stage == "copying" && s.stage == UserFolderMove::Stage::copying && s.bytes >= bytes)
+            || (stage == "committed" && s.stage == UserFolderMove::Stage::committed && s.index == index)
+            || (stage == "moved" && s.stage == UserFolderMove::Stage::moved && s.index == index)
+            || (stage == "allInPlace" && s.stage == UserFolderMove::Stage::allInPlace);
+        if (!here)
+            return;
+        std::puts("at");
+        std::fflush(stdout);
+        QThread::sleep(600);
+    };
+    const BaseFolderMove::Result r = BaseFolderMove::move(contextIn(home, storedSetting()), newBase, options);
+    std::printf("done %d\n", int(r.status));
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace
+
+class TestFolderMoveKill : public QObject
+{
+    Q_OBJECT
+
+    bool m_otherDisk = false;
+    QString m_whyNot;
+
+    struct Fixture {
+        std::unique_ptr<ScopedTestPreferences> prefs;
+        QTemporaryDir work;
+        std::unique_ptr<QTemporaryDir> other;
+        QString home, oldBase, newBase, oldUser, newUser;
+        QMap<QString, Facts> before;
+        QStringList listedBefore;
+    };
+
+    // Attachments of four client-years (one large), exports, each with its own permissions and date.
+    void populate(Fixture &fx, bool otherDisk)
+    {
+        fx.prefs = std::make_unique<ScopedTestPreferences>();
+        QVERIFY(fx.work.isValid());
+        fx.home = fx.work.filePath(QStringLiteral("home"));
+        fx.oldBase = fx.work.filePath(QStringLiteral("copias"));
+        if (otherDisk) {
+            fx.other = std::make_unique<QTemporaryDir>(kOtherDisk + QStringLiteral("/folvarin-kill-XXXXXX"));
+            QVERIFY(fx.other->isValid());
+        }
+        fx.newBase = (otherDisk ? fx.other->path() : fx.work.path()) + QStringLiteral("/nova");
+        QVERIFY(QDir().mkpath(fx.oldBase));
+        QVERIFY(QDir().mkpath(fx.newBase));
+        Preferences::open()->setValue(BackupSettingsStore::kFolder, fx.oldBase);
+        const UserFileContext ctx = contextIn(fx.home, fx.oldBase);
+        const int modes[] = {0600, 0640, 0644, 0444, 0750};
+        qint64 secs = 1700000000;
+        int n = 0;
+        for (const ClientYear &cy : kClientYears) {
+            const QString dir = AttachmentPaths::resolveClientAnoDir(ctx, cy.ano, QLatin1String(cy.id), QLatin1String(cy.nome)).path;
+            QVERIFY(dir.startsWith(fx.oldBase));
+            for (int i = 0; i < 4; ++i) {
+                const QString name = QStringLiteral("fatura_%1.pdf").arg(i);
+                makeFile(dir + QLatin1Char('/') + name, bytesFor(dir + name, 2000 + 7919 * i), modes[n++ % 5], secs += 3600);
+            }
+            makeFile(dir + QStringLiteral("/ENI_vs_LDA/comparacao.pdf"), bytesFor(dir, 54321), 0600, secs += 60);
+        }
+        const QString large = AttachmentPaths::resolveClientAnoDir(ctx, 2026, QStringLiteral("c1"), QStringLiteral("Padaria Alfa Lda")).path
+            + QStringLiteral("/extrato_anual.csv");
+        makeFile(large, bytesFor(large, kLargeBytes), 0640, secs += 60);
+        const QString exports = _resolveExportDir(ctx).path;
+        QVERIFY(exports.startsWith(fx.oldBase));
+        makeFile(exports + QStringLiteral("/planeador_2026.csv"), bytesFor(exports, 3000), 0644, secs += 60);
+        makeFile(exports + QStringLiteral("/pessoal_2025.csv"), bytesFor(exports + QLatin1Char('p'), 4000), 0600, secs += 60);
+
+        fx.oldUser = fx.oldBase + QLatin1Char('/') + kEmail;
+        fx.newUser = fx.newBase + QLatin1Char('/') + kEmail;
+        fx.before = filesUnder(fx.oldUser);
+        QCOMPARE(fx.before.size(), 4 * 5 + 1 + 2);
+        fx.listedBefore = listed(fx.home, fx.oldBase);
+        QCOMPARE(fx.listedBefore.size(), 4 * 5 + 1);
+    }
+
+    // Runs the move in a child and kills it once it says it is at the point asked.
+    bool killAt(Fixture &fx, const QString &stage, int index, qint64 bytes)
+    {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QFileInfo(QFileInfo(fx.prefs->filePath()).absolutePath()).absolutePath());
+        child.setProcessEnvironment(env);
+        child.setProgram(QCoreApplication::applicationFilePath());
+        child.setArguments(test::selfArguments() << QStringLiteral("--move") << fx.home << fx.newBase << stage
+                                                 << QString::number(index) << QString::number(bytes));
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start();
+        if (!child.waitForStarted(30000))
+            return false;
+        QByteArray said;
+        while (!said.contains("at\n") && !said.contains("done")) {
+            if (!child.waitForReadyRead(120000))
+                break;
+            said += child.readAllStandardOutput();
+        }
+        if (!said.contains("at\n")) {
+            qWarning("the child never reached %s: %s", qPrintable(stage), said.constData());
+            child.kill();
+            child.waitForFinished(30000);
+            return false;
+        }
+        child.kill(); // SIGKILL: no chance to tidy up
+        return child.waitForFinished(30000) && child.exitStatus() == QProcess::CrashExit;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        struct stat here {};
+        struct stat there {};
+        if (::stat(QFile::encodeName(QDir::tempPath()).constData(), &here) != 0
+            || ::stat(QFile::encodeName(kOtherDisk).constData(), &there) != 0 || !S_ISDIR(there.st_mode))
+            m_whyNot = QStringLiteral("there is no %1 on this machine").arg(kOtherDisk);
+        else if (here.st_dev == there.st_dev)
+            m_whyNot = QStringLiteral("%1 is on the same file system as %2").arg(kOtherDisk, QDir::tempPath());
+        m_otherDisk = m_whyNot.isEmpty();
+    }
+
+    void aKilledMoveIsFinishedAtTheNextStart_data()
+    {
+        QTest::addColumn<bool>("otherDisk");
+        QTest::addColumn<QString>("stage");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<qint64>("bytes");
+        QTest::newRow("same disk, after 5 files") << false << QStringLiteral("moved") << 4 << qint64(0);
+        QTest::newRow("same disk, all in place, setting not saved") << false << QStringLiteral("allInPlace") << -1 << qint64(0);
+        QTest::newRow("other disk, after 5 files") << true << QStringLiteral("moved") << 4 << qint64(0);
+        QTest::newRow("other disk, in the middle of the large file") << true << QStringLiteral("copying") << -1
+                                                                     << qint64(5 * 1024 * 1024);
+        QTest::newRow("other disk, copy in place, original not yet removed") << true << QStringLiteral("committed") << 7
+                                                                             << qint64(0);
+        QTest::newRow("other disk, all in place, setting not saved") << true << QStringLiteral("allInPlace") << -1 << qint64(0);
+    }
+    void aKilledMoveIsFinishedAtTheNextStart()
+    {
+        QFETCH(bool, otherDisk);
+        QFETCH(QString, stage);
+        QFETCH(int, index);
+        QFETCH(qint64, bytes);
+        if (otherDisk && !m_otherDisk)
+            QSKIP(qPrintable(m_whyNot));
+        Fixture fx;
+        populate(fx, otherDisk);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(killAt(fx, stage, index, bytes));
+
+        // Until the next start the program still reads the old base; the move is on record.
+        QCOMPARE(storedSetting(), fx.oldBase);
+        QVERIFY(BaseFolderMove::pending());
+        const QString journal = Preferences::open()->value(BaseFolderMove::kPendingKey).toString();
+        QVERIFY2(journal.startsWith(fx.newUser), qPrintable(journal));
+        QVERIFY(QFileInfo::exists(journal));
+        // Nothing is lost at the moment of the kill: each file is whole in one place at least.
+        const QMap<QString, Facts> oldNow = filesUnder(fx.oldUser);
+        QMap<QString, Facts> newNow = filesUnder(fx.newUser);
+        QCOMPARE(newNow.remove(FolderMoveJournal::fileName()), qsizetype(1));
+        int inBoth = 0;
+        for (auto it = fx.before.cbegin(); it != fx.before.cend(); ++it) {
+            QVERIFY2(oldNow.value(it.key()) == it.value() || newNow.value(it.key()) == it.value(), qPrintable(it.key()));
+            inBoth += oldNow.contains(it.key()) && newNow.contains(it.key()) ? 1 : 0;
+        }
+        // The kill came where it was asked to.
+        if (stage == QLatin1String("copying")) {
+            QCOMPARE(temporaries(fx.newBase).size(), 1);
+            QVERIFY(QFileInfo(temporaries(fx.newBase).first()).size() < kLargeBytes);
+        } else {
+            QCOMPARE(temporaries(fx.newBase), QStringList());
+        }
+        QCOMPARE(inBoth, stage == QLatin1String("committed") ? 1 : 0);
+        if (stage == QLatin1String("moved"))
+            QCOMPARE(newNow.size(), index + 1);
+        if (stage == QLatin1String("allInPlace"))
+            QVERIFY(oldNow.isEmpty());
+
+        // The next start.
+        const BaseFolderMove::Result r = BaseFolderMove::resumePending();
+        QCOMPARE(int(r.status), int(BaseFolderMove::Status::moved));
+        QVERIFY(r.resumed);
+        QVERIFY(r.outcome.kept.empty());
+        QCOMPARE(storedSetting(), fx.newBase);
+        QVERIFY(!BaseFolderMove::pending());
+        QVERIFY(!QFileInfo::exists(journal));
+
+        // Every file whole, in the new place only, dates and permissions kept, and listed from there.
+        QCOMPARE(filesUnder(fx.newUser), fx.before);
+        QCOMPARE(filesUnder(fx.oldUser), (QMap<QString, Facts>()));
+        QCOMPARE(temporaries(fx.newBase), QStringList());
+        QCOMPARE(temporaries(fx.oldBase), QStringList());
+        QCOMPARE(listed(fx.home, storedSetting()), fx.listedBefore);
+        QVERIFY(AttachmentPaths::resolveUserAnexosRoot(contextIn(fx.home, storedSetting())).path.startsWith(fx.newBase));
+        QVERIFY(BaseFolderMove::describe(r, true).startsWith(QStringLiteral("A mudança de pasta interrompida foi concluída.")));
+    }
+
+    // Killed with a copy in place and its original still there, and the original then changed before
+    // the next start: neither version is thrown away, and the user is told which file stayed.
+    void anOriginalChangedAfterTheKillStaysBesideItsCopy()
+    {
+        if (!m_otherDisk)
+            QSKIP(qPrintable(m_whyNot));
+        Fixture fx;
+        populate(fx, true);
+        if (QTest::currentTestFailed())
+            return;
+        const int index = 3;
+        QVERIFY(killAt(fx, QStringLiteral("committed"), index, 0));
+        const std::optional<FolderMoveJournal> journal =
+            FolderMoveJournal::read(Preferences::open()->value(BaseFolderMove::kPendingKey).toString());
+        QVERIFY(journal);
+        const FolderMoveJournal::Entry &e = journal->files[size_t(index)];
+        const QString original = journal->trees[size_t(e.tree)].from + QLatin1Char('/') + e.path;
+        const QString copy = journal->trees[size_t(e.tree)].to + QLatin1Char('/') + e.path;
+        QVERIFY(factsOf(copy));
+        {
+            QFile f(original);
+            QVERIFY(f.open(QIODevice::Append));
+            f.write("mudou depois");
+        }
+        const std::optional<Facts> changed = factsOf(original);
+        const std::optional<Facts> copied = factsOf(copy);
+
+        const BaseFolderMove::Result r = BaseFolderMove::resumePending();
+        QCOMPARE(int(r.status), int(BaseFolderMove::Status::moved));
+        QCOMPARE(r.outcome.kept.size(), size_t(1));
+        QCOMPARE(r.outcome.kept[0].path, original);
+        QVERIFY(factsOf(original) == changed);
+        QVERIFY(factsOf(copy) == copied);
+        QVERIFY(BaseFolderMove::describe(r, true).contains(QDir::toNativeSeparators(original)));
+        QCOMPARE(filesUnder(fx.newUser).size(), fx.before.size());
+        QCOMPARE(filesUnder(fx.oldUser).size(), 1);
+        QCOMPARE(temporaries(fx.newBase), QStringList());
+    }
+};
+
+FOLVARIN_TEST_MAIN(tst_folder_move_kill)
+{
+    if (argc == 7 && qstrcmp(argv[1], "--move") == 0) {
+        QCoreApplication app(argc, argv);
+        return childMove(argv);
+    }
+    QCoreApplication app(argc, argv);
+    TestFolderMoveKill t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+} // namespace tst_folder_move_kill
+#include "tst_folder_move_kill.moc"
