@@ -160,6 +160,106 @@ private Q_SLOTS:
         QCOMPARE(budgetWidget<QLabel>(page, QStringLiteral("sectionSum_resultados"))->text(), QStringLiteral("2 500,40 €"));
     }
 
+    // Delete, undo and leave the page on the embedded store: each save crosses to the store's thread
+    // while the page changes the year and then goes, and the stored row ends holding every item.
+    void deleteUndoAndLeave()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        FakeSecretStore secrets;
+        auto backend = makeBackend(dir.path(), &secrets);
+        auto up = budgetAwait<Result<Session>>([&](QObject *c, std::function<void(Result<Session>)> cb) {
+            backend->signUp(kEmail, kPassword, Json::object(), QString(), c, cb);
+        });
+        QVERIFY(up && up->ok());
+        const auto session = signIn(*backend);
+        QVERIFY(session.ok());
+        const QString userId = session.value.userId;
+        Cliente seed(ClienteFields{.id = QStringLiteral("cli-1"), .nome = QStringLiteral("Alfa Lda"), .anos = {2026}});
+        auto ins = budgetAwait<Result<Json>>([&](QObject *c, std::function<void(Result<Json>)> cb) {
+            backend->insert(QStringLiteral("clientes"), seed.toDb(userId), c, cb);
+        });
+        QVERIFY(ins && ins->ok());
+        // A year of a busy client: a few hundred items, tens of kilobytes of document; March has four.
+        Json stored = Json::array();
+        for (int mes = 1; mes <= 12; ++mes) {
+            for (int i = 0; i < (mes == 3 ? 4 : 25); ++i) {
+                stored.push_back(Json{{"mes", mes}, {"id", QStringLiteral("m%1i%2").arg(mes).arg(i).toStdString()},
+                                      {"tipo", "fse"}, {"descricao", QStringLiteral("Fornecimento %1").arg(i).toStdString()},
+                                      {"valor", 100 + i}, {"criadoEm", "2026-01-01T09:00:00.000"}});
+            }
+        }
+        auto seeded = budgetAwait<Result<Json>>([&](QObject *c, std::function<void(Result<Json>)> cb) {
+            backend->upsert(QStringLiteral("pressupostos_por_ano"),
+                            Json{{"owner_id", toStd(userId)}, {"cliente_id", "cli-1"}, {"ano", 2026}, {"data", stored},
+                                 {"updated_at", "2026-01-01T09:00:00.000"}},
+                            QStringLiteral("owner_id,cliente_id,ano"), c, cb);
+        });
+        QVERIFY(seeded && seeded->ok());
+        TableQuery q(QStringLiteral("pressupostos_por_ano"));
+        q.eq(QStringLiteral("cliente_id"), "cli-1").eq(QStringLiteral("ano"), 2026);
+
+        ClientePtr cliente = loadCliente(*backend);
+        QVERIFY(cliente);
+        UiState ui;
+        Services services;
+        services.backend = backend.get();
+        services.ui = &ui;
+        PageStack stack;
+        stack.setRoot(new QWidget);
+        QPointer<PressupostosPage> page = new PressupostosPage(services, cliente, 2026, AppLang::pt);
+        stack.push(page);
+        stack.resize(1000, 900);
+        stack.show();
+        QTRY_VERIFY(page->sync()->acceptsEdits());
+        page->setSelectedMonth(3);
+        budgetUnfold(page, QStringLiteral("tipoToggle_fse"), QStringLiteral("tipoBody_fse"));
+        // Clicked where the row is drawn, once the unfolded block has been laid out.
+        const auto deleteItem = [&](const QString &id) {
+            auto *button = budgetWidget<QToolButton>(page, QStringLiteral("itemDelete_") + id);
+            const auto drawn = [&] { return stack.childAt(button->mapTo(&stack, button->rect().center())) == button; };
+            if (!button || !QTest::qWaitFor(drawn))
+                return false;
+            budgetClick(button);
+            return true;
+        };
+        for (int round = 0; round < 3; ++round) {
+            QVERIFY(deleteItem(QStringLiteral("m3i%1").arg(round)));
+            QCOMPARE(_pressupostosMes(*cliente, 2026, 3).size(), std::size_t(3));
+            // The deletion's save is on its way when the undo puts the item back.
+            page->sync()->saveNow(page, nullptr);
+            QAbstractButton *undo = currentToastAction(stack.window());
+            QVERIFY(undo);
+            budgetClick(undo);
+            QCOMPARE(_pressupostosMes(*cliente, 2026, 3).size(), std::size_t(4));
+        }
+        // A last deletion, still due when the page is left: leaving sends it.
+        page->sync()->setSaveDelayMs(60000);
+        QVERIFY(deleteItem(QStringLiteral("m3i3")));
+        QVERIFY(page->sync()->savePending());
+        stack.pop();
+        QTRY_VERIFY(!page);
+        PressupostosLoadRegistry *registry = PressupostosLoadRegistry::of(backend.get());
+        QVERIFY(registry);
+        QPointer<PressupostosSync> sync = registry->find(*cliente, 2026);
+        QVERIFY(sync);
+        QTRY_VERIFY_WITH_TIMEOUT(sync->idle(), 10000);
+
+        const auto after = select(*backend, q);
+        QVERIFY(after.ok());
+        QCOMPARE(after.value.size(), size_t(1));
+        const Json data = after.value[0]["data"];
+        QCOMPARE(int(data.size()), 11 * 25 + 3);
+        // The undone deletions are back in March, the last one is gone.
+        QStringList march;
+        for (const Json &e : data) {
+            if (e["mes"] == Json(3))
+                march << QString::fromStdString(e["id"].get<std::string>());
+        }
+        march.sort();
+        QCOMPARE(march, (QStringList{QStringLiteral("m3i0"), QStringLiteral("m3i1"), QStringLiteral("m3i2")}));
+    }
+
     // The hosted backend answers the page's load with a "200" that is no row of ours (a Wi-Fi login
     // page, a body cut short, the wrong shape, a project whose `data` column is `text`): the page
     // shows a failed load, takes no edit and sends no save, and the stored row survives the attempted

@@ -129,6 +129,10 @@ public:
         }
         m_wake.notify_all();
         m_thread->wait();
+        // The thread last touched these members under the lock; taking it once more lets
+        // ThreadSanitizer see their destruction come after that (scripts/tsan.supp keeps it out of
+        // QThread::wait).
+        std::lock_guard lock(m_lock);
     }
 
     void post(quint64 id, Job job)
