@@ -18,6 +18,7 @@
 #include "fake_file_actions.h"
 #include "fake_secret_store.h"
 #include "model_fixtures.h"
+#include "platform/backend/embedded_backend.h"
 #include "platform/files/csv_file_actions.h"
 #include "platform/preferences.h"
 #include "platform/secrets/file_secret_store.h"
@@ -30,6 +31,7 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QDialog>
 #include <QDirIterator>
 #include <QProcess>
 #include <QPushButton>
