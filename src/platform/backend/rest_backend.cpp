@@ -251,7 +251,8 @@ void RestBackend::reply(const QPointer<QObject> &context, const std::function<vo
 {
     if (!done || !context)
         return;
-    QTimer::singleShot(0, context.data(), [done, result = std::move(result)] { done(result); });
+    // Handed over, not copied: a year of every client is hundreds of megabytes of JSON.
+    QTimer::singleShot(0, context.data(), [done, result = std::move(result)]() mutable { done(std::move(result)); });
 }
 
 void RestBackend::adoptSession(const Session &session, AuthEvent event)
