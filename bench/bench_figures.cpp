@@ -34,7 +34,7 @@ constexpr int kAno = 2026;
 // December selected: the longest year to date.
 void DashboardRecompute(benchmark::State &state)
 {
-    const auto clientes = bench::syntheticAccounts(int(state.range(0)), kAno);
+    const auto clientes = test::syntheticAccounts(int(state.range(0)), kAno);
     const DashboardFigures figures(clientes, AppLang::pt);
     for (auto _ : state)
         benchmark::DoNotOptimize(figures.compute(kAno, 12));
@@ -44,7 +44,7 @@ void DashboardRecompute(benchmark::State &state)
 // 152 month aggregates, the burn, and one year to date per client for the top five.
 void DashboardRuleByRule(benchmark::State &state)
 {
-    const auto clientes = bench::syntheticAccounts(int(state.range(0)), kAno);
+    const auto clientes = test::syntheticAccounts(int(state.range(0)), kAno);
     const DashboardFigures f(clientes, AppLang::pt);
     const int m = 12;
     for (auto _ : state) {
@@ -67,7 +67,7 @@ void DashboardRuleByRule(benchmark::State &state)
 
 void HomeRecompute(benchmark::State &state)
 {
-    const auto clientes = bench::syntheticAccounts(int(state.range(0)), kAno);
+    const auto clientes = test::syntheticAccounts(int(state.range(0)), kAno);
     for (auto _ : state)
         benchmark::DoNotOptimize(HomeFigures::compute(clientes, 12, kAno));
 }
@@ -86,7 +86,7 @@ void ClockTickNoChange(benchmark::State &state)
 // The tick that turns the displayed minute also compares the data fingerprint.
 void MinuteTickNoChange(benchmark::State &state)
 {
-    const auto clientes = bench::syntheticAccounts(int(state.range(0)), kAno);
+    const auto clientes = test::syntheticAccounts(int(state.range(0)), kAno);
     const std::uint64_t stamp = DashboardDataStamp::of(clientes);
     for (auto _ : state) {
         const Timestamp now = Timestamp::now();
@@ -134,7 +134,7 @@ struct StoredAccounts {
             return;
         }
         const QString owner = in->value.userId;
-        const auto clientes = bench::syntheticAccounts(n, kAno);
+        const auto clientes = test::syntheticAccounts(n, kAno);
         Json rows = Json::array();
         Json budget = Json::array();
         Json staff = Json::array();

@@ -78,7 +78,7 @@ int prepare(const QString &folder, int n)
         return 1;
     }
     const QString owner = in->value.userId;
-    const auto clientes = bench::syntheticAccounts(n, kAno, 15, 5);
+    const auto clientes = test::syntheticAccounts(n, kAno, 15, 5);
     Json rows = Json::array();
     Json budget = Json::array();
     Json staff = Json::array();

@@ -1,6 +1,7 @@
 #include "app/remote_build_info_cache.h"
 
 #include "model/json_text.h"
+#include "platform/net/bounded_reply.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -80,18 +81,13 @@ void RemoteBuildInfoCache::sync(const QString &url, int timeoutMs, std::function
 
     QNetworkRequest request(target);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply *reply = network()->get(request);
-
-    // The limit covers the whole exchange, not only silence between packets.
-    auto *timer = new QTimer(reply);
-    timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, reply, &QNetworkReply::abort);
-    timer->start(timeoutMs);
-
-    connect(reply, &QNetworkReply::finished, this, [this, reply, report] {
-        reply->deleteLater();
+    // The limit covers the whole exchange, not only silence between packets; an answer past the
+    // ceiling is no feed, as one that does not come.
+    BoundedReply *bounded = BoundedReply::get(network(), request, {kMaxAnswerBytes, timeoutMs});
+    connect(bounded, &BoundedReply::finished, this, [this, bounded, report] {
+        QNetworkReply *reply = bounded->reply();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
+        if (reply->error() != QNetworkReply::NoError || bounded->tooLarge() || status < 200 || status > 299) {
             report(false);
             return;
         }
@@ -100,7 +96,7 @@ void RemoteBuildInfoCache::sync(const QString &url, int timeoutMs, std::function
         const QString lmText = QString::fromLatin1(lm).trimmed();
         if (!lmText.isEmpty())
             info.lastModified = parseHttpDate(lmText);
-        info.version = _extractLatestVersion(reply->readAll()).value_or(QStringLiteral("?"));
+        info.version = _extractLatestVersion(bounded->takeBody()).value_or(QStringLiteral("?"));
         publish(info);
         report(true);
     });

@@ -24,13 +24,16 @@ class RemoteBuildInfoCache : public QObject
     Q_OBJECT
 public:
     static constexpr int defaultTimeoutMs = 10000;
+    // A feed of releases is a few kilobytes; anything near this is not one.
+    static constexpr qint64 kMaxAnswerBytes = 1024 * 1024;
 
     static RemoteBuildInfoCache *notifier();
 
     RemoteBuildInfo value() const { return m_value; }
     void publish(const RemoteBuildInfo &info);
 
-    // Fetches the feed in the background; publishes only when it answers in time with a 2xx status.
+    // Fetches the feed in the background; publishes only when it answers in time with a 2xx status
+    // and a body within kMaxAnswerBytes.
     // `finished` (optional) is told whether something was published.
     void sync(const QString &url, int timeoutMs = defaultTimeoutMs,
               std::function<void(bool published)> finished = {});

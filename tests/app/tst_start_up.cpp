@@ -5,6 +5,7 @@
 #include "platform/preferences.h"
 #include "platform/secrets/file_secret_store.h"
 #include "platform/secrets/keychain_secret_store.h"
+#include "real_program.h"
 #include "test_main.h"
 
 #include <QApplication>
@@ -76,22 +77,6 @@ public:
 private:
     QHash<QByteArray, std::optional<QByteArray>> m_saved;
 };
-
-// The program built next to the tests, when there is one.
-QString programPath()
-{
-    const QString env = qEnvironmentVariable("FOLVARIN_EXE");
-    if (!env.isEmpty())
-        return env;
-    const QDir here(QCoreApplication::applicationDirPath());
-    for (const QString &rel : {QStringLiteral("../src/app/folvarin"), QStringLiteral("../../src/app/folvarin"),
-                               QStringLiteral("folvarin")}) {
-        const QFileInfo fi(here.filePath(rel));
-        if (fi.isExecutable() && fi.isFile())
-            return fi.canonicalFilePath();
-    }
-    return {};
-}
 
 } // namespace
 
@@ -282,7 +267,7 @@ private Q_SLOTS:
     // the folder is free again.
     void realProgramHoldsItsDataFolder()
     {
-        const QString exe = programPath();
+        const QString exe = test::RealProgram::path();
         if (exe.isEmpty())
             QSKIP("the folvarin program is not built next to the tests");
         QTemporaryDir home;
@@ -313,7 +298,7 @@ private Q_SLOTS:
     // without creating its store.
     void realProgramHookRun()
     {
-        const QString exe = programPath();
+        const QString exe = test::RealProgram::path();
         if (exe.isEmpty())
             QSKIP("the folvarin program is not built next to the tests");
         QTemporaryDir home;

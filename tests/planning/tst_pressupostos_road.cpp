@@ -26,6 +26,9 @@ using namespace folvarin::test;
 namespace {
 
 const QString kEmail = QStringLiteral("ana@alfa.pt");
+// The REST client's ceiling on data answers in the tests of bad answers: small, so that one past it
+// is cheap to send.
+constexpr qint64 kDataCeiling = 64 * 1024;
 const QString kPassword = QStringLiteral("segredo123");
 
 std::unique_ptr<EmbeddedBackend> makeBackend(const QString &dir, SecretStore *secrets)
@@ -278,6 +281,12 @@ private Q_SLOTS:
         QTest::newRow("null") << json << QByteArray("null") << 200;
         QTest::newRow("a foreign row") << json << QByteArray(R"([{"foo":1}])") << 200;
         QTest::newRow("numbers") << json << QByteArray("[1,2]") << 200;
+        // A row of ours, but more than the client reads.
+        QTest::newRow("past the ceiling")
+            << json
+            << QByteArray::fromStdString(Json::array({Json{{"data", Json::array({Json{{"mes", 3}, {"id", "a1"}, {"tipo", "receita"},
+                   {"descricao", std::string(kDataCeiling, 'x')}, {"valor", 1200.5}}})}}}).dump())
+            << 200;
         QTest::newRow("data as text (text column)")
             << json << QByteArray::fromStdString(Json{{"data", R"([{"mes":3,"id":"a1","tipo":"receita","valor":1200.5}])"}}.dump()) << 200;
         QTest::newRow("data an object") << json << QByteArray(R"({"data":{"mes":3,"id":"a1"}})") << 200;
@@ -301,6 +310,7 @@ private Q_SLOTS:
         o.baseUrl = emulator.baseUrl().toString();
         o.anonKey = emulator.anonKey();
         o.timeoutMs = 5000;
+        o.maxDataAnswerBytes = kDataCeiling;
         RestBackend backend(o, &secrets);
         auto up = budgetAwait<Result<Session>>([&](QObject *c, std::function<void(Result<Session>)> cb) {
             backend.signUp(kEmail, kPassword, Json::object(), QString(), c, cb);
@@ -356,6 +366,11 @@ private Q_SLOTS:
         auto *retry = budgetWidget<QPushButton>(page, QStringLiteral("syncRetry"));
         QVERIFY(retry->isVisible());
         QCOMPARE(retry->text(), QStringLiteral("Tentar novamente"));
+        if (QByteArray(QTest::currentDataTag()) == "past the ceiling") {
+            QVERIFY2(banner->text().contains(QStringLiteral("(The server's answer is larger than 64 KiB and was not read)")),
+                     qPrintable(banner->text()));
+            grabToPng(&stack, QStringLiteral("pressupostos_banner_answer_past_the_ceiling"));
+        }
         if (status == 502) {
             QVERIFY2(banner->text().contains(QStringLiteral("(HTTP 502 Bad Gateway)")), qPrintable(banner->text()));
             QVERIFY2(!banner->text().contains(QLatin1Char('<')), qPrintable(banner->text()));
@@ -414,6 +429,9 @@ private Q_SLOTS:
             << QByteArray::fromStdString(Json::array({Json{{"cliente_id", "cli-1"}, {"data", R"([{"mes":3,"id":"a1"}])"}}}).dump());
         QTest::newRow("data an object") << QByteArray(R"([{"cliente_id":"cli-1","data":{"mes":3}}])");
         QTest::newRow("an object") << QByteArray(R"({"message":"ok"})");
+        QTest::newRow("past the ceiling")
+            << QByteArray::fromStdString(Json::array({Json{{"cliente_id", "cli-1"},
+                   {"data", Json::array({Json{{"mes", 3}, {"id", "a1"}, {"descricao", std::string(kDataCeiling, 'x')}}})}}}).dump());
     }
     void badYearAnswerLeavesTheYearUnread()
     {
@@ -426,6 +444,7 @@ private Q_SLOTS:
         o.baseUrl = emulator.baseUrl().toString();
         o.anonKey = emulator.anonKey();
         o.timeoutMs = 5000;
+        o.maxDataAnswerBytes = kDataCeiling;
         RestBackend backend(o, &secrets);
         auto up = budgetAwait<Result<Session>>([&](QObject *c, std::function<void(Result<Session>)> cb) {
             backend.signUp(kEmail, kPassword, Json::object(), QString(), c, cb);
@@ -444,6 +463,8 @@ private Q_SLOTS:
         QVERIFY(r);
         QVERIFY(!r->first);
         QVERIFY(!r->second.isEmpty());
+        if (QByteArray(QTest::currentDataTag()) == "past the ceiling")
+            QCOMPARE(r->second, QStringLiteral("The server's answer is larger than 64 KiB and was not read"));
         QVERIFY(!loader.isYearLoaded({cliente}, 2026));
         QVERIFY(!budgets.isLoaded(*cliente, 2026));
         QCOMPARE(emulator.server().requestCount(), firstRequest + 1);

@@ -641,10 +641,11 @@ private Q_SLOTS:
     // refused as if the session had ended, and its refresh token would stay valid); the user stays in.
     void signOutKeepsTheSessionWhenTheRefreshFails_data()
     {
-        QTest::addColumn<int>("status"); // -1: no answer in time
+        QTest::addColumn<int>("status"); // -1: no answer in time; -2: a new session past the auth ceiling
         QTest::newRow("503") << 503;
         QTest::newRow("500") << 500;
         QTest::newRow("no answer") << -1;
+        QTest::newRow("an answer past the ceiling") << -2;
     }
     void signOutKeepsTheSessionWhenTheRefreshFails()
     {
@@ -652,7 +653,13 @@ private Q_SLOTS:
         makeBackend(400);
         QVERIFY(signIn("old-access", QDateTime::currentSecsSinceEpoch() - 10));
         QTRY_COMPARE(m_secrets->values.size(), 1);
-        m_server->enqueue(status == -1 ? FakeHttpResponse::silence() : FakeHttpResponse::json(status, pgrst("x", "unavailable")));
+        if (status == -2) {
+            QByteArray big = sessionBody("new-access", QDateTime::currentSecsSinceEpoch() + 3600);
+            big.insert(1, "\"pad\":\"" + QByteArray(RestBackend::kMaxAuthAnswerBytes, 'x') + "\",");
+            m_server->enqueue(FakeHttpResponse::json(200, big));
+        } else {
+            m_server->enqueue(status == -1 ? FakeHttpResponse::silence() : FakeHttpResponse::json(status, pgrst("x", "unavailable")));
+        }
         // A logout sent now would meet the fake's 404, which counts as "already signed out".
         const int before = m_server->requestCount();
         auto r = await<Result<Unit>>([&](QObject *c, auto cb) { m_backend->signOut(c, cb); });
@@ -1108,6 +1115,10 @@ private Q_SLOTS:
         QTest::newRow("user without id") << QByteArray(R"({"access_token":"a","user":{"email":"a@b.pt"}})") << false << qint64(0) << qint64(0);
         QTest::newRow("user with blank id") << QByteArray(R"({"access_token":"a","user":{"id":"  "}})") << false << qint64(0) << qint64(0);
         QTest::newRow("no access token") << QByteArray(R"({"user":{"id":"user-1"}})") << false << qint64(0) << qint64(0);
+        // A good session, but more than an auth answer may be: nothing of it is read.
+        QTest::newRow("past the ceiling") << (R"({"access_token":"a","expires_in":3600,)" + user + ",\"pad\":\""
+                                              + QByteArray(RestBackend::kMaxAuthAnswerBytes, 'x') + "\"}")
+                                          << false << qint64(0) << qint64(0);
     }
     void sessionAnswersAreChecked()
     {

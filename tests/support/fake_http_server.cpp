@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace folvarin::test {
@@ -235,6 +236,8 @@ void FakeHttpServer::answer(QTcpSocket *socket, const FakeHttpRequest &request)
         response = FakeHttpResponse::text(404, "no scripted response");
     if (response.silent)
         return;
+    if (!response.endless)
+        m_largestBody = std::max(m_largestBody, qint64(response.body.size()));
     const bool close = request.header("Connection").compare("close", Qt::CaseInsensitive) == 0;
     if (response.endless) {
         stream(socket, response);

@@ -99,6 +99,8 @@ public:
     qint64 streamedBytes() const { return m_streamed; }
     // Endless answers still being sent.
     int openStreams() const { return m_openStreams; }
+    // The largest body answered so far, in bytes (endless ones aside).
+    qint64 largestBodySent() const { return m_largestBody; }
 
 Q_SIGNALS:
     void requestReceived(const folvarin::test::FakeHttpRequest &request);
@@ -123,6 +125,7 @@ private:
     QHash<QTcpSocket *, Connection> m_connections;
     qint64 m_streamed = 0;
     int m_openStreams = 0;
+    qint64 m_largestBody = 0;
 };
 
 } // namespace folvarin::test

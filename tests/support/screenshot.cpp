@@ -2,22 +2,39 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QPixmap>
 #include <QWidget>
 
 namespace folvarin::test {
 
-QString grabToPng(QWidget *widget, const QString &name)
+namespace {
+
+QString shotPath(const QString &name)
 {
     QString dir = qEnvironmentVariable("FOLVARIN_SHOTS");
     if (dir.isEmpty())
         dir = QDir::temp().filePath(QStringLiteral("folvarin-shots"));
     QDir().mkpath(dir);
+    return QDir(dir).filePath(name + QStringLiteral(".png"));
+}
+
+} // namespace
+
+QString grabToPng(QWidget *widget, const QString &name)
+{
     if (!widget->isVisible())
         widget->show();
     QApplication::processEvents();
-    const QString path = QDir(dir).filePath(name + QStringLiteral(".png"));
+    const QString path = shotPath(name);
     widget->grab().save(path);
+    return path;
+}
+
+QString grabToPng(const QImage &image, const QString &name)
+{
+    const QString path = shotPath(name);
+    image.save(path);
     return path;
 }
 

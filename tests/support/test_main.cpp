@@ -1,5 +1,8 @@
 #include "test_main.h"
 
+#include <QCoreApplication>
+#include <QProcess>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +60,29 @@ int runRegisteredTest(int argc, char **argv)
 QStringList selfArguments()
 {
     return {runningName()};
+}
+
+ChildRun runSelfAsChild(const QStringList &arguments, int timeoutMs, const QProcessEnvironment &environment)
+{
+    QProcess p;
+    p.setProcessEnvironment(environment);
+    p.setProgram(QCoreApplication::applicationFilePath());
+    p.setArguments(selfArguments() << arguments);
+    p.start();
+    ChildRun r;
+    r.finished = p.waitForFinished(timeoutMs);
+    if (!r.finished) {
+        p.kill();
+        p.waitForFinished(10000);
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.errors = QString::fromLocal8Bit(p.readAllStandardError());
+    for (const QString &line : QString::fromLocal8Bit(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+        if (tab > 0)
+            r.said.insert(line.left(tab), line.mid(tab + 1));
+    }
+    return r;
 }
 
 } // namespace folvarin::test

@@ -2,6 +2,9 @@
 // file's main is registered under the file's name rather than defined as main().
 #pragma once
 
+#include <QMap>
+#include <QProcessEnvironment>
+#include <QString>
 #include <QStringList>
 
 namespace folvarin::test {
@@ -15,6 +18,17 @@ int runRegisteredTest(int argc, char **argv);
 
 // The arguments that start this same test again in a child process of the same program.
 QStringList selfArguments();
+
+// This same test run again in a child process with `arguments` after its name: its exit code, its
+// standard error, and its standard output's "key<TAB>value" lines.
+struct ChildRun {
+    bool finished = false; // false: killed at the time limit
+    int exitCode = -1;
+    QMap<QString, QString> said;
+    QString errors;
+};
+ChildRun runSelfAsChild(const QStringList &arguments, int timeoutMs,
+                        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
 
 } // namespace folvarin::test
 

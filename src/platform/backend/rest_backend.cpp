@@ -2,6 +2,7 @@
 
 #include "model/json_text.h"
 #include "platform/backend/backend_error_text.h"
+#include "platform/net/bounded_reply.h"
 #include "platform/secrets/secret_store.h"
 
 #include <QDateTime>
@@ -250,7 +251,8 @@ void RestBackend::reply(const QPointer<QObject> &context, const std::function<vo
 {
     if (!done || !context)
         return;
-    QTimer::singleShot(0, context.data(), [done, result = std::move(result)] { done(result); });
+    // Handed over, not copied: a year of every client is hundreds of megabytes of JSON.
+    QTimer::singleShot(0, context.data(), [done, result = std::move(result)]() mutable { done(std::move(result)); });
 }
 
 void RestBackend::adoptSession(const Session &session, AuthEvent event)
@@ -338,35 +340,38 @@ void RestBackend::send(const QByteArray &verb, const QString &path, const Query 
     for (const auto &h : headers)
         req.setRawHeader(h.first, h.second);
 
-    QNetworkReply *r = m_nam->sendCustomRequest(req, verb, body);
     const int limit = timeoutMs > 0 ? timeoutMs : m_options.timeoutMs;
     // One deadline for the whole call: a transfer time-out starts again with every byte, so a server
-    // that drips its answer would hold the call for ever.
-    auto *deadline = new QTimer(r);
-    deadline->setSingleShot(true);
-    auto timedOut = std::make_shared<bool>(false);
-    connect(deadline, &QTimer::timeout, r, [r, timedOut] {
-        *timedOut = true;
-        r->abort();
-    });
-    deadline->start(limit);
-    connect(r, &QNetworkReply::finished, this, [this, r, deadline, timedOut, then = std::move(then), limit] {
-        deadline->stop();
-        r->deleteLater();
+    // that drips its answer would hold the call for ever. An auth answer is small; a data answer may
+    // be a year of every client.
+    const qint64 ceiling = path.startsWith(QLatin1String("/auth/")) ? m_options.maxAuthAnswerBytes
+                                                                    : m_options.maxDataAnswerBytes;
+    BoundedReply *bounded = BoundedReply::send(m_nam, req, verb, body, {ceiling, limit});
+    connect(bounded, &BoundedReply::finished, this, [this, bounded, then = std::move(then), limit] {
+        QNetworkReply *r = bounded->reply();
         Answer a;
-        if (*timedOut) {
-            a.transportError = BackendError{QStringLiteral("Request timed out after %1 ms").arg(limit), 0,
-                                            QStringLiteral("timeout")};
+        const auto timeout = [limit] {
+            return BackendError{QStringLiteral("Request timed out after %1 ms").arg(limit), 0, QStringLiteral("timeout")};
+        };
+        if (bounded->timedOut()) {
+            a.transportError = timeout();
+            then(a);
+            return;
+        }
+        // Nothing of an answer past the ceiling is read, whatever its status.
+        if (bounded->tooLarge()) {
+            a.transportError = BackendError{QStringLiteral("The server's answer is larger than %1 and was not read")
+                                                .arg(BoundedReply::sizeText(bounded->maxBytes())),
+                                            0, QStringLiteral("answer_too_large")};
             then(a);
             return;
         }
         a.status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        a.body = r->readAll();
+        a.body = bounded->takeBody();
         a.contentType = r->header(QNetworkRequest::ContentTypeHeader).toByteArray();
         if (a.status == 0) {
             if (r->error() == QNetworkReply::OperationCanceledError || r->error() == QNetworkReply::TimeoutError)
-                a.transportError = BackendError{QStringLiteral("Request timed out after %1 ms").arg(limit), 0,
-                                                QStringLiteral("timeout")};
+                a.transportError = timeout();
             else
                 a.transportError = BackendError{r->errorString(), 0, QStringLiteral("network")};
         } else if (a.status >= 300 && a.status < 400) {

@@ -20,11 +20,19 @@ class RestBackend : public Backend
 {
     Q_OBJECT
 public:
+    // The ceilings on an answer's body. An auth answer is a session or a user, a few kilobytes. The
+    // largest data answer in use is the year's budget select of every client, 43 MiB for 2 000
+    // clients with a consultant's full year each (15 items a month): four times that, rounded up.
+    static constexpr qint64 kMaxAuthAnswerBytes = 256 * 1024;
+    static constexpr qint64 kMaxDataAnswerBytes = 176LL * 1024 * 1024;
+
     struct Options {
         QString baseUrl;           // the project address, e.g. https://<project>.example
         QString anonKey;           // the public client key
         int timeoutMs = 30000;     // per request, from sending to the last byte, unless a call names its own
         QString secretKey;         // empty: derived from the project address
+        qint64 maxAuthAnswerBytes = kMaxAuthAnswerBytes; // /auth/v1
+        qint64 maxDataAnswerBytes = kMaxDataAnswerBytes; // /rest/v1 and /functions/v1
     };
 
     RestBackend(Options options, SecretStore *secrets, QObject *parent = nullptr);

@@ -2,13 +2,13 @@
 
 #include "model/formats.h"
 #include "model/json_text.h"
+#include "platform/net/bounded_reply.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QStringDecoder>
-#include <QTimer>
 #include <QUrlQuery>
 
 #include <utility>
@@ -52,24 +52,20 @@ HttpQuoteService::Options HttpQuoteService::optionsFrom(const AppConfig &config)
 }
 
 HttpQuoteService::HttpQuoteService(Options options, QObject *parent)
-    : QuoteService(parent)
-    , m_options(std::move(options))
-    , m_network(new QNetworkAccessManager(this))
-    , m_deadline(new QTimer(this))
+    : QuoteService(parent), m_options(std::move(options)), m_network(new QNetworkAccessManager(this))
 {
     setObjectName(QStringLiteral("httpQuoteService"));
-    m_deadline->setSingleShot(true);
-    connect(m_deadline, &QTimer::timeout, this, [this] { abortCurrent(false); });
     m_options.binanceBaseUrl = baseOr(m_options.binanceBaseUrl, defaultBinanceBaseUrl());
     m_options.stooqBaseUrl = baseOr(m_options.stooqBaseUrl, defaultStooqBaseUrl());
 }
 
 HttpQuoteService::~HttpQuoteService()
 {
-    if (m_reply) {
-        m_reply->disconnect(this);
+    // Nobody is answered any more: the request on its way ends without a word.
+    m_queue.clear();
+    m_current.reset();
+    if (m_reply)
         m_reply->abort();
-    }
 }
 
 QUrl HttpQuoteService::tickerPriceUrl(const QString &pair) const
@@ -157,55 +153,22 @@ void HttpQuoteService::startNext()
     QNetworkRequest request(m_current->url);
     request.setRawHeader("User-Agent", "Folvarin/1.0");
     request.setTransferTimeout(m_options.transferTimeoutMs);
-    m_body.clear();
-    m_tooLarge = false;
-    m_timedOut = false;
-    QNetworkReply *reply = m_network->get(request);
-    m_reply = reply;
+    BoundedReply *bounded =
+        BoundedReply::get(m_network, request, {m_options.maxBodyBytes, m_options.deadlineMs});
+    m_reply = bounded->reply();
     if (m_current->context)
-        connect(m_current->context, &QObject::destroyed, reply, &QNetworkReply::abort);
-    // A declared length above the limit ends the request before its body comes.
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
-        if (reply == m_reply && reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > m_options.maxBodyBytes)
-            abortCurrent(true);
-    });
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
-        if (reply == m_reply && !m_tooLarge && !m_timedOut && !takeBytes(reply))
-            abortCurrent(true);
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply); });
-    m_deadline->start(m_options.deadlineMs);
+        connect(m_current->context, &QObject::destroyed, bounded->reply(), &QNetworkReply::abort);
+    connect(bounded, &BoundedReply::finished, this, [this, bounded] { finish(bounded); });
 }
 
-// The body is taken as it arrives, so the limit is checked on what came rather than on what the
-// network layer would otherwise keep buffering.
-bool HttpQuoteService::takeBytes(QNetworkReply *reply)
+void HttpQuoteService::finish(BoundedReply *bounded)
 {
-    m_body.append(reply->read(m_options.maxBodyBytes + 1 - m_body.size()));
-    return m_body.size() <= m_options.maxBodyBytes;
-}
-
-void HttpQuoteService::abortCurrent(bool tooLarge)
-{
-    if (!m_reply || m_tooLarge || m_timedOut)
-        return;
-    (tooLarge ? m_tooLarge : m_timedOut) = true;
-    m_body.clear();
-    m_reply->abort(); // finishes the request at once
-}
-
-void HttpQuoteService::finish(QNetworkReply *reply)
-{
-    reply->deleteLater();
+    QNetworkReply *reply = bounded->reply();
     if (reply != m_reply || !m_current)
         return;
-    if (!m_tooLarge && !m_timedOut && !takeBytes(reply))
-        m_tooLarge = true;
     m_reply = nullptr;
-    m_deadline->stop();
     Request req = std::move(*m_current);
     m_current.reset();
-    const QByteArray bytes = std::exchange(m_body, QByteArray());
 
     GetResult result;
     const QString address = req.url.toString();
@@ -213,9 +176,9 @@ void HttpQuoteService::finish(QNetworkReply *reply)
     result.status = status.isValid() ? status.toInt() : 0;
     if (status.isValid() && (result.status < 200 || result.status > 299)) {
         result.error = QStringLiteral("HTTP %1 for %2").arg(result.status).arg(address);
-    } else if (m_tooLarge) {
+    } else if (bounded->tooLarge()) {
         result.error = QStringLiteral("Answer too large for %1").arg(address);
-    } else if (m_timedOut) {
+    } else if (bounded->timedOut()) {
         result.error = QStringLiteral("Timed out for %1").arg(address);
     } else if (status.isValid()) {
         if (reply->error() != QNetworkReply::NoError) {
@@ -223,7 +186,7 @@ void HttpQuoteService::finish(QNetworkReply *reply)
             result.error = reply->errorString();
         } else {
             QStringDecoder decoder(QStringDecoder::Utf8);
-            QString text = decoder(bytes);
+            QString text = decoder(bounded->takeBody());
             if (decoder.hasError())
                 result.error = QStringLiteral("Malformed UTF-8 body for %1").arg(address);
             else

@@ -10,9 +10,10 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
-class QTimer;
 
 namespace folvarin {
+
+class BoundedReply;
 
 // The quote services over HTTP: the Binance ticker ("/api/v3/ticker/price") and the Stooq CSV quote
 // ("/q/l/"). Requests go out one at a time, in the order asked, each with "User-Agent: Folvarin/1.0".
@@ -74,20 +75,13 @@ private:
         GetCallback done;
     };
     void startNext();
-    void finish(QNetworkReply *reply);
-    bool takeBytes(QNetworkReply *reply); // false once the body passes the limit
-    void abortCurrent(bool tooLarge);
+    void finish(BoundedReply *bounded);
 
     Options m_options;
     QNetworkAccessManager *m_network = nullptr;
     std::deque<Request> m_queue;
     std::optional<Request> m_current;
     QPointer<QNetworkReply> m_reply;
-    QTimer *m_deadline = nullptr;
-    // The current answer's body as it arrives, and why it was cut off.
-    QByteArray m_body;
-    bool m_tooLarge = false;
-    bool m_timedOut = false;
 };
 
 } // namespace folvarin

@@ -2,7 +2,7 @@
 
 #include "model/pressuposto_tipo.h"
 
-namespace folvarin::bench {
+namespace folvarin::test {
 
 std::vector<ClientePtr> syntheticAccounts(int n, int ano, int itemsPerMonth, int employees)
 {
@@ -70,4 +70,4 @@ std::vector<ClientePtr> syntheticAccounts(int n, int ano, int itemsPerMonth, int
     return out;
 }
 
-} // namespace folvarin::bench
+} // namespace folvarin::test

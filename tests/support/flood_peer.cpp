@@ -1,0 +1,138 @@
+#include "flood_peer.h"
+
+#include "memory_probe.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace folvarin::test {
+
+FloodPeer::~FloodPeer()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+}
+
+QString FloodPeer::programPath()
+{
+    const QFileInfo fi(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("folvarin_flood_server")));
+    return fi.isExecutable() ? fi.canonicalFilePath() : QString();
+}
+
+bool FloodPeer::start(Kind kind, const QByteArray &answer, int floods)
+{
+    const QString program = programPath();
+    if (program.isEmpty()) {
+        m_error = QStringLiteral("folvarin_flood_server is not built beside the tests");
+        return false;
+    }
+    QFile file(m_dir.filePath(QStringLiteral("answer.json")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(answer) != answer.size() || !file.flush()) {
+        m_error = QStringLiteral("cannot write the answer file");
+        return false;
+    }
+    file.close();
+    m_process.setProgram(program);
+    m_process.setArguments({file.fileName(), kind == Kind::Chunked ? QStringLiteral("chunked") : QStringLiteral("length"),
+                            QString::number(floods)});
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start();
+    if (!m_process.waitForStarted(30000)) {
+        m_error = QStringLiteral("the server did not start: ") + m_process.errorString();
+        return false;
+    }
+    const std::optional<QString> port = waitForLine(QStringLiteral("port "), 30000);
+    m_port = port ? quint16(port->mid(5).toUInt()) : 0;
+    if (!m_port)
+        m_error = QStringLiteral("the server named no port");
+    return m_port != 0;
+}
+
+QUrl FloodPeer::baseUrl() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port));
+}
+
+QStringList FloodPeer::lines()
+{
+    m_partial += m_process.readAllStandardOutput();
+    for (qsizetype nl = m_partial.indexOf('\n'); nl >= 0; nl = m_partial.indexOf('\n')) {
+        m_lines << QString::fromUtf8(m_partial.left(nl));
+        m_partial.remove(0, nl + 1);
+    }
+    return m_lines;
+}
+
+std::optional<QString> FloodPeer::waitForLine(const QString &prefix, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        for (const QString &line : lines()) {
+            if (line.startsWith(prefix))
+                return line;
+        }
+        if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
+            return std::nullopt;
+        m_process.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 100)));
+    }
+}
+
+namespace {
+
+std::optional<CallEnd> waitForCall(const StartCall &start, int limitMs)
+{
+    QEventLoop loop;
+    std::optional<CallEnd> out;
+    start([&](CallEnd end) {
+        out = std::move(end);
+        loop.quit();
+    });
+    if (!out) {
+        QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return out;
+}
+
+void say(const char *key, const QString &value)
+{
+    std::printf("%s\t%s\n", key, qPrintable(QString(value).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int reportFloodedCall(const StartCall &start, int limitMs, const std::function<QString()> &state)
+{
+    capResidentMemory(residentKb() + 1024 * 1024);
+    // The peak from here on is the call's own; where it cannot be started again, the growth of the
+    // peak so far is what is measured.
+    const qint64 before = resetPeakResident() ? residentKb() : peakResidentKb();
+    QElapsedTimer clock;
+    clock.start();
+    const std::optional<CallEnd> flooded = waitForCall(start, limitMs);
+    const qint64 ms = clock.elapsed();
+    const qint64 peak = peakResidentKb();
+    say("ended", flooded ? QStringLiteral("1") : QStringLiteral("0"));
+    say("error", flooded && !flooded->ok ? flooded->text : QString());
+    say("ms", QString::number(ms));
+    say("grownKb", QString::number(peak - before));
+    if (state)
+        say("state", state());
+    const std::optional<CallEnd> next = waitForCall(start, limitMs);
+    say("next", !next ? QStringLiteral("no answer") : next->ok ? QStringLiteral("ok") : next->text);
+    say("detail", next && next->ok ? next->text : QString());
+    return 0;
+}
+
+} // namespace folvarin::test

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+namespace folvarin::test {
+
+// The misbehaving HTTP server of tests/support/peers (the folvarin_flood_server program beside the
+// tests) in a process of its own, so that it writes as fast as the socket takes whatever this
+// process's event loop does: its first `floods` requests get a 200 whose body never ends, chunked
+// or with a Content-Length of 1 GB; every later one gets `answer` as a JSON 200.
+class FloodPeer
+{
+public:
+    enum class Kind { Chunked, Length };
+
+    FloodPeer() = default;
+    ~FloodPeer();
+    FloodPeer(const FloodPeer &) = delete;
+    FloodPeer &operator=(const FloodPeer &) = delete;
+
+    // False, with error() telling why, when the server could not be started.
+    bool start(Kind kind, const QByteArray &answer, int floods = 1);
+    QString error() const { return m_error; }
+    // "http://127.0.0.1:<port>"
+    QUrl baseUrl() const;
+
+    // What the server said so far: "request <target>" and "dropped <body bytes sent>" lines.
+    QStringList lines();
+    // Waits for a line starting with `prefix` (said earlier or later) and returns it.
+    std::optional<QString> waitForLine(const QString &prefix, int timeoutMs);
+
+    static QString programPath();
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QStringList m_lines;
+    QByteArray m_partial;
+    quint16 m_port = 0;
+    QString m_error;
+};
+
+// How one call of a client ended: `text` is the error, or what the answer gave.
+struct CallEnd {
+    bool ok = false;
+    QString text;
+};
+using StartCall = std::function<void(std::function<void(CallEnd)>)>;
+
+// A child's side of a flood test, run in a process of its own so that the test's memory does not
+// count: makes the flooded call with `start`, then the next one, each waited for up to `limitMs`,
+// and prints for the parent (test::runSelfAsChild) "ended" (1 when the flooded call ended),
+// "error", "ms" (its time), "grownKb" (how far its peak resident memory rose above the size before
+// it), "state" (what `state` says after it), "next" ("ok" or the error) and "detail" (the next
+// answer's text). The process ends (exit code 3) if its memory passes 1 GiB more than at the start.
+int reportFloodedCall(const StartCall &start, int limitMs, const std::function<QString()> &state = {});
+
+} // namespace folvarin::test
