@@ -5,15 +5,20 @@
 //
 // start to the Dashboard's figures, the longest gap of a 5 ms timer until then (while the window is
 // built, and while the data comes in), the peak resident
-// memory with the Dashboard drawn, and the client list opened, and shown again after a client's
-// years. Run each step as its own process (prepare's memory is not the window's).
+// memory with the Dashboard drawn, the client list opened, and shown again after a client's
+// years, and three of a client-year's tools opened from its hub to their figures drawn with the
+// year before read (min / median / max over five clients). Run each step as its own process
+// (prepare's memory is not the window's).
 #include "await_answer.h"
 #include "synthetic_accounts.h"
 
 #include "app/app_shell.h"
+#include "app/cliente_anos_page.h"
+#include "app/cliente_hub_page.h"
 #include "app/folvarin_app.h"
 #include "planning/cliente_ano_load_line.h"
 #include "planning/cliente_ano_loader.h"
+#include "planning/demonstracoes_page.h"
 #include "planning/pessoal_document.h"
 #include "planning/pressupostos_document.h"
 #include "platform/backend/embedded_backend.h"
@@ -30,6 +35,8 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -45,6 +52,8 @@ namespace {
 constexpr int kAno = 2026;
 const QString kEmail = QStringLiteral("bench@folvarin.test");
 const QString kPassword = QStringLiteral("bench-password-1");
+// The clients c1..c15 whose tools are opened, five for each tool.
+constexpr int kToolClients = 15;
 
 EmbeddedBackend::Options storeOptions(const QString &folder)
 {
@@ -90,6 +99,13 @@ int prepare(const QString &folder, int n)
         staff.push_back(PessoalDocument::buildRow(owner, c->id(), kAno,
                                                   PessoalDocument::buildData(c->pessoalPorAno().at(kAno)),
                                                   Timestamp::now()));
+    }
+    // The year before's budget of the clients whose tools are opened, for their comparisons.
+    for (const ClientePtr &c : bench::syntheticAccounts(std::min(n, kToolClients + 1), kAno - 1, 15, 5)) {
+        if (c->id() != QStringLiteral("c0"))
+            budget.push_back(PressupostosDocument::buildRow(
+                owner, c->id(), kAno - 1,
+                PressupostosDocument::buildData(c->pressupostosPorAnoMes().value(kAno - 1)), Timestamp::now()));
     }
     for (const auto &[table, key, data] :
          {std::tuple{QStringLiteral("clientes"), QStringLiteral("id"), rows},
@@ -160,6 +176,63 @@ Shown shownMs(QWidget *window, const std::function<void()> &act)
     window->repaint();
     s.painted = double(t.nsecsElapsed()) / 1e6;
     return s;
+}
+
+// A tool of a client-year's hub opened as the user does (client, year, card) until its figures are
+// drawn with the stored data they read (its load line done), in ms: min, median and max over the
+// clients c<first>..c<first + 4>, each opened once (a tool opened again finds its years in memory).
+struct Opened {
+    double min = 0, median = 0, max = 0;
+};
+
+std::optional<Opened> openedMs(QWidget *window, AppShell *shell, const QString &card, int first)
+{
+    std::vector<double> times;
+    for (int k = first; k < first + 5; ++k) {
+        ClientePtr cliente;
+        for (const ClientePtr &c : shell->clientes()) {
+            if (c->id() == QStringLiteral("c%1").arg(k))
+                cliente = c;
+        }
+        if (!cliente)
+            return std::nullopt;
+        shell->openCliente(cliente);
+        auto *anos = qobject_cast<ClienteAnosPage *>(shell->sectionStack()->top());
+        if (!anos)
+            return std::nullopt;
+        anos->openHub(kAno);
+        auto *hub = qobject_cast<ClienteHubPage *>(shell->sectionStack()->top());
+        if (!hub)
+            return std::nullopt;
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        window->repaint();
+
+        QElapsedTimer t;
+        t.start();
+        hub->_open(card);
+        auto *page = qobject_cast<DemonstracoesPage *>(shell->sectionStack()->top());
+        if (!page || page == static_cast<QWidget *>(hub))
+            return std::nullopt;
+        ClienteAnoLoadLine *line = page->loadLine();
+        if (line->state() != ClienteAnoLoadLine::State::Done) {
+            QEventLoop loop;
+            QObject::connect(line, &ClienteAnoLoadLine::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+            QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+            loop.exec();
+            if (line->state() != ClienteAnoLoadLine::State::Done)
+                return std::nullopt;
+        }
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        window->repaint();
+        times.push_back(double(t.nsecsElapsed()) / 1e6);
+        shell->sectionStack()->popToRoot();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    std::sort(times.begin(), times.end());
+    return Opened{times.front(), times[times.size() / 2], times.back()};
 }
 
 int measure(const QString &folder, QElapsedTimer &sinceStart)
@@ -236,6 +309,23 @@ int measure(const QString &folder, QElapsedTimer &sinceStart)
     window.repaint();
     const Shown back = shownMs(&window, [&] { shell->sectionStack()->pop(); });
 
+    const QList<std::pair<const char *, QString>> tools = {
+        {"diagnosis opened             ", QStringLiteral("Diagnóstico")},
+        {"digital report opened        ", QStringLiteral("Relatório")},
+        {"forward planner opened       ", QStringLiteral("Projetar o Futuro")},
+    };
+    std::vector<std::pair<const char *, Opened>> opened;
+    int first = 1;
+    for (const auto &[label, card] : tools) {
+        const std::optional<Opened> o = openedMs(&window, shell, card, first);
+        if (!o) {
+            std::fprintf(stderr, "%s: the page did not open with its figures\n", qPrintable(card));
+            return 1;
+        }
+        opened.emplace_back(label, *o);
+        first += 5;
+    }
+
     std::printf("clients                        %d\n", n);
     std::printf("start to Dashboard figures     %.0f ms\n", toFigures);
     std::printf("longest timer gap, start-up    %.0f ms (window built and shown)\n", startUpGap);
@@ -245,6 +335,8 @@ int measure(const QString &folder, QElapsedTimer &sinceStart)
                 open.built, open.laidOut, open.painted);
     std::printf("client list after a client     %.1f ms (built %.1f, laid out %.1f, painted %.1f)\n", back.total(),
                 back.built, back.laidOut, back.painted);
+    for (const auto &[label, o] : opened)
+        std::printf("%s  %.1f ms (min %.1f, max %.1f; 5 clients)\n", label, o.median, o.min, o.max);
     return 0;
 }
 

@@ -36,6 +36,8 @@ struct DiagnosticoNumeros {
     int fte = 0;
     std::optional<double> receitaPorFte, ebitdaPorFte, lucroPorFte;
     double pesoPessoal = 0; // percent
+
+    friend bool operator==(const DiagnosticoNumeros &, const DiagnosticoNumeros &) = default;
 };
 
 // Previous year's growth, present only when the client lists year Y - 1.
@@ -43,6 +45,8 @@ struct DiagnosticoCrescimento {
     double receita = 0;
     double ebitda = 0;
     double cashOp = 0;
+
+    friend bool operator==(const DiagnosticoCrescimento &, const DiagnosticoCrescimento &) = default;
 };
 
 // Everything one redraw of the diagnosis shows.
@@ -64,6 +68,8 @@ struct DiagnosticoResultado {
     QStringList riscos;
     QStringList recomendacoes;
     std::vector<DiagnosticoAcao> acoes; // at most five, largest impact first
+
+    friend bool operator==(const DiagnosticoResultado &, const DiagnosticoResultado &) = default;
 };
 
 // The diagnosis of a client-year at a month for a business type, recomputed from the client object

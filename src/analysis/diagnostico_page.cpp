@@ -12,6 +12,7 @@
 #include "platform/files/file_actions.h"
 #include "platform/ui/flow_layout.h"
 #include "platform/ui/toast.h"
+#include "platform/ui/wrapped_text_label.h"
 #include "platform/user_file_context.h"
 
 #include <QCheckBox>
@@ -68,6 +69,9 @@ DiagnosticoPage::DiagnosticoPage(const Services &services, ClientePtr cliente, i
     buildHeader();
     m_body = new QWidget;
     m_body->setObjectName(QStringLiteral("diagnosticoBody"));
+    m_bodyColumn = new QVBoxLayout(m_body);
+    m_bodyColumn->setContentsMargins(0, 0, 0, 0);
+    m_bodyColumn->setSpacing(12);
     column()->addWidget(m_body);
     column()->addStretch(1);
     refresh();
@@ -112,9 +116,7 @@ void DiagnosticoPage::setShowAllMonths(bool on)
 
 QLabel *DiagnosticoPage::plain(const QString &text, QWidget *parent, const QString &objectName)
 {
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
+    auto *l = new WrappedTextLabel(text, parent);
     if (!objectName.isEmpty())
         l->setObjectName(objectName);
     return l;
@@ -211,30 +213,96 @@ void DiagnosticoPage::redraw()
     m_reportText = DiagnosticoReport::reportText(m_cliente->nome(), m_resultado, m_pedidoEm, Timestamp::now());
     syncHeader();
 
-    // A fresh body each time: the cards' lists change with the figures. The old one may hold the
-    // widget whose click led here, so it goes later, out of the page's children at once.
-    QWidget *old = m_body;
-    m_body = new QWidget;
-    m_body->setObjectName(QStringLiteral("diagnosticoBody"));
-    auto *col = new QVBoxLayout(m_body);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(12);
+    // The page is drawn again when it shows, when its years have been read and when the theme
+    // changes, mostly to the same cards (the year before's arrival changes only the comparison and
+    // the text): a card whose figures are the same is kept, as building and laying out the cards
+    // again costs several frames. A card's key holds every figure it shows, so a kept card never
+    // shows an old one.
+    const DiagnosticoResultado &r = m_resultado;
+    const auto shows = [](const std::function<void(DiagnosticoResultado &)> &take) {
+        DiagnosticoResultado k;
+        take(k);
+        return k;
+    };
+    struct Wanted {
+        QString name;
+        DiagnosticoResultado shows;
+        QString text;
+        std::function<QWidget *()> build;
+    };
+    std::vector<Wanted> wanted;
     if (m_showAllMonths)
-        col->addWidget(_todosAcumuladoTabela());
-    if (!m_resultado.alertas.empty())
-        col->addWidget(_alertasCard());
-    if (m_resultado.yoy)
-        col->addWidget(_yoyCard());
-    col->addWidget(_scoreCard());
-    col->addWidget(_kpisCard());
-    col->addWidget(_opinionsCard(true));
-    col->addWidget(_opinionsCard(false));
-    col->addWidget(_acoesCard());
-    col->addWidget(_textoCard());
-    delete column()->replaceWidget(old, m_body); // the old item is ours to delete
-    old->hide();
-    old->setParent(nullptr);
-    old->deleteLater();
+        wanted.push_back({QStringLiteral("mesesCard"), shows([&](auto &k) { k.meses = r.meses; }), {},
+                          [this] { return _todosAcumuladoTabela(); }});
+    if (!r.alertas.empty())
+        wanted.push_back({QStringLiteral("alertasCard"), shows([&](auto &k) { k.alertas = r.alertas; }), {},
+                          [this] { return _alertasCard(); }});
+    if (r.yoy)
+        wanted.push_back({QStringLiteral("yoyCard"), shows([&](auto &k) { k.yoy = r.yoy; }), {},
+                          [this] { return _yoyCard(); }});
+    const auto lights = [&](DiagnosticoResultado &k) {
+        k.semRentabilidade = r.semRentabilidade;
+        k.semLiquidez = r.semLiquidez;
+        k.semTesouraria = r.semTesouraria;
+        k.semCobrancas = r.semCobrancas;
+        k.semPessoas = r.semPessoas;
+        k.semGlobal = r.semGlobal;
+    };
+    wanted.push_back({QStringLiteral("scoreCard"), shows([&](auto &k) {
+                          lights(k);
+                          k.score = r.score;
+                          k.n.mes = r.n.mes;
+                      }),
+                      {}, [this] { return _scoreCard(); }});
+    wanted.push_back({QStringLiteral("kpisCard"), shows([&](auto &k) {
+                          lights(k);
+                          k.n = r.n;
+                      }),
+                      {}, [this] { return _kpisCard(); }});
+    wanted.push_back({QStringLiteral("sinaisCard"), shows([&](auto &k) { k.sinais = r.sinais; }), {},
+                      [this] { return _opinionsCard(true); }});
+    wanted.push_back({QStringLiteral("riscosCard"), shows([&](auto &k) {
+                          k.riscos = r.riscos;
+                          k.semGlobal = r.semGlobal;
+                      }),
+                      {}, [this] { return _opinionsCard(false); }});
+    wanted.push_back({QStringLiteral("acoesCard"), shows([&](auto &k) {
+                          k.acoes = r.acoes;
+                          k.recomendacoes = r.recomendacoes;
+                      }),
+                      {}, [this] { return _acoesCard(); }});
+    wanted.push_back({QStringLiteral("textoCard"), {}, m_reportText, [this] { return _textoCard(); }});
+
+    // Other colours or fonts: every card again.
+    const std::pair<QPalette, QFont> look(palette(), font());
+    const bool sameLook = look == m_look;
+    m_look = look;
+    std::vector<Card> cards;
+    for (Wanted &w : wanted) {
+        auto kept = std::find_if(m_cards.begin(), m_cards.end(), [&](const Card &c) {
+            return sameLook && c.widget && c.name == w.name && c.shows == w.shows && c.text == w.text;
+        });
+        if (kept != m_cards.end()) {
+            cards.push_back(std::move(*kept));
+            kept->widget = nullptr;
+        } else {
+            cards.push_back({w.name, std::move(w.shows), std::move(w.text), w.build()});
+        }
+    }
+    while (QLayoutItem *item = m_bodyColumn->takeAt(0))
+        delete item;
+    for (const Card &c : cards)
+        m_bodyColumn->addWidget(c.widget);
+    // A card not kept may hold the widget whose click led here: it goes later, out of the page's
+    // children at once.
+    for (Card &c : m_cards) {
+        if (QWidget *w = c.widget.data()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+    }
+    m_cards = std::move(cards);
 }
 
 QLabel *DiagnosticoPage::_sectionTitle(const QString &text, QWidget *parent)
@@ -606,7 +674,8 @@ QWidget *DiagnosticoPage::_textoCard()
                            .arg(S::css(S::text(this), 0.18)));
     auto *bl = new QVBoxLayout(box);
     bl->setContentsMargins(12, 10, 12, 10);
-    QLabel *text = plain(m_reportText, box, QStringLiteral("reportText"));
+    auto *text = new WrappedTextLabel(m_reportText, box);
+    text->setObjectName(QStringLiteral("reportText"));
     text->setFont(S::bodySmall(this));
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     bl->addWidget(text);

@@ -5,8 +5,14 @@
 #include "model/timestamp.h"
 #include "planning/demonstracoes_page.h"
 
+#include <QFont>
+#include <QPalette>
+#include <QPointer>
+
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -83,6 +89,17 @@ private:
     DiagnosticoResultado m_resultado;
     QString m_reportText;
     PlannerOpener m_plannerOpener;
+    // A card of the body with the figures it shows (the others left empty) or, for the text
+    // card, the text: kept while these stay the same.
+    struct Card {
+        QString name;
+        DiagnosticoResultado shows;
+        QString text;
+        QPointer<QWidget> widget;
+    };
+    std::vector<Card> m_cards;
+    // The colours and fonts the cards were built in.
+    std::pair<QPalette, QFont> m_look;
 
     QLabel *m_title = nullptr;
     QComboBox *m_tipo = nullptr;
@@ -91,6 +108,7 @@ private:
     QToolButton *m_printButton = nullptr;
     QCheckBox *m_switch = nullptr;
     QWidget *m_body = nullptr;
+    QVBoxLayout *m_bodyColumn = nullptr;
 };
 
 } // namespace folvarin

@@ -49,6 +49,8 @@ struct DiagnosticoMesScore {
     double ebitdaYtd = 0;
     double lucroYtd = 0;
     double caixa = 0;
+
+    friend bool operator==(const DiagnosticoMesScore &, const DiagnosticoMesScore &) = default;
 };
 
 } // namespace folvarin

@@ -14,6 +14,7 @@
 #include "planning/demonstracoes_title_bar.h"
 #include "platform/files/file_actions.h"
 #include "platform/ui/toast.h"
+#include "platform/ui/wrapped_text_label.h"
 #include "platform/user_file_context.h"
 
 #include <QCheckBox>
@@ -339,10 +340,8 @@ QWidget *RelatorioDigitalPage::buildTextCards()
     m_textCard->setObjectName(QStringLiteral("textCard"));
     auto *tv = new QVBoxLayout(m_textCard);
     tv->setContentsMargins(14, 12, 14, 12);
-    m_text = new QLabel(m_textCard);
+    m_text = new WrappedTextLabel(QString(), m_textCard);
     m_text->setObjectName(QStringLiteral("reportText"));
-    m_text->setTextFormat(Qt::PlainText);
-    m_text->setWordWrap(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(12);

@@ -316,7 +316,13 @@ void ClienteAnoLoader::Document::loadOne(Backend &backend, const QString &ownerI
 
 ClienteAnoLoader::ClienteAnoLoader(Backend *backend, PressupostosLoadRegistry *pressupostos,
                                    PessoalLoadRegistry *pessoal, QObject *parent)
-    : QObject(parent), m_backend(backend)
+    : ClienteAnoLoader(backend, pressupostos, pessoal, Options(), parent)
+{
+}
+
+ClienteAnoLoader::ClienteAnoLoader(Backend *backend, PressupostosLoadRegistry *pressupostos,
+                                   PessoalLoadRegistry *pessoal, Options options, QObject *parent)
+    : QObject(parent), m_backend(backend), m_options(options)
 {
     setObjectName(QStringLiteral("clienteAnoLoader"));
     if (pressupostos)
@@ -620,16 +626,18 @@ void ClienteAnoLoader::adoptSlice(const QPair<QString, int> &key, const std::sha
 {
     // A year of a thousand clients takes longer than a frame to read into them: the rest goes on
     // the next turn of the event loop, so the window keeps drawing.
-    constexpr qint64 kSliceNs = 8'000'000;
     QElapsedTimer slice;
     slice.start();
     const QString &table = key.first;
     const int ano = key.second;
+    int inSlice = 0;
     while (load->adoptRows && load->next < load->clientes.size()) {
-        if (load->next > 0 && slice.nsecsElapsed() >= kSliceNs) {
+        const bool sliceFull = m_options.clientsPerSlice > 0 && inSlice >= m_options.clientsPerSlice;
+        if (inSlice > 0 && (sliceFull || slice.nsecsElapsed() >= m_options.sliceNs)) {
             QTimer::singleShot(0, this, [this, key, load] { adoptSlice(key, load); });
             return;
         }
+        ++inSlice;
         const ClientePtr c = load->clientes[load->next++];
         for (int y : yearsRead(*load->document, *c, ano)) {
             if (load->document->isLoaded(*c, y))

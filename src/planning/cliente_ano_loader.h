@@ -73,9 +73,20 @@ public:
         virtual std::shared_ptr<YearReader> yearReader() { return nullptr; }
     };
 
+    // How a year's answer is put into its clients: a slice at a time, each on its own turn of the
+    // window's event loop, so the window keeps drawing while a thousand clients go in.
+    struct Options {
+        // A slice ends once it has run this long (after its first client).
+        qint64 sliceNs = 8'000'000;
+        // And after this many clients; 0: the time alone ends it.
+        int clientsPerSlice = 0;
+    };
+
     // The budget and the staff, on the session's registries (either may be null to leave it out).
     ClienteAnoLoader(Backend *backend, PressupostosLoadRegistry *pressupostos, PessoalLoadRegistry *pessoal,
                      QObject *parent = nullptr);
+    ClienteAnoLoader(Backend *backend, PressupostosLoadRegistry *pressupostos, PessoalLoadRegistry *pessoal,
+                     Options options, QObject *parent = nullptr);
     ~ClienteAnoLoader() override;
 
     // Adds a document (the wallet's, for one); a table already known is replaced.
@@ -124,6 +135,7 @@ private:
     QString errorText(const BackendError &error) const;
 
     Backend *m_backend;
+    const Options m_options;
     std::vector<std::shared_ptr<Document>> m_documents;
     // One year's select of one table on its way, with everyone waiting for it.
     QHash<QPair<QString, int>, std::shared_ptr<YearLoad>> m_yearLoads;

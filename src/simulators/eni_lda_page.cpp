@@ -6,6 +6,7 @@
 #include "platform/ui/page_stack.h"
 #include "platform/ui/toast.h"
 #include "platform/ui/ui_state.h"
+#include "platform/ui/wrapped_text_label.h"
 #include "simulators/eni_lda_icons.h"
 #include "simulators/eni_lda_report_actions.h"
 #include "simulators/eni_lda_saved_row.h"
@@ -520,10 +521,8 @@ QWidget *EniVsLdaPage::buildForm()
     }
 
     col->addWidget(_section(QStringLiteral("preview"), &in));
-    m_preview = new QLabel;
+    m_preview = new WrappedTextLabel;
     m_preview->setObjectName(QStringLiteral("reportPreview"));
-    m_preview->setTextFormat(Qt::PlainText);
-    m_preview->setWordWrap(true);
     m_preview->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_preview->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     QFont mono(QStringLiteral("Consolas"));

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -228,6 +229,78 @@ private Q_SLOTS:
         QCOMPARE(text(*page, QStringLiteral("miniValue_cashflow")), QStringLiteral("141,3%"));
         QCOMPARE(text(*page, QStringLiteral("yoyNote")),
                  QString::fromUtf8("Nota: comparação baseada no acumulado até ao mês selecionado (YTD)."));
+    }
+
+    // The page is drawn again when it shows, when its stored years have been read and when the
+    // theme changes: a card is built again only when what it shows has changed, and the cards keep
+    // their order.
+    void aCardIsBuiltAgainOnlyWhenWhatItShowsChanged()
+    {
+        const ClientePtr c = statementsFixtureTwoYears();
+        DiagnosticoPage *page = open(c);
+        QVERIFY(page);
+        const QStringList names = {QStringLiteral("alertasCard"), QStringLiteral("yoyCard"),
+                                   QStringLiteral("scoreCard"),   QStringLiteral("kpisCard"),
+                                   QStringLiteral("sinaisCard"),  QStringLiteral("riscosCard"),
+                                   QStringLiteral("acoesCard"),   QStringLiteral("textoCard")};
+        const auto cards = [&] {
+            QHash<QString, QPointer<QWidget>> out;
+            for (const QString &n : names)
+                out.insert(n, page->findChild<QWidget *>(n));
+            return out;
+        };
+        // The body's cards in order, each once.
+        const auto order = [&] {
+            QStringList out;
+            for (const QString &n : names) {
+                if (page->findChildren<QWidget *>(n).size() != 1)
+                    out << QStringLiteral("%1 found %2 times").arg(n).arg(page->findChildren<QWidget *>(n).size());
+            }
+            QLayout *column = page->findChild<QWidget *>(QStringLiteral("diagnosticoBody"))->layout();
+            for (int i = 0; i < column->count(); ++i)
+                out << column->itemAt(i)->widget()->objectName();
+            return out;
+        };
+        const auto first = cards();
+        for (const QString &n : names)
+            QVERIFY2(first.value(n), qPrintable(n));
+        QCOMPARE(order(), names);
+
+        page->hide();
+        page->show();
+        page->refresh();
+        settle();
+        for (const QString &n : names) {
+            QVERIFY2(first.value(n), qPrintable(n));
+            QCOMPARE(page->findChild<QWidget *>(n), first.value(n).data());
+        }
+        QCOMPARE(text(*page, QStringLiteral("miniValue_receita")), QStringLiteral("70,8%"));
+
+        // The year before's budget read meanwhile: only the comparison and the text are drawn again.
+        c->pressupostosPorAnoMes()[2025][2].emplace_back(QStringLiteral("lido"), T::receita, QStringLiteral("Lida"),
+                                                          3000.0, Timestamp::fromParts(2025, 2, 1, 9, 0, 0));
+        page->refresh();
+        settle();
+        for (const QString &n : names) {
+            QWidget *now = page->findChild<QWidget *>(n);
+            QVERIFY2(now, qPrintable(n));
+            const bool changed = n == QStringLiteral("yoyCard") || n == QStringLiteral("textoCard");
+            QVERIFY2(changed ? !first.value(n) : now == first.value(n).data(), qPrintable(n));
+        }
+        QCOMPARE(order(), names);
+        QCOMPARE(text(*page, QStringLiteral("miniValue_receita")), QStringLiteral("36,7%"));
+        QCOMPARE(text(*page, QStringLiteral("reportText")), page->reportText());
+        QVERIFY(page->reportText().contains(QStringLiteral("- Receita YTD: 36,7%")));
+
+        // The other theme: every card in its colours.
+        const auto second = cards();
+        applyTestTheme(true);
+        QTRY_VERIFY(std::none_of(second.cbegin(), second.cend(), [](const QPointer<QWidget> &w) { return bool(w); }));
+        for (const QString &n : names)
+            QVERIFY2(page->findChild<QWidget *>(n), qPrintable(n));
+        QCOMPARE(order(), names);
+        QCOMPARE(text(*page, QStringLiteral("miniValue_receita")), QStringLiteral("36,7%"));
+        applyTestTheme(false);
     }
 
     void monthTable()

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QtTest>
 
@@ -63,6 +64,16 @@ QStringList settledTexts(QWidget *page)
     return last;
 }
 
+// The texts with the time each report stamps on itself ("Gerado em: 2026-03-10 08:15") set
+// aside: the same page opened again a moment later may fall in the next minute.
+QStringList withoutTimes(QStringList texts)
+{
+    static const QRegularExpression time(QStringLiteral("\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}"));
+    for (QString &t : texts)
+        t.replace(time, QStringLiteral("<time>"));
+    return texts;
+}
+
 } // namespace
 
 // A page open when the language switches shows what the same page opened in the new language
@@ -100,7 +111,7 @@ private Q_SLOTS:
         QVERIFY(fresh);
         const QStringList inEn = settledTexts(fresh);
         QVERIFY(inPt != inEn || number == 11); // the diagnosis is Portuguese in both languages
-        QCOMPARE(switched, inEn);
+        QCOMPARE(withoutTimes(switched), withoutTimes(inEn));
     }
 
     void attachmentsPageAfterTheSwitch()

@@ -1,9 +1,10 @@
 #include "model/json_text.h"
 #include "test_main.h"
 
-#include <QElapsedTimer>
 #include <QtTest>
 
+#include <algorithm>
+#include <ctime>
 #include <functional>
 #include <limits>
 
@@ -167,10 +168,13 @@ private Q_SLOTS:
     }
 
     // The depth check costs little next to the parse itself, however many objects the array holds.
+    // Both are timed in processor time, in turns: a busy machine that takes the processor away in
+    // the middle of one leaves their ratio alone, which wall time would not.
     void largeArraysReadInLinearTime()
     {
-        // Enough for the old rescan to cost a hundred times the parse; the benchmark takes 80 000.
-        const int kObjects = 10000;
+        // Enough for the old rescan of the array after each object to cost some sixty times the
+        // parse (the benchmark takes 80 000); the check and the parse cost about twice the parse.
+        const int kObjects = 20000;
         QByteArray text = "[";
         for (int i = 0; i < kObjects; ++i) {
             if (i)
@@ -178,24 +182,25 @@ private Q_SLOTS:
             text += "{\"id\":\"c" + QByteArray::number(i) + "\",\"nome\":\"Cliente\",\"anos\":[2025,2026],\"v\":1.5}";
         }
         text += ']';
-        const auto best = [](const std::function<void()> &run) {
-            qint64 fastest = std::numeric_limits<qint64>::max();
-            for (int i = 0; i < 3; ++i) {
-                QElapsedTimer clock;
-                clock.start();
-                run();
-                fastest = std::min(fastest, clock.nsecsElapsed());
-            }
-            return fastest;
+        const auto cpu = [](const std::function<void()> &run) {
+            const std::clock_t start = std::clock();
+            run();
+            return std::clock() - start;
         };
         std::optional<Json> read;
-        const qint64 limited = best([&] { read = parseJsonLimited(text); });
+        std::clock_t limited = std::numeric_limits<std::clock_t>::max();
+        std::clock_t plain = std::numeric_limits<std::clock_t>::max();
+        for (int i = 0; i < 3; ++i) {
+            limited = std::min(limited, cpu([&] { read = parseJsonLimited(text); }));
+            plain = std::min(plain, cpu([&] { benchmarkSink = Json::parse(text.begin(), text.end()).size(); }));
+        }
         QVERIFY(read && read->is_array());
         QCOMPARE(read->size(), size_t(kObjects));
         QCOMPARE(read->back().at("id").get<std::string>(), "c" + std::to_string(kObjects - 1));
-        const qint64 plain = best([&] { benchmarkSink = Json::parse(text.begin(), text.end()).size(); });
-        QVERIFY2(limited < 3 * plain, qPrintable(QStringLiteral("%1 ms against %2 ms for a plain parse")
-                                                     .arg(limited / 1e6).arg(plain / 1e6)));
+        // The margin is for the processor's caches and clock, shared with whatever else runs.
+        const auto ms = [](std::clock_t t) { return 1000.0 * double(t) / CLOCKS_PER_SEC; };
+        QVERIFY2(limited < 15 * std::max<std::clock_t>(plain, 1),
+                 qPrintable(QStringLiteral("%1 ms against %2 ms for a plain parse").arg(ms(limited)).arg(ms(plain))));
     }
 };
 

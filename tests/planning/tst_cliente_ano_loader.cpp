@@ -13,6 +13,7 @@
 #include "stored_years.h"
 #include "test_main.h"
 
+#include <QHash>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -166,19 +167,32 @@ private Q_SLOTS:
         QVERIFY(m_budget->find(*alfa, kAno)->acceptsEdits());
     }
 
-    // A year of many clients is put into them a slice at a time: the window's event loop turns
-    // between slices (a page may see some clients read and others not yet), and a caller asking
-    // meanwhile waits for the same answer instead of sending another select.
+    // A year of many clients is put into them a slice at a time, each slice on its own turn of the
+    // window's event loop: between slices the window runs (a page may see some clients read and
+    // others not yet), the clients go in in the list's order, and a caller asking meanwhile waits for
+    // the same answer instead of sending another select. Slices of two clients make that visible
+    // however fast the machine reads.
+    void aLargeYearIsReadInSlices_data()
+    {
+        QTest::addColumn<bool>("documentsAsJson");
+        // Documents that come as JSON are read into the clients here, on the window's thread.
+        QTest::newRow("documents as JSON") << true;
+        QTest::newRow("documents read by the store") << false;
+    }
     void aLargeYearIsReadInSlices()
     {
-        // Documents that come as JSON are read into the clients here, on the window's thread: the
-        // costly adoption (read where the rows are, 40 clients go in within one slice).
-        m_store->setDocumentsAsJson(true);
+        QFETCH(bool, documentsAsJson);
+        constexpr int kPerSlice = 2;
+        constexpr int kClientes = 7;
+        ClienteAnoLoader::Options options;
+        options.clientsPerSlice = kPerSlice;
+        m_loader = std::make_unique<ClienteAnoLoader>(m_store.get(), m_budget.get(), m_staff.get(), options);
+        m_store->setDocumentsAsJson(documentsAsJson);
         std::vector<ClientePtr> cs;
         Json budgetRows = Json::array();
         Json staffRows = Json::array();
         const QString owner = m_store->currentSession()->userId;
-        for (int k = 0; k < 40; ++k) {
+        for (int k = 0; k < kClientes; ++k) {
             const QString id = QStringLiteral("big%1").arg(k);
             ClienteYearBuilder b(kAno, id, QStringLiteral("Cliente %1").arg(k));
             for (int m = 1; m <= 12; ++m) {
@@ -197,34 +211,64 @@ private Q_SLOTS:
         }
         QVERIFY(m_store->upsertNow(kBudget, budgetRows, QStringLiteral("owner_id,cliente_id,ano")).ok());
         QVERIFY(m_store->upsertNow(kStaff, staffRows, QStringLiteral("owner_id,cliente_id,ano")).ok());
+        // The list's order is not the rows' order.
+        std::reverse(cs.begin(), cs.end());
         m_store->clearSelects();
-        auto loaded = [&] {
-            return int(std::count_if(cs.begin(), cs.end(), [&](const ClientePtr &c) { return m_loader->isLoaded(*c, kAno); }));
+        auto loaded = [&](const QString &table) {
+            return int(std::count_if(cs.begin(), cs.end(),
+                                     [&](const ClientePtr &c) { return m_loader->isLoaded(*c, kAno, {table}); }));
         };
-        bool sawPartial = false;
+        // Each table's clients read so far, at every turn the window's thread gets.
+        QHash<QString, QList<int>> seen;
+        bool inListOrder = true;
         std::optional<Result2> joined;
+        int loadedWhenJoined = -1;
         QObject ctx;
         QTimer turn;
         connect(&turn, &QTimer::timeout, this, [&] {
-            // The clients are read in list order.
-            if (!sawPartial && m_loader->isLoaded(*cs.front(), kAno) && !m_loader->isLoaded(*cs.back(), kAno)) {
-                sawPartial = true;
-                m_loader->ensureYearLoaded(cs, kAno, &ctx, [&](bool ok, const QString &e) { joined = Result2{ok, e}; });
+            for (const QString &table : {kBudget, kStaff}) {
+                const int n = loaded(table);
+                // Those read are the first of the list.
+                for (int i = 0; i < kClientes; ++i)
+                    inListOrder = inListOrder && m_loader->isLoaded(*cs[size_t(i)], kAno, {table}) == (i < n);
+                if (seen[table].isEmpty() || seen[table].back() != n)
+                    seen[table].append(n);
+            }
+            const int budget = loaded(kBudget);
+            if (!joined && loadedWhenJoined < 0 && budget > 0 && budget < kClientes) {
+                loadedWhenJoined = 0;
+                m_loader->ensureYearLoaded(cs, kAno, &ctx, [&](bool ok, const QString &e) {
+                    joined = Result2{ok, e};
+                    loadedWhenJoined = loaded(kBudget);
+                });
             }
         });
         turn.start(0);
-        // A busy machine with the sanitisers reads this year slowly.
-        const auto r = waitYear(cs, 120000);
+        const auto r = waitYear(cs);
         turn.stop();
         QVERIFY(r && r->ok);
-        QVERIFY(sawPartial);
-        QTRY_VERIFY_WITH_TIMEOUT(joined.has_value(), 60000);
+        QVERIFY(inListOrder);
+        for (const QString &table : {kBudget, kStaff}) {
+            const QList<int> &counts = seen.value(table);
+            QVERIFY2(counts.size() >= 2 && counts.back() == kClientes, qPrintable(table));
+            // The window had its turn after every slice: never more than a slice's clients apart.
+            for (qsizetype i = 1; i < counts.size(); ++i)
+                QVERIFY2(counts[i] > counts[i - 1] && counts[i] - counts[i - 1] <= kPerSlice, qPrintable(table));
+            QVERIFY2(std::any_of(counts.begin(), counts.end(), [](int n) { return n > 0 && n < kClientes; }),
+                     qPrintable(table));
+        }
+        // The caller who asked during the load was answered with it, once the whole year was in.
+        QVERIFY(loadedWhenJoined >= 0);
+        QTRY_VERIFY_WITH_TIMEOUT(joined.has_value(), 10000);
         QVERIFY(joined->ok);
-        QCOMPARE(loaded(), int(cs.size()));
+        QCOMPARE(loadedWhenJoined, kClientes);
+        QCOMPARE(loaded(kBudget), kClientes);
+        QCOMPARE(loaded(kStaff), kClientes);
         QCOMPARE(m_store->selectCount(kBudget), 1);
         QCOMPARE(m_store->selectCount(kStaff), 1);
-        QCOMPARE(_sumTipo(_pressupostosYTD(*cs.back(), kAno, 12), PressupostoTipo::receita), 12 * 450.0 + 10 * 78.0);
-        QCOMPARE(cs.back()->pessoalPorAno().at(kAno).front()->precoBase, 1039.0);
+        QCOMPARE(_sumTipo(_pressupostosYTD(*cs.front(), kAno, 12), PressupostoTipo::receita), 12 * 450.0 + 10 * 78.0);
+        QCOMPARE(cs.front()->pessoalPorAno().at(kAno).front()->precoBase, 1000.0 + kClientes - 1);
+        QCOMPARE(cs.back()->pessoalPorAno().at(kAno).front()->precoBase, 1000.0);
     }
 
     // The year read where the rows are read, straight into items and employees, is the year its

@@ -70,7 +70,12 @@ public:
         o.dataDir = m_dir.filePath(QStringLiteral("local"));
         o.passwordIterations = kIterations;
         o.contactRecipient = QStringLiteral("support@example.test");
-        return std::make_unique<EmbeddedBackend>(o, secrets);
+        auto backend = std::make_unique<EmbeddedBackend>(o, secrets);
+        // Its store open (the first one making the database) before the next backend opens the same
+        // folder: two connections making one fresh database at once can refuse each other's first
+        // call with "database is locked", more often the busier the machine.
+        (void)backend->openError();
+        return backend;
     }
 
     QString outbox() const
