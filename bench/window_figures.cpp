@@ -101,7 +101,7 @@ int prepare(const QString &folder, int n)
                                                   Timestamp::now()));
     }
     // The year before's budget of the clients whose tools are opened, for their comparisons.
-    for (const ClientePtr &c : bench::syntheticAccounts(std::min(n, kToolClients + 1), kAno - 1, 15, 5)) {
+    for (const ClientePtr &c : test::syntheticAccounts(std::min(n, kToolClients + 1), kAno - 1, 15, 5)) {
         if (c->id() != QStringLiteral("c0"))
             budget.push_back(PressupostosDocument::buildRow(
                 owner, c->id(), kAno - 1,
