@@ -91,7 +91,7 @@ private:
     {
         QSignalSpy finished(m_form, &ContactEmailForm::sendFinished);
         m_form->sendButton()->click();
-        if (finished.isEmpty() && !finished.wait(5000))
+        if (finished.isEmpty() && !finished.wait(kWorkWaitMs))
             return false;
         return finished.at(0).at(0).toBool();
     }
@@ -504,7 +504,7 @@ private Q_SLOTS:
         QTest::qWait(30);
         QVERIFY(!grabToPng(m_window.get(), QStringLiteral("contact_form_sending_light")).isEmpty());
         AppTheme::apply(true);
-        QVERIFY(finished.wait(5000));
+        QVERIFY(finished.wait(kWorkWaitMs));
         QCOMPARE(finished.at(0).at(0).toBool(), false);
         QCOMPARE(currentToastText(m_page), QStringLiteral("Erro ao enviar. Tente novamente. (Sem resposta em 20 segundos.)"));
         QCOMPARE(m_form->sendButton()->text(), QStringLiteral("Enviar"));

@@ -312,7 +312,7 @@ private Q_SLOTS:
         const QString password = QStringLiteral("  cifra-da-visita  ");
         page->createButton()->click();
         QVERIFY(BackupPageFixture::answerBackupPassword(password));
-        QVERIFY(done.count() > 1 || done.wait(30000));
+        QVERIFY(done.count() > 1 || done.wait(kWorkWaitMs));
         const QString path = page->statusMessage().section(QLatin1Char('\n'), 1);
         const QByteArray bytes = readAll(path);
         QVERIFY(BackupEnvelope::isEnvelope(Json::parse(bytes.toStdString())));
@@ -692,7 +692,7 @@ private Q_SLOTS:
 
         again->setText(QStringLiteral("cifra-do-dia-1"));
         d->findChild<QPushButton *>(QStringLiteral("backupPasswordOk"))->click();
-        QVERIFY(done.count() || done.wait(30000));
+        QVERIFY(done.count() || done.wait(kWorkWaitMs));
         const QByteArray bytes = readAll(page->statusMessage().section(QLatin1Char('\n'), 1));
         QVERIFY2(!bytes.isEmpty(), qPrintable(page->statusMessage()));
         QVERIFY(BackupEnvelope::decrypt(QString::fromUtf8(bytes), QStringLiteral("cifra-do-dia-1")).ok);
@@ -722,7 +722,7 @@ private Q_SLOTS:
         // A wrong password and a changed tag look alike to the cipher: the message names both.
         page->_importBackupFromPath(path);
         QVERIFY(BackupPageFixture::answerBackupPassword(QStringLiteral("nao-e-esta")));
-        QVERIFY(done.count() > 1 || done.wait(30000));
+        QVERIFY(done.count() > 1 || done.wait(kWorkWaitMs));
         QCOMPARE(page->statusMessage(), QStringLiteral("Import failed: Exception: Wrong password or damaged file."));
         QVERIFY(m_fx->storedRows().empty());
         Json changed = Json::parse(sealed.text.toStdString());
@@ -734,21 +734,21 @@ private Q_SLOTS:
         page->setLang(AppLang::pt);
         page->_importBackupFromPath(tampered);
         QVERIFY(BackupPageFixture::answerBackupPassword(password));
-        QVERIFY(done.count() > 2 || done.wait(30000));
+        QVERIFY(done.count() > 2 || done.wait(kWorkWaitMs));
         QCOMPARE(page->statusMessage(), QStringLiteral("Falhou a importação: Exception: Password errada ou ficheiro danificado."));
         // Deciphered but not a backup: the reader's text stays.
         const BackupEnvelope::Outcome notABackup = BackupEnvelope::encrypt(QStringLiteral("[1, 2]"), password);
         const QString list = m_fx->writeFile(QStringLiteral("folvarin_backup_l.folvarin.json"), notABackup.text.toUtf8());
         page->_importBackupFromPath(list);
         QVERIFY(BackupPageFixture::answerBackupPassword(password));
-        QVERIFY(done.count() > 3 || done.wait(30000));
+        QVERIFY(done.count() > 3 || done.wait(kWorkWaitMs));
         QCOMPARE(page->statusMessage(), QStringLiteral("Falhou a importação: Exception: Falha ao ler o backup desencriptado."));
         page->setLang(AppLang::en);
 
         page->_importBackupFromPath(path);
         QVERIFY(BackupPageFixture::answerBackupPassword(password));
         QVERIFY(BackupPageFixture::answerImport(true));
-        QVERIFY(done.count() > 4 || done.wait(30000));
+        QVERIFY(done.count() > 4 || done.wait(kWorkWaitMs));
         QCOMPARE(page->statusMessage(), QStringLiteral("Import completed. Clients restored/updated: 1"));
         QCOMPARE(m_fx->storedRows().at(0).at("nome"), Json("Encriptado Ç"));
     }

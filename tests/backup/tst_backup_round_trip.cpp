@@ -149,7 +149,7 @@ private Q_SLOTS:
         QVERIFY(BackupPageFixture::answerImport(true, false, &summary));
         QVERIFY(summary.contains(QStringLiteral("Clientes no backup: 3")));
         QVERIFY(summary.contains(QStringLiteral("Anos incluídos: 2024, 2025, 2026")));
-        QVERIFY(done.count() || done.wait(30000));
+        QVERIFY(done.count() || done.wait(kWorkWaitMs));
         QCOMPARE(page->statusMessage(), QStringLiteral("Importação concluída. Clientes restaurados/atualizados: 3"));
         QVERIFY(!visibleDialog(QStringLiteral("backupPasswordDialog")));
         QCOMPARE(fx.reloads, 1);

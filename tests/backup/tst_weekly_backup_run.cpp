@@ -67,7 +67,7 @@ class TestWeeklyBackupRun : public QObject
     {
         std::optional<AutoBackupOutcome> out;
         m_run->run([&](AutoBackupOutcome o) { out = o; });
-        (void)QTest::qWaitFor([&] { return out.has_value(); }, 30000);
+        (void)QTest::qWaitFor([&] { return out.has_value(); }, kWorkWaitMs);
         return out.value_or(AutoBackupOutcome{AutoBackupOutcome::Kind::Failed, std::nullopt, QStringLiteral("no answer")});
     }
 

@@ -16,6 +16,7 @@
 #include "shell_password_step.h"
 #include "shell_store_backend.h"
 #include "shell_ui_helpers.h"
+#include "test_main.h"
 #include "test_preferences.h"
 
 #include <QCheckBox>
@@ -135,7 +136,7 @@ public:
 
     // Waits for one of the page's "finished" signals after `start` ran.
     template<typename Signal, typename Start>
-    bool runAndWait(Signal signal, Start start, int timeoutMs = 30000)
+    bool runAndWait(Signal signal, Start start, int timeoutMs = kWorkWaitMs)
     {
         QSignalSpy spy(page, signal);
         start();

@@ -13,6 +13,11 @@ using TestMain = int (*)(int argc, char **argv);
 
 bool registerTestMain(const char *name, TestMain main);
 
+// How long a test waits for work it started to end (an answer, a backup enciphered with its key
+// derived from a password): only a test that fails waits this long, and a busy machine running
+// the sanitised build takes many times what a quiet one does.
+inline constexpr int kWorkWaitMs = 120000;
+
 // The first argument removed, then the test registered under it run; 2 when there is none.
 int runRegisteredTest(int argc, char **argv);
 
