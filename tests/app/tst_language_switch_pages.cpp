@@ -11,6 +11,8 @@
 #include <QTabBar>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace tst_language_switch_pages {
 
 using namespace folvarin;
@@ -50,18 +52,39 @@ QStringList shownTexts(QWidget *page)
     return out;
 }
 
-// The texts once the page has stopped changing them (its loads ended): two readings 200 ms apart agree.
+// A page still reading its stored data says so ("A carregar…", "Loading…").
+bool saysLoading(const QStringList &texts)
+{
+    static const QRegularExpression loading(QStringLiteral("A carregar|Loading"));
+    return std::any_of(texts.begin(), texts.end(), [](const QString &t) { return t.contains(loading); });
+}
+
+// The texts once the page has stopped changing them: its loads ended (on a busy machine a load can
+// show its line unchanged for longer than two readings apart) and two readings 200 ms apart agree.
 QStringList settledTexts(QWidget *page)
 {
     QStringList last = shownTexts(page);
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < 300; ++i) {
         QTest::qWait(200);
         const QStringList now = shownTexts(page);
-        if (now == last)
+        if (now == last && !saysLoading(now))
             return now;
         last = now;
     }
     return last;
+}
+
+// What one list shows and the other does not, for the failure's message.
+QString differences(const QStringList &a, const QStringList &b)
+{
+    QStringList out;
+    for (const QString &t : a)
+        if (!b.contains(t))
+            out << QStringLiteral("only after the switch: ") + t;
+    for (const QString &t : b)
+        if (!a.contains(t))
+            out << QStringLiteral("only when opened anew: ") + t;
+    return out.join(QStringLiteral("; "));
 }
 
 // The texts with the time each report stamps on itself ("Gerado em: 2026-03-10 08:15") set
@@ -111,7 +134,8 @@ private Q_SLOTS:
         QVERIFY(fresh);
         const QStringList inEn = settledTexts(fresh);
         QVERIFY(inPt != inEn || number == 11); // the diagnosis is Portuguese in both languages
-        QCOMPARE(withoutTimes(switched), withoutTimes(inEn));
+        QVERIFY2(withoutTimes(switched) == withoutTimes(inEn),
+                 qPrintable(differences(withoutTimes(switched), withoutTimes(inEn))));
     }
 
     void attachmentsPageAfterTheSwitch()
