@@ -6,6 +6,7 @@
 #include "backup/backup_settings_store.h"
 #include "backup/base_folder_move.h"
 #include "backup/client_attachments.h"
+#include "folder_move_files.h"
 #include "model/export/attachment_paths.h"
 #include "model/export/export_paths.h"
 #include "platform/preferences.h"
@@ -35,7 +36,6 @@ using namespace folvarin::test;
 namespace {
 
 const QString kEmail = QStringLiteral("marta@example.com");
-const QString kOtherDisk = QStringLiteral("/dev/shm");
 constexpr qint64 kLargeBytes = 12 * 1024 * 1024;
 
 struct ClientYear {
@@ -52,75 +52,20 @@ const ClientYear kClientYears[] = {
 
 UserFileContext contextIn(const QString &home, const QString &setting)
 {
-    UserFileContext ctx;
-    ctx.email = kEmail;
-    ctx.homeDir = home;
-    ctx.documentsDir = home + QStringLiteral("/Documents");
-    ctx.backupFolderSetting = setting;
-    return ctx;
-}
-
-struct Facts {
-    QByteArray sha;
-    qint64 size = -1;
-    int mode = 0;
-    qint64 mtimeNs = 0;
-    bool operator==(const Facts &o) const
-    {
-        return sha == o.sha && size == o.size && mode == o.mode && mtimeNs == o.mtimeNs;
-    }
-};
-
-std::optional<Facts> factsOf(const QString &path)
-{
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return std::nullopt;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&f);
-    return Facts{hash.result(), qint64(st.st_size), int(st.st_mode & 07777),
-                 qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+    return userFilesIn(home, setting, kEmail);
 }
 
 // Every file under `root`, by its path below it.
-QMap<QString, Facts> filesUnder(const QString &root)
+QMap<QString, FileFacts> filesUnder(const QString &root)
 {
-    QMap<QString, Facts> out;
+    QMap<QString, FileFacts> out;
     QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString p = it.next();
-        if (const std::optional<Facts> f = factsOf(p))
-            out.insert(QDir(root).relativeFilePath(p), *f);
+        if (const FileFacts f = factsOf(p); f.exists && !f.link)
+            out.insert(QDir(root).relativeFilePath(p), f);
     }
     return out;
-}
-
-QStringList temporaries(const QString &root)
-{
-    QStringList out;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString p = it.next();
-        if (p.contains(QLatin1String(".folvarin-move-")))
-            out << p;
-    }
-    return out;
-}
-
-void makeFile(const QString &path, const QByteArray &bytes, int mode, qint64 secs)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-    f.close();
-    const timespec times[2] = {{secs, 0}, {secs, 250000000 + (secs % 1000) * 1000}};
-    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
-    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
 }
 
 QByteArray bytesFor(const QString &name, qint64 size)
@@ -195,7 +140,7 @@ class TestFolderMoveKill : public QObject
         QTemporaryDir work;
         std::unique_ptr<QTemporaryDir> other;
         QString home, oldBase, newBase, oldUser, newUser;
-        QMap<QString, Facts> before;
+        QMap<QString, FileFacts> before;
         QStringList listedBefore;
     };
 
@@ -322,8 +267,8 @@ private Q_SLOTS:
         QVERIFY2(journal.startsWith(fx.newUser), qPrintable(journal));
         QVERIFY(QFileInfo::exists(journal));
         // Nothing is lost at the moment of the kill: each file is whole in one place at least.
-        const QMap<QString, Facts> oldNow = filesUnder(fx.oldUser);
-        QMap<QString, Facts> newNow = filesUnder(fx.newUser);
+        const QMap<QString, FileFacts> oldNow = filesUnder(fx.oldUser);
+        QMap<QString, FileFacts> newNow = filesUnder(fx.newUser);
         QCOMPARE(newNow.remove(FolderMoveJournal::fileName()), qsizetype(1));
         int inBoth = 0;
         for (auto it = fx.before.cbegin(); it != fx.before.cend(); ++it) {
@@ -332,10 +277,10 @@ private Q_SLOTS:
         }
         // The kill came where it was asked to.
         if (stage == QLatin1String("copying")) {
-            QCOMPARE(temporaries(fx.newBase).size(), 1);
-            QVERIFY(QFileInfo(temporaries(fx.newBase).first()).size() < kLargeBytes);
+            QCOMPARE(moveLeftovers(fx.newBase).size(), 1);
+            QVERIFY(QFileInfo(moveLeftovers(fx.newBase).first()).size() < kLargeBytes);
         } else {
-            QCOMPARE(temporaries(fx.newBase), QStringList());
+            QCOMPARE(moveLeftovers(fx.newBase), QStringList());
         }
         QCOMPARE(inBoth, stage == QLatin1String("committed") ? 1 : 0);
         if (stage == QLatin1String("moved"))
@@ -354,9 +299,9 @@ private Q_SLOTS:
 
         // Every file whole, in the new place only, dates and permissions kept, and listed from there.
         QCOMPARE(filesUnder(fx.newUser), fx.before);
-        QCOMPARE(filesUnder(fx.oldUser), (QMap<QString, Facts>()));
-        QCOMPARE(temporaries(fx.newBase), QStringList());
-        QCOMPARE(temporaries(fx.oldBase), QStringList());
+        QCOMPARE(filesUnder(fx.oldUser), (QMap<QString, FileFacts>()));
+        QCOMPARE(moveLeftovers(fx.newBase), QStringList());
+        QCOMPARE(moveLeftovers(fx.oldBase), QStringList());
         QCOMPARE(listed(fx.home, storedSetting()), fx.listedBefore);
         QVERIFY(AttachmentPaths::resolveUserAnexosRoot(contextIn(fx.home, storedSetting())).path.startsWith(fx.newBase));
         QVERIFY(BaseFolderMove::describe(r, true).startsWith(QStringLiteral("A mudança de pasta interrompida foi concluída.")));
@@ -380,14 +325,14 @@ private Q_SLOTS:
         const FolderMoveJournal::Entry &e = journal->files[size_t(index)];
         const QString original = journal->trees[size_t(e.tree)].from + QLatin1Char('/') + e.path;
         const QString copy = journal->trees[size_t(e.tree)].to + QLatin1Char('/') + e.path;
-        QVERIFY(factsOf(copy));
+        QVERIFY(factsOf(copy).exists);
         {
             QFile f(original);
             QVERIFY(f.open(QIODevice::Append));
             f.write("mudou depois");
         }
-        const std::optional<Facts> changed = factsOf(original);
-        const std::optional<Facts> copied = factsOf(copy);
+        const FileFacts changed = factsOf(original);
+        const FileFacts copied = factsOf(copy);
 
         const BaseFolderMove::Result r = BaseFolderMove::resumePending();
         QCOMPARE(int(r.status), int(BaseFolderMove::Status::moved));
@@ -398,7 +343,7 @@ private Q_SLOTS:
         QVERIFY(BaseFolderMove::describe(r, true).contains(QDir::toNativeSeparators(original)));
         QCOMPARE(filesUnder(fx.newUser).size(), fx.before.size());
         QCOMPARE(filesUnder(fx.oldUser).size(), 1);
-        QCOMPARE(temporaries(fx.newBase), QStringList());
+        QCOMPARE(moveLeftovers(fx.newBase), QStringList());
     }
 };
 

@@ -6,6 +6,7 @@
 #include "backup/backup_settings_store.h"
 #include "backup/base_folder_move.h"
 #include "backup/client_attachments.h"
+#include "folder_move_files.h"
 #include "model/export/attachment_paths.h"
 #include "model/export/export_paths.h"
 #include "ordinary_user.h"
@@ -30,16 +31,10 @@ using namespace folvarin::test;
 namespace {
 
 const QString kEmail = QStringLiteral("marta@example.com");
-const QString kOtherDisk = QStringLiteral("/dev/shm");
 
 UserFileContext contextIn(const QString &home, const QString &setting)
 {
-    UserFileContext ctx;
-    ctx.email = kEmail;
-    ctx.homeDir = home;
-    ctx.documentsDir = home + QStringLiteral("/Documents");
-    ctx.backupFolderSetting = setting;
-    return ctx;
+    return userFilesIn(home, setting, kEmail);
 }
 
 QByteArray readAll(const QString &path)

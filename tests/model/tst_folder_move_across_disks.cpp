@@ -1,6 +1,7 @@
 // The user's files moved to a folder on another file system (here /dev/shm, a tmpfs) and on the same
 // one: each arrives whole with its dates and permissions, a link stays a link, and a file written to
 // while it is copied is never removed unless its copy has every change.
+#include "folder_move_files.h"
 #include "model/export/user_folder_move.h"
 #include "test_main.h"
 
@@ -18,84 +19,9 @@
 namespace tst_folder_move_across_disks {
 
 using namespace folvarin;
+using namespace folvarin::test;
 
 namespace {
-
-const QString kOtherDisk = QStringLiteral("/dev/shm");
-
-struct Facts {
-    QByteArray sha;
-    qint64 size = -1;
-    int mode = 0;
-    qint64 mtimeNs = 0;
-    bool link = false;
-    QString linkTo;
-    bool operator==(const Facts &o) const
-    {
-        return sha == o.sha && size == o.size && mode == o.mode && mtimeNs == o.mtimeNs && link == o.link
-            && linkTo == o.linkTo;
-    }
-};
-
-char *toString(const Facts &f)
-{
-    return qstrdup(QStringLiteral("%1 bytes, mode %2, mtime %3 ns%4")
-                       .arg(f.size)
-                       .arg(f.mode, 0, 8)
-                       .arg(f.mtimeNs)
-                       .arg(f.link ? QStringLiteral(", link to ") + f.linkTo : QString())
-                       .toUtf8()
-                       .constData());
-}
-
-Facts factsOf(const QString &path)
-{
-    Facts f;
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return f;
-    f.mode = int(st.st_mode & 07777);
-    f.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-    if (S_ISLNK(st.st_mode)) {
-        f.link = true;
-        char buffer[4096];
-        const ssize_t n = ::readlink(QFile::encodeName(path).constData(), buffer, sizeof buffer);
-        f.linkTo = n > 0 ? QFile::decodeName(QByteArray(buffer, int(n))) : QString();
-        return f;
-    }
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        f.sha = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
-        f.size = st.st_size;
-    }
-    return f;
-}
-
-// A file with these bytes, permissions and modification time (a past date with nanoseconds).
-void makeFile(const QString &path, const QByteArray &bytes, int mode, qint64 secs)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-    f.close();
-    const timespec times[2] = {{secs, 123456789}, {secs, 987654321}};
-    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
-    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
-}
-
-QStringList leftovers(const QString &root)
-{
-    QStringList out;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString p = it.next();
-        if (p.contains(QLatin1String(".folvarin-move-")))
-            out << p;
-    }
-    return out;
-}
 
 QByteArray pattern(qint64 size, char seed)
 {
@@ -178,7 +104,7 @@ private Q_SLOTS:
             {"Padaria_c1/2025/vazio.txt", 0, 0644, 1500000000},
             {"Talho_c2/2025/ENI_vs_LDA/relatorio.pdf", 70001, 0750, 1710000000},
         };
-        QHash<QString, Facts> before;
+        QHash<QString, FileFacts> before;
         char seed = 'a';
         for (const auto &f : files) {
             makeFile(from + QLatin1Char('/') + QLatin1String(f.rel), pattern(f.size, seed++), f.mode, f.secs);
@@ -194,7 +120,7 @@ private Q_SLOTS:
             QVERIFY(!QFileInfo::exists(from + QLatin1Char('/') + it.key()));
         }
         QVERIFY(!QFileInfo::exists(from));
-        QCOMPARE(leftovers(there->path()), QStringList());
+        QCOMPARE(moveLeftovers(there->path()), QStringList());
     }
 
     // A link is moved as the link it is: never followed, never turned into a copy of what it names.
@@ -208,7 +134,7 @@ private Q_SLOTS:
         const std::unique_ptr<QTemporaryDir> there = target(otherDisk);
         const QString outside = home.filePath(QStringLiteral("fora/contrato.pdf"));
         makeFile(outside, "contrato", 0600, 1650000000);
-        const Facts outsideBefore = factsOf(outside);
+        const FileFacts outsideBefore = factsOf(outside);
         const QString from = home.filePath(QStringLiteral("Anexos"));
         const QString to = there->filePath(QStringLiteral("Anexos"));
         makeFile(from + QStringLiteral("/c1/2025/fatura.pdf"), "fatura", 0644, 1650000100);
@@ -220,7 +146,7 @@ private Q_SLOTS:
                            QFile::encodeName(from + QStringLiteral("/c1/pasta_fora")).constData()), 0);
         const QStringList links{QStringLiteral("c1/2026/contrato.pdf"), QStringLiteral("c1/2026/relativo.pdf"),
                                 QStringLiteral("c1/2026/partido"), QStringLiteral("c1/pasta_fora")};
-        QHash<QString, Facts> before;
+        QHash<QString, FileFacts> before;
         for (const QString &l : links)
             before.insert(l, factsOf(from + QLatin1Char('/') + l));
 
@@ -228,7 +154,7 @@ private Q_SLOTS:
         QCOMPARE(out.moved, 5);
         QVERIFY(out.kept.empty());
         for (const QString &l : links) {
-            const Facts moved = factsOf(to + QLatin1Char('/') + l);
+            const FileFacts moved = factsOf(to + QLatin1Char('/') + l);
             QVERIFY2(moved.link, qPrintable(l));
             QCOMPARE(moved.linkTo, before.value(l).linkTo);
             QVERIFY(!QFileInfo(from + QLatin1Char('/') + l).isSymLink());
@@ -238,7 +164,7 @@ private Q_SLOTS:
                  QFileInfo(to + QStringLiteral("/c1/2025/fatura.pdf")).canonicalFilePath());
         QCOMPARE(factsOf(outside), outsideBefore);
         QVERIFY(QFileInfo::exists(home.filePath(QStringLiteral("fora"))));
-        QCOMPARE(leftovers(there->path()), QStringList());
+        QCOMPARE(moveLeftovers(there->path()), QStringList());
     }
 
     // Bytes written to a file while it is copied: the original goes only with a copy that has them.
@@ -295,8 +221,8 @@ private Q_SLOTS:
         QFile original(bigResolved);
         const UserFolderMove::Outcome out = UserFolderMove::run(plan.journal, QString(), options);
         QVERIFY(changes > 0);
-        QCOMPARE(leftovers(there->path()), QStringList());
-        QCOMPARE(leftovers(home.path()), QStringList());
+        QCOMPARE(moveLeftovers(there->path()), QStringList());
+        QCOMPARE(moveLeftovers(home.path()), QStringList());
         if (moves) {
             QCOMPARE(out.moved, 2);
             QVERIFY(out.kept.empty());

@@ -1,0 +1,91 @@
+#include "folder_move_files.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace folvarin::test {
+
+char *toString(const FileFacts &f)
+{
+    if (!f.exists)
+        return qstrdup("nothing there");
+    return qstrdup(QStringLiteral("%1 bytes, mode %2, mtime %3 ns%4")
+                       .arg(f.size)
+                       .arg(f.mode, 0, 8)
+                       .arg(f.mtimeNs)
+                       .arg(f.link ? QStringLiteral(", link to ") + f.linkTo : QString())
+                       .toUtf8()
+                       .constData());
+}
+
+FileFacts factsOf(const QString &path)
+{
+    FileFacts f;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return f;
+    f.mode = int(st.st_mode & 07777);
+    f.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    if (S_ISLNK(st.st_mode)) {
+        f.exists = true;
+        f.link = true;
+        char buffer[4096];
+        const ssize_t n = ::readlink(QFile::encodeName(path).constData(), buffer, sizeof buffer);
+        f.linkTo = n > 0 ? QFile::decodeName(QByteArray(buffer, int(n))) : QString();
+        return f;
+    }
+    QFile file(path);
+    if (!S_ISREG(st.st_mode) || !file.open(QIODevice::ReadOnly))
+        return f;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    f.exists = true;
+    f.sha = hash.result();
+    f.size = st.st_size;
+    return f;
+}
+
+void makeFile(const QString &path, const QByteArray &bytes, int mode, qint64 secs, long mtimeNanos)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+    f.close();
+    const timespec times[2] = {{secs, 123456789}, {secs, mtimeNanos}};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+}
+
+QStringList moveLeftovers(const QString &root)
+{
+    QStringList out;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        if (p.contains(QLatin1String(".folvarin-move-")))
+            out << p;
+    }
+    return out;
+}
+
+UserFileContext userFilesIn(const QString &home, const QString &setting, const QString &email)
+{
+    UserFileContext ctx;
+    ctx.email = email;
+    ctx.homeDir = home;
+    ctx.documentsDir = home + QStringLiteral("/Documents");
+    ctx.backupFolderSetting = setting;
+    return ctx;
+}
+
+} // namespace folvarin::test
