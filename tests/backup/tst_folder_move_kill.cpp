@@ -221,13 +221,7 @@ class TestFolderMoveKill : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        struct stat here {};
-        struct stat there {};
-        if (::stat(QFile::encodeName(QDir::tempPath()).constData(), &here) != 0
-            || ::stat(QFile::encodeName(kOtherDisk).constData(), &there) != 0 || !S_ISDIR(there.st_mode))
-            m_whyNot = QStringLiteral("there is no %1 on this machine").arg(kOtherDisk);
-        else if (here.st_dev == there.st_dev)
-            m_whyNot = QStringLiteral("%1 is on the same file system as %2").arg(kOtherDisk, QDir::tempPath());
+        m_whyNot = whyNoOtherDisk();
         m_otherDisk = m_whyNot.isEmpty();
     }
 

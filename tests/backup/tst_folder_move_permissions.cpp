@@ -139,11 +139,7 @@ class TestFolderMovePermissions : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        struct stat here {};
-        struct stat there {};
-        m_otherDisk = ::stat(QFile::encodeName(QDir::tempPath()).constData(), &here) == 0
-            && ::stat(QFile::encodeName(kOtherDisk).constData(), &there) == 0 && S_ISDIR(there.st_mode)
-            && here.st_dev != there.st_dev;
+        m_otherDisk = whyNoOtherDisk().isEmpty();
     }
 
     void anOldFolderThatKeepsItsFiles_data()

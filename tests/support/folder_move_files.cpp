@@ -13,6 +13,20 @@
 
 namespace folvarin::test {
 
+QString whyNoOtherDisk()
+{
+    struct stat here {};
+    struct stat there {};
+    if (::stat(QFile::encodeName(QDir::tempPath()).constData(), &here) != 0
+        || ::stat(QFile::encodeName(kOtherDisk).constData(), &there) != 0 || !S_ISDIR(there.st_mode))
+        return QStringLiteral("there is no %1 on this machine").arg(kOtherDisk);
+    if (here.st_dev == there.st_dev)
+        return QStringLiteral("%1 is on the same file system as %2").arg(kOtherDisk, QDir::tempPath());
+    if (::access(QFile::encodeName(kOtherDisk).constData(), W_OK) != 0)
+        return QStringLiteral("%1 cannot be written").arg(kOtherDisk);
+    return QString();
+}
+
 char *toString(const FileFacts &f)
 {
     if (!f.exists)

@@ -12,6 +12,9 @@ namespace folvarin::test {
 // The other file system a move is tried on: a tmpfs on this machine's kind.
 inline const QString kOtherDisk = QStringLiteral("/dev/shm");
 
+// Why the other file system cannot serve here; empty when it can.
+QString whyNoOtherDisk();
+
 // What a moved file keeps: its bytes, size, permissions and modification time, or a link's target.
 struct FileFacts {
     bool exists = false;

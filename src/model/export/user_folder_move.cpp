@@ -271,14 +271,12 @@ struct Found {
     qint64 size = 0;
 };
 
-void walk(const QString &root, const QString &rel, std::vector<Found> &out)
+// The names a folder holds, sorted; none when it cannot be read.
+std::optional<QStringList> namesIn(const QString &folder)
 {
-    const QString folder = rel.isEmpty() ? root : root + QLatin1Char('/') + rel;
     DIR *dir = ::opendir(native(folder).constData());
-    if (!dir) {
-        out.push_back({rel, Found::unreadable});
-        return;
-    }
+    if (!dir)
+        return std::nullopt;
     QStringList names;
     while (const dirent *e = ::readdir(dir)) {
         const QByteArray name(e->d_name);
@@ -287,7 +285,18 @@ void walk(const QString &root, const QString &rel, std::vector<Found> &out)
     }
     ::closedir(dir);
     names.sort();
-    for (const QString &name : names) {
+    return names;
+}
+
+void walk(const QString &root, const QString &rel, std::vector<Found> &out)
+{
+    const QString folder = rel.isEmpty() ? root : root + QLatin1Char('/') + rel;
+    const std::optional<QStringList> names = namesIn(folder);
+    if (!names) {
+        out.push_back({rel, Found::unreadable});
+        return;
+    }
+    for (const QString &name : *names) {
         const QString childRel = rel.isEmpty() ? name : rel + QLatin1Char('/') + name;
         const std::optional<struct stat> st = lstatOf(root + QLatin1Char('/') + childRel);
         if (!st)
@@ -316,17 +325,7 @@ void removeEmptyFolders(const QString &root)
 {
     QStringList folders;
     std::function<void(const QString &)> collect = [&](const QString &folder) {
-        DIR *dir = ::opendir(native(folder).constData());
-        if (!dir)
-            return;
-        QStringList names;
-        while (const dirent *e = ::readdir(dir)) {
-            const QByteArray name(e->d_name);
-            if (name != "." && name != "..")
-                names << QFile::decodeName(name);
-        }
-        ::closedir(dir);
-        for (const QString &name : names) {
+        for (const QString &name : namesIn(folder).value_or(QStringList())) {
             const QString child = folder + QLatin1Char('/') + name;
             const std::optional<struct stat> st = lstatOf(child);
             if (st && S_ISDIR(st->st_mode)) {
