@@ -39,10 +39,8 @@ private Q_SLOTS:
         BackendRestEmulator emulator(dir.filePath(QStringLiteral("server")));
         QVERIFY(emulator.start());
         FakeSecretStore secrets;
-        RestBackend::Options o;
-        o.baseUrl = emulator.baseUrl().toString();
-        o.anonKey = emulator.anonKey();
-        o.timeoutMs = 600000; // a slow, sanitised machine: the verdict is the answer, not its time
+        // A slow, sanitised machine: the verdict is the answer, not its time.
+        RestBackend::Options o = emulator.clientOptions(600000);
         RestBackend backend(o, &secrets);
         auto up = budgetAwait<Result<Session>>([&](QObject *c, std::function<void(Result<Session>)> cb) {
             backend.signUp(kEmail, kPassword, Json::object(), QString(), c, cb);
@@ -71,7 +69,7 @@ private Q_SLOTS:
         auto rows = budgetAwait<Result<Json>>([&](QObject *c, std::function<void(Result<Json>)> cb) { backend.select(q, c, cb); },
                                               600000);
         QVERIFY(rows);
-        QVERIFY2(rows->ok(), qPrintable(rows->error->message));
+        QVERIFY2(rows->ok(), qPrintable(rows->error ? rows->error->message : QString()));
         QCOMPARE(rows->value.size(), std::size_t(kClients));
         QCOMPARE(rows->value.back().at("cliente_id").get<std::string>(), "c" + std::to_string(kClients - 1));
         QCOMPARE(rows->value.back().at("data").size(), std::size_t(12 * kItemsPerMonth));
