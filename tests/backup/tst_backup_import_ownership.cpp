@@ -95,10 +95,7 @@ private Q_SLOTS:
         if (kind == QLatin1String("rest")) {
             emulator = std::make_unique<BackendRestEmulator>(QDir(root).filePath(QStringLiteral("server")));
             QVERIFY(emulator->start());
-            RestBackend::Options o;
-            o.baseUrl = emulator->baseUrl().toString();
-            o.anonKey = emulator->anonKey();
-            o.timeoutMs = 10000;
+            RestBackend::Options o = emulator->clientOptions(10000);
             backend = std::make_unique<RestBackend>(o, &secrets);
         } else {
             EmbeddedBackend::Options o;

@@ -172,10 +172,7 @@ private Q_SLOTS:
         BackendRestEmulator emulator(dir.filePath(QStringLiteral("server")));
         QVERIFY(emulator.start());
         FakeSecretStore secrets;
-        RestBackend::Options o;
-        o.baseUrl = emulator.baseUrl().toString();
-        o.anonKey = emulator.anonKey();
-        o.timeoutMs = 5000;
+        RestBackend::Options o = emulator.clientOptions();
         RestBackend backend(o, &secrets);
         auto up = budgetAwait<Result<Session>>([&](QObject *c, std::function<void(Result<Session>)> cb) {
             backend.signUp(QStringLiteral("rui@exemplo.pt"), QStringLiteral("segredo-do-rui"), Json::object(), QString(), c, cb);

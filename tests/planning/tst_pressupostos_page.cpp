@@ -39,6 +39,15 @@ PressupostoItem stored(const QString &id, PressupostoTipo tipo, double valor, in
     return PressupostoItem(id, tipo, desc.isEmpty() ? id : desc, valor, Timestamp::fromParts(kAno, 1, day, 9));
 }
 
+// March holds two other expenses, "111" (80 €) and "222" (20 €), made on the 1st and the 2nd.
+ClientePtr twoExpensesInMarch()
+{
+    ClientePtr c = ClienteYearBuilder(kAno).build();
+    _pressupostosMes(*c, kAno, 3).push_back(stored(QStringLiteral("111"), PressupostoTipo::outroGasto, 80));
+    _pressupostosMes(*c, kAno, 3).push_back(stored(QStringLiteral("222"), PressupostoTipo::outroGasto, 20, 2));
+    return c;
+}
+
 // A page on a page stack, signed in on the fake backend, with its load ended.
 struct Harness {
     UiState ui;
@@ -276,10 +285,7 @@ private Q_SLOTS:
 
     void deleteRemovesWithoutAsking()
     {
-        ClientePtr c = ClienteYearBuilder(kAno).build();
-        _pressupostosMes(*c, kAno, 3).push_back(stored(QStringLiteral("111"), PressupostoTipo::outroGasto, 80));
-        _pressupostosMes(*c, kAno, 3).push_back(stored(QStringLiteral("222"), PressupostoTipo::outroGasto, 20, 2));
-        Harness h(c);
+        Harness h(twoExpensesInMarch());
         h.selectMonth(3);
         budgetUnfold(h.page, QStringLiteral("tipoToggle_outroGasto"), QStringLiteral("tipoBody_outroGasto"));
         budgetClick(budgetWidget<QToolButton>(h.page, QStringLiteral("itemDelete_111")));
@@ -356,10 +362,7 @@ private Q_SLOTS:
 
     void undoGoesWithTheMessageAndThePage()
     {
-        ClientePtr c = ClienteYearBuilder(kAno).build();
-        _pressupostosMes(*c, kAno, 3).push_back(stored(QStringLiteral("111"), PressupostoTipo::outroGasto, 80));
-        _pressupostosMes(*c, kAno, 3).push_back(stored(QStringLiteral("222"), PressupostoTipo::outroGasto, 20, 2));
-        Harness h(c);
+        Harness h(twoExpensesInMarch());
         h.selectMonth(3);
         budgetUnfold(h.page, QStringLiteral("tipoToggle_outroGasto"), QStringLiteral("tipoBody_outroGasto"));
         budgetClick(budgetWidget<QToolButton>(h.page, QStringLiteral("itemDelete_111")));
@@ -387,10 +390,7 @@ private Q_SLOTS:
     void aCoveredPageTakesItsUndoAlong()
     {
 #if __has_include("planning/demonstracoes_financeiras_page.h")
-        ClientePtr c = ClienteYearBuilder(kAno).build();
-        _pressupostosMes(*c, kAno, 3).push_back(stored(QStringLiteral("111"), PressupostoTipo::outroGasto, 80));
-        _pressupostosMes(*c, kAno, 3).push_back(stored(QStringLiteral("222"), PressupostoTipo::outroGasto, 20, 2));
-        Harness h(c);
+        Harness h(twoExpensesInMarch());
         h.selectMonth(3);
         budgetUnfold(h.page, QStringLiteral("tipoToggle_outroGasto"), QStringLiteral("tipoBody_outroGasto"));
         budgetClick(budgetWidget<QToolButton>(h.page, QStringLiteral("itemDelete_111")));

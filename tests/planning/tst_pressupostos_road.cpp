@@ -61,6 +61,44 @@ ClientePtr loadCliente(Backend &b)
     return Cliente::fromDb(rows.value[0]);
 }
 
+// A new account signed in, with the one client "cli-1" of 2026 stored: its user id, or empty.
+QString signUpWithClient(Backend &b)
+{
+    auto up = budgetAwait<Result<Session>>([&](QObject *c, std::function<void(Result<Session>)> cb) {
+        b.signUp(kEmail, kPassword, Json::object(), QString(), c, cb);
+    });
+    const auto session = signIn(b);
+    if (!up || !up->ok() || !session.ok()) {
+        qWarning("sign-up or sign-in failed: %s", qPrintable(session.error ? session.error->message : QString()));
+        return {};
+    }
+    const QString userId = session.value.userId;
+    Cliente seed(ClienteFields{.id = QStringLiteral("cli-1"), .nome = QStringLiteral("Alfa Lda"), .anos = {2026}});
+    auto ins = budgetAwait<Result<Json>>([&](QObject *c, std::function<void(Result<Json>)> cb) {
+        b.insert(QStringLiteral("clientes"), seed.toDb(userId), c, cb);
+    });
+    return ins && ins->ok() ? userId : QString();
+}
+
+// The budget page of 2026 opened on a stack as the hub opens it, shown.
+struct BudgetPageOnScreen {
+    UiState ui;
+    Services services;
+    PageStack stack;
+    QPointer<PressupostosPage> page;
+
+    BudgetPageOnScreen(Backend *backend, const ClientePtr &cliente)
+    {
+        services.backend = backend;
+        services.ui = &ui;
+        stack.setRoot(new QWidget);
+        page = new PressupostosPage(services, cliente, 2026, AppLang::pt);
+        stack.push(page);
+        stack.resize(1000, 900);
+        stack.show();
+    }
+};
+
 } // namespace
 
 // One budget edit from sign-in to the stored row, and back after a new sign-in.
@@ -78,31 +116,14 @@ private Q_SLOTS:
         QString userId;
         {
             auto backend = makeBackend(dir.path(), &secrets);
-            auto up = budgetAwait<Result<Session>>([&](QObject *c, std::function<void(Result<Session>)> cb) {
-                backend->signUp(kEmail, kPassword, Json::object(), QString(), c, cb);
-            });
-            QVERIFY(up && up->ok());
-            const auto session = signIn(*backend);
-            QVERIFY2(session.ok(), qPrintable(session.error ? session.error->message : QString()));
-            userId = session.value.userId;
-            Cliente seed(ClienteFields{.id = QStringLiteral("cli-1"), .nome = QStringLiteral("Alfa Lda"), .anos = {2026}});
-            auto ins = budgetAwait<Result<Json>>([&](QObject *c, std::function<void(Result<Json>)> cb) {
-                backend->insert(QStringLiteral("clientes"), seed.toDb(userId), c, cb);
-            });
-            QVERIFY(ins && ins->ok());
+            userId = signUpWithClient(*backend);
+            QVERIFY(!userId.isEmpty());
 
             ClientePtr cliente = loadCliente(*backend);
             QVERIFY(cliente);
-            UiState ui;
-            Services services;
-            services.backend = backend.get();
-            services.ui = &ui;
-            PageStack stack;
-            stack.setRoot(new QWidget);
-            auto *page = new PressupostosPage(services, cliente, 2026, AppLang::pt);
-            stack.push(page);
-            stack.resize(1000, 900);
-            stack.show();
+            BudgetPageOnScreen screen(backend.get(), cliente);
+            PressupostosPage *page = screen.page;
+            PageStack &stack = screen.stack;
             QTRY_VERIFY(page->sync()->acceptsEdits());
             QCOMPARE(page->sync()->failure(), PressupostosSync::Failure::None);
 
@@ -144,15 +165,8 @@ private Q_SLOTS:
         ClientePtr cliente = loadCliente(*backend);
         QVERIFY(cliente);
         QVERIFY(cliente->pressupostosPorAnoMes().empty());
-        UiState ui;
-        Services services;
-        services.backend = backend.get();
-        services.ui = &ui;
-        PageStack stack;
-        stack.setRoot(new QWidget);
-        auto *page = new PressupostosPage(services, cliente, 2026, AppLang::pt);
-        stack.push(page);
-        stack.show();
+        BudgetPageOnScreen screen(backend.get(), cliente);
+        PressupostosPage *page = screen.page;
         QTRY_VERIFY(page->sync()->acceptsEdits());
         page->setSelectedMonth(5);
         const auto &may = _pressupostosMes(*cliente, 2026, 5);
@@ -171,18 +185,8 @@ private Q_SLOTS:
         QVERIFY(dir.isValid());
         FakeSecretStore secrets;
         auto backend = makeBackend(dir.path(), &secrets);
-        auto up = budgetAwait<Result<Session>>([&](QObject *c, std::function<void(Result<Session>)> cb) {
-            backend->signUp(kEmail, kPassword, Json::object(), QString(), c, cb);
-        });
-        QVERIFY(up && up->ok());
-        const auto session = signIn(*backend);
-        QVERIFY(session.ok());
-        const QString userId = session.value.userId;
-        Cliente seed(ClienteFields{.id = QStringLiteral("cli-1"), .nome = QStringLiteral("Alfa Lda"), .anos = {2026}});
-        auto ins = budgetAwait<Result<Json>>([&](QObject *c, std::function<void(Result<Json>)> cb) {
-            backend->insert(QStringLiteral("clientes"), seed.toDb(userId), c, cb);
-        });
-        QVERIFY(ins && ins->ok());
+        const QString userId = signUpWithClient(*backend);
+        QVERIFY(!userId.isEmpty());
         // A year of a busy client: a few hundred items, tens of kilobytes of document; March has four.
         Json stored = Json::array();
         for (int mes = 1; mes <= 12; ++mes) {
@@ -204,16 +208,9 @@ private Q_SLOTS:
 
         ClientePtr cliente = loadCliente(*backend);
         QVERIFY(cliente);
-        UiState ui;
-        Services services;
-        services.backend = backend.get();
-        services.ui = &ui;
-        PageStack stack;
-        stack.setRoot(new QWidget);
-        QPointer<PressupostosPage> page = new PressupostosPage(services, cliente, 2026, AppLang::pt);
-        stack.push(page);
-        stack.resize(1000, 900);
-        stack.show();
+        BudgetPageOnScreen screen(backend.get(), cliente);
+        QPointer<PressupostosPage> &page = screen.page;
+        PageStack &stack = screen.stack;
         QTRY_VERIFY(page->sync()->acceptsEdits());
         page->setSelectedMonth(3);
         budgetUnfold(page, QStringLiteral("tipoToggle_fse"), QStringLiteral("tipoBody_fse"));
@@ -306,24 +303,11 @@ private Q_SLOTS:
         BackendRestEmulator emulator(dir.filePath(QStringLiteral("server")));
         QVERIFY(emulator.start());
         FakeSecretStore secrets;
-        RestBackend::Options o;
-        o.baseUrl = emulator.baseUrl().toString();
-        o.anonKey = emulator.anonKey();
-        o.timeoutMs = 5000;
+        RestBackend::Options o = emulator.clientOptions();
         o.maxDataAnswerBytes = kDataCeiling;
         RestBackend backend(o, &secrets);
-        auto up = budgetAwait<Result<Session>>([&](QObject *c, std::function<void(Result<Session>)> cb) {
-            backend.signUp(kEmail, kPassword, Json::object(), QString(), c, cb);
-        });
-        QVERIFY(up && up->ok());
-        const auto session = signIn(backend);
-        QVERIFY(session.ok());
-        const QString userId = session.value.userId;
-        Cliente seed(ClienteFields{.id = QStringLiteral("cli-1"), .nome = QStringLiteral("Alfa Lda"), .anos = {2026}});
-        auto ins = budgetAwait<Result<Json>>([&](QObject *c, std::function<void(Result<Json>)> cb) {
-            backend.insert(QStringLiteral("clientes"), seed.toDb(userId), c, cb);
-        });
-        QVERIFY(ins && ins->ok());
+        const QString userId = signUpWithClient(backend);
+        QVERIFY(!userId.isEmpty());
         const Json stored = Json::parse(R"([
             {"mes":3,"id":"a1","tipo":"receita","descricao":"Avença","valor":1200.5,"criadoEm":"2026-03-01T09:00:00.000"},
             {"mes":4,"id":"a2","tipo":"fse","descricao":"Renda","valor":800,"criadoEm":"2026-04-01T09:00:00.000"}])");
@@ -346,16 +330,9 @@ private Q_SLOTS:
         // The page's load gets the bad answer.
         emulator.server().enqueue(folvarin::test::FakeHttpResponse::text(status, body, contentType));
         const int firstRequest = emulator.server().requestCount();
-        UiState ui;
-        Services services;
-        services.backend = &backend;
-        services.ui = &ui;
-        PageStack stack;
-        stack.setRoot(new QWidget);
-        auto *page = new PressupostosPage(services, cliente, 2026, AppLang::pt);
-        stack.push(page);
-        stack.resize(1000, 900);
-        stack.show();
+        BudgetPageOnScreen screen(&backend, cliente);
+        PressupostosPage *page = screen.page;
+        PageStack &stack = screen.stack;
         QTRY_COMPARE(page->sync()->failure(), PressupostosSync::Failure::Load);
         QVERIFY(!page->sync()->syncEnabled());
         QVERIFY(!page->sync()->acceptsEdits());
@@ -440,10 +417,7 @@ private Q_SLOTS:
         BackendRestEmulator emulator(dir.filePath(QStringLiteral("server")));
         QVERIFY(emulator.start());
         FakeSecretStore secrets;
-        RestBackend::Options o;
-        o.baseUrl = emulator.baseUrl().toString();
-        o.anonKey = emulator.anonKey();
-        o.timeoutMs = 5000;
+        RestBackend::Options o = emulator.clientOptions();
         o.maxDataAnswerBytes = kDataCeiling;
         RestBackend backend(o, &secrets);
         auto up = budgetAwait<Result<Session>>([&](QObject *c, std::function<void(Result<Session>)> cb) {

@@ -60,10 +60,7 @@ public:
     std::unique_ptr<Backend> make(FakeSecretStore *secrets)
     {
         if (m_emulator) {
-            RestBackend::Options o;
-            o.baseUrl = m_emulator->baseUrl().toString();
-            o.anonKey = m_emulator->anonKey();
-            o.timeoutMs = 5000;
+            RestBackend::Options o = m_emulator->clientOptions();
             return std::make_unique<RestBackend>(o, secrets);
         }
         EmbeddedBackend::Options o;

@@ -3,6 +3,7 @@
 #include "fake_http_server.h"
 
 #include "platform/backend/embedded_store.h"
+#include "platform/backend/rest_backend.h"
 
 #include <memory>
 
@@ -20,6 +21,15 @@ public:
     bool start();
     QUrl baseUrl() const { return m_server.baseUrl(); }
     QString anonKey() const { return m_anonKey; }
+    // What a REST client needs to speak to this emulator, each call limited to `timeoutMs`.
+    RestBackend::Options clientOptions(int timeoutMs = 5000) const
+    {
+        RestBackend::Options o;
+        o.baseUrl = baseUrl().toString();
+        o.anonKey = m_anonKey;
+        o.timeoutMs = timeoutMs;
+        return o;
+    }
     FakeHttpServer &server() { return m_server; }
     EmbeddedStore &store() { return m_store; }
 

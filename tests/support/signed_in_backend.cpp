@@ -29,10 +29,7 @@ SignedInBackend::SignedInBackend(const QString &kind, const QString &email, cons
         m_emulator = std::make_unique<BackendRestEmulator>(m_dir.filePath(QStringLiteral("server")), 1000);
         if (!m_emulator->start())
             return;
-        RestBackend::Options o;
-        o.baseUrl = m_emulator->baseUrl().toString();
-        o.anonKey = m_emulator->anonKey();
-        o.timeoutMs = 5000;
+        RestBackend::Options o = m_emulator->clientOptions();
         m_inner = std::make_unique<RestBackend>(o, &m_secrets);
     } else {
         EmbeddedBackend::Options o;
