@@ -13,6 +13,7 @@
 #include "platform/ui/page_stack.h"
 #include "platform/ui/toast.h"
 #include "platform/ui/ui_state.h"
+#include "await_signal.h"
 #include "screenshot.h"
 #include "shell_password_step.h"
 #include "shell_store_backend.h"
@@ -186,7 +187,7 @@ private Q_SLOTS:
         QSignalSpy done(page, &BackupRestorePage::importFinished);
         page->_importBackupFromPath(path);
         QVERIFY(answerDialog(QStringLiteral("backupImportDialog"), QStringLiteral("backupImportConfirm"), 10000));
-        QVERIFY(done.count() || done.wait(20000));
+        QVERIFY(folvarin::test::awaitSignal(done));
         QCOMPARE(shell->clientes().size(), size_t(2));
         QCOMPARE(shell->clientes().at(1)->nome(), QStringLiteral("Importado Lda"));
         QCOMPARE(shell->clientes().at(1)->anos(), std::vector<int>{2024});

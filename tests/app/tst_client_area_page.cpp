@@ -7,6 +7,7 @@
 #include "app/app_theme.h"
 #include "app/client_area_page.h"
 #include "app/contactos_page.h"
+#include "await_signal.h"
 #include "fake_file_actions.h"
 #include "platform/backend/embedded_backend.h"
 #include "platform/ui/toast.h"
@@ -231,7 +232,7 @@ private Q_SLOTS:
         click(QStringLiteral("exportDataButton"));
         QCOMPARE(m_exports, 1);
         QCOMPARE(m_page->exportsRunning(), 1);
-        QVERIFY(finished.wait(2000));
+        QVERIFY(folvarin::test::awaitSignal(finished));
         QCOMPARE(m_page->exportsRunning(), 0);
         // Nothing of this touches the backend.
         QVERIFY(m_backend->inserts.isEmpty());
@@ -287,7 +288,7 @@ private Q_SLOTS:
         dialog->newField()->setText(fresh);
         dialog->confirmField()->setText(confirmation);
         dialog->saveButton()->click();
-        QVERIFY(finished.count() == 1 || finished.wait(10000));
+        QVERIFY(folvarin::test::awaitSignal(finished));
         QCOMPARE(finished.at(0).at(0).toBool(), changed);
         QCOMPARE(currentToastText(m_page), message);
         QCOMPARE(m_backend->signIns, signIns);
@@ -379,7 +380,7 @@ private Q_SLOTS:
                                              : QStringLiteral("To confirm, enter your password."));
         m_backend->setSessionEmail(QString()); // the confirmation signs in with the store's own address
         QVERIFY(answerPassword(kPassword));
-        QVERIFY(finished.wait(10000));
+        QVERIFY(folvarin::test::awaitSignal(finished));
         QCOMPARE(finished.at(0).at(0).toBool(), true);
         QCOMPARE(m_backend->inserts.size(), 1);
         QCOMPARE(m_backend->inserts.at(0).table, QStringLiteral("folvarin_requests"));
@@ -469,7 +470,7 @@ private Q_SLOTS:
             QVERIFY(answerPassword(QStringLiteral("nao-e-esta")));
         else if (step == QLatin1String("insert"))
             QVERIFY(answerPassword(kPassword));
-        QVERIFY(finished.count() == 1 || finished.wait(10000));
+        QVERIFY(folvarin::test::awaitSignal(finished));
         QCOMPARE(finished.at(0).at(0).toBool(), false);
         QTest::qWait(50);
         QCOMPARE(m_backend->signOuts, 0);
@@ -561,7 +562,7 @@ private Q_SLOTS:
         // The export through the shell: a file in the user's export folder, shown in the file manager.
         QSignalSpy exported(page, &ClientAreaPage::exportFinished);
         page->findChild<QPushButton *>(QStringLiteral("exportDataButton"))->click();
-        QVERIFY(exported.wait(10000));
+        QVERIFY(folvarin::test::awaitSignal(exported));
         QCOMPARE(files.count(QStringLiteral("reveal")), 1);
         const QString path = files.targets(QStringLiteral("reveal")).at(0);
         QVERIFY(QFile::exists(path));

@@ -3,6 +3,7 @@
 #include "app/account_contact_message.h"
 #include "app/app_theme.h"
 #include "app/contactos_page.h"
+#include "await_signal.h"
 #include "fake_http_server.h"
 #include "fake_secret_store.h"
 #include "platform/backend/embedded_backend.h"
@@ -504,7 +505,7 @@ private Q_SLOTS:
         QTest::qWait(30);
         QVERIFY(!grabToPng(m_window.get(), QStringLiteral("contact_form_sending_light")).isEmpty());
         AppTheme::apply(true);
-        QVERIFY(finished.wait(kWorkWaitMs));
+        QVERIFY(folvarin::test::awaitSignal(finished));
         QCOMPARE(finished.at(0).at(0).toBool(), false);
         QCOMPARE(currentToastText(m_page), QStringLiteral("Erro ao enviar. Tente novamente. (Sem resposta em 20 segundos.)"));
         QCOMPARE(m_form->sendButton()->text(), QStringLiteral("Enviar"));

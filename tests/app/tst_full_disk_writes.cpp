@@ -13,6 +13,7 @@
 #include "simulators/eni_lda_model.h"
 #include "simulators/eni_lda_report_actions.h"
 
+#include "await_signal.h"
 #include "budget_fake_backend.h"
 #include "fake_backup_file_dialogs.h"
 #include "fake_file_actions.h"
@@ -213,8 +214,7 @@ private:
     {
         QSignalSpy spy(sender, signal);
         start();
-        if (spy.isEmpty())
-            spy.wait(30000);
+        folvarin::test::awaitSignal(spy);
     }
 
     std::optional<Writer> writer(const QString &name)

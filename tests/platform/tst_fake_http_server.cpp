@@ -1,3 +1,4 @@
+#include "await_signal.h"
 #include "fake_http_server.h"
 #include "test_main.h"
 
@@ -30,7 +31,7 @@ private Q_SLOTS:
         req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
         QNetworkReply *reply = nam.post(req, QByteArrayLiteral(R"({"b":2})"));
         QSignalSpy done(reply, &QNetworkReply::finished);
-        QVERIFY(done.wait(5000));
+        QVERIFY(folvarin::test::awaitSignal(done));
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 201);
         QCOMPARE(reply->readAll(), QByteArrayLiteral(R"({"a":1})"));
         QCOMPARE(reply->rawHeader("X-Extra"), QByteArrayLiteral("yes"));
@@ -57,7 +58,7 @@ private Q_SLOTS:
             url.setPath(QStringLiteral("/p%1").arg(i));
             QNetworkReply *reply = nam.get(QNetworkRequest(url));
             QSignalSpy done(reply, &QNetworkReply::finished);
-            QVERIFY(done.wait(5000));
+            QVERIFY(folvarin::test::awaitSignal(done));
             QCOMPARE(reply->readAll(), QStringLiteral("/p%1").arg(i).toUtf8());
             reply->deleteLater();
         }
@@ -74,7 +75,7 @@ private Q_SLOTS:
         req.setTransferTimeout(300);
         QNetworkReply *reply = nam.get(req);
         QSignalSpy done(reply, &QNetworkReply::finished);
-        QVERIFY(done.wait(5000));
+        QVERIFY(folvarin::test::awaitSignal(done));
         QCOMPARE(reply->error(), QNetworkReply::OperationCanceledError);
         QCOMPARE(server.requestCount(), 1);
         reply->deleteLater();
@@ -87,7 +88,7 @@ private Q_SLOTS:
         QNetworkAccessManager nam;
         QNetworkReply *reply = nam.get(QNetworkRequest(server.baseUrl()));
         QSignalSpy done(reply, &QNetworkReply::finished);
-        QVERIFY(done.wait(5000));
+        QVERIFY(folvarin::test::awaitSignal(done));
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 404);
         reply->deleteLater();
     }

@@ -1,5 +1,6 @@
 // The comparison page: its saved row on both backends, Clear and "Repor valores padrão", the redraw
 // debounce, the report actions through its top bar, and its looks in both languages and themes.
+#include "await_signal.h"
 #include "fake_file_actions.h"
 #include "screenshot.h"
 #include "signed_in_backend.h"
@@ -114,8 +115,7 @@ QString runAction(EniVsLdaPage &page, const QString &button)
 {
     QSignalSpy done(page.actions(), &EniLdaReportActions::finished);
     click(page, button);
-    if (done.isEmpty())
-        done.wait(10000);
+    folvarin::test::awaitSignal(done);
     return currentToastText(&page);
 }
 
@@ -269,7 +269,7 @@ private Q_SLOTS:
 
         QSignalSpy saved(page.get(), &EniVsLdaPage::saveFinished);
         click(*page, QStringLiteral("saveButton"));
-        QVERIFY(saved.wait(10000));
+        QVERIFY(folvarin::test::awaitSignal(saved));
         QCOMPARE(saved.at(0).at(0).toBool(), true);
         QCOMPARE(currentToastText(page.get()), u("Guardado."));
         QVERIFY(shown(*page, QStringLiteral("savedLine")));
@@ -308,7 +308,7 @@ private Q_SLOTS:
         h.fx.backend().failNext(Op::Insert, QStringLiteral("insert refused"));
         QSignalSpy saved(page.get(), &EniVsLdaPage::saveFinished);
         click(*page, QStringLiteral("saveButton"));
-        QVERIFY(saved.wait(10000));
+        QVERIFY(folvarin::test::awaitSignal(saved));
         QCOMPARE(saved.at(0).at(0).toBool(), false);
         QCOMPARE(currentToastText(page.get()), u("Falha ao guardar. Verifica permissões/tabela."));
         QCOMPARE(text(*page, QStringLiteral("savedLine")), u("Guardado às 2026-01-05 08:00"));
@@ -317,7 +317,7 @@ private Q_SLOTS:
 
         // The same fallback with an insert that goes through replaces the row.
         click(*page, QStringLiteral("saveButton"));
-        QVERIFY(saved.wait(10000));
+        QVERIFY(folvarin::test::awaitSignal(saved, 2));
         QCOMPARE(saved.at(1).at(0).toBool(), true);
         QCOMPARE(currentToastText(page.get()), u("Guardado."));
         QCOMPARE(h.storedRow()["data"]["faturacao_anual"].get<double>(), 1.0);

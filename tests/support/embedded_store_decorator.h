@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/backend/backend.h"
+#include "test_main.h"
 
 #include <QEventLoop>
 #include <QList>
@@ -69,9 +70,10 @@ protected:
     // cannot open.
     static std::unique_ptr<EmbeddedBackend> openStore(const QString &dataDir, QString *error);
 
-    // Starts `call` and waits (at most `timeoutMs`) for the answer it hands to its callback.
+    // Starts `call` and waits for the answer it hands to its callback; only a call that never
+    // answers waits the whole `timeoutMs`, so a busy machine is given the generous one.
     template<typename R>
-    static R waitFor(std::function<void(QObject *, std::function<void(R)>)> call, int timeoutMs = 20000)
+    static R waitFor(std::function<void(QObject *, std::function<void(R)>)> call, int timeoutMs = kWorkWaitMs)
     {
         QObject context;
         QEventLoop loop;

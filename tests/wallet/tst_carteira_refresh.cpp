@@ -2,6 +2,7 @@
 #include "wallet/carteira_refresh.h"
 #include "wallet/carteira_texts.h"
 
+#include "await_signal.h"
 #include "fake_quote_services.h"
 #include "model/aggregations.h"
 #include "planning/pressupostos_carteira_auto_item.h"
@@ -65,7 +66,7 @@ struct Fixture {
         refresh->_refreshQuotes(force);
         if (!refresh->refreshing())
             return false;
-        return done.wait(10000);
+        return folvarin::test::awaitSignal(done);
     }
     std::optional<double> autoItemOf(int mes)
     {
@@ -303,7 +304,7 @@ private Q_SLOTS:
         QSignalSpy done(f.refresh.get(), &CarteiraRefresh::finished);
         f.refresh->_refreshQuotes(true);
         f.refresh->_refreshQuotes(true);
-        QVERIFY(done.wait(5000));
+        QVERIFY(folvarin::test::awaitSignal(done));
         QTest::qWait(100);
         QCOMPARE(done.count(), 1);
         QCOMPARE(f.fake.requestedPairs(), (QStringList{QStringLiteral("EURUSDT"), QStringLiteral("SOLUSDT")}));
@@ -328,7 +329,7 @@ private Q_SLOTS:
         f.refresh->_startQuotesAutoRefresh();
         QVERIFY(f.refresh->refreshing());
         QVERIFY(f.refresh->timerActive());
-        QVERIFY(done.wait(5000));
+        QVERIFY(folvarin::test::awaitSignal(done));
         f.refresh->stop();
         QVERIFY(!f.refresh->timerActive());
         f.refresh->_refreshQuotes(true);
