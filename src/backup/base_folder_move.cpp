@@ -77,7 +77,8 @@ struct Record {
     std::vector<Tree> trees;
     qint64 planned = 0;   // files in the journal as first written
     QString newPlace;     // the deepest folder of the new folders' place that was there before the move
-    quint64 newDevice = 0;
+    quint64 newDevice = 0; // and its disk and inode then: a mount point without its disk has others
+    quint64 newInode = 0;
     QString journalFolder;
 };
 
@@ -104,6 +105,7 @@ QString recordText(const Record &r)
     j["planned"] = r.planned;
     j["new_place"] = toStd(r.newPlace);
     j["new_device"] = std::to_string(r.newDevice);
+    j["new_inode"] = std::to_string(r.newInode);
     j["journal_folder"] = toStd(r.journalFolder);
     return fromStd(j.dump());
 }
@@ -142,10 +144,11 @@ std::optional<Record> recordFrom(const QString &text)
     const auto folder = str("user_folder");
     const auto newPlace = str("new_place");
     const auto device = str("new_device");
+    const auto inode = str("new_inode");
     const auto journalFolder = str("journal_folder");
     const Json *trees = jsonMember(j, "trees");
     const Json *planned = jsonMember(j, "planned");
-    if (!journal || !oldSetting || !newSetting || !oldRoots || !newRoots || !tag || !folder || !newPlace || !device
+    if (!journal || !oldSetting || !newSetting || !oldRoots || !newRoots || !tag || !folder || !newPlace || !device || !inode
         || !journalFolder || !trees || !trees->is_array() || !planned || !planned->is_number_integer())
         return std::nullopt;
     r.journal = *journal;
@@ -158,6 +161,9 @@ std::optional<Record> recordFrom(const QString &text)
     r.newPlace = *newPlace;
     bool ok = false;
     r.newDevice = device->toULongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    r.newInode = inode->toULongLong(&ok);
     if (!ok)
         return std::nullopt;
     r.journalFolder = *journalFolder;
@@ -236,8 +242,8 @@ bool isFolder(const QString &path)
     return st && S_ISDIR(st->st_mode);
 }
 
-// The new base is there: its folders are, or the folder that held them is on the same disk as when
-// the move began (an empty mount point of a disk not mounted is not), or holds something.
+// The new base is there: its folders are, or the folder that held them is the same folder of the same
+// disk as when the move began (the empty mount point of a disk not mounted is not), or holds something.
 bool newPlaceIsThere(const Record &r)
 {
     if (isFolder(r.journalFolder))
@@ -245,7 +251,7 @@ bool newPlaceIsThere(const Record &r)
     const std::optional<struct stat> st = lstatOf(r.newPlace);
     if (!st || !S_ISDIR(st->st_mode))
         return false;
-    return quint64(st->st_dev) == r.newDevice || !QDir(r.newPlace).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    return (quint64(st->st_dev) == r.newDevice && quint64(st->st_ino) == r.newInode) || !QDir(r.newPlace).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 QString existingPart(const QString &path)
@@ -418,8 +424,10 @@ BaseFolderMove::Result moveOwned(const UserFileContext &context, const QString &
     record.planned = qint64(plan.journal.files.size());
     record.journalFolder = plan.journalFolder;
     record.newPlace = existingPart(plan.journalFolder);
-    if (const std::optional<struct stat> st = lstatOf(record.newPlace))
+    if (const std::optional<struct stat> st = lstatOf(record.newPlace)) {
         record.newDevice = quint64(st->st_dev);
+        record.newInode = quint64(st->st_ino);
+    }
     if (const QString why = untrusted(record, journalPath); !why.isEmpty()) {
         r.status = BaseFolderMove::Status::notRecorded;
         r.detail = why;
