@@ -347,7 +347,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::newRow("a pipe") << QStringLiteral("fifo");
         QTest::newRow("a link to /dev/zero") << QStringLiteral("zero");
-        QTest::newRow("a file past the size a journal can have") << QStringLiteral("large");
+        QTest::newRow("a whole journal padded past the size it can have") << QStringLiteral("large");
     }
     void aJournalThatIsNotASmallFileIsRefusedAtOnce()
     {
@@ -356,17 +356,22 @@ private Q_SLOTS:
         pendingMove(fx);
         if (QTest::currentTestFailed())
             return;
+        // A whole journal, the very one written, but padded past what a move of these files can need.
+        QByteArray padded;
+        {
+            QFile f(fx.journal);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            padded = f.readAll();
+        }
+        padded.append(QByteArray(FolderMoveJournal::sizeLimit(5) + 1 - padded.size(), ' '));
+        QVERIFY(FolderMoveJournal::fromBytes(padded));
         QVERIFY(QFile::remove(fx.journal));
         if (kind == QLatin1String("fifo")) {
             QCOMPARE(::mkfifo(n(fx.journal).constData(), 0600), 0);
         } else if (kind == QLatin1String("zero")) {
             QVERIFY(QFile::link(QStringLiteral("/dev/zero"), fx.journal));
         } else {
-            QFile big(fx.journal);
-            QVERIFY(big.open(QIODevice::WriteOnly));
-            QVERIFY(big.resize(FolderMoveJournal::sizeLimit(16) + 1));
-            big.close();
-            QVERIFY(big.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+            QVERIFY(writeBytes(n(fx.journal), padded, 0600));
         }
         const QMap<QByteArray, QByteArray> oldBefore = treeOf(fx.oldBase);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
