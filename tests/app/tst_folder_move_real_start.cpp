@@ -90,8 +90,8 @@ private Q_SLOTS:
             return QSettings(prefsFile, QSettings::IniFormat).value(BackupSettingsStore::kFolder).toString();
         };
         // A slow, sanitised machine starts the program slowly.
-        QTRY_VERIFY2_WITH_TIMEOUT(program.errors().contains(said) || !program.isRunning(), qPrintable(program.errors()),
-                                  kWorkWaitMs);
+        QTest::qWaitFor([&] { return program.errors().contains(said) || !program.isRunning(); }, kWorkWaitMs);
+        QVERIFY2(program.errors().contains(said), qPrintable(program.errors()));
         QVERIFY2(program.isRunning(), qPrintable(program.errors()));
         QCOMPARE(storedSetting(), newBase);
         QVERIFY(QSettings(prefsFile, QSettings::IniFormat).value(BaseFolderMove::kPendingKey).toString().isEmpty());
