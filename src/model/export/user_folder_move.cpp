@@ -174,7 +174,7 @@ bool removeEntry(const QByteArray &path)
 }
 
 // Every folder from `root` down to `rel`'s parent is a folder, not a link: a path the journal names
-// is never followed out of its tree. The ones missing are fine (`made` tells whether they may be).
+// is never followed out of its tree. Folders not there yet are no link either.
 bool foldersBelowAreReal(const QByteArray &root, const QByteArray &rel)
 {
     const QList<QByteArray> parts = rel.split('/');
