@@ -22,6 +22,7 @@
 #include "platform/updates/no_update_framework.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -168,6 +169,8 @@ void AppStartUp::finishFolderMove(QWidget *window, UiState *ui)
         const QString text = BaseFolderMove::describe(r, !ui || ui->isPt());
         if (text.isEmpty())
             return;
+        // For the log as well: what moved, what stayed and why may be asked for later.
+        qInfo().noquote() << "folder move:" << text;
         if (BaseFolderMove::isPlainSuccess(r)) {
             queueToast(window, text);
             return;

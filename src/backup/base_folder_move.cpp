@@ -2,6 +2,10 @@
 
 #include "backup/backup_settings_store.h"
 #include "backup/client_attachments.h"
+#include "model/export/attachment_paths.h"
+#include "model/export/export_paths.h"
+#include "model/json.h"
+#include "model/json_text.h"
 #include "platform/background_work.h"
 #include "platform/preferences.h"
 
@@ -12,9 +16,12 @@
 
 #include <atomic>
 
+#include <sys/stat.h>
+
 namespace folvarin {
 
 const QString BaseFolderMove::kPendingKey = QStringLiteral("backup_folder_move");
+const QString BaseFolderMove::kRecordKey = QStringLiteral("backup_folder_move_record");
 
 namespace {
 
@@ -56,16 +63,229 @@ UserFolderMove::Options withStop(UserFolderMove::Options options)
     return options;
 }
 
-// The folders `mkpath` is about to make under `path`, deepest first, to take back on a refusal.
-QStringList missingFolders(const QString &path)
+using Tree = FolderMoveJournal::Tree;
+
+// What a move may touch, as this program recorded it in the preferences before it began.
+struct Record {
+    QString journal;
+    QString oldSetting;
+    QString newSetting;
+    QStringList oldRoots; // the folders, links resolved, that hold the user's folders before the move
+    QStringList newRoots; // and after it
+    QString userTag;      // the attachments folder's user name
+    QString userFolder;   // the exports folder's user name
+    std::vector<Tree> trees;
+    qint64 planned = 0;   // files in the journal as first written
+    QString newPlace;     // the deepest folder of the new folders' place that was there before the move
+    quint64 newDevice = 0; // and its disk and inode then: a mount point without its disk has others
+    quint64 newInode = 0;
+    QString journalFolder;
+};
+
+QString recordText(const Record &r)
 {
-    QStringList out;
-    QString head = QDir::cleanPath(path);
-    while (!head.isEmpty() && head != QLatin1String("/") && !QFileInfo::exists(head)) {
-        out << head;
-        head = QFileInfo(head).absolutePath();
+    Json j = Json::object();
+    j["journal"] = toStd(r.journal);
+    j["old_setting"] = toStd(r.oldSetting);
+    j["new_setting"] = toStd(r.newSetting);
+    Json oldRoots = Json::array();
+    for (const QString &f : r.oldRoots)
+        oldRoots.push_back(toStd(f));
+    j["old_roots"] = std::move(oldRoots);
+    Json newRoots = Json::array();
+    for (const QString &f : r.newRoots)
+        newRoots.push_back(toStd(f));
+    j["new_roots"] = std::move(newRoots);
+    j["user_tag"] = toStd(r.userTag);
+    j["user_folder"] = toStd(r.userFolder);
+    Json trees = Json::array();
+    for (const Tree &t : r.trees)
+        trees.push_back(Json{{"from", toStd(t.from)}, {"to", toStd(t.to)}});
+    j["trees"] = std::move(trees);
+    j["planned"] = r.planned;
+    j["new_place"] = toStd(r.newPlace);
+    j["new_device"] = std::to_string(r.newDevice);
+    j["new_inode"] = std::to_string(r.newInode);
+    j["journal_folder"] = toStd(r.journalFolder);
+    return fromStd(j.dump());
+}
+
+std::optional<Record> recordFrom(const QString &text)
+{
+    const std::optional<Json> parsed = parseJsonLimited(text.toUtf8(), 4);
+    if (!parsed || !parsed->is_object())
+        return std::nullopt;
+    const Json &j = *parsed;
+    auto str = [&j](const char *key) -> std::optional<QString> {
+        const Json *v = jsonMember(j, key);
+        if (!v || !v->is_string())
+            return std::nullopt;
+        return fromStd(v->get<std::string>());
+    };
+    auto list = [&j](const char *key) -> std::optional<QStringList> {
+        const Json *v = jsonMember(j, key);
+        if (!v || !v->is_array())
+            return std::nullopt;
+        QStringList out;
+        for (const Json &e : *v) {
+            if (!e.is_string())
+                return std::nullopt;
+            out << fromStd(e.get<std::string>());
+        }
+        return out;
+    };
+    Record r;
+    const auto journal = str("journal");
+    const auto oldSetting = str("old_setting");
+    const auto newSetting = str("new_setting");
+    const auto oldRoots = list("old_roots");
+    const auto newRoots = list("new_roots");
+    const auto tag = str("user_tag");
+    const auto folder = str("user_folder");
+    const auto newPlace = str("new_place");
+    const auto device = str("new_device");
+    const auto inode = str("new_inode");
+    const auto journalFolder = str("journal_folder");
+    const Json *trees = jsonMember(j, "trees");
+    const Json *planned = jsonMember(j, "planned");
+    if (!journal || !oldSetting || !newSetting || !oldRoots || !newRoots || !tag || !folder || !newPlace || !device || !inode
+        || !journalFolder || !trees || !trees->is_array() || !planned || !planned->is_number_integer())
+        return std::nullopt;
+    r.journal = *journal;
+    r.oldSetting = *oldSetting;
+    r.newSetting = *newSetting;
+    r.oldRoots = *oldRoots;
+    r.newRoots = *newRoots;
+    r.userTag = *tag;
+    r.userFolder = *folder;
+    r.newPlace = *newPlace;
+    bool ok = false;
+    r.newDevice = device->toULongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    r.newInode = inode->toULongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    r.journalFolder = *journalFolder;
+    r.planned = planned->get<qint64>();
+    for (const Json &t : *trees) {
+        const Json *from = t.is_object() ? jsonMember(t, "from") : nullptr;
+        const Json *to = t.is_object() ? jsonMember(t, "to") : nullptr;
+        if (!from || !to || !from->is_string() || !to->is_string())
+            return std::nullopt;
+        r.trees.push_back({fromStd(from->get<std::string>()), fromStd(to->get<std::string>())});
     }
-    return out;
+    return r;
+}
+
+bool isPlainName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(QLatin1Char('/'))
+        && !name.contains(QChar(0));
+}
+
+bool isPlainFolder(const QString &path)
+{
+    return path.startsWith(QLatin1Char('/')) && QDir::cleanPath(path) == path && UserFolderMove::isLinkFree(path);
+}
+
+// `folder` is one of the user's own attachment or export folders under one of `roots`.
+bool isUserFolder(const QString &folder, const QStringList &roots, const Record &r)
+{
+    for (const QString &root : roots) {
+        const QString anexos = QStringLiteral("Anexos");
+        const QString exports = QStringLiteral("Exports");
+        for (const QString &rel : {r.userTag + QLatin1Char('/') + anexos, r.userFolder + QLatin1Char('/') + exports,
+                                   anexos + QLatin1Char('/') + r.userTag, exports + QLatin1Char('/') + r.userFolder}) {
+            if (folder == root + QLatin1Char('/') + rel)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Why the record cannot be acted on; empty when it can.
+QString untrusted(const Record &r, const QString &journalPath)
+{
+    if (r.journal != journalPath || r.journal.isEmpty() || r.trees.empty())
+        return QStringLiteral("the record does not name this journal");
+    if (!isPlainName(r.userTag) || !isPlainName(r.userFolder))
+        return QStringLiteral("the record's user folder names are not plain names");
+    for (const QString &root : r.oldRoots + r.newRoots + QStringList{r.newPlace, r.journalFolder}) {
+        if (!isPlainFolder(root))
+            return QStringLiteral("%1 is not a plain folder").arg(QDir::toNativeSeparators(root));
+    }
+    for (const Tree &t : r.trees) {
+        if (!isPlainFolder(t.from) || !isUserFolder(t.from, r.oldRoots, r))
+            return QStringLiteral("%1 is not one of the user's folders").arg(QDir::toNativeSeparators(t.from));
+        if (!isPlainFolder(t.to) || !isUserFolder(t.to, r.newRoots, r))
+            return QStringLiteral("%1 is not one of the user's folders").arg(QDir::toNativeSeparators(t.to));
+        if (!t.to.startsWith(r.journalFolder + QLatin1Char('/')))
+            return QStringLiteral("%1 is not inside %2").arg(QDir::toNativeSeparators(t.to), r.journalFolder);
+    }
+    if (QFileInfo(r.journal).absolutePath() != r.journalFolder)
+        return QStringLiteral("the journal is not beside the new folders");
+    return {};
+}
+
+std::optional<struct stat> lstatOf(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return st;
+}
+
+bool isFolder(const QString &path)
+{
+    const std::optional<struct stat> st = lstatOf(path);
+    return st && S_ISDIR(st->st_mode);
+}
+
+// The new base is there: its folders are, or the folder that held them is the same folder of the same
+// disk as when the move began (the empty mount point of a disk not mounted is not), or holds something.
+bool newPlaceIsThere(const Record &r)
+{
+    if (isFolder(r.journalFolder))
+        return true;
+    const std::optional<struct stat> st = lstatOf(r.newPlace);
+    if (!st || !S_ISDIR(st->st_mode))
+        return false;
+    return (quint64(st->st_dev) == r.newDevice && quint64(st->st_ino) == r.newInode) || !QDir(r.newPlace).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+QString existingPart(const QString &path)
+{
+    QString head = QDir::cleanPath(path);
+    while (!lstatOf(head) && head != QLatin1String("/"))
+        head = QFileInfo(head).absolutePath();
+    return head;
+}
+
+QStringList rootsOf(const UserFileContext &ctx, const QString &setting)
+{
+    QStringList roots;
+    const QString tag = AttachmentPaths::userTag(ctx);
+    for (const QString &base : {AttachmentPaths::_normalizeBackupBaseFolder(setting.trimmed(), tag),
+                                _normalizeBackupBaseFolder(setting, ctx)}) {
+        if (!base.trimmed().isEmpty())
+            roots << UserFolderMove::resolvedPath(base);
+    }
+    roots << UserFolderMove::resolvedPath(_documentsFolderPath(ctx) + QStringLiteral("/Folvarin"));
+    roots.removeDuplicates();
+    return roots;
+}
+
+void tellStage(const UserFolderMove::Options &options, UserFolderMove::Stage stage)
+{
+    if (options.observer)
+        options.observer(UserFolderMove::Step{stage, -1, 0});
+}
+
+void dropRecord(QSettings &prefs)
+{
+    prefs.remove(BaseFolderMove::kPendingKey);
+    prefs.remove(BaseFolderMove::kRecordKey);
 }
 
 BaseFolderMove::Result finish(FolderMoveJournal &journal, const QString &journalPath, const UserFolderMove::Options &options,
@@ -80,18 +300,20 @@ BaseFolderMove::Result finish(FolderMoveJournal &journal, const QString &journal
         r.status = BaseFolderMove::Status::stopped;
         return r;
     }
+    // The journal goes first: the record still names the move, which a later start finishes
+    // without it, so no journal is ever left that nothing records.
+    if (!journalPath.isEmpty())
+        QFile::remove(journalPath);
     // The new setting and the end of the record in one write: a kill cannot leave one without the other.
     const std::unique_ptr<QSettings> prefs = Preferences::open();
     prefs->setValue(BackupSettingsStore::kFolder, journal.newSetting.trimmed());
-    prefs->remove(BaseFolderMove::kPendingKey);
+    dropRecord(*prefs);
     const QString error = preferencesError(*prefs);
     if (!error.isEmpty()) {
         r.status = BaseFolderMove::Status::notSaved;
         r.detail = error;
         return r;
     }
-    if (!journalPath.isEmpty())
-        QFile::remove(journalPath);
     r.status = BaseFolderMove::Status::moved;
     return r;
 }
@@ -99,34 +321,74 @@ BaseFolderMove::Result finish(FolderMoveJournal &journal, const QString &journal
 BaseFolderMove::Result resumeOwned(const UserFolderMove::Options &options)
 {
     BaseFolderMove::Result r;
-    const QString journalPath = Preferences::open()->value(BaseFolderMove::kPendingKey).toString();
-    if (journalPath.isEmpty())
+    const std::unique_ptr<QSettings> stored = Preferences::open();
+    const QString journalPath = stored->value(BaseFolderMove::kPendingKey).toString();
+    const QString text = stored->value(BaseFolderMove::kRecordKey).toString();
+    if (journalPath.isEmpty() && text.isEmpty())
         return r;
-    QString error;
-    std::optional<FolderMoveJournal> journal = FolderMoveJournal::read(journalPath, &error);
-    if (!journal) {
-        // Nothing to go by: the setting stays, and the record goes so that the folder can be chosen
-        // again; the user is told where the files that had moved are.
+    r.resumed = true;
+    r.journalPath = journalPath;
+    // Nothing to go by: nothing is touched, the setting stays, and the record goes so that the folder
+    // can be chosen again; the user is told where the files that had moved are.
+    auto lost = [&r](const QString &why) {
         const std::unique_ptr<QSettings> prefs = Preferences::open();
-        prefs->remove(BaseFolderMove::kPendingKey);
+        dropRecord(*prefs);
         preferencesError(*prefs);
         r.status = BaseFolderMove::Status::recordLost;
-        r.resumed = true;
-        r.journalPath = journalPath;
-        r.detail = error;
+        r.detail = why;
+        return r;
+    };
+    const std::optional<Record> record = recordFrom(text);
+    if (!record)
+        return lost(QStringLiteral("the program has no record of this move"));
+    r.newSetting = record->newSetting;
+    if (const QString why = untrusted(*record, journalPath); !why.isEmpty())
+        return lost(why);
+    if (!newPlaceIsThere(*record)) {
+        r.status = BaseFolderMove::Status::waitingForFolder;
+        r.detail = record->newSetting.trimmed().isEmpty() ? record->journalFolder : record->newSetting.trimmed();
         return r;
     }
-    return finish(*journal, journalPath, options, true);
+
+    FolderMoveJournal journal;
+    journal.oldSetting = record->oldSetting;
+    journal.newSetting = record->newSetting;
+    journal.trees = record->trees;
+    if (lstatOf(journalPath) || errno != ENOENT) {
+        QString error;
+        const std::optional<FolderMoveJournal> read =
+            FolderMoveJournal::read(journalPath, &error, FolderMoveJournal::sizeLimit(record->planned));
+        if (!read)
+            return lost(error);
+        // Only its list of files is taken, and only when the rest is what the program recorded.
+        bool same = read->oldSetting == record->oldSetting && read->newSetting == record->newSetting
+            && read->trees.size() == record->trees.size();
+        for (size_t i = 0; same && i < read->trees.size(); ++i)
+            same = read->trees[i].from == record->trees[i].from && read->trees[i].to == record->trees[i].to;
+        if (!same)
+            return lost(QStringLiteral("the journal does not match the program's record"));
+        journal.files = read->files;
+    }
+    // Without a journal (cut short before it was written, or after every file was in place) the
+    // files are found again in the recorded folders.
+    if (const QString why = UserFolderMove::unsafePaths(journal); !why.isEmpty())
+        return lost(why);
+    for (const Tree &t : journal.trees) {
+        if (!UserFolderMove::makeFolders(t.to))
+            return lost(QStringLiteral("cannot create folder %1").arg(QDir::toNativeSeparators(t.to)));
+    }
+    return finish(journal, journalPath, options, true);
 }
 
 BaseFolderMove::Result moveOwned(const UserFileContext &context, const QString &newSetting, const UserFolderMove::Options &options)
 {
     BaseFolderMove::Result r;
     r.newSetting = newSetting;
-    if (!Preferences::open()->value(BaseFolderMove::kPendingKey).toString().isEmpty()) {
+    if (BaseFolderMove::pending()) {
         // A move cut short goes first; the new one starts from where it left the setting.
         const BaseFolderMove::Result earlier = resumeOwned(options);
-        if (earlier.status == BaseFolderMove::Status::stopped || earlier.status == BaseFolderMove::Status::notSaved) {
+        if (earlier.status == BaseFolderMove::Status::stopped || earlier.status == BaseFolderMove::Status::notSaved
+            || earlier.status == BaseFolderMove::Status::waitingForFolder) {
             r.status = BaseFolderMove::Status::busy;
             r.detail = earlier.detail;
             return r;
@@ -149,15 +411,52 @@ BaseFolderMove::Result moveOwned(const UserFileContext &context, const QString &
         return finish(none, QString(), options, false);
     }
 
+    const QString journalPath = QDir(plan.journalFolder).filePath(FolderMoveJournal::fileName());
+    Record record;
+    record.journal = journalPath;
+    record.oldSetting = plan.journal.oldSetting;
+    record.newSetting = plan.journal.newSetting;
+    record.oldRoots = rootsOf(ctx, plan.journal.oldSetting);
+    record.newRoots = rootsOf(ctx, newSetting);
+    record.userTag = AttachmentPaths::userTag(ctx);
+    record.userFolder = _backupUserFolderNameForCurrentUser(ctx);
+    record.trees = plan.journal.trees;
+    record.planned = qint64(plan.journal.files.size());
+    record.journalFolder = plan.journalFolder;
+    record.newPlace = existingPart(plan.journalFolder);
+    if (const std::optional<struct stat> st = lstatOf(record.newPlace)) {
+        record.newDevice = quint64(st->st_dev);
+        record.newInode = quint64(st->st_ino);
+    }
+    if (const QString why = untrusted(record, journalPath); !why.isEmpty()) {
+        r.status = BaseFolderMove::Status::notRecorded;
+        r.detail = why;
+        return r;
+    }
+    // On the program's own record before anything on disk changes: whatever a kill leaves, the next
+    // start knows of it.
+    {
+        const std::unique_ptr<QSettings> prefs = Preferences::open();
+        prefs->setValue(BaseFolderMove::kRecordKey, recordText(record));
+        prefs->setValue(BaseFolderMove::kPendingKey, journalPath);
+        const QString error = preferencesError(*prefs);
+        if (!error.isEmpty()) {
+            dropRecord(*prefs);
+            preferencesError(*prefs);
+            r.status = BaseFolderMove::Status::notRecorded;
+            r.detail = error;
+            return r;
+        }
+    }
+    tellStage(options, UserFolderMove::Stage::recorded);
+
     QStringList made;
-    for (const FolderMoveJournal::Tree &t : plan.journal.trees)
-        made += missingFolders(t.to);
-    auto takeBack = [&made] {
+    auto notWritable = [&](const QString &why) {
         for (const QString &f : made)
             QDir().rmdir(f);
-    };
-    auto notWritable = [&](const QString &why) {
-        takeBack();
+        const std::unique_ptr<QSettings> prefs = Preferences::open();
+        dropRecord(*prefs);
+        preferencesError(*prefs);
         r.status = BaseFolderMove::Status::refused;
         r.outcome.refusal = UserFolderMove::Refusal::baseNotWritable;
         r.outcome.refusalPath = plan.base.isEmpty() ? plan.journalFolder : plan.base;
@@ -165,26 +464,13 @@ BaseFolderMove::Result moveOwned(const UserFileContext &context, const QString &
         return r;
     };
     for (const FolderMoveJournal::Tree &t : plan.journal.trees) {
-        if (!QDir().mkpath(t.to) || !QFileInfo(t.to).isDir())
+        if (!UserFolderMove::makeFolders(t.to, &made))
             return notWritable(QStringLiteral("cannot create folder %1").arg(QDir::toNativeSeparators(t.to)));
     }
-    const QString journalPath = QDir(plan.journalFolder).filePath(FolderMoveJournal::fileName());
     const FileResult written = plan.journal.write(journalPath);
     if (!written.ok)
         return notWritable(written.error);
-    {
-        const std::unique_ptr<QSettings> prefs = Preferences::open();
-        prefs->setValue(BaseFolderMove::kPendingKey, journalPath);
-        const QString error = preferencesError(*prefs);
-        if (!error.isEmpty()) {
-            prefs->remove(BaseFolderMove::kPendingKey);
-            QFile::remove(journalPath);
-            takeBack();
-            r.status = BaseFolderMove::Status::notRecorded;
-            r.detail = error;
-            return r;
-        }
-    }
+    tellStage(options, UserFolderMove::Stage::journalWritten);
     return finish(plan.journal, journalPath, options, false);
 }
 
@@ -274,7 +560,8 @@ bool BaseFolderMove::running()
 
 bool BaseFolderMove::pending()
 {
-    return !Preferences::open()->value(kPendingKey).toString().isEmpty();
+    const std::unique_ptr<QSettings> prefs = Preferences::open();
+    return !prefs->value(kPendingKey).toString().isEmpty() || !prefs->value(kRecordKey).toString().isEmpty();
 }
 
 void BaseFolderMove::requestStop()
@@ -360,6 +647,12 @@ QString BaseFolderMove::describe(const BaseFolderMove::Result &r, bool pt)
                                    "(%2). The base folder is still the previous one; the "
                                    "files that had already moved are in that record's folder."))
                   .arg(QDir::toNativeSeparators(r.journalPath), r.detail);
+    case BaseFolderMove::Status::waitingForFolder:
+        return (pt ? QStringLiteral("A mudança de pasta interrompida fica concluída quando a pasta %1 voltar a estar "
+                                   "acessível. Até lá, a pasta base continua a ser a anterior.")
+                  : QStringLiteral("The interrupted folder move will be finished once the folder %1 is back. Until "
+                                   "then, the base folder is still the previous one."))
+                  .arg(QDir::toNativeSeparators(r.detail));
     case BaseFolderMove::Status::stopped:
         return (pt ? QStringLiteral("A mudança de pasta parou com %1 já na nova pasta. Fica concluída no próximo arranque; até "
                                    "lá, a pasta base continua a ser a anterior.")

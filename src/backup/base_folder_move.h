@@ -14,11 +14,15 @@ namespace folvarin {
 // it. The setting names the new base only once every file is in place; until then the program
 // keeps reading the old one. One move runs at a time in the program.
 //
-// Before the first file moves, the move's journal is written whole into the folder that will hold
-// the new folders, and its path into the preferences (`kPendingKey`), which the start reads before
-// anything else: the journal cannot live in the old base, which may not be writable. A move cut
-// short (a crash, a kill, the program closed) is finished at the next start from that journal,
-// then the setting is saved and the record removed, in one write of the preferences.
+// Before anything on disk changes, the move is recorded in the preferences (`kRecordKey`: the old and
+// new settings and bases, the folders to move, the journal's path under `kPendingKey`), which only
+// the user can write; then the new folders are made and the move's journal (the files to move) is
+// written whole into the folder that holds them. A move cut short (a crash, a kill, the program
+// closed) is finished at the next start from that record: the journal, which others who can write
+// the chosen folder could have changed, is read only as a list of files and only when it agrees
+// with the record, is the user's own, a small regular file, and names no path out of the folders
+// or through a link. Once every file is in place the journal goes, then the setting is saved and
+// the record removed in one write of the preferences.
 class BaseFolderMove
 {
 public:
@@ -26,6 +30,8 @@ public:
 
     // The journal of a move not yet finished.
     static const QString kPendingKey;
+    // What the move may touch: its settings, bases and folders.
+    static const QString kRecordKey;
 
     enum class Status {
         nothingPending, // resuming: no move was cut short
@@ -35,7 +41,8 @@ public:
         notRecorded,    // the move could not be recorded before it began (`detail`); nothing changed
         stopped,        // stopped as the program closed; the next start finishes it
         notSaved,       // every file dealt with, but the setting could not be written (`detail`)
-        recordLost,     // resuming: the journal at `journalPath` cannot be read; the setting stays
+        recordLost,     // resuming: the record or the journal at `journalPath` cannot be trusted; the setting stays
+        waitingForFolder, // resuming: the new base (`newSetting`) is not there; the record stays for a later start
     };
     struct Result {
         Status status = Status::nothingPending;

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 namespace folvarin {
 
 QString ClientAttachments::_fileNameFromPath(const QString &path)
@@ -77,32 +80,47 @@ ClientAttachments::Listing ClientAttachments::list(const QString &folder)
         out.error = QStringLiteral("%1: not a readable folder").arg(folder);
         return out;
     }
-    // Walk by hand so that a sub-folder that cannot be read fails the listing instead of hiding files.
-    std::vector<QString> pending{root.absoluteFilePath()};
+    // Walk by hand so that a sub-folder that cannot be read fails the listing instead of hiding files;
+    // by the file system's own bytes, so that a name that is not UTF-8 is listed too.
+    std::vector<QByteArray> pending{QFile::encodeName(root.absoluteFilePath())};
+    const QByteArray rootPath = pending.front();
     while (!pending.empty()) {
-        const QString dirPath = pending.back();
+        const QByteArray dirPath = pending.back();
         pending.pop_back();
-        QDir dir(dirPath);
-        if (!dir.isReadable()) {
-            out.error = QStringLiteral("%1: permission denied").arg(dirPath);
+        DIR *dir = ::opendir(dirPath.constData());
+        if (!dir) {
+            out.error = QStringLiteral("%1: permission denied").arg(QFile::decodeName(dirPath));
             return out;
         }
-        const QFileInfoList entries =
-            dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        for (const QFileInfo &e : entries) {
-            if (e.isSymLink())
+        QList<QByteArray> names;
+        while (const dirent *e = ::readdir(dir)) {
+            const QByteArray name(e->d_name);
+            if (name != "." && name != "..")
+                names << name;
+        }
+        ::closedir(dir);
+        std::sort(names.begin(), names.end(), [](const QByteArray &a, const QByteArray &b) {
+            const int c = QFile::decodeName(a).compare(QFile::decodeName(b), Qt::CaseInsensitive);
+            return c != 0 ? c < 0 : a < b;
+        });
+        for (const QByteArray &entry : names) {
+            const QByteArray path = dirPath + '/' + entry;
+            struct stat st {};
+            if (::lstat(path.constData(), &st) != 0 || S_ISLNK(st.st_mode))
                 continue;
-            if (e.isDir()) {
-                pending.push_back(e.absoluteFilePath());
+            if (S_ISDIR(st.st_mode)) {
+                pending.push_back(path);
                 continue;
             }
-            if (!e.isFile())
+            if (!S_ISREG(st.st_mode))
                 continue;
-            const QString name = _fileNameFromPath(e.absoluteFilePath());
+            const QString name = QFile::decodeName(entry);
             if (name.startsWith(QLatin1String("~$")))
                 continue;
-            out.files.push_back({e.absoluteFilePath(), name, e.lastModified().toLocalTime(), e.size(),
-                                 _relFrom(root.absoluteFilePath(), e.absoluteFilePath())});
+            const QDateTime modified =
+                QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000).toLocalTime();
+            out.files.push_back({QFile::decodeName(path), name, modified, qint64(st.st_size),
+                                 QFile::decodeName(path.mid(rootPath.size() + 1)), path});
         }
     }
     std::stable_sort(out.files.begin(), out.files.end(),

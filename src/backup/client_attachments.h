@@ -14,6 +14,7 @@ struct _AttachmentFile {
     QDateTime modified; // local time
     qint64 size = 0;
     QString relPath;   // relative to the client-year folder, "/" separators
+    QByteArray nativeFile{}; // full path, the file system's own bytes (a name need not be UTF-8)
 };
 
 enum class _AttachmentAction { open, print, showInFolder, delete_ };

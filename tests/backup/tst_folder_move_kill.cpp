@@ -110,7 +110,9 @@ int childMove(char **argv)
     Preferences::applyIdentity();
     UserFolderMove::Options options;
     options.observer = [&](const UserFolderMove::Step &s) {
-        const bool here = (stage == "copying" && s.stage == UserFolderMove::Stage::copying && s.bytes >= bytes)
+        const bool here = (stage == "recorded" && s.stage == UserFolderMove::Stage::recorded)
+            || (stage == "journalWritten" && s.stage == UserFolderMove::Stage::journalWritten)
+            || (stage == "copying" && s.stage == UserFolderMove::Stage::copying && s.bytes >= bytes)
             || (stage == "committed" && s.stage == UserFolderMove::Stage::committed && s.index == index)
             || (stage == "moved" && s.stage == UserFolderMove::Stage::moved && s.index == index)
             || (stage == "allInPlace" && s.stage == UserFolderMove::Stage::allInPlace);
@@ -231,6 +233,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stage");
         QTest::addColumn<int>("index");
         QTest::addColumn<qint64>("bytes");
+        // Before any file moves: the move is on the program's record, the folders and journal not yet
+        // made; then made and written. Nothing of it may stay behind unrecorded.
+        QTest::newRow("same disk, recorded, nothing made yet") << false << QStringLiteral("recorded") << -1 << qint64(0);
+        QTest::newRow("same disk, journal written, no file moved") << false << QStringLiteral("journalWritten") << -1
+                                                                   << qint64(0);
+        QTest::newRow("other disk, journal written, no file moved") << true << QStringLiteral("journalWritten") << -1
+                                                                    << qint64(0);
         QTest::newRow("same disk, after 5 files") << false << QStringLiteral("moved") << 4 << qint64(0);
         QTest::newRow("same disk, all in place, setting not saved") << false << QStringLiteral("allInPlace") << -1 << qint64(0);
         QTest::newRow("other disk, after 5 files") << true << QStringLiteral("moved") << 4 << qint64(0);
@@ -259,11 +268,15 @@ private Q_SLOTS:
         QVERIFY(BaseFolderMove::pending());
         const QString journal = Preferences::open()->value(BaseFolderMove::kPendingKey).toString();
         QVERIFY2(journal.startsWith(fx.newUser), qPrintable(journal));
-        QVERIFY(QFileInfo::exists(journal));
+        const bool recordedOnly = stage == QLatin1String("recorded");
+        QCOMPARE(QFileInfo::exists(journal), !recordedOnly);
+        QCOMPARE(QFileInfo::exists(fx.newUser), !recordedOnly);
         // Nothing is lost at the moment of the kill: each file is whole in one place at least.
         const QMap<QString, FileFacts> oldNow = filesUnder(fx.oldUser);
         QMap<QString, FileFacts> newNow = filesUnder(fx.newUser);
-        QCOMPARE(newNow.remove(FolderMoveJournal::fileName()), qsizetype(1));
+        QCOMPARE(newNow.remove(FolderMoveJournal::fileName()), qsizetype(recordedOnly ? 0 : 1));
+        if (recordedOnly || stage == QLatin1String("journalWritten"))
+            QCOMPARE(oldNow, fx.before);
         int inBoth = 0;
         for (auto it = fx.before.cbegin(); it != fx.before.cend(); ++it) {
             QVERIFY2(oldNow.value(it.key()) == it.value() || newNow.value(it.key()) == it.value(), qPrintable(it.key()));
@@ -290,6 +303,7 @@ private Q_SLOTS:
         QCOMPARE(storedSetting(), fx.newBase);
         QVERIFY(!BaseFolderMove::pending());
         QVERIFY(!QFileInfo::exists(journal));
+        QVERIFY(Preferences::open()->value(BaseFolderMove::kRecordKey).toString().isEmpty());
 
         // Every file whole, in the new place only, dates and permissions kept, and listed from there.
         QCOMPARE(filesUnder(fx.newUser), fx.before);
@@ -317,8 +331,8 @@ private Q_SLOTS:
             FolderMoveJournal::read(Preferences::open()->value(BaseFolderMove::kPendingKey).toString());
         QVERIFY(journal);
         const FolderMoveJournal::Entry &e = journal->files[size_t(index)];
-        const QString original = journal->trees[size_t(e.tree)].from + QLatin1Char('/') + e.path;
-        const QString copy = journal->trees[size_t(e.tree)].to + QLatin1Char('/') + e.path;
+        const QString original = journal->trees[size_t(e.tree)].from + QLatin1Char('/') + QFile::decodeName(e.path);
+        const QString copy = journal->trees[size_t(e.tree)].to + QLatin1Char('/') + QFile::decodeName(e.path);
         QVERIFY(factsOf(copy).exists);
         {
             QFile f(original);

@@ -189,7 +189,7 @@ private Q_SLOTS:
         const QString bigResolved = QFileInfo(big).canonicalFilePath();
         int bigIndex = -1;
         for (int i = 0; i < int(plan.journal.files.size()); ++i) {
-            if (plan.journal.files[size_t(i)].path == QStringLiteral("c1/2025/extrato.csv"))
+            if (plan.journal.files[size_t(i)].path == QByteArray("c1/2025/extrato.csv"))
                 bigIndex = i;
         }
         QVERIFY(bigIndex >= 0);

@@ -19,8 +19,8 @@ struct FolderMoveJournal {
         QString to;
     };
     struct Entry {
-        int tree = 0;   // index into `trees`
-        QString path{}; // relative to the tree, "/" separators
+        int tree = 0;      // index into `trees`
+        QByteArray path{}; // relative to the tree, "/" separators, the file system's own bytes
     };
 
     QString oldSetting{}; // the base folder setting while the move runs
@@ -37,8 +37,16 @@ struct FolderMoveJournal {
 
     // Whole or not at all, readable by the user alone.
     FileResult write(const QString &path) const;
-    // Null when the file cannot be read or is not a journal; `error` says which.
-    static std::optional<FolderMoveJournal> read(const QString &path, QString *error = nullptr);
+    // Null when the file cannot be read or is not a journal; `error` says which. Only a regular file
+    // of the user's own, that nobody else may write, of at most `maxBytes`, opened without following a
+    // link and without waiting (a pipe or a device put in its place is refused at once).
+    static std::optional<FolderMoveJournal> read(const QString &path, QString *error = nullptr,
+                                                 qint64 maxBytes = sizeLimit(0));
+    // What a journal of `plannedFiles` files may take on disk, the files found during the move included.
+    static qint64 sizeLimit(qint64 plannedFiles);
+    // `path` relative to a tree as this program writes it: not empty, not absolute, no "." or ".."
+    // segment, no empty segment, no NUL.
+    static bool isTreeRelative(const QByteArray &path);
 };
 
 } // namespace folvarin

@@ -49,12 +49,33 @@ QString errnoText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-std::optional<struct stat> lstatOf(const QString &path)
+std::optional<struct stat> lstatOf(const QByteArray &path)
 {
     struct stat st {};
-    if (::lstat(native(path).constData(), &st) != 0)
+    if (::lstat(path.constData(), &st) != 0)
         return std::nullopt;
     return st;
+}
+
+std::optional<struct stat> lstatOf(const QString &path)
+{
+    return lstatOf(native(path));
+}
+
+QByteArray joined(const QByteArray &folder, const QByteArray &name)
+{
+    return name.isEmpty() ? folder : folder + '/' + name;
+}
+
+QByteArray parentOf(const QByteArray &path)
+{
+    const qsizetype cut = path.lastIndexOf('/');
+    return cut <= 0 ? QByteArray("/") : path.left(cut);
+}
+
+QString shown(const QByteArray &path)
+{
+    return QFile::decodeName(path);
 }
 
 bool isInside(const QString &inner, const QString &outer)
@@ -112,10 +133,8 @@ QString commonFolder(const std::vector<Tree> &trees)
     return joined.isEmpty() ? QStringLiteral("/") : joined;
 }
 
-int renameNoReplace(const QString &from, const QString &to)
+int renameNoReplace(const QByteArray &a, const QByteArray &b)
 {
-    const QByteArray a = native(from);
-    const QByteArray b = native(to);
 #if defined(__linux__)
     if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0)
         return 0;
@@ -123,14 +142,14 @@ int renameNoReplace(const QString &from, const QString &to)
         return errno;
 #endif
     // A file system without the no-replace rename: the name is checked first.
-    if (lstatOf(to))
+    if (lstatOf(b))
         return EEXIST;
     return ::rename(a.constData(), b.constData()) == 0 ? 0 : errno;
 }
 
-void syncFolder(const QString &path)
+void syncFolder(const QByteArray &path)
 {
-    const int fd = ::open(native(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
     // Some file systems cannot flush a folder; the rename is then as durable as they make it.
@@ -139,14 +158,52 @@ void syncFolder(const QString &path)
 }
 
 // By the effective user, as the writes will be made.
-bool canWriteIn(const QString &folder)
+bool canWriteIn(const QByteArray &folder)
 {
-    return ::faccessat(AT_FDCWD, native(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0;
+    return ::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
-bool removeEntry(const QString &path)
+bool canWriteIn(const QString &folder)
 {
-    return ::unlink(native(path).constData()) == 0 || errno == ENOENT;
+    return canWriteIn(native(folder));
+}
+
+bool removeEntry(const QByteArray &path)
+{
+    return ::unlink(path.constData()) == 0 || errno == ENOENT;
+}
+
+// Every folder from `root` down to `rel`'s parent is a folder, not a link: a path the journal names
+// is never followed out of its tree. Folders not there yet are no link either.
+bool foldersBelowAreReal(const QByteArray &root, const QByteArray &rel)
+{
+    const QList<QByteArray> parts = rel.split('/');
+    QByteArray at = root;
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        at += '/' + parts[i];
+        const std::optional<struct stat> st = lstatOf(at);
+        if (!st)
+            return errno == ENOENT;
+        if (!S_ISDIR(st->st_mode))
+            return false;
+    }
+    return true;
+}
+
+// The folders of `rel`'s parent under `root`, made one at a time, none through a link.
+bool makeFoldersBelow(const QByteArray &root, const QByteArray &rel)
+{
+    const QList<QByteArray> parts = rel.split('/');
+    QByteArray at = root;
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        at += '/' + parts[i];
+        if (::mkdir(at.constData(), 0777) != 0 && errno != EEXIST)
+            return false;
+        const std::optional<struct stat> st = lstatOf(at);
+        if (!st || !S_ISDIR(st->st_mode))
+            return false;
+    }
+    return true;
 }
 
 class Fd
@@ -208,16 +265,16 @@ bool sameTime(const timespec &a, const timespec &b)
 }
 
 // The original as its copy began: any write, replacement or change of its dates since shows here.
-bool unchangedSince(const QString &path, const struct stat &start)
+bool unchangedSince(const QByteArray &path, const struct stat &start)
 {
     const std::optional<struct stat> now = lstatOf(path);
     return now && now->st_dev == start.st_dev && now->st_ino == start.st_ino && now->st_size == start.st_size
         && sameTime(now->st_mtim, start.st_mtim) && sameTime(now->st_ctim, start.st_ctim);
 }
 
-std::optional<QByteArray> hashOf(const QString &path, qint64 *size)
+std::optional<QByteArray> hashOf(const QByteArray &path, qint64 *size)
 {
-    Fd fd(::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    Fd fd(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.ok())
         return std::nullopt;
     QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -237,20 +294,20 @@ std::optional<QByteArray> hashOf(const QString &path, qint64 *size)
     return hash.result();
 }
 
-QString linkText(const QString &path)
+QByteArray linkText(const QByteArray &path)
 {
     QByteArray buffer(4096, '\0');
-    const ssize_t n = ::readlink(native(path).constData(), buffer.data(), size_t(buffer.size()));
+    const ssize_t n = ::readlink(path.constData(), buffer.data(), size_t(buffer.size()));
     if (n < 0 || n >= buffer.size())
         return {};
-    return QFile::decodeName(buffer.left(n));
+    return buffer.left(n);
 }
 
 // Both are the same file's content (or the same link): the copy a cut-short move had put in place.
-bool sameThing(const QString &a, const struct stat &sa, const QString &b, const struct stat &sb)
+bool sameThing(const QByteArray &a, const struct stat &sa, const QByteArray &b, const struct stat &sb)
 {
     if (S_ISLNK(sa.st_mode) && S_ISLNK(sb.st_mode)) {
-        const QString text = linkText(a);
+        const QByteArray text = linkText(a);
         return !text.isEmpty() && text == linkText(b);
     }
     if (!S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode) || sa.st_size != sb.st_size)
@@ -265,42 +322,45 @@ bool sameThing(const QString &a, const struct stat &sa, const QString &b, const 
 // ----- the files of a tree -----
 
 struct Found {
-    enum Kind { file, link, other, unreadable };
-    QString rel;
+    enum Kind { file, link, other, unreadable, failed };
+    QByteArray rel;
     Kind kind = file;
     qint64 size = 0;
+    int error = 0;
 };
 
-// The names a folder holds, sorted; none when it cannot be read.
-std::optional<QStringList> namesIn(const QString &folder)
+// The names a folder holds, as the file system's bytes, sorted; none when it cannot be read.
+std::optional<QList<QByteArray>> namesIn(const QByteArray &folder)
 {
-    DIR *dir = ::opendir(native(folder).constData());
+    DIR *dir = ::opendir(folder.constData());
     if (!dir)
         return std::nullopt;
-    QStringList names;
+    QList<QByteArray> names;
     while (const dirent *e = ::readdir(dir)) {
         const QByteArray name(e->d_name);
         if (name != "." && name != "..")
-            names << QFile::decodeName(name);
+            names << name;
     }
     ::closedir(dir);
-    names.sort();
+    std::sort(names.begin(), names.end());
     return names;
 }
 
-void walk(const QString &root, const QString &rel, std::vector<Found> &out)
+void walk(const QByteArray &root, const QByteArray &rel, std::vector<Found> &out)
 {
-    const QString folder = rel.isEmpty() ? root : root + QLatin1Char('/') + rel;
-    const std::optional<QStringList> names = namesIn(folder);
+    const std::optional<QList<QByteArray>> names = namesIn(joined(root, rel));
     if (!names) {
         out.push_back({rel, Found::unreadable});
         return;
     }
-    for (const QString &name : *names) {
-        const QString childRel = rel.isEmpty() ? name : rel + QLatin1Char('/') + name;
-        const std::optional<struct stat> st = lstatOf(root + QLatin1Char('/') + childRel);
-        if (!st)
-            continue; // gone meanwhile
+    for (const QByteArray &name : *names) {
+        const QByteArray childRel = rel.isEmpty() ? name : rel + '/' + name;
+        const std::optional<struct stat> st = lstatOf(root + '/' + childRel);
+        if (!st) {
+            if (errno != ENOENT) // not gone: it stays, and is named
+                out.push_back({childRel, Found::failed, 0, errno});
+            continue;
+        }
         if (S_ISDIR(st->st_mode))
             walk(root, childRel, out);
         else if (S_ISLNK(st->st_mode))
@@ -312,21 +372,22 @@ void walk(const QString &root, const QString &rel, std::vector<Found> &out)
     }
 }
 
-std::vector<Found> filesOf(const QString &root)
+std::vector<Found> filesOf(const QString &tree)
 {
     std::vector<Found> out;
+    const QByteArray root = native(tree);
     if (lstatOf(root))
-        walk(root, QString(), out);
+        walk(root, QByteArray(), out);
     return out;
 }
 
 // The folders under `root` (deepest first) and `root` itself, removed when empty.
-void removeEmptyFolders(const QString &root)
+void removeEmptyFolders(const QByteArray &root)
 {
-    QStringList folders;
-    std::function<void(const QString &)> collect = [&](const QString &folder) {
-        for (const QString &name : namesIn(folder).value_or(QStringList())) {
-            const QString child = folder + QLatin1Char('/') + name;
+    QList<QByteArray> folders;
+    std::function<void(const QByteArray &)> collect = [&](const QByteArray &folder) {
+        for (const QByteArray &name : namesIn(folder).value_or(QList<QByteArray>())) {
+            const QByteArray child = folder + '/' + name;
             const std::optional<struct stat> st = lstatOf(child);
             if (st && S_ISDIR(st->st_mode)) {
                 collect(child);
@@ -335,9 +396,9 @@ void removeEmptyFolders(const QString &root)
         }
     };
     collect(root);
-    for (const QString &f : folders)
-        ::rmdir(native(f).constData());
-    ::rmdir(native(root).constData());
+    for (const QByteArray &f : folders)
+        ::rmdir(f.constData());
+    ::rmdir(root.constData());
 }
 
 // ----- one file -----
@@ -369,7 +430,7 @@ void tell(const UserFolderMove::Options &options, Stage stage, int index, qint64
         options.observer(UserFolderMove::Step{stage, index, bytes});
 }
 
-Copy copyLink(const QString &source, const QString &temporary)
+Copy copyLink(const QByteArray &source, const QByteArray &temporary)
 {
     Copy c;
     const std::optional<struct stat> st = lstatOf(source);
@@ -377,13 +438,13 @@ Copy copyLink(const QString &source, const QString &temporary)
         c.result = Copy::changed;
         return c;
     }
-    const QString text = linkText(source);
+    const QByteArray text = linkText(source);
     if (text.isEmpty())
         return failedCopy(QStringLiteral("reading the link"), errno);
-    if (::symlink(native(text).constData(), native(temporary).constData()) != 0)
+    if (::symlink(text.constData(), temporary.constData()) != 0)
         return failedCopy(QStringLiteral("making the link"), errno);
     const timespec times[2] = {st->st_atim, st->st_mtim};
-    ::utimensat(AT_FDCWD, native(temporary).constData(), times, AT_SYMLINK_NOFOLLOW);
+    ::utimensat(AT_FDCWD, temporary.constData(), times, AT_SYMLINK_NOFOLLOW);
     c.result = Copy::ok;
     c.start = *st;
     return c;
@@ -391,11 +452,11 @@ Copy copyLink(const QString &source, const QString &temporary)
 
 // The original copied to `temporary` (which must not exist): every write checked, its permissions
 // and dates kept, flushed to disk, then read back and compared with what was read from the original.
-Copy copyFile(const QString &source, const QString &temporary, int index, const UserFolderMove::Options &options)
+Copy copyFile(const QByteArray &source, const QByteArray &temporary, int index, const UserFolderMove::Options &options)
 {
     Copy c;
     // Never through a link: a file swapped for one since it was listed is not followed out.
-    Fd in(::open(native(source).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    Fd in(::open(source.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!in.ok()) {
         if (errno == ELOOP || errno == ENOENT) {
             c.result = Copy::changed;
@@ -411,7 +472,7 @@ Copy copyFile(const QString &source, const QString &temporary, int index, const 
         return c;
     }
     // The user's alone until it is whole; its own permissions come at the end.
-    Fd out(::open(native(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    Fd out(::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!out.ok())
         return failedCopy(QStringLiteral("creating the copy"), errno);
 
@@ -466,14 +527,14 @@ Copy copyFile(const QString &source, const QString &temporary, int index, const 
     return c;
 }
 
-Kept kept(const QString &path, KeptReason why, const QString &detail = QString())
+Kept kept(const QByteArray &path, KeptReason why, const QString &detail = QString())
 {
-    return Kept{path, why, detail};
+    return Kept{shown(path), why, detail, path};
 }
 
 // The original is gone only once a whole copy has its name; when it cannot be taken out, the copy
 // goes again, so the file is in one place.
-Settled takeOriginal(const QString &source, const QString &target, Kept &why)
+Settled takeOriginal(const QByteArray &source, const QByteArray &target, Kept &why)
 {
     if (removeEntry(source))
         return Settled::moved;
@@ -487,25 +548,39 @@ Settled settle(const FolderMoveJournal &journal, int index, const UserFolderMove
 {
     const Entry &e = journal.files[size_t(index)];
     const Tree &tree = journal.trees[size_t(e.tree)];
-    const QString source = tree.from + QLatin1Char('/') + e.path;
-    const QString target = tree.to + QLatin1Char('/') + e.path;
-    const QString temporary = UserFolderMove::temporaryPath(target, index);
+    const QByteArray from = native(tree.from);
+    const QByteArray to = native(tree.to);
+    const QByteArray source = from + '/' + e.path;
+    const QByteArray target = to + '/' + e.path;
+    const QByteArray temporary = parentOf(target) + "/.folvarin-move-" + QByteArray::number(index) + ".part";
 
+    // Nothing is taken from or put through a link in place of one of the trees' folders.
+    if (!FolderMoveJournal::isTreeRelative(e.path) || !UserFolderMove::isLinkFree(tree.from)
+        || !UserFolderMove::isLinkFree(tree.to) || !foldersBelowAreReal(from, e.path) || !foldersBelowAreReal(to, e.path)) {
+        why = kept(source, KeptReason::failed, QStringLiteral("a folder on its way is a link"));
+        return Settled::kept;
+    }
     // A copy an earlier run left unfinished: the original is still there (it goes only after the rename).
     if (lstatOf(temporary))
         removeEntry(temporary);
-    const std::optional<struct stat> from = lstatOf(source);
-    const std::optional<struct stat> to = lstatOf(target);
-    if (!from)
-        return to ? Settled::moved : Settled::gone;
-    const bool link = S_ISLNK(from->st_mode);
-    if (!link && !S_ISREG(from->st_mode)) {
+    const std::optional<struct stat> was = lstatOf(source);
+    const int sourceError = errno;
+    const std::optional<struct stat> there = lstatOf(target);
+    if (!was) {
+        if (sourceError != ENOENT) {
+            why = kept(source, KeptReason::failed, errnoText(sourceError));
+            return Settled::kept;
+        }
+        return there ? Settled::moved : Settled::gone;
+    }
+    const bool link = S_ISLNK(was->st_mode);
+    if (!link && !S_ISREG(was->st_mode)) {
         why = kept(source, KeptReason::notAFile);
         return Settled::kept;
     }
-    if (to) {
+    if (there) {
         // An earlier run put the copy in place and was cut short before removing the original.
-        if (sameThing(source, *from, target, *to))
+        if (sameThing(source, *was, target, *there))
             return takeOriginal(source, target, why);
         why = kept(source, KeptReason::nameTaken);
         return Settled::kept;
@@ -514,8 +589,8 @@ Settled settle(const FolderMoveJournal &journal, int index, const UserFolderMove
         why = kept(source, KeptReason::oldFolderLocked, errnoText(errno));
         return Settled::kept;
     }
-    if (!QDir().mkpath(parentOf(target))) {
-        why = kept(source, KeptReason::failed, QStringLiteral("cannot create folder %1").arg(parentOf(target)));
+    if (!UserFolderMove::makeFolders(tree.to) || !makeFoldersBelow(to, e.path)) {
+        why = kept(source, KeptReason::failed, QStringLiteral("cannot create folder %1").arg(shown(parentOf(target))));
         return Settled::kept;
     }
     const int renamed = renameNoReplace(source, target);
@@ -636,7 +711,7 @@ void listFiles(UserFolderMove::Plan &p)
         for (const Found &f : filesOf(t.from)) {
             if (f.kind != Found::file && f.kind != Found::link)
                 continue;
-            if (lstatOf(t.to + QLatin1Char('/') + f.rel))
+            if (lstatOf(native(t.to) + '/' + f.rel))
                 continue;
             p.journal.files.push_back({k, f.rel});
             if (!sameDisk)
@@ -674,6 +749,71 @@ UserFolderMove::Outcome refusedOutcome(const UserFolderMove::Plan &p)
 QString UserFolderMove::temporaryPath(const QString &target, int index)
 {
     return parentOf(target) + QStringLiteral("/.folvarin-move-%1.part").arg(index);
+}
+
+QString UserFolderMove::resolvedPath(const QString &path)
+{
+    return resolved(path);
+}
+
+bool UserFolderMove::isLinkFree(const QString &path)
+{
+    const QByteArray p = native(QDir::cleanPath(path));
+    if (!p.startsWith('/'))
+        return false;
+    QByteArray at;
+    for (const QByteArray &part : p.mid(1).split('/')) {
+        if (part.isEmpty())
+            continue;
+        at += '/' + part;
+        const std::optional<struct stat> st = lstatOf(at);
+        if (!st)
+            return errno == ENOENT;
+        if (!S_ISDIR(st->st_mode))
+            return false;
+    }
+    return true;
+}
+
+QString UserFolderMove::unsafePaths(const FolderMoveJournal &journal)
+{
+    for (const Tree &t : journal.trees) {
+        for (const QString &root : {t.from, t.to}) {
+            if (!root.startsWith(QLatin1Char('/')) || QDir::cleanPath(root) != root || !isLinkFree(root))
+                return QStringLiteral("%1 is not a plain folder").arg(QDir::toNativeSeparators(root));
+        }
+    }
+    for (const Entry &e : journal.files) {
+        if (e.tree < 0 || e.tree >= int(journal.trees.size()) || !FolderMoveJournal::isTreeRelative(e.path))
+            return QStringLiteral("%1 is not a path inside its folder").arg(shown(e.path));
+        const Tree &t = journal.trees[size_t(e.tree)];
+        if (!foldersBelowAreReal(native(t.from), e.path) || !foldersBelowAreReal(native(t.to), e.path))
+            return QStringLiteral("a folder on the way to %1 is a link").arg(shown(e.path));
+    }
+    return {};
+}
+
+bool UserFolderMove::makeFolders(const QString &path, QStringList *made)
+{
+    const QByteArray p = native(QDir::cleanPath(path));
+    if (!p.startsWith('/'))
+        return false;
+    QByteArray at;
+    for (const QByteArray &part : p.mid(1).split('/')) {
+        if (part.isEmpty())
+            continue;
+        at += '/' + part;
+        if (::mkdir(at.constData(), 0777) == 0) {
+            if (made)
+                made->prepend(shown(at));
+        } else if (errno != EEXIST) {
+            return false;
+        }
+        const std::optional<struct stat> st = lstatOf(at);
+        if (!st || !S_ISDIR(st->st_mode))
+            return false;
+    }
+    return true;
 }
 
 UserFolderMove::Plan UserFolderMove::check(const UserFileContext &ctx, const QString &oldSetting,
@@ -735,7 +875,7 @@ UserFolderMove::Outcome UserFolderMove::run(FolderMoveJournal &journal, const QS
                                             const Options &options)
 {
     Outcome out;
-    QSet<QString> stayed;
+    QSet<QByteArray> stayed;
     std::vector<Kept> keptFiles;
     size_t next = 0;
     for (int round = 0;; ++round) {
@@ -753,7 +893,7 @@ UserFolderMove::Outcome UserFolderMove::run(FolderMoveJournal &journal, const QS
             if (s == Settled::moved)
                 ++out.moved;
             else if (s == Settled::kept) {
-                stayed.insert(why.path);
+                stayed.insert(why.nativePath);
                 keptFiles.push_back(why);
             }
         }
@@ -766,15 +906,17 @@ UserFolderMove::Outcome UserFolderMove::run(FolderMoveJournal &journal, const QS
         for (int k = 0; k < int(journal.trees.size()); ++k) {
             const Tree &t = journal.trees[size_t(k)];
             for (const Found &f : filesOf(t.from)) {
-                const QString source = f.rel.isEmpty() ? t.from : t.from + QLatin1Char('/') + f.rel;
+                const QByteArray source = joined(native(t.from), f.rel);
                 if (stayed.contains(source))
                     continue;
                 std::optional<Kept> why;
                 if (f.kind == Found::unreadable)
                     why = kept(source, KeptReason::unreadable);
+                else if (f.kind == Found::failed)
+                    why = kept(source, KeptReason::failed, errnoText(f.error));
                 else if (f.kind == Found::other)
                     why = kept(source, KeptReason::notAFile);
-                else if (lstatOf(t.to + QLatin1Char('/') + f.rel))
+                else if (lstatOf(native(t.to) + '/' + f.rel))
                     why = kept(source, KeptReason::nameTaken);
                 else if (round >= kRescans)
                     why = kept(source, KeptReason::changing);
@@ -794,7 +936,7 @@ UserFolderMove::Outcome UserFolderMove::run(FolderMoveJournal &journal, const QS
             if (!written.ok) {
                 // Not recorded, not moved: they stay and are named.
                 for (const Entry &e : added) {
-                    const QString source = journal.trees[size_t(e.tree)].from + QLatin1Char('/') + e.path;
+                    const QByteArray source = native(journal.trees[size_t(e.tree)].from) + '/' + e.path;
                     keptFiles.push_back(kept(source, KeptReason::failed, written.error));
                 }
                 journal.files.resize(journal.files.size() - added.size());
@@ -803,12 +945,12 @@ UserFolderMove::Outcome UserFolderMove::run(FolderMoveJournal &journal, const QS
             }
         }
     }
-    std::sort(keptFiles.begin(), keptFiles.end(), [](const Kept &a, const Kept &b) { return a.path < b.path; });
+    std::sort(keptFiles.begin(), keptFiles.end(), [](const Kept &a, const Kept &b) { return a.nativePath < b.nativePath; });
     out.kept = std::move(keptFiles);
     if (out.stopped)
         return out;
     for (const Tree &t : journal.trees)
-        removeEmptyFolders(t.from);
+        removeEmptyFolders(native(t.from));
     tell(options, Stage::allInPlace, -1);
     return out;
 }

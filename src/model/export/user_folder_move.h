@@ -44,9 +44,10 @@ public:
         failed,          // reading, writing or placing the copy failed (`detail` says how)
     };
     struct Kept {
-        QString path{}; // where it is
+        QString path{}; // where it is, as shown to the user
         KeptReason why = KeptReason::failed;
         QString detail{};
+        QByteArray nativePath{}; // where it is, the file system's own bytes
     };
 
     struct Outcome {
@@ -61,6 +62,8 @@ public:
 
     // What a move is doing, as it does it (on the moving thread).
     enum class Stage {
+        recorded,       // the move is on the program's own record; nothing on disk has changed yet
+        journalWritten, // the new folders are made and the journal written; no file has moved yet
         copying,   // `bytes` of file `index` copied so far (across file systems only)
         committed, // the checked copy has its name; the original is still there
         moved,     // file `index` is only in its new place
@@ -107,6 +110,17 @@ public:
 
     // The temporary name of the journal's file `index`, beside `target`.
     static QString temporaryPath(const QString &target, int index);
+
+    // `path` made absolute with every folder of it that exists resolved (links, ".."), the rest as written.
+    static QString resolvedPath(const QString &path);
+    // No component of the absolute `path` that exists is a link or other than a folder.
+    static bool isLinkFree(const QString &path);
+    // `path` and the folders above it, made one at a time where missing, none through a link;
+    // `made` gets those it made, deepest first.
+    static bool makeFolders(const QString &path, QStringList *made = nullptr);
+    // Why the journal's trees or files cannot be run as they stand (a tree not a plain absolute path,
+    // a link in place of a folder on the way to a file, a file path that climbs out); empty when they can.
+    static QString unsafePaths(const FolderMoveJournal &journal);
 };
 
 } // namespace folvarin
