@@ -1,17 +1,19 @@
 // The shared reading of an answer from outside: a body up to its ceiling is read whole, one past it
-// (declared or brought) is cut off and nothing of it kept, a deadline ends the whole exchange, and
-// the reply holds a small read buffer over HTTP/1.1.
+// (declared or brought, on the wire or once decompressed) is cut off and nothing of it kept, a head
+// has a ceiling of its own, a redirect's body is not read, a deadline ends the whole exchange, and
+// the connection closes when the call ends.
 #include "platform/net/bounded_reply.h"
 
 #include "fake_http_server.h"
 #include "test_main.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QtTest>
 
+#include <zlib.h>
+
 Q_DECLARE_METATYPE(folvarin::test::FakeHttpResponse)
+Q_DECLARE_METATYPE(folvarin::BoundedReply::Failure)
 
 namespace tst_bounded_reply {
 
@@ -23,11 +25,31 @@ namespace {
 
 constexpr qint64 kCeiling = 256 * 1024;
 
+// `data` gzip-compressed (windowBits 31), zlib-wrapped (15) or raw deflate (-15).
+QByteArray compressed(const QByteArray &data, int windowBits)
+{
+    z_stream z{};
+    if (deflateInit2(&z, 9, Z_DEFLATED, windowBits, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    QByteArray out(int(deflateBound(&z, uLong(data.size()))), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    const int rc = deflate(&z, Z_FINISH);
+    out.resize(out.size() - qsizetype(z.avail_out));
+    deflateEnd(&z);
+    return rc == Z_STREAM_END ? out : QByteArray();
+}
+
 struct Ended {
     bool tooLarge = false;
     bool timedOut = false;
-    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    BoundedReply::Failure failure = BoundedReply::Failure::None;
     QByteArray body;
+    int status = 0;
+    QString error;
+    QByteArray location;
 };
 
 } // namespace
@@ -36,13 +58,12 @@ class TestBoundedReply : public QObject
 {
     Q_OBJECT
 
-    QNetworkAccessManager m_network;
-
     std::optional<Ended> await(BoundedReply *bounded)
     {
         std::optional<Ended> out;
         connect(bounded, &BoundedReply::finished, this, [&out, bounded] {
-            out = Ended{bounded->tooLarge(), bounded->timedOut(), bounded->reply()->error(), bounded->takeBody()};
+            out = Ended{bounded->tooLarge(), bounded->timedOut(), bounded->failure(), bounded->takeBody(),
+                        bounded->status(), bounded->errorString(), bounded->rawHeader("location")};
         });
         const bool answered = QTest::qWaitFor([&] { return out.has_value(); }, 10000);
         Q_UNUSED(answered);
@@ -73,20 +94,14 @@ private Q_SLOTS:
         FakeHttpServer server;
         QVERIFY(server.listen());
         server.enqueue(answer);
-        BoundedReply *bounded = BoundedReply::get(&m_network, QNetworkRequest(server.baseUrl()), {kCeiling, 0});
-        QPointer<QNetworkReply> reply = bounded->reply();
-        // Qt's network layer holds little of the answer, and only over HTTP/1.1, where it stops
-        // reading the socket while that is full.
-        QCOMPARE(reply->readBufferSize(), BoundedReply::kReadBufferBytes);
-        QCOMPARE(reply->request().attribute(QNetworkRequest::Http2AllowedAttribute).toBool(), false);
+        QPointer<BoundedReply> bounded = BoundedReply::get(QNetworkRequest(server.baseUrl()), {kCeiling, 0}, this);
         const std::optional<Ended> ended = await(bounded);
         QVERIFY(ended);
         QCOMPARE(ended->tooLarge, tooLarge);
         QVERIFY(!ended->timedOut);
         QCOMPARE(ended->body.size(), bodyBytes);
-        if (tooLarge)
-            QCOMPARE(ended->error, QNetworkReply::OperationCanceledError);
-        QTRY_VERIFY(!reply); // deleted once it has ended
+        QCOMPARE(ended->failure, tooLarge ? BoundedReply::Failure::TooLarge : BoundedReply::Failure::None);
+        QTRY_VERIFY(!bounded); // deleted once it has ended
         if (answer.endless)
             QTRY_COMPARE(server.openStreams(), 0);
     }
@@ -96,8 +111,8 @@ private Q_SLOTS:
         FakeHttpServer server;
         QVERIFY(server.listen());
         server.enqueue(FakeHttpResponse::json(201, R"({"ok":true})"));
-        BoundedReply *bounded = BoundedReply::send(&m_network, QNetworkRequest(server.baseUrl()), "PATCH", "{\"a\":1}",
-                                                   {kCeiling, 0});
+        BoundedReply *bounded = BoundedReply::send(QNetworkRequest(server.baseUrl()), "PATCH", "{\"a\":1}",
+                                                   {kCeiling, 0}, this);
         const std::optional<Ended> ended = await(bounded);
         QVERIFY(ended);
         QCOMPARE(ended->body, QByteArray(R"({"ok":true})"));
@@ -120,12 +135,135 @@ private Q_SLOTS:
         FakeHttpServer server;
         QVERIFY(server.listen());
         server.enqueue(answer);
-        BoundedReply *bounded = BoundedReply::get(&m_network, QNetworkRequest(server.baseUrl()), {kCeiling, 300});
+        BoundedReply *bounded = BoundedReply::get(QNetworkRequest(server.baseUrl()), {kCeiling, 300}, this);
         const std::optional<Ended> ended = await(bounded);
         QVERIFY(ended);
         QVERIFY(ended->timedOut);
         QVERIFY(!ended->tooLarge);
         QVERIFY(ended->body.isEmpty());
+    }
+
+    // The ceiling counts the body as it is once decompressed; a body that does not decompress, or
+    // comes in an encoding not asked for, is a failed call with its reason, and none of it is kept.
+    void compressedAnswers_data()
+    {
+        QTest::addColumn<FakeHttpResponse>("answer");
+        QTest::addColumn<BoundedReply::Failure>("failure");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("error");
+        const QByteArray json = R"({"price":"64000.5"})";
+        const auto encoded = [](const QByteArray &body, const QByteArray &encoding) {
+            return FakeHttpResponse::json(200, body).withHeader("Content-Encoding", encoding);
+        };
+        using F = BoundedReply::Failure;
+        QTest::newRow("gzip") << encoded(compressed(json, 31), "gzip") << F::None << json << QString();
+        QTest::newRow("deflate, zlib") << encoded(compressed(json, 15), "deflate") << F::None << json << QString();
+        QTest::newRow("deflate, raw") << encoded(compressed(json, -15), "deflate") << F::None << json << QString();
+        const QByteArray atCeiling(kCeiling, ' ');
+        QTest::newRow("gzip, at the ceiling once inflated") << encoded(compressed(atCeiling, 31), "gzip") << F::None
+                                                            << atCeiling << QString();
+        QTest::newRow("gzip, one byte past it once inflated")
+            << encoded(compressed(QByteArray(kCeiling + 1, ' '), 31), "gzip") << F::TooLarge << QByteArray()
+            << QStringLiteral("The answer is larger than 256 KiB");
+        QTest::newRow("deflate, 64 MiB inflated") << encoded(compressed(QByteArray(64 << 20, ' '), 15), "deflate")
+                                                  << F::TooLarge << QByteArray() << QStringLiteral("The answer is larger than 256 KiB");
+        QByteArray corrupt = compressed(json, 31);
+        corrupt[12] = char(0xff);
+        corrupt[13] = char(0xff);
+        QTest::newRow("gzip that does not decompress") << encoded(corrupt, "gzip") << F::Decompression << QByteArray()
+                                                       << QStringLiteral("The compressed answer does not decompress (");
+        QTest::newRow("gzip cut short") << encoded(compressed(json, 31).left(12), "gzip") << F::Decompression
+                                        << QByteArray() << QStringLiteral("The compressed answer ended before its end");
+        QTest::newRow("an encoding not asked for") << encoded(json, "br") << F::Decompression << QByteArray()
+                                                   << QStringLiteral("The answer is encoded as \"br\", which was not asked for");
+    }
+    void compressedAnswers()
+    {
+        QFETCH(FakeHttpResponse, answer);
+        QFETCH(BoundedReply::Failure, failure);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, error);
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        server.enqueue(answer);
+        const std::optional<Ended> ended = await(BoundedReply::get(QNetworkRequest(server.baseUrl()), {kCeiling, 0}, this));
+        QVERIFY(ended);
+        QCOMPARE(ended->failure, failure);
+        QVERIFY2(ended->error.startsWith(error), qPrintable(ended->error));
+        QCOMPARE(ended->body, body);
+        QCOMPARE(ended->status, 200); // the failures came after the status
+        QCOMPARE(server.lastRequest().header("Accept-Encoding"), QByteArray("gzip, deflate"));
+    }
+
+    // The status line and headers count against a ceiling of their own, whatever the body's.
+    void theHeadHasItsOwnCeiling_data()
+    {
+        QTest::addColumn<int>("valueBytes");
+        QTest::addColumn<BoundedReply::Failure>("failure");
+        QTest::newRow("a header of 60 KiB") << 60 * 1024 << BoundedReply::Failure::None;
+        QTest::newRow("a header of 64 KiB") << 64 * 1024 << BoundedReply::Failure::HeadTooLarge;
+    }
+    void theHeadHasItsOwnCeiling()
+    {
+        QFETCH(int, valueBytes);
+        QFETCH(BoundedReply::Failure, failure);
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        server.enqueue(FakeHttpResponse::json(200, "{}").withHeader("X-A", QByteArray(valueBytes, 'a')));
+        const std::optional<Ended> ended =
+            await(BoundedReply::get(QNetworkRequest(server.baseUrl()), {kCeiling * 4, 0}, this));
+        QVERIFY(ended);
+        QCOMPARE(ended->failure, failure);
+        QCOMPARE(ended->body, failure == BoundedReply::Failure::None ? QByteArray("{}") : QByteArray());
+    }
+
+    // A redirect is not followed, and its body, however large, not read: its status and address are
+    // the answer.
+    void aRedirectIsNotFollowed()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        FakeHttpResponse redirect = FakeHttpResponse::json(307, QByteArray(1000, ' '));
+        redirect.endless = true;
+        redirect.withHeader("Location", "http://localhost:1/elsewhere");
+        server.enqueue(redirect);
+        const std::optional<Ended> ended = await(BoundedReply::get(QNetworkRequest(server.baseUrl()), {kCeiling, 0}, this));
+        QVERIFY(ended);
+        QCOMPARE(ended->failure, BoundedReply::Failure::None);
+        QCOMPARE(ended->status, 307);
+        QCOMPARE(ended->location, QByteArray("http://localhost:1/elsewhere"));
+        QVERIFY(ended->body.isEmpty());
+        QCOMPARE(server.requestCount(), 1);
+        QTRY_COMPARE(server.openStreams(), 0); // its connection closed with the call
+    }
+
+    // Ended by its owner, by abort() or by deleting it, a call closes its connection at once.
+    void anEndedCallClosesItsConnection_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("aborted") << false;
+        QTest::newRow("its owner deleted") << true;
+    }
+    void anEndedCallClosesItsConnection()
+    {
+        QFETCH(bool, deleted);
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        FakeHttpResponse endless = FakeHttpResponse::json(200, QByteArray(10, ' '));
+        endless.endless = true;
+        server.enqueue(endless);
+        auto owner = std::make_unique<QObject>();
+        QPointer<BoundedReply> bounded = BoundedReply::get(QNetworkRequest(server.baseUrl()), {1LL << 40, 0}, owner.get());
+        std::optional<BoundedReply::Failure> failure;
+        connect(bounded, &BoundedReply::finished, this, [&] { failure = bounded->failure(); });
+        QTRY_VERIFY(server.streamedBytes() > 0);
+        if (deleted)
+            owner.reset();
+        else
+            bounded->abort();
+        QCOMPARE(failure, deleted ? std::nullopt : std::optional(BoundedReply::Failure::Aborted));
+        QTRY_COMPARE(server.openStreams(), 0);
+        QTRY_VERIFY(!bounded);
     }
 
     void sizesAreNamed()
