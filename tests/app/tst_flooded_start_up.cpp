@@ -310,7 +310,8 @@ private Q_SLOTS:
                         r.idle.start();
                     }
                 } else if (r.idle.elapsed() >= kIdleWindowMs) {
-                    r.idleCpuMs = processorMs(r.program->processId()) - r.cpuAtWindow;
+                    const qint64 now = processorMs(r.program->processId());
+                    r.idleCpuMs = r.cpuAtWindow > 0 && now >= r.cpuAtWindow ? now - r.cpuAtWindow : kIdleCpuLimitMs * 1000;
                 }
                 watch(r);
             }
@@ -331,8 +332,9 @@ private Q_SLOTS:
             watch(r);
             QVERIFY2(r.peakKb < kProgramLimitKb, qPrintable(QStringLiteral("%1: %2 KiB").arg(r.road->name).arg(r.peakKb)));
             QVERIFY2(r.peer->lines().filter(QStringLiteral("/endless")).isEmpty(), name.constData());
-            qInfo("%s: sign-in window, peak %lld KiB, %lld ms of processor time in the 10 s after it showed",
-                  r.road->name, r.peakKb, r.idleCpuMs);
+            qInfo("%s: sign-in window, peak %lld KiB, %lld ms of processor time in the 10 s after it showed (%lld ms "
+                  "before)",
+                  r.road->name, r.peakKb, r.idleCpuMs, r.cpuAtWindow);
         }
     }
 };

@@ -4,13 +4,13 @@
 // the connection closes when the call ends.
 #include "platform/net/bounded_reply.h"
 
+#include "compressed_body.h"
 #include "fake_http_server.h"
 #include "test_main.h"
 
 #include <QPointer>
 #include <QtTest>
 
-#include <zlib.h>
 
 Q_DECLARE_METATYPE(folvarin::test::FakeHttpResponse)
 Q_DECLARE_METATYPE(folvarin::BoundedReply::Failure)
@@ -20,27 +20,12 @@ namespace tst_bounded_reply {
 using namespace folvarin;
 using folvarin::test::FakeHttpResponse;
 using folvarin::test::FakeHttpServer;
+using folvarin::test::brokenGzipBody;
+using folvarin::test::compressedBody;
 
 namespace {
 
 constexpr qint64 kCeiling = 256 * 1024;
-
-// `data` gzip-compressed (windowBits 31), zlib-wrapped (15) or raw deflate (-15).
-QByteArray compressed(const QByteArray &data, int windowBits)
-{
-    z_stream z{};
-    if (deflateInit2(&z, 9, Z_DEFLATED, windowBits, 9, Z_DEFAULT_STRATEGY) != Z_OK)
-        return {};
-    QByteArray out(int(deflateBound(&z, uLong(data.size()))), Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    z.avail_in = uInt(data.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
-    const int rc = deflate(&z, Z_FINISH);
-    out.resize(out.size() - qsizetype(z.avail_out));
-    deflateEnd(&z);
-    return rc == Z_STREAM_END ? out : QByteArray();
-}
 
 struct Ended {
     bool tooLarge = false;
@@ -156,23 +141,20 @@ private Q_SLOTS:
             return FakeHttpResponse::json(200, body).withHeader("Content-Encoding", encoding);
         };
         using F = BoundedReply::Failure;
-        QTest::newRow("gzip") << encoded(compressed(json, 31), "gzip") << F::None << json << QString();
-        QTest::newRow("deflate, zlib") << encoded(compressed(json, 15), "deflate") << F::None << json << QString();
-        QTest::newRow("deflate, raw") << encoded(compressed(json, -15), "deflate") << F::None << json << QString();
+        QTest::newRow("gzip") << encoded(compressedBody(json, 31), "gzip") << F::None << json << QString();
+        QTest::newRow("deflate, zlib") << encoded(compressedBody(json, 15), "deflate") << F::None << json << QString();
+        QTest::newRow("deflate, raw") << encoded(compressedBody(json, -15), "deflate") << F::None << json << QString();
         const QByteArray atCeiling(kCeiling, ' ');
-        QTest::newRow("gzip, at the ceiling once inflated") << encoded(compressed(atCeiling, 31), "gzip") << F::None
+        QTest::newRow("gzip, at the ceiling once inflated") << encoded(compressedBody(atCeiling, 31), "gzip") << F::None
                                                             << atCeiling << QString();
         QTest::newRow("gzip, one byte past it once inflated")
-            << encoded(compressed(QByteArray(kCeiling + 1, ' '), 31), "gzip") << F::TooLarge << QByteArray()
+            << encoded(compressedBody(QByteArray(kCeiling + 1, ' '), 31), "gzip") << F::TooLarge << QByteArray()
             << QStringLiteral("The answer is larger than 256 KiB");
-        QTest::newRow("deflate, 64 MiB inflated") << encoded(compressed(QByteArray(64 << 20, ' '), 15), "deflate")
+        QTest::newRow("deflate, 64 MiB inflated") << encoded(compressedBody(QByteArray(64 << 20, ' '), 15), "deflate")
                                                   << F::TooLarge << QByteArray() << QStringLiteral("The answer is larger than 256 KiB");
-        QByteArray corrupt = compressed(json, 31);
-        corrupt[12] = char(0xff);
-        corrupt[13] = char(0xff);
-        QTest::newRow("gzip that does not decompress") << encoded(corrupt, "gzip") << F::Decompression << QByteArray()
+        QTest::newRow("gzip that does not decompress") << encoded(brokenGzipBody(json), "gzip") << F::Decompression << QByteArray()
                                                        << QStringLiteral("The compressed answer does not decompress (");
-        QTest::newRow("gzip cut short") << encoded(compressed(json, 31).left(12), "gzip") << F::Decompression
+        QTest::newRow("gzip cut short") << encoded(compressedBody(json, 31).left(12), "gzip") << F::Decompression
                                         << QByteArray() << QStringLiteral("The compressed answer ended before its end");
         QTest::newRow("an encoding not asked for") << encoded(json, "br") << F::Decompression << QByteArray()
                                                    << QStringLiteral("The answer is encoded as \"br\", which was not asked for");

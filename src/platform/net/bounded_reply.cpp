@@ -419,8 +419,7 @@ void BoundedReply::headEnded()
             return fail(Failure::Protocol, QStringLiteral("Malformed Content-Length in the answer"));
         // A length declared above the ceiling ends the answer before its body comes.
         if (length > m_limits.maxBytes)
-            return fail(Failure::TooLarge, QStringLiteral("The answer declares %1 bytes, more than %2")
-                                               .arg(length).arg(sizeText(m_limits.maxBytes)));
+            return fail(Failure::TooLarge, QStringLiteral("The answer is larger than %1").arg(sizeText(m_limits.maxBytes)));
         m_framing = Framing::Length;
         m_remaining = length;
         if (length == 0)
