@@ -222,33 +222,43 @@ private Q_SLOTS:
             const QUrl base = peers.back()->baseUrl();
             runs.push_back(std::async(std::launch::async, [base] { return runChild(base, kIdleWindowMs); }));
         }
+        // Every road's verdict, so that one failing does not hide the others.
+        QStringList failures;
         for (size_t i = 0; i < std::size(kRoads); ++i) {
             const Road &road = kRoads[i];
             const ChildRun run = runs[i].get();
             FloodPeer &peer = *peers[i];
-            QVERIFY2(run.finished && run.exitCode == 0, qPrintable(QString::fromUtf8(road.name) + QStringLiteral(": ") + run.errors));
-            QVERIFY2(run.said.value(QStringLiteral("ended")) == QLatin1String("1"), road.name);
+            const auto check = [&](bool ok, const QString &what) {
+                if (!ok)
+                    failures << QString::fromUtf8(road.name) + QStringLiteral(": ") + what;
+                return ok;
+            };
+            if (!check(run.finished && run.exitCode == 0, QStringLiteral("the child failed: ") + run.errors.right(500))
+                || !check(run.said.value(QStringLiteral("ended")) == QLatin1String("1"), QStringLiteral("the check never ended")))
+                continue;
             const QString said = run.said.value(QStringLiteral("error"));
             const QString expected = QStringLiteral("not published: ") + expectedError(road.kind, peer.baseUrl());
-            QVERIFY2(said == expected, qPrintable(QString::fromUtf8(road.name) + QStringLiteral(": ") + said));
+            check(said == expected, QStringLiteral("said \"%1\", expected \"%2\"").arg(said, expected));
             const qint64 ms = run.said.value(QStringLiteral("ms")).toLongLong();
-            QVERIFY2(ms < kFastFailureMs, qPrintable(QStringLiteral("%1: %2 ms").arg(road.name).arg(ms)));
+            check(ms < kFastFailureMs, QStringLiteral("failed after %1 ms").arg(ms));
             const qint64 grown = run.said.value(QStringLiteral("grownKb")).toLongLong();
-            QVERIFY2(grown < kGrowthLimitKb, qPrintable(QStringLiteral("%1: %2 KiB").arg(road.name).arg(grown)));
+            check(grown < kGrowthLimitKb, QStringLiteral("peak memory +%1 KiB").arg(grown));
             const qint64 idleCpu = run.said.value(QStringLiteral("idleCpuMs"), QStringLiteral("-1")).toLongLong();
-            QVERIFY2(idleCpu >= 0 && idleCpu < kIdleCpuLimitMs,
-                     qPrintable(QStringLiteral("%1: %2 ms of processor time in the 10 s after").arg(road.name).arg(idleCpu)));
-            QVERIFY2(run.said.value(QStringLiteral("state")) == QLatin1String("?"), road.name); // "Servidor: v?"
-            QVERIFY2(run.said.value(QStringLiteral("next")) == QLatin1String("ok"), road.name);
-            QVERIFY2(run.said.value(QStringLiteral("detail")) == QLatin1String("1.4.2"), road.name);
+            check(idleCpu >= 0 && idleCpu < kIdleCpuLimitMs,
+                  QStringLiteral("%1 ms of processor time in the 10 s after").arg(idleCpu));
+            check(run.said.value(QStringLiteral("state")) == QLatin1String("?"), QStringLiteral("the footer changed")); // "Servidor: v?"
+            check(run.said.value(QStringLiteral("next")) == QLatin1String("ok")
+                      && run.said.value(QStringLiteral("detail")) == QLatin1String("1.4.2"),
+                  QStringLiteral("the next check: ") + run.said.value(QStringLiteral("next")));
             const QStringList requests = peer.lines().filter(QStringLiteral("request "));
-            QVERIFY2(requests.filter(QStringLiteral("/endless")).isEmpty(), qPrintable(requests.join(u'|')));
-            QVERIFY2(requests.size() == 2, qPrintable(requests.join(u'|')));
+            check(requests.filter(QStringLiteral("/endless")).isEmpty() && requests.size() == 2,
+                  QStringLiteral("the peer had ") + requests.join(u'|'));
             if (road.kind == FloodPeer::Kind::Header)
-                QVERIFY2(peer.waitForLine(QStringLiteral("dropped "), 30000), road.name);
+                check(bool(peer.waitForLine(QStringLiteral("dropped "), 30000)), QStringLiteral("the peer went on writing"));
             qInfo("%s: failed after %lld ms, peak memory +%lld KiB, %lld ms of processor time in the 10 s after",
                   road.name, ms, grown, idleCpu);
         }
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("; "))));
     }
 
     // The real program with its feed answered so, every road at once: each reaches its sign-in
@@ -317,25 +327,32 @@ private Q_SLOTS:
             }
             QTest::qWait(200);
         }
+        QStringList failures;
         for (Run &r : runs) {
-            const QByteArray name = r.road->name;
-            QVERIFY2(r.program->isRunning(), qPrintable(QStringLiteral("%1: peak %2 KiB; %3").arg(r.road->name).arg(r.peakKb)
-                                                           .arg(r.program->errors().right(2000))));
-            QVERIFY2(r.request && r.request->endsWith(QLatin1String("/feed/releases.osx.json")), name.constData());
-            QVERIFY2(r.shown, name.constData());
-            QVERIFY2(r.idleCpuMs >= 0 && r.idleCpuMs < kIdleCpuLimitMs,
-                     qPrintable(QStringLiteral("%1: %2 ms of processor time in the 10 s after its window showed")
-                                    .arg(r.road->name).arg(r.idleCpuMs)));
+            const auto check = [&](bool ok, const QString &what) {
+                if (!ok)
+                    failures << QString::fromUtf8(r.road->name) + QStringLiteral(": ") + what;
+                return ok;
+            };
+            if (!check(r.program->isRunning(), QStringLiteral("stopped at a peak of %1 KiB; ").arg(r.peakKb) + r.program->errors().right(1000)))
+                continue;
+            check(r.request && r.request->endsWith(QLatin1String("/feed/releases.osx.json")),
+                  QStringLiteral("asked for ") + r.request.value_or(QStringLiteral("nothing")));
+            if (!check(r.shown, QStringLiteral("its sign-in window never settled")))
+                continue;
+            check(r.idleCpuMs >= 0 && r.idleCpuMs < kIdleCpuLimitMs,
+                  QStringLiteral("%1 ms of processor time in the 10 s after its window showed").arg(r.idleCpuMs));
             // It still draws the same window when asked.
             const QImage later = r.program->screen(30000);
-            QVERIFY2(!later.isNull() && later == last[size_t(&r - runs.data())], name.constData());
+            check(!later.isNull() && later == last[size_t(&r - runs.data())], QStringLiteral("its window changed"));
             watch(r);
-            QVERIFY2(r.peakKb < kProgramLimitKb, qPrintable(QStringLiteral("%1: %2 KiB").arg(r.road->name).arg(r.peakKb)));
-            QVERIFY2(r.peer->lines().filter(QStringLiteral("/endless")).isEmpty(), name.constData());
+            check(r.peakKb < kProgramLimitKb, QStringLiteral("peak %1 KiB").arg(r.peakKb));
+            check(r.peer->lines().filter(QStringLiteral("/endless")).isEmpty(), QStringLiteral("it followed the redirect"));
             qInfo("%s: sign-in window, peak %lld KiB, %lld ms of processor time in the 10 s after it showed (%lld ms "
                   "before)",
                   r.road->name, r.peakKb, r.idleCpuMs, r.cpuAtWindow);
         }
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("; "))));
     }
 };
 

@@ -192,44 +192,51 @@ private Q_SLOTS:
             const int limit = 2 * (RestBackend::Options{}.timeoutMs + 30000) + kIdleWindowMs + 60000;
             runs.push_back(std::async(std::launch::async, [=] { return runChild(client, base, 0, kIdleWindowMs, limit); }));
         }
+        // Every client's verdict, so that one failing does not hide the others.
+        QStringList failures;
         for (size_t i = 0; i < size_t(clients.size()); ++i) {
             const QString &client = clients.at(qsizetype(i));
             const ChildRun run = runs[i].get();
             FloodPeer &peer = *peers[i];
-            const QByteArray who = client.toUtf8();
-            QVERIFY2(run.finished && run.exitCode == 0, qPrintable(client + QStringLiteral(": ") + run.errors));
-            QVERIFY2(run.said.value(QStringLiteral("ended")) == QLatin1String("1"), who.constData());
+            const auto check = [&](bool ok, const QString &what) {
+                if (!ok)
+                    failures << client + QStringLiteral(": ") + what;
+                return ok;
+            };
+            if (!check(run.finished && run.exitCode == 0, QStringLiteral("the child failed: ") + run.errors.right(500))
+                || !check(run.said.value(QStringLiteral("ended")) == QLatin1String("1"), QStringLiteral("the call never ended")))
+                continue;
             const QString said = run.said.value(QStringLiteral("error"));
             const QString expected = expectedError(client, road, peer.baseUrl());
-            QVERIFY2(said.startsWith(expected), qPrintable(client + QStringLiteral(": ") + said + QStringLiteral(" / expected: ") + expected));
+            check(said.startsWith(expected), QStringLiteral("said \"%1\", expected \"%2\"").arg(said, expected));
             const qint64 ms = run.said.value(QStringLiteral("ms")).toLongLong();
-            QVERIFY2(ms < kFastFailureMs, qPrintable(client + QStringLiteral(": ") + QString::number(ms) + QStringLiteral(" ms")));
+            check(ms < kFastFailureMs, QStringLiteral("failed after %1 ms").arg(ms));
             const qint64 grown = run.said.value(QStringLiteral("grownKb")).toLongLong();
-            QVERIFY2(grown < kGrowthLimitKb, qPrintable(QStringLiteral("%1: %2 KiB").arg(client).arg(grown)));
+            check(grown < kGrowthLimitKb, QStringLiteral("peak memory +%1 KiB").arg(grown));
             const qint64 idleCpu = run.said.value(QStringLiteral("idleCpuMs"), QStringLiteral("-1")).toLongLong();
-            QVERIFY2(idleCpu >= 0 && idleCpu < kIdleCpuLimitMs,
-                     qPrintable(QStringLiteral("%1: %2 ms of processor time in the 10 s after").arg(client).arg(idleCpu)));
+            check(idleCpu >= 0 && idleCpu < kIdleCpuLimitMs,
+                  QStringLiteral("%1 ms of processor time in the 10 s after").arg(idleCpu));
             if (client == QLatin1String("sign-in"))
-                QVERIFY2(run.said.value(QStringLiteral("state")) == QLatin1String("none"), who.constData()); // no session taken
-            QVERIFY2(run.said.value(QStringLiteral("next")) == QLatin1String("ok"),
-                     qPrintable(client + QStringLiteral(": ") + run.said.value(QStringLiteral("next"))));
-            QVERIFY2(run.said.value(QStringLiteral("detail")) == expectedDetail(client),
-                     qPrintable(client + QStringLiteral(": ") + run.said.value(QStringLiteral("detail"))));
+                check(run.said.value(QStringLiteral("state")) == QLatin1String("none"), QStringLiteral("a session was taken"));
+            check(run.said.value(QStringLiteral("next")) == QLatin1String("ok"),
+                  QStringLiteral("the next call: ") + run.said.value(QStringLiteral("next")));
+            check(run.said.value(QStringLiteral("detail")) == expectedDetail(client),
+                  QStringLiteral("the next call read ") + run.said.value(QStringLiteral("detail")));
             // Nothing went to the redirect's address, and the next call was a request of its own.
             const QStringList requests = peer.lines().filter(QStringLiteral("request "));
-            QVERIFY2(requests.filter(QStringLiteral("/endless")).isEmpty(), qPrintable(requests.join(u'|')));
-            QVERIFY2(requests.size() == 2, qPrintable(requests.join(u'|')));
+            check(requests.filter(QStringLiteral("/endless")).isEmpty() && requests.size() == 2,
+                  QStringLiteral("the peer had ") + requests.join(u'|'));
             // The endless header was left: the peer's writing failed once the connection was closed.
             std::optional<QString> dropped;
-            if (road == FloodPeer::Kind::Header) {
-                dropped = peer.waitForLine(QStringLiteral("dropped "), 30000);
-                QVERIFY2(dropped, who.constData());
-            }
+            if (road == FloodPeer::Kind::Header)
+                check(bool(dropped = peer.waitForLine(QStringLiteral("dropped "), 30000)),
+                      QStringLiteral("the peer went on writing"));
             qInfo("%s, %s: failed after %lld ms (%s), peak memory +%lld KiB, %lld ms of processor time in the 10 s "
                   "after%s%s",
                   QTest::currentDataTag(), qPrintable(client), ms, qPrintable(said.left(120)), grown, idleCpu,
                   dropped ? ", " : "", dropped ? qPrintable(*dropped) : "");
         }
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("; "))));
     }
 
 private:
