@@ -9,6 +9,13 @@
 #include "test_main.h"
 
 #include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 
@@ -26,6 +33,25 @@ using folvarin::test::compressedBody;
 namespace {
 
 constexpr qint64 kCeiling = 256 * 1024;
+
+// A certificate of its own for 127.0.0.1 (2000 to 2099), for an https server in the test.
+const QByteArray kCertificate =
+    "-----BEGIN CERTIFICATE-----\n"
+    "MIIBdDCCARqgAwIBAgIBATAKBggqhkjOPQQDAjAUMRIwEAYDVQQDDAkxMjcuMC4w\n"
+    "LjEwIBcNMDAwMTAxMDAwMDAwWhgPMjA5OTEyMzEwMDAwMDBaMBQxEjAQBgNVBAMM\n"
+    "CTEyNy4wLjAuMTBZMBMGByqGSM49AgEGCCqGSM49AwEHA0IABJJMz4BoGZycWir3\n"
+    "EPctIkYzO/mBHEMdwcBNbgyRWKP6VFDOuyFn0fWKyKMV+G+Cv1lGzfCPyH9sbSzF\n"
+    "F2o5gtyjWzBZMA8GA1UdEwEB/wQFMAMBAf8wGgYDVR0RBBMwEYcEfwAAAYIJbG9j\n"
+    "YWxob3N0MAsGA1UdDwQEAwIChDAdBgNVHQ4EFgQUR2r5QP/7focqHF6oYVpd6d/f\n"
+    "5hIwCgYIKoZIzj0EAwIDSAAwRQIhANxAWDNrQVOZBPXa7vXqJrDWCfTSpT21XibG\n"
+    "QPaFTWt3AiBgO3adEmKbr6TMD2jXkSkdxVZgbcHZRDPSh4skr3wGTg==\n"
+    "-----END CERTIFICATE-----\n";
+const QByteArray kPrivateKey =
+    "-----BEGIN PRIVATE KEY-----\n"
+    "MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgBvoCC6XRfz70TJih\n"
+    "kiAHxiKpGtqloQaZwWII6wpm6X+hRANCAASSTM+AaBmcnFoq9xD3LSJGMzv5gRxD\n"
+    "HcHATW4MkVij+lRQzrshZ9H1isijFfhvgr9ZRs3wj8h/bG0sxRdqOYLc\n"
+    "-----END PRIVATE KEY-----\n";
 
 struct Ended {
     bool tooLarge = false;
@@ -246,6 +272,79 @@ private Q_SLOTS:
         QCOMPARE(failure, deleted ? std::nullopt : std::optional(BoundedReply::Failure::Aborted));
         QTRY_COMPARE(server.openStreams(), 0);
         QTRY_VERIFY(!bounded);
+    }
+
+    // A chunked body counts its framing too: tiny chunks on long lines are no way past the ceiling.
+    void chunkFramingCounts()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        const QByteArray chunk = "1;" + QByteArray(1000, 'e') + "\r\nx\r\n";
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket *socket = server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, chunk] {
+                if (!socket->readAll().contains("\r\n\r\n"))
+                    return;
+                QByteArray answer = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+                for (int i = 0; i < 300; ++i)
+                    answer += chunk;
+                socket->write(answer + "0\r\n\r\n");
+            });
+        });
+        const QUrl url(QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort()));
+        const std::optional<Ended> ended = await(BoundedReply::get(QNetworkRequest(url), {kCeiling, 5000}, this));
+        QVERIFY(ended);
+        QCOMPARE(ended->failure, BoundedReply::Failure::TooLarge);
+        QVERIFY(ended->body.isEmpty());
+    }
+
+    // https: the answer is read over TLS, from a server whose certificate is trusted, and nothing is
+    // sent to one whose certificate is not.
+    void httpsIsSpokenAndItsCertificateChecked_data()
+    {
+        QTest::addColumn<bool>("trusted");
+        QTest::newRow("trusted") << true;
+        QTest::newRow("not trusted") << false;
+    }
+    void httpsIsSpokenAndItsCertificateChecked()
+    {
+        QFETCH(bool, trusted);
+        if (!QSslSocket::supportsSsl())
+            QSKIP("TLS is not available here");
+        const QSslCertificate certificate(kCertificate, QSsl::Pem);
+        QVERIFY(!certificate.isNull());
+        QSslServer server;
+        QSslConfiguration own = QSslConfiguration::defaultConfiguration();
+        own.setLocalCertificate(certificate);
+        own.setPrivateKey(QSslKey(kPrivateKey, QSsl::Ec, QSsl::Pem));
+        server.setSslConfiguration(own);
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QByteArray request;
+        connect(&server, &QTcpServer::pendingConnectionAvailable, this, [&] {
+            QTcpSocket *socket = server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, &request] {
+                request += socket->readAll();
+                if (request.contains("\r\n\r\n"))
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n{\"tls\":1}");
+            });
+        });
+        QNetworkRequest get(QUrl(QStringLiteral("https://127.0.0.1:%1/feed").arg(server.serverPort())));
+        if (trusted) {
+            QSslConfiguration config = get.sslConfiguration();
+            config.addCaCertificate(certificate);
+            get.setSslConfiguration(config);
+        }
+        const std::optional<Ended> ended = await(BoundedReply::get(get, {kCeiling, 5000}, this));
+        QVERIFY(ended);
+        if (trusted) {
+            QCOMPARE(ended->failure, BoundedReply::Failure::None);
+            QCOMPARE(ended->body, QByteArray(R"({"tls":1})"));
+            QVERIFY2(request.startsWith("GET /feed HTTP/1.1\r\nHost: 127.0.0.1:"), request.constData());
+        } else {
+            QCOMPARE(ended->failure, BoundedReply::Failure::Network);
+            QVERIFY(!ended->error.isEmpty());
+            QVERIFY(request.isEmpty());
+        }
     }
 
     void sizesAreNamed()

@@ -257,8 +257,13 @@ bool BoundedReply::takeLine(QByteArray *line, qint64 maxLine)
     }
     if (nl < 0)
         return false;
-    if (head)
+    if (head) {
         m_headBytes += length;
+    } else if ((m_wireBytes += length) > m_limits.maxBytes) {
+        // A chunk's framing counts with its body: tiny chunks with long lines are no way around the ceiling.
+        fail(Failure::TooLarge, QStringLiteral("The answer is larger than %1").arg(sizeText(m_limits.maxBytes)));
+        return false;
+    }
     *line = m_in.mid(m_pos, nl - m_pos);
     m_pos = nl + 1;
     if (line->endsWith('\r'))
