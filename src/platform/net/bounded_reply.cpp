@@ -156,7 +156,7 @@ void BoundedReply::start()
         return failLater(Failure::Protocol, QStringLiteral("Not an http or https address: %1").arg(m_url.toString()));
     for (const QByteArray &name : m_request.rawHeaderList()) {
         if (!isToken(name) || !isPlainValue(m_request.rawHeader(name)))
-            return failLater(Failure::Protocol, QStringLiteral("A request header holds a line break"));
+            return failLater(Failure::Protocol, QStringLiteral("A request header is malformed"));
     }
     if (!isToken(m_verb))
         return failLater(Failure::Protocol, QStringLiteral("Not a request method"));
@@ -193,8 +193,8 @@ void BoundedReply::writeRequest()
 {
     m_state = State::StatusLine;
     QByteArray target = m_url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
-    if (target.isEmpty())
-        target = "/";
+    if (!target.startsWith('/'))
+        target.prepend('/');
     QByteArray host = m_url.host(QUrl::FullyEncoded).toLatin1();
     if (host.contains(':'))
         host = '[' + host + ']';
