@@ -5,8 +5,6 @@
 
 #include <QCoreApplication>
 #include <QLocale>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QRegularExpression>
@@ -59,13 +57,6 @@ void RemoteBuildInfoCache::publish(const RemoteBuildInfo &info)
     Q_EMIT changed();
 }
 
-QNetworkAccessManager *RemoteBuildInfoCache::network()
-{
-    if (!m_network)
-        m_network = new QNetworkAccessManager(this);
-    return m_network;
-}
-
 void RemoteBuildInfoCache::sync(const QString &url, int timeoutMs, std::function<void(bool)> finished)
 {
     auto report = [finished](bool published) {
@@ -79,20 +70,30 @@ void RemoteBuildInfoCache::sync(const QString &url, int timeoutMs, std::function
         return;
     }
 
-    QNetworkRequest request(target);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     // The limit covers the whole exchange, not only silence between packets; an answer past the
-    // ceiling is no feed, as one that does not come.
-    BoundedReply *bounded = BoundedReply::get(network(), request, {kMaxAnswerBytes, timeoutMs});
+    // ceiling is no feed, as one that does not come, and a redirect is not followed.
+    BoundedReply *bounded = BoundedReply::get(QNetworkRequest(target), {kMaxAnswerBytes, timeoutMs}, this);
     connect(bounded, &BoundedReply::finished, this, [this, bounded, report] {
-        QNetworkReply *reply = bounded->reply();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError || bounded->tooLarge() || status < 200 || status > 299) {
+        const int status = bounded->status();
+        if (bounded->failed()) {
+            m_lastError = bounded->errorString();
+        } else if (bounded->isRedirect()) {
+            const QString location = QString::fromUtf8(bounded->rawHeader("Location")).trimmed().left(200);
+            m_lastError = QStringLiteral("The release feed answered with a redirect (HTTP %1) to %2, not followed")
+                              .arg(status)
+                              .arg(location.isEmpty() ? QStringLiteral("(no address)") : location);
+        } else if (status < 200 || status > 299) {
+            m_lastError = QStringLiteral("The release feed answered with HTTP %1").arg(status);
+        } else {
+            m_lastError.clear();
+        }
+        if (!m_lastError.isEmpty()) {
+            qWarning("Release feed %s: %s", qPrintable(bounded->url().toString()), qPrintable(m_lastError));
             report(false);
             return;
         }
         RemoteBuildInfo info;
-        const QByteArray lm = reply->rawHeader("last-modified"); // Qt compares names without case
+        const QByteArray lm = bounded->rawHeader("last-modified");
         const QString lmText = QString::fromLatin1(lm).trimmed();
         if (!lmText.isEmpty())
             info.lastModified = parseHttpDate(lmText);

@@ -8,8 +8,6 @@
 
 #include <optional>
 
-class QNetworkAccessManager;
-
 namespace folvarin {
 
 // What the release feed last said.
@@ -35,8 +33,12 @@ public:
     // Fetches the feed in the background; publishes only when it answers in time with a 2xx status
     // and a body within kMaxAnswerBytes.
     // `finished` (optional) is told whether something was published.
+    // A redirect is not followed.
     void sync(const QString &url, int timeoutMs = defaultTimeoutMs,
               std::function<void(bool published)> finished = {});
+
+    // Why the last sync published nothing; empty after one that did.
+    QString lastError() const { return m_lastError; }
 
     static std::optional<QString> _extractLatestVersion(const QByteArray &body);
     static std::optional<QString> _maxVersionFromReleases(const Json &value);
@@ -49,10 +51,9 @@ Q_SIGNALS:
 
 private:
     using QObject::QObject;
-    QNetworkAccessManager *network();
 
     RemoteBuildInfo m_value;
-    QNetworkAccessManager *m_network = nullptr;
+    QString m_lastError;
 };
 
 } // namespace folvarin

@@ -1,7 +1,9 @@
 // The update check's release feed answered by a server in another process with a body that never
 // ends, as fast as the socket takes it: the check fails well within its limit at little memory and
 // leaves the footer as it was, as when the feed cannot be reached, and the next check reads the
-// feed. The real program started so reaches its sign-in window and stays small.
+// feed. The real program started so reaches its sign-in window and stays small. So too with the
+// other roads of a hostile feed: a header that never ends, a redirect to an endless body on another
+// host name, a compressed bomb; and after each the process is idle.
 #include "app/remote_build_info_cache.h"
 
 #include "flood_peer.h"
@@ -14,8 +16,11 @@
 #include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QTcpServer>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <future>
 
 namespace tst_flooded_start_up {
 
@@ -26,19 +31,63 @@ namespace {
 
 constexpr qint64 kGrowthLimitKb = 64 * 1024;
 constexpr qint64 kProgramLimitKb = 200 * 1024;
+// What a process may spend in the 10 s after the feed has failed: an idle one spends next to nothing.
+constexpr int kIdleWindowMs = 10000;
+constexpr qint64 kIdleCpuLimitMs = 1000;
+// "A few seconds": far under the feed's limit, with room for a busy, sanitised machine.
+constexpr qint64 kFastFailureMs = 5000;
 const QByteArray kFeed = R"({"latestVersion":"1.4.2"})";
+
+// The hostile feeds beyond an endless body, and what the check says of each.
+struct Road {
+    const char *name;
+    FloodPeer::Kind kind;
+};
+constexpr Road kRoads[] = {
+    {"endless header", FloodPeer::Kind::Header},
+    {"302 to an endless body", FloodPeer::Kind::Redirect302},
+    {"307 to an endless body", FloodPeer::Kind::Redirect307},
+    {"gzip bomb, declared length", FloodPeer::Kind::GzipLength},
+    {"gzip bomb, chunked", FloodPeer::Kind::GzipChunked},
+    {"deflate bomb, declared length", FloodPeer::Kind::DeflateLength},
+    {"deflate bomb, chunked", FloodPeer::Kind::DeflateChunked},
+};
+
+QString expectedError(FloodPeer::Kind kind, const QUrl &base)
+{
+    switch (kind) {
+    case FloodPeer::Kind::Header:
+        return QStringLiteral("The answer's headers are larger than 64 KiB");
+    case FloodPeer::Kind::Redirect302:
+    case FloodPeer::Kind::Redirect307:
+        return QStringLiteral("The release feed answered with a redirect (HTTP %1) to http://localhost:%2/endless, "
+                              "not followed")
+            .arg(kind == FloodPeer::Kind::Redirect302 ? 302 : 307)
+            .arg(base.port());
+    default:
+        return QStringLiteral("The answer is larger than 1 MiB");
+    }
+}
 
 // ---- the child: the flooded check and the next one ----------------------------------------------
 
-int child(const QUrl &base)
+int child(const QUrl &base, int idleMs)
 {
     RemoteBuildInfoCache *cache = RemoteBuildInfoCache::notifier();
     const QString url = base.toString() + QStringLiteral("/releases.osx.json");
     return reportFloodedCall([&](std::function<void(CallEnd)> done) {
         cache->sync(url, RemoteBuildInfoCache::defaultTimeoutMs, [done, cache](bool published) {
-            done(CallEnd{published, published ? cache->value().version : QStringLiteral("not published")});
+            done(CallEnd{published, published ? cache->value().version : QStringLiteral("not published: ") + cache->lastError()});
         });
-    }, RemoteBuildInfoCache::defaultTimeoutMs + 30000, [cache] { return cache->value().version; });
+    }, RemoteBuildInfoCache::defaultTimeoutMs + 30000, [cache] { return cache->value().version; }, idleMs);
+}
+
+ChildRun runChild(const QUrl &base, int idleMs)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    return runSelfAsChild({QStringLiteral("--flooded"), base.toString(), QString::number(idleMs)},
+                          2 * (RemoteBuildInfoCache::defaultTimeoutMs + 30000) + idleMs + 60000, env);
 }
 
 // The sign-in window settled: the same screen twice, a second apart, and not one colour all over.
@@ -73,13 +122,10 @@ private Q_SLOTS:
         QFETCH(int, kind);
         FloodPeer peer;
         QVERIFY2(peer.start(FloodPeer::Kind(kind), kFeed), qPrintable(peer.error()));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        const ChildRun run = runSelfAsChild({QStringLiteral("--flooded"), peer.baseUrl().toString()},
-                                            2 * (RemoteBuildInfoCache::defaultTimeoutMs + 30000) + 60000, env);
+        const ChildRun run = runChild(peer.baseUrl(), 0);
         QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.errors));
         QCOMPARE(run.said.value(QStringLiteral("ended")), QStringLiteral("1"));
-        QCOMPARE(run.said.value(QStringLiteral("error")), QStringLiteral("not published"));
+        QCOMPARE(run.said.value(QStringLiteral("error")), QStringLiteral("not published: The answer is larger than 1 MiB"));
         const qint64 ms = run.said.value(QStringLiteral("ms")).toLongLong();
         QVERIFY2(ms < RemoteBuildInfoCache::defaultTimeoutMs, qPrintable(QString::number(ms)));
         const qint64 grown = run.said.value(QStringLiteral("grownKb")).toLongLong();
@@ -164,13 +210,157 @@ private Q_SLOTS:
         QVERIFY2(peakKb < kProgramLimitKb, qPrintable(QStringLiteral("%1 KiB").arg(peakKb)));
         QVERIFY2(peakKb - plainKb < kGrowthLimitKb, qPrintable(QStringLiteral("%1 KiB over %2").arg(peakKb).arg(plainKb)));
     }
+
+    // Every other road at once, each check in a process of its own against a peer of its own.
+    void aHostileFeedFailsFastAndLeavesNothing()
+    {
+        std::vector<std::unique_ptr<FloodPeer>> peers;
+        std::vector<std::future<ChildRun>> runs;
+        for (const Road &road : kRoads) {
+            peers.push_back(std::make_unique<FloodPeer>());
+            QVERIFY2(peers.back()->start(road.kind, kFeed), qPrintable(peers.back()->error()));
+            const QUrl base = peers.back()->baseUrl();
+            runs.push_back(std::async(std::launch::async, [base] { return runChild(base, kIdleWindowMs); }));
+        }
+        // Every road's verdict, so that one failing does not hide the others.
+        QStringList failures;
+        for (size_t i = 0; i < std::size(kRoads); ++i) {
+            const Road &road = kRoads[i];
+            const ChildRun run = runs[i].get();
+            FloodPeer &peer = *peers[i];
+            const auto check = [&](bool ok, const QString &what) {
+                if (!ok)
+                    failures << QString::fromUtf8(road.name) + QStringLiteral(": ") + what;
+                return ok;
+            };
+            if (!check(run.finished && run.exitCode == 0, QStringLiteral("the child failed: ") + run.errors.right(500))
+                || !check(run.said.value(QStringLiteral("ended")) == QLatin1String("1"), QStringLiteral("the check never ended")))
+                continue;
+            const QString said = run.said.value(QStringLiteral("error"));
+            const QString expected = QStringLiteral("not published: ") + expectedError(road.kind, peer.baseUrl());
+            check(said == expected, QStringLiteral("said \"%1\", expected \"%2\"").arg(said, expected));
+            const qint64 ms = run.said.value(QStringLiteral("ms")).toLongLong();
+            check(ms < kFastFailureMs, QStringLiteral("failed after %1 ms").arg(ms));
+            const qint64 grown = run.said.value(QStringLiteral("grownKb")).toLongLong();
+            check(grown < kGrowthLimitKb, QStringLiteral("peak memory +%1 KiB").arg(grown));
+            const qint64 idleCpu = run.said.value(QStringLiteral("idleCpuMs"), QStringLiteral("-1")).toLongLong();
+            check(idleCpu >= 0 && idleCpu < kIdleCpuLimitMs,
+                  QStringLiteral("%1 ms of processor time in the 10 s after").arg(idleCpu));
+            check(run.said.value(QStringLiteral("state")) == QLatin1String("?"), QStringLiteral("the footer changed")); // "Servidor: v?"
+            check(run.said.value(QStringLiteral("next")) == QLatin1String("ok")
+                      && run.said.value(QStringLiteral("detail")) == QLatin1String("1.4.2"),
+                  QStringLiteral("the next check: ") + run.said.value(QStringLiteral("next")));
+            const QStringList requests = peer.lines().filter(QStringLiteral("request "));
+            check(requests.filter(QStringLiteral("/endless")).isEmpty() && requests.size() == 2,
+                  QStringLiteral("the peer had ") + requests.join(u'|'));
+            if (road.kind == FloodPeer::Kind::Header)
+                check(bool(peer.waitForLine(QStringLiteral("dropped "), 30000)), QStringLiteral("the peer went on writing"));
+            qInfo("%s: failed after %lld ms, peak memory +%lld KiB, %lld ms of processor time in the 10 s after",
+                  road.name, ms, grown, idleCpu);
+        }
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("; "))));
+    }
+
+    // The real program with its feed answered so, every road at once: each reaches its sign-in
+    // window, stays under 200 MB, and is idle in the 10 s after its window shows.
+    void theProgramIdlesAtItsSignInWindowWhateverTheFeed()
+    {
+        if (RealProgram::path().isEmpty())
+            QSKIP("the folvarin program is not built next to the tests");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        struct Run {
+            const Road *road = nullptr;
+            std::unique_ptr<FloodPeer> peer = std::make_unique<FloodPeer>();
+            std::unique_ptr<RealProgram> program = std::make_unique<RealProgram>();
+            qint64 peakKb = 0;
+            std::optional<QString> request;
+            bool shown = false;
+            QElapsedTimer idle;
+            qint64 cpuAtWindow = -1;
+            qint64 idleCpuMs = -1;
+        };
+        std::vector<Run> runs;
+        for (const Road &road : kRoads) {
+            Run &r = runs.emplace_back();
+            r.road = &road;
+            QVERIFY2(r.peer->start(road.kind, kFeed, 1000), qPrintable(r.peer->error()));
+            QProcessEnvironment env;
+            env.insert(QStringLiteral("FOLVARIN_UPDATE_BASE_URL"), r.peer->baseUrl().toString() + QStringLiteral("/feed/"));
+            QVERIFY2(r.program->start(dir.filePath(QString::number(runs.size())), env), qPrintable(r.program->error()));
+        }
+        // A program that takes the machine's memory is stopped at 1 GiB.
+        const auto watch = [](Run &r) {
+            r.peakKb = std::max(r.peakKb, peakResidentKb(r.program->processId()));
+            if (r.peakKb > 1024 * 1024)
+                r.program->kill();
+        };
+        // Its window shows once it has asked for its feed and its screen has settled; from then on
+        // it is not looked at until its idle window is over (drawing the screen takes its time).
+        const QDeadlineTimer deadline(240000);
+        auto pending = [&] {
+            return std::count_if(runs.begin(), runs.end(), [](const Run &r) { return r.idleCpuMs < 0 && r.program->isRunning(); });
+        };
+        std::vector<QImage> last(runs.size());
+        while (pending() > 0 && !deadline.hasExpired()) {
+            for (size_t i = 0; i < runs.size(); ++i) {
+                Run &r = runs[i];
+                if (!r.program->isRunning() || r.idleCpuMs >= 0)
+                    continue;
+                watch(r);
+                if (!r.request)
+                    r.request = r.peer->waitForLine(QStringLiteral("request "), 10);
+                if (!r.shown) {
+                    const QImage now = r.program->screen(5000);
+                    r.shown = r.request && !now.isNull() && now == last[i]
+                        && now.pixel(0, 0) != now.pixel(now.width() / 2, now.height() / 2);
+                    last[i] = now;
+                    if (r.shown) {
+                        r.cpuAtWindow = processorMs(r.program->processId());
+                        r.idle.start();
+                    }
+                } else if (r.idle.elapsed() >= kIdleWindowMs) {
+                    const qint64 now = processorMs(r.program->processId());
+                    r.idleCpuMs = r.cpuAtWindow > 0 && now >= r.cpuAtWindow ? now - r.cpuAtWindow : kIdleCpuLimitMs * 1000;
+                }
+                watch(r);
+            }
+            QTest::qWait(200);
+        }
+        QStringList failures;
+        for (Run &r : runs) {
+            const auto check = [&](bool ok, const QString &what) {
+                if (!ok)
+                    failures << QString::fromUtf8(r.road->name) + QStringLiteral(": ") + what;
+                return ok;
+            };
+            if (!check(r.program->isRunning(), QStringLiteral("stopped at a peak of %1 KiB; ").arg(r.peakKb) + r.program->errors().right(1000)))
+                continue;
+            check(r.request && r.request->endsWith(QLatin1String("/feed/releases.osx.json")),
+                  QStringLiteral("asked for ") + r.request.value_or(QStringLiteral("nothing")));
+            if (!check(r.shown, QStringLiteral("its sign-in window never settled")))
+                continue;
+            check(r.idleCpuMs >= 0 && r.idleCpuMs < kIdleCpuLimitMs,
+                  QStringLiteral("%1 ms of processor time in the 10 s after its window showed").arg(r.idleCpuMs));
+            // It still draws the same window when asked.
+            const QImage later = r.program->screen(30000);
+            check(!later.isNull() && later == last[size_t(&r - runs.data())], QStringLiteral("its window changed"));
+            watch(r);
+            check(r.peakKb < kProgramLimitKb, QStringLiteral("peak %1 KiB").arg(r.peakKb));
+            check(r.peer->lines().filter(QStringLiteral("/endless")).isEmpty(), QStringLiteral("it followed the redirect"));
+            qInfo("%s: sign-in window, peak %lld KiB, %lld ms of processor time in the 10 s after it showed (%lld ms "
+                  "before)",
+                  r.road->name, r.peakKb, r.idleCpuMs, r.cpuAtWindow);
+        }
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("; "))));
+    }
 };
 
 FOLVARIN_TEST_MAIN(tst_flooded_start_up)
 {
-    if (argc == 3 && qstrcmp(argv[1], "--flooded") == 0) {
+    if (argc == 4 && qstrcmp(argv[1], "--flooded") == 0) {
         QCoreApplication app(argc, argv);
-        return child(QUrl(QString::fromLocal8Bit(argv[2])));
+        return child(QUrl(QString::fromLocal8Bit(argv[2])), QByteArray(argv[3]).toInt());
     }
     QApplication app(argc, argv);
     TestFloodedStartUp t;

@@ -1,33 +1,66 @@
 // The shared reading of an answer from outside: a body up to its ceiling is read whole, one past it
-// (declared or brought) is cut off and nothing of it kept, a deadline ends the whole exchange, and
-// the reply holds a small read buffer over HTTP/1.1.
+// (declared or brought, on the wire or once decompressed) is cut off and nothing of it kept, a head
+// has a ceiling of its own, a redirect's body is not read, a deadline ends the whole exchange, and
+// the connection closes when the call ends.
 #include "platform/net/bounded_reply.h"
 
+#include "compressed_body.h"
 #include "fake_http_server.h"
 #include "test_main.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
+
 Q_DECLARE_METATYPE(folvarin::test::FakeHttpResponse)
+Q_DECLARE_METATYPE(folvarin::BoundedReply::Failure)
 
 namespace tst_bounded_reply {
 
 using namespace folvarin;
 using folvarin::test::FakeHttpResponse;
 using folvarin::test::FakeHttpServer;
+using folvarin::test::brokenGzipBody;
+using folvarin::test::compressedBody;
 
 namespace {
 
 constexpr qint64 kCeiling = 256 * 1024;
 
+// A certificate of its own for 127.0.0.1 (2000 to 2099), for an https server in the test.
+const QByteArray kCertificate =
+    "-----BEGIN CERTIFICATE-----\n"
+    "MIIBdDCCARqgAwIBAgIBATAKBggqhkjOPQQDAjAUMRIwEAYDVQQDDAkxMjcuMC4w\n"
+    "LjEwIBcNMDAwMTAxMDAwMDAwWhgPMjA5OTEyMzEwMDAwMDBaMBQxEjAQBgNVBAMM\n"
+    "CTEyNy4wLjAuMTBZMBMGByqGSM49AgEGCCqGSM49AwEHA0IABJJMz4BoGZycWir3\n"
+    "EPctIkYzO/mBHEMdwcBNbgyRWKP6VFDOuyFn0fWKyKMV+G+Cv1lGzfCPyH9sbSzF\n"
+    "F2o5gtyjWzBZMA8GA1UdEwEB/wQFMAMBAf8wGgYDVR0RBBMwEYcEfwAAAYIJbG9j\n"
+    "YWxob3N0MAsGA1UdDwQEAwIChDAdBgNVHQ4EFgQUR2r5QP/7focqHF6oYVpd6d/f\n"
+    "5hIwCgYIKoZIzj0EAwIDSAAwRQIhANxAWDNrQVOZBPXa7vXqJrDWCfTSpT21XibG\n"
+    "QPaFTWt3AiBgO3adEmKbr6TMD2jXkSkdxVZgbcHZRDPSh4skr3wGTg==\n"
+    "-----END CERTIFICATE-----\n";
+const QByteArray kPrivateKey =
+    "-----BEGIN PRIVATE KEY-----\n"
+    "MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgBvoCC6XRfz70TJih\n"
+    "kiAHxiKpGtqloQaZwWII6wpm6X+hRANCAASSTM+AaBmcnFoq9xD3LSJGMzv5gRxD\n"
+    "HcHATW4MkVij+lRQzrshZ9H1isijFfhvgr9ZRs3wj8h/bG0sxRdqOYLc\n"
+    "-----END PRIVATE KEY-----\n";
+
 struct Ended {
     bool tooLarge = false;
     bool timedOut = false;
-    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    BoundedReply::Failure failure = BoundedReply::Failure::None;
     QByteArray body;
+    int status = 0;
+    QString error;
+    QByteArray location;
 };
 
 } // namespace
@@ -36,13 +69,12 @@ class TestBoundedReply : public QObject
 {
     Q_OBJECT
 
-    QNetworkAccessManager m_network;
-
     std::optional<Ended> await(BoundedReply *bounded)
     {
         std::optional<Ended> out;
         connect(bounded, &BoundedReply::finished, this, [&out, bounded] {
-            out = Ended{bounded->tooLarge(), bounded->timedOut(), bounded->reply()->error(), bounded->takeBody()};
+            out = Ended{bounded->tooLarge(), bounded->timedOut(), bounded->failure(), bounded->takeBody(),
+                        bounded->status(), bounded->errorString(), bounded->rawHeader("location")};
         });
         const bool answered = QTest::qWaitFor([&] { return out.has_value(); }, 10000);
         Q_UNUSED(answered);
@@ -73,20 +105,14 @@ private Q_SLOTS:
         FakeHttpServer server;
         QVERIFY(server.listen());
         server.enqueue(answer);
-        BoundedReply *bounded = BoundedReply::get(&m_network, QNetworkRequest(server.baseUrl()), {kCeiling, 0});
-        QPointer<QNetworkReply> reply = bounded->reply();
-        // Qt's network layer holds little of the answer, and only over HTTP/1.1, where it stops
-        // reading the socket while that is full.
-        QCOMPARE(reply->readBufferSize(), BoundedReply::kReadBufferBytes);
-        QCOMPARE(reply->request().attribute(QNetworkRequest::Http2AllowedAttribute).toBool(), false);
+        QPointer<BoundedReply> bounded = BoundedReply::get(QNetworkRequest(server.baseUrl()), {kCeiling, 0}, this);
         const std::optional<Ended> ended = await(bounded);
         QVERIFY(ended);
         QCOMPARE(ended->tooLarge, tooLarge);
         QVERIFY(!ended->timedOut);
         QCOMPARE(ended->body.size(), bodyBytes);
-        if (tooLarge)
-            QCOMPARE(ended->error, QNetworkReply::OperationCanceledError);
-        QTRY_VERIFY(!reply); // deleted once it has ended
+        QCOMPARE(ended->failure, tooLarge ? BoundedReply::Failure::TooLarge : BoundedReply::Failure::None);
+        QTRY_VERIFY(!bounded); // deleted once it has ended
         if (answer.endless)
             QTRY_COMPARE(server.openStreams(), 0);
     }
@@ -96,8 +122,8 @@ private Q_SLOTS:
         FakeHttpServer server;
         QVERIFY(server.listen());
         server.enqueue(FakeHttpResponse::json(201, R"({"ok":true})"));
-        BoundedReply *bounded = BoundedReply::send(&m_network, QNetworkRequest(server.baseUrl()), "PATCH", "{\"a\":1}",
-                                                   {kCeiling, 0});
+        BoundedReply *bounded = BoundedReply::send(QNetworkRequest(server.baseUrl()), "PATCH", "{\"a\":1}",
+                                                   {kCeiling, 0}, this);
         const std::optional<Ended> ended = await(bounded);
         QVERIFY(ended);
         QCOMPARE(ended->body, QByteArray(R"({"ok":true})"));
@@ -120,12 +146,205 @@ private Q_SLOTS:
         FakeHttpServer server;
         QVERIFY(server.listen());
         server.enqueue(answer);
-        BoundedReply *bounded = BoundedReply::get(&m_network, QNetworkRequest(server.baseUrl()), {kCeiling, 300});
+        BoundedReply *bounded = BoundedReply::get(QNetworkRequest(server.baseUrl()), {kCeiling, 300}, this);
         const std::optional<Ended> ended = await(bounded);
         QVERIFY(ended);
         QVERIFY(ended->timedOut);
         QVERIFY(!ended->tooLarge);
         QVERIFY(ended->body.isEmpty());
+    }
+
+    // The ceiling counts the body as it is once decompressed; a body that does not decompress, or
+    // comes in an encoding not asked for, is a failed call with its reason, and none of it is kept.
+    void compressedAnswers_data()
+    {
+        QTest::addColumn<FakeHttpResponse>("answer");
+        QTest::addColumn<BoundedReply::Failure>("failure");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("error");
+        const QByteArray json = R"({"price":"64000.5"})";
+        const auto encoded = [](const QByteArray &body, const QByteArray &encoding) {
+            return FakeHttpResponse::json(200, body).withHeader("Content-Encoding", encoding);
+        };
+        using F = BoundedReply::Failure;
+        QTest::newRow("gzip") << encoded(compressedBody(json, 31), "gzip") << F::None << json << QString();
+        QTest::newRow("deflate, zlib") << encoded(compressedBody(json, 15), "deflate") << F::None << json << QString();
+        QTest::newRow("deflate, raw") << encoded(compressedBody(json, -15), "deflate") << F::None << json << QString();
+        const QByteArray atCeiling(kCeiling, ' ');
+        QTest::newRow("gzip, at the ceiling once inflated") << encoded(compressedBody(atCeiling, 31), "gzip") << F::None
+                                                            << atCeiling << QString();
+        QTest::newRow("gzip, one byte past it once inflated")
+            << encoded(compressedBody(QByteArray(kCeiling + 1, ' '), 31), "gzip") << F::TooLarge << QByteArray()
+            << QStringLiteral("The answer is larger than 256 KiB");
+        QTest::newRow("deflate, 64 MiB inflated") << encoded(compressedBody(QByteArray(64 << 20, ' '), 15), "deflate")
+                                                  << F::TooLarge << QByteArray() << QStringLiteral("The answer is larger than 256 KiB");
+        QTest::newRow("gzip that does not decompress") << encoded(brokenGzipBody(json), "gzip") << F::Decompression << QByteArray()
+                                                       << QStringLiteral("The compressed answer does not decompress (");
+        QTest::newRow("gzip cut short") << encoded(compressedBody(json, 31).left(12), "gzip") << F::Decompression
+                                        << QByteArray() << QStringLiteral("The compressed answer ended before its end");
+        QTest::newRow("an encoding not asked for") << encoded(json, "br") << F::Decompression << QByteArray()
+                                                   << QStringLiteral("The answer is encoded as \"br\", which was not asked for");
+    }
+    void compressedAnswers()
+    {
+        QFETCH(FakeHttpResponse, answer);
+        QFETCH(BoundedReply::Failure, failure);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, error);
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        server.enqueue(answer);
+        const std::optional<Ended> ended = await(BoundedReply::get(QNetworkRequest(server.baseUrl()), {kCeiling, 0}, this));
+        QVERIFY(ended);
+        QCOMPARE(ended->failure, failure);
+        QVERIFY2(ended->error.startsWith(error), qPrintable(ended->error));
+        QCOMPARE(ended->body, body);
+        QCOMPARE(ended->status, 200); // the failures came after the status
+        QCOMPARE(server.lastRequest().header("Accept-Encoding"), QByteArray("gzip, deflate"));
+    }
+
+    // The status line and headers count against a ceiling of their own, whatever the body's.
+    void theHeadHasItsOwnCeiling_data()
+    {
+        QTest::addColumn<int>("valueBytes");
+        QTest::addColumn<BoundedReply::Failure>("failure");
+        QTest::newRow("a header of 60 KiB") << 60 * 1024 << BoundedReply::Failure::None;
+        QTest::newRow("a header of 64 KiB") << 64 * 1024 << BoundedReply::Failure::HeadTooLarge;
+    }
+    void theHeadHasItsOwnCeiling()
+    {
+        QFETCH(int, valueBytes);
+        QFETCH(BoundedReply::Failure, failure);
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        server.enqueue(FakeHttpResponse::json(200, "{}").withHeader("X-A", QByteArray(valueBytes, 'a')));
+        const std::optional<Ended> ended =
+            await(BoundedReply::get(QNetworkRequest(server.baseUrl()), {kCeiling * 4, 0}, this));
+        QVERIFY(ended);
+        QCOMPARE(ended->failure, failure);
+        QCOMPARE(ended->body, failure == BoundedReply::Failure::None ? QByteArray("{}") : QByteArray());
+    }
+
+    // A redirect is not followed, and its body, however large, not read: its status and address are
+    // the answer.
+    void aRedirectIsNotFollowed()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        FakeHttpResponse redirect = FakeHttpResponse::json(307, QByteArray(1000, ' '));
+        redirect.endless = true;
+        redirect.withHeader("Location", "http://localhost:1/elsewhere");
+        server.enqueue(redirect);
+        const std::optional<Ended> ended = await(BoundedReply::get(QNetworkRequest(server.baseUrl()), {kCeiling, 0}, this));
+        QVERIFY(ended);
+        QCOMPARE(ended->failure, BoundedReply::Failure::None);
+        QCOMPARE(ended->status, 307);
+        QCOMPARE(ended->location, QByteArray("http://localhost:1/elsewhere"));
+        QVERIFY(ended->body.isEmpty());
+        QCOMPARE(server.requestCount(), 1);
+        QTRY_COMPARE(server.openStreams(), 0); // its connection closed with the call
+    }
+
+    // Ended by its owner, by abort() or by deleting it, a call closes its connection at once.
+    void anEndedCallClosesItsConnection_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("aborted") << false;
+        QTest::newRow("its owner deleted") << true;
+    }
+    void anEndedCallClosesItsConnection()
+    {
+        QFETCH(bool, deleted);
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        FakeHttpResponse endless = FakeHttpResponse::json(200, QByteArray(10, ' '));
+        endless.endless = true;
+        server.enqueue(endless);
+        auto owner = std::make_unique<QObject>();
+        QPointer<BoundedReply> bounded = BoundedReply::get(QNetworkRequest(server.baseUrl()), {1LL << 40, 0}, owner.get());
+        std::optional<BoundedReply::Failure> failure;
+        connect(bounded, &BoundedReply::finished, this, [&] { failure = bounded->failure(); });
+        QTRY_VERIFY(server.streamedBytes() > 0);
+        if (deleted)
+            owner.reset();
+        else
+            bounded->abort();
+        QCOMPARE(failure, deleted ? std::nullopt : std::optional(BoundedReply::Failure::Aborted));
+        QTRY_COMPARE(server.openStreams(), 0);
+        QTRY_VERIFY(!bounded);
+    }
+
+    // A chunked body counts its framing too: tiny chunks on long lines are no way past the ceiling.
+    void chunkFramingCounts()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        const QByteArray chunk = "1;" + QByteArray(1000, 'e') + "\r\nx\r\n";
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket *socket = server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, chunk] {
+                if (!socket->readAll().contains("\r\n\r\n"))
+                    return;
+                QByteArray answer = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+                for (int i = 0; i < 300; ++i)
+                    answer += chunk;
+                socket->write(answer + "0\r\n\r\n");
+            });
+        });
+        const QUrl url(QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort()));
+        const std::optional<Ended> ended = await(BoundedReply::get(QNetworkRequest(url), {kCeiling, 5000}, this));
+        QVERIFY(ended);
+        QCOMPARE(ended->failure, BoundedReply::Failure::TooLarge);
+        QVERIFY(ended->body.isEmpty());
+    }
+
+    // https: the answer is read over TLS, from a server whose certificate is trusted, and nothing is
+    // sent to one whose certificate is not.
+    void httpsIsSpokenAndItsCertificateChecked_data()
+    {
+        QTest::addColumn<bool>("trusted");
+        QTest::newRow("trusted") << true;
+        QTest::newRow("not trusted") << false;
+    }
+    void httpsIsSpokenAndItsCertificateChecked()
+    {
+        QFETCH(bool, trusted);
+        if (!QSslSocket::supportsSsl())
+            QSKIP("TLS is not available here");
+        const QSslCertificate certificate(kCertificate, QSsl::Pem);
+        QVERIFY(!certificate.isNull());
+        QSslServer server;
+        QSslConfiguration own = QSslConfiguration::defaultConfiguration();
+        own.setLocalCertificate(certificate);
+        own.setPrivateKey(QSslKey(kPrivateKey, QSsl::Ec, QSsl::Pem));
+        server.setSslConfiguration(own);
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QByteArray request;
+        connect(&server, &QTcpServer::pendingConnectionAvailable, this, [&] {
+            QTcpSocket *socket = server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, &request] {
+                request += socket->readAll();
+                if (request.contains("\r\n\r\n"))
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n{\"tls\":1}");
+            });
+        });
+        QNetworkRequest get(QUrl(QStringLiteral("https://127.0.0.1:%1/feed").arg(server.serverPort())));
+        if (trusted) {
+            QSslConfiguration config = get.sslConfiguration();
+            config.addCaCertificate(certificate);
+            get.setSslConfiguration(config);
+        }
+        const std::optional<Ended> ended = await(BoundedReply::get(get, {kCeiling, 5000}, this));
+        QVERIFY(ended);
+        if (trusted) {
+            QCOMPARE(ended->failure, BoundedReply::Failure::None);
+            QCOMPARE(ended->body, QByteArray(R"({"tls":1})"));
+            QVERIFY2(request.startsWith("GET /feed HTTP/1.1\r\nHost: 127.0.0.1:"), request.constData());
+        } else {
+            QCOMPARE(ended->failure, BoundedReply::Failure::Network);
+            QVERIFY(!ended->error.isEmpty());
+            QVERIFY(request.isEmpty());
+        }
     }
 
     void sizesAreNamed()

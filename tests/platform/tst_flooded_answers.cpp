@@ -2,6 +2,9 @@
 // endless chunked body, and a declared Content-Length of 1 GB that then streams. The hosted
 // backend's sign-in and select and the quote service's request each fail with a clear error well
 // within their deadline, their process's peak memory hardly moves, and their next call goes.
+// Then the other roads of a hostile answer, for the sign-in and both quote services at once: a
+// header that never ends, a redirect to an endless body on another host name, a compressed bomb.
+// Each call fails in seconds with its own error, and leaves its process idle and small.
 #include "platform/backend/rest_backend.h"
 #include "platform/quotes/http_quote_service.h"
 
@@ -11,6 +14,8 @@
 #include <QCoreApplication>
 #include <QtTest>
 
+#include <future>
+
 namespace tst_flooded_answers {
 
 using namespace folvarin;
@@ -19,6 +24,11 @@ using namespace folvarin::test;
 namespace {
 
 constexpr qint64 kGrowthLimitKb = 64 * 1024;
+// What a process may spend in the 10 s after its call has failed: an idle one spends next to nothing.
+constexpr int kIdleWindowMs = 10000;
+constexpr qint64 kIdleCpuLimitMs = 1000;
+// "A few seconds": far under every client's deadline, with room for a busy, sanitised machine.
+constexpr qint64 kFastFailureMs = 5000;
 
 const QByteArray kSession = R"({"access_token":"access-1","token_type":"bearer","expires_in":3600,)"
                             R"("refresh_token":"refresh-1","user":{"id":"user-1","email":"ana@example.pt"}})";
@@ -30,26 +40,33 @@ QByteArray answerFor(const QString &client)
         return kSession;
     if (client == QLatin1String("select"))
         return R"([{"id":"c1","nome":"Alfa Lda"}])";
+    if (client == QLatin1String("close"))
+        return "Symbol,Date,Time,Open,High,Low,Close,Volume\r\nAAPL.US,2024-05-02,22:00:08,172.5,173.4,170.9,173.03,94214915\r\n";
     return R"({"symbol":"BTCUSDT","price":"64000.5"})";
 }
 
 // ---- the child: one client, its flooded call and the next one ------------------------------------
 
-// `dataCeiling` > 0: the backend's ceiling on data answers, instead of its own.
-int child(const QString &client, const QUrl &base, qint64 dataCeiling)
+// `dataCeiling` > 0: the backend's ceiling on data answers, instead of its own. `idleMs`: the
+// window after the flooded call in which the process's processor time is measured.
+int child(const QString &client, const QUrl &base, qint64 dataCeiling, int idleMs)
 {
     QObject context;
-    if (client == QLatin1String("quote")) {
+    // "quote" (or "ticker"): the ticker price; "close": the last close.
+    if (client == QLatin1String("quote") || client == QLatin1String("ticker") || client == QLatin1String("close")) {
+        const bool close = client == QLatin1String("close");
         HttpQuoteService::Options o;
-        o.binanceBaseUrl = base.toString();
+        (close ? o.stooqBaseUrl : o.binanceBaseUrl) = base.toString();
         HttpQuoteService quotes(o);
-        const QUrl url = quotes.tickerPriceUrl(QStringLiteral("BTCUSDT"));
+        const QUrl url = close ? quotes.lastCloseUrl(QStringLiteral("AAPL.US")) : quotes.tickerPriceUrl(QStringLiteral("BTCUSDT"));
         return reportFloodedCall([&](std::function<void(CallEnd)> done) {
-            quotes._httpGet(url, &context, [done](const HttpQuoteService::GetResult &r) {
-                const auto price = r.ok() ? HttpQuoteService::readTickerPrice(*r.body) : std::nullopt;
+            quotes._httpGet(url, &context, [done, close](const HttpQuoteService::GetResult &r) {
+                const auto price = !r.ok() ? std::nullopt
+                    : close               ? HttpQuoteService::readLastClose(*r.body)
+                                          : HttpQuoteService::readTickerPrice(*r.body);
                 done(CallEnd{r.ok(), r.ok() ? QString::number(price.value_or(-1), 'f', 2) : r.error});
             });
-        }, o.deadlineMs + 30000);
+        }, o.deadlineMs + 30000, {}, idleMs);
     }
     RestBackend::Options o;
     o.baseUrl = base.toString();
@@ -67,13 +84,22 @@ int child(const QString &client, const QUrl &base, qint64 dataCeiling)
                                        [done](Result<Session> r) {
                                            done(CallEnd{r.ok(), r.ok() ? r.value.userId : r.error->message});
                                        });
-        }, o.timeoutMs + 30000, session);
+        }, o.timeoutMs + 30000, session, idleMs);
     }
     return reportFloodedCall([&](std::function<void(CallEnd)> done) {
         backend.select(TableQuery(QStringLiteral("clientes")), &context, [done](Result<Json> r) {
             done(CallEnd{r.ok(), r.ok() ? QString::fromStdString(r.value.dump()) : r.error->message});
         });
-    }, o.timeoutMs + 30000, session);
+    }, o.timeoutMs + 30000, session, idleMs);
+}
+
+ChildRun runChild(const QString &client, const QUrl &base, qint64 dataCeiling, int idleMs, int limitMs)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    return runSelfAsChild({QStringLiteral("--flooded"), client, base.toString(), QString::number(dataCeiling),
+                           QString::number(idleMs)},
+                          limitMs, env);
 }
 
 } // namespace
@@ -118,11 +144,7 @@ private Q_SLOTS:
         QFETCH(qint64, dataCeiling);
         FloodPeer peer;
         QVERIFY2(peer.start(FloodPeer::Kind(kind), answerFor(client)), qPrintable(peer.error()));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        const ChildRun run = runSelfAsChild({QStringLiteral("--flooded"), client, peer.baseUrl().toString(),
-                                             QString::number(dataCeiling)},
-                                            2 * (deadlineMs + 30000) + 60000, env);
+        const ChildRun run = runChild(client, peer.baseUrl(), dataCeiling, 0, 2 * (deadlineMs + 30000) + 60000);
         QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.errors));
         QCOMPARE(run.said.value(QStringLiteral("ended")), QStringLiteral("1"));
         const QString said = run.said.value(QStringLiteral("error"));
@@ -143,13 +165,113 @@ private Q_SLOTS:
         qInfo("%s: failed after %lld ms, peak memory +%lld KiB, %lld body bytes sent", QTest::currentDataTag(), ms,
               grown, dropped->mid(8).toLongLong());
     }
+
+    // One road, the three clients at once, each in a process of its own against a peer of its own.
+    void aHostileAnswerFailsFastAndLeavesNothing_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("endless header") << int(FloodPeer::Kind::Header);
+        QTest::newRow("302 to an endless body") << int(FloodPeer::Kind::Redirect302);
+        QTest::newRow("307 to an endless body") << int(FloodPeer::Kind::Redirect307);
+        QTest::newRow("gzip bomb, declared length") << int(FloodPeer::Kind::GzipLength);
+        QTest::newRow("gzip bomb, chunked") << int(FloodPeer::Kind::GzipChunked);
+        QTest::newRow("deflate bomb, declared length") << int(FloodPeer::Kind::DeflateLength);
+        QTest::newRow("deflate bomb, chunked") << int(FloodPeer::Kind::DeflateChunked);
+    }
+    void aHostileAnswerFailsFastAndLeavesNothing()
+    {
+        QFETCH(int, kind);
+        const auto road = FloodPeer::Kind(kind);
+        const QStringList clients{QStringLiteral("sign-in"), QStringLiteral("ticker"), QStringLiteral("close")};
+        std::vector<std::unique_ptr<FloodPeer>> peers;
+        std::vector<std::future<ChildRun>> runs;
+        for (const QString &client : clients) {
+            peers.push_back(std::make_unique<FloodPeer>());
+            QVERIFY2(peers.back()->start(road, answerFor(client)), qPrintable(peers.back()->error()));
+            const QUrl base = peers.back()->baseUrl();
+            const int limit = 2 * (RestBackend::Options{}.timeoutMs + 30000) + kIdleWindowMs + 60000;
+            runs.push_back(std::async(std::launch::async, [=] { return runChild(client, base, 0, kIdleWindowMs, limit); }));
+        }
+        // Every client's verdict, so that one failing does not hide the others.
+        QStringList failures;
+        for (size_t i = 0; i < size_t(clients.size()); ++i) {
+            const QString &client = clients.at(qsizetype(i));
+            const ChildRun run = runs[i].get();
+            FloodPeer &peer = *peers[i];
+            const auto check = [&](bool ok, const QString &what) {
+                if (!ok)
+                    failures << client + QStringLiteral(": ") + what;
+                return ok;
+            };
+            if (!check(run.finished && run.exitCode == 0, QStringLiteral("the child failed: ") + run.errors.right(500))
+                || !check(run.said.value(QStringLiteral("ended")) == QLatin1String("1"), QStringLiteral("the call never ended")))
+                continue;
+            const QString said = run.said.value(QStringLiteral("error"));
+            const QString expected = expectedError(client, road, peer.baseUrl());
+            check(said.startsWith(expected), QStringLiteral("said \"%1\", expected \"%2\"").arg(said, expected));
+            const qint64 ms = run.said.value(QStringLiteral("ms")).toLongLong();
+            check(ms < kFastFailureMs, QStringLiteral("failed after %1 ms").arg(ms));
+            const qint64 grown = run.said.value(QStringLiteral("grownKb")).toLongLong();
+            check(grown < kGrowthLimitKb, QStringLiteral("peak memory +%1 KiB").arg(grown));
+            const qint64 idleCpu = run.said.value(QStringLiteral("idleCpuMs"), QStringLiteral("-1")).toLongLong();
+            check(idleCpu >= 0 && idleCpu < kIdleCpuLimitMs,
+                  QStringLiteral("%1 ms of processor time in the 10 s after").arg(idleCpu));
+            if (client == QLatin1String("sign-in"))
+                check(run.said.value(QStringLiteral("state")) == QLatin1String("none"), QStringLiteral("a session was taken"));
+            check(run.said.value(QStringLiteral("next")) == QLatin1String("ok"),
+                  QStringLiteral("the next call: ") + run.said.value(QStringLiteral("next")));
+            check(run.said.value(QStringLiteral("detail")) == expectedDetail(client),
+                  QStringLiteral("the next call read ") + run.said.value(QStringLiteral("detail")));
+            // Nothing went to the redirect's address, and the next call was a request of its own.
+            const QStringList requests = peer.lines().filter(QStringLiteral("request "));
+            check(requests.filter(QStringLiteral("/endless")).isEmpty() && requests.size() == 2,
+                  QStringLiteral("the peer had ") + requests.join(u'|'));
+            // The endless header was left: the peer's writing failed once the connection was closed.
+            std::optional<QString> dropped;
+            if (road == FloodPeer::Kind::Header)
+                check(bool(dropped = peer.waitForLine(QStringLiteral("dropped "), 30000)),
+                      QStringLiteral("the peer went on writing"));
+            qInfo("%s, %s: failed after %lld ms (%s), peak memory +%lld KiB, %lld ms of processor time in the 10 s "
+                  "after%s%s",
+                  QTest::currentDataTag(), qPrintable(client), ms, qPrintable(said.left(120)), grown, idleCpu,
+                  dropped ? ", " : "", dropped ? qPrintable(*dropped) : "");
+        }
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("; "))));
+    }
+
+private:
+    static QString expectedError(const QString &client, FloodPeer::Kind road, const QUrl &base)
+    {
+        const bool signIn = client == QLatin1String("sign-in");
+        const QString location = QStringLiteral("http://localhost:%1/endless").arg(base.port());
+        switch (road) {
+        case FloodPeer::Kind::Header:
+            return QStringLiteral("The answer's headers are larger than 64 KiB");
+        case FloodPeer::Kind::Redirect302:
+        case FloodPeer::Kind::Redirect307: {
+            const int status = road == FloodPeer::Kind::Redirect302 ? 302 : 307;
+            return signIn ? QStringLiteral("The server answered with a redirect (HTTP %1) to %2").arg(status).arg(location)
+                          : QStringLiteral("Redirect (HTTP %1) to %2 refused for ").arg(status).arg(location);
+        }
+        default:
+            return signIn ? QStringLiteral("The server's answer is larger than 256 KiB and was not read")
+                          : QStringLiteral("Answer too large for ");
+        }
+    }
+    static QString expectedDetail(const QString &client)
+    {
+        if (client == QLatin1String("sign-in"))
+            return QStringLiteral("user-1");
+        return client == QLatin1String("close") ? QStringLiteral("173.03") : QStringLiteral("64000.50");
+    }
 };
 
 FOLVARIN_TEST_MAIN(tst_flooded_answers)
 {
-    if (argc == 5 && qstrcmp(argv[1], "--flooded") == 0) {
+    if (argc == 6 && qstrcmp(argv[1], "--flooded") == 0) {
         QCoreApplication app(argc, argv);
-        return child(QString::fromLocal8Bit(argv[2]), QUrl(QString::fromLocal8Bit(argv[3])), QByteArray(argv[4]).toLongLong());
+        return child(QString::fromLocal8Bit(argv[2]), QUrl(QString::fromLocal8Bit(argv[3])), QByteArray(argv[4]).toLongLong(),
+                     QByteArray(argv[5]).toInt());
     }
     QCoreApplication app(argc, argv);
     TestFloodedAnswers t;

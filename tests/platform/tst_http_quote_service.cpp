@@ -1,5 +1,6 @@
 #include "platform/quotes/http_quote_service.h"
 
+#include "compressed_body.h"
 #include "fake_quote_services.h"
 #include "test_main.h"
 
@@ -275,6 +276,30 @@ private Q_SLOTS:
         QTRY_COMPARE(fake.server().openStreams(), 0);
         QCOMPARE(fake.requestedPairs(), (QStringList{QStringLiteral("EURUSDT"), QStringLiteral("BTCUSDT"),
                                                      QStringLiteral("ETHUSDT"), QStringLiteral("SOLUSDT")}));
+    }
+
+    // A compressed answer is read once inflated; one that does not decompress fails with its reason,
+    // and none of it is read as a price.
+    void compressedAnswers()
+    {
+        FakeQuoteServices fake;
+        QVERIFY(fake.start());
+        const QByteArray json = R"({"symbol":"ADAUSDT","price":"0.45"})";
+        fake.setTickerAnswer(QStringLiteral("ADAUSDT"),
+                             FakeHttpResponse::json(200, compressedBody(json, 31)).withHeader("Content-Encoding", "gzip"));
+        fake.setTickerAnswer(QStringLiteral("DOTUSDT"),
+                             FakeHttpResponse::json(200, brokenGzipBody(json)).withHeader("Content-Encoding", "gzip"));
+        HttpQuoteService s(optionsFor(fake));
+        const auto ok = waitPrice([&](QObject *c, auto cb) { s.fetchTickerPrice(QStringLiteral("ADAUSDT"), c, cb); });
+        QVERIFY(ok);
+        QCOMPARE(*ok, std::optional<double>(0.45));
+        QObject context;
+        std::optional<HttpQuoteService::GetResult> got;
+        const QUrl url = s.tickerPriceUrl(QStringLiteral("DOTUSDT"));
+        s._httpGet(url, &context, [&](const HttpQuoteService::GetResult &r) { got = r; });
+        QVERIFY(QTest::qWaitFor([&] { return got.has_value(); }, 5000));
+        QVERIFY(!got->ok());
+        QCOMPARE(got->error, QStringLiteral("The compressed answer does not decompress (invalid block type) for ") + url.toString());
     }
 
     void anAnswerUpToTheLimitIsRead()

@@ -1,4 +1,5 @@
 // The REST client's requests as they go over the wire, and how the service's error answers reach callers.
+#include "compressed_body.h"
 #include "fake_http_server.h"
 #include "fake_secret_store.h"
 
@@ -18,6 +19,8 @@ using namespace folvarin;
 using folvarin::test::FakeHttpResponse;
 using folvarin::test::FakeHttpServer;
 using folvarin::test::FakeSecretStore;
+using folvarin::test::brokenGzipBody;
+using folvarin::test::compressedBody;
 
 namespace {
 
@@ -448,6 +451,37 @@ private Q_SLOTS:
         QCOMPARE(r->error->status, 0);
         QCOMPARE(r->error->code, QStringLiteral("timeout"));
         QVERIFY(t.elapsed() < 5000);
+    }
+
+    // A reply that fails after its 200 (a body that does not decompress, or is cut short) is a
+    // failed call with its reason, never a body read as an answer.
+    void aReplyFailedAfterItsStatusIsNoAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("broken gzip") << brokenGzipBody(sessionBody("access-1", 0))
+                                     << QStringLiteral("The compressed answer does not decompress (invalid block type)");
+        QTest::newRow("gzip cut short") << compressedBody(sessionBody("access-1", 0), 31).left(40)
+                                        << QStringLiteral("The compressed answer ended before its end");
+    }
+    void aReplyFailedAfterItsStatusIsNoAnswer()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        m_server->enqueue(FakeHttpResponse::json(200, body).withHeader("Content-Encoding", "gzip"));
+        auto s = await<Result<Session>>([&](QObject *c, auto cb) {
+            m_backend->signInWithPassword(QStringLiteral("ana@example.pt"), QStringLiteral("x"), c, cb);
+        });
+        QVERIFY(s && !s->ok());
+        QCOMPARE(s->error->message, message);
+        QCOMPARE(s->error->code, QStringLiteral("network"));
+        QVERIFY(!m_backend->currentSession());
+
+        QVERIFY(signIn());
+        m_server->enqueue(FakeHttpResponse::json(200, body).withHeader("Content-Encoding", "gzip"));
+        auto r = await<Result<Json>>([&](QObject *c, auto cb) { m_backend->select(TableQuery(QStringLiteral("clientes")), c, cb); });
+        QVERIFY(r && !r->ok());
+        QCOMPARE(r->error->message, message);
     }
 
     void unreachableServer()

@@ -29,6 +29,22 @@ QString FloodPeer::programPath()
     return fi.isExecutable() ? fi.canonicalFilePath() : QString();
 }
 
+QString FloodPeer::kindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::Chunked: return QStringLiteral("chunked");
+    case Kind::Length: return QStringLiteral("length");
+    case Kind::Header: return QStringLiteral("header");
+    case Kind::Redirect302: return QStringLiteral("redirect302");
+    case Kind::Redirect307: return QStringLiteral("redirect307");
+    case Kind::GzipLength: return QStringLiteral("gzip-length");
+    case Kind::GzipChunked: return QStringLiteral("gzip-chunked");
+    case Kind::DeflateLength: return QStringLiteral("deflate-length");
+    case Kind::DeflateChunked: return QStringLiteral("deflate-chunked");
+    }
+    return {};
+}
+
 bool FloodPeer::start(Kind kind, const QByteArray &answer, int floods)
 {
     const QString program = programPath();
@@ -43,8 +59,7 @@ bool FloodPeer::start(Kind kind, const QByteArray &answer, int floods)
     }
     file.close();
     m_process.setProgram(program);
-    m_process.setArguments({file.fileName(), kind == Kind::Chunked ? QStringLiteral("chunked") : QStringLiteral("length"),
-                            QString::number(floods)});
+    m_process.setArguments({file.fileName(), kindName(kind), QString::number(floods)});
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start();
     if (!m_process.waitForStarted(30000)) {
@@ -65,6 +80,9 @@ QUrl FloodPeer::baseUrl() const
 
 QStringList FloodPeer::lines()
 {
+    // What the pipe holds now, whether or not an event loop ran since.
+    while (m_process.state() == QProcess::Running && m_process.waitForReadyRead(0)) {
+    }
     m_partial += m_process.readAllStandardOutput();
     for (qsizetype nl = m_partial.indexOf('\n'); nl >= 0; nl = m_partial.indexOf('\n')) {
         m_lines << QString::fromUtf8(m_partial.left(nl));
@@ -112,7 +130,7 @@ void say(const char *key, const QString &value)
 
 } // namespace
 
-int reportFloodedCall(const StartCall &start, int limitMs, const std::function<QString()> &state)
+int reportFloodedCall(const StartCall &start, int limitMs, const std::function<QString()> &state, int idleMs)
 {
     capResidentMemory(residentKb() + 1024 * 1024);
     // The peak from here on is the call's own; where it cannot be started again, the growth of the
@@ -122,11 +140,18 @@ int reportFloodedCall(const StartCall &start, int limitMs, const std::function<Q
     clock.start();
     const std::optional<CallEnd> flooded = waitForCall(start, limitMs);
     const qint64 ms = clock.elapsed();
-    const qint64 peak = peakResidentKb();
     say("ended", flooded ? QStringLiteral("1") : QStringLiteral("0"));
     say("error", flooded && !flooded->ok ? flooded->text : QString());
     say("ms", QString::number(ms));
-    say("grownKb", QString::number(peak - before));
+    if (idleMs > 0) {
+        // Whatever went on reading for the call after its end would show here.
+        const qint64 cpuBefore = processorMs();
+        QEventLoop idle;
+        QTimer::singleShot(idleMs, &idle, &QEventLoop::quit);
+        idle.exec();
+        say("idleCpuMs", QString::number(processorMs() - cpuBefore));
+    }
+    say("grownKb", QString::number(peakResidentKb() - before));
     if (state)
         say("state", state());
     const std::optional<CallEnd> next = waitForCall(start, limitMs);

@@ -13,12 +13,26 @@ namespace folvarin::test {
 
 // The misbehaving HTTP server of tests/support/peers (the folvarin_flood_server program beside the
 // tests) in a process of its own, so that it writes as fast as the socket takes whatever this
-// process's event loop does: its first `floods` requests get a 200 whose body never ends, chunked
-// or with a Content-Length of 1 GB; every later one gets `answer` as a JSON 200.
+// process's event loop does: its first `floods` requests get the kind's answer (see the program),
+// a 200 whose body never ends, chunked or with a Content-Length of 1 GB, a header that never ends,
+// a redirect to an endless body on another host name, or a compressed bomb; every later one gets
+// `answer` as a JSON 200.
 class FloodPeer
 {
 public:
-    enum class Kind { Chunked, Length };
+    enum class Kind {
+        Chunked,
+        Length,
+        Header,
+        Redirect302,
+        Redirect307,
+        GzipLength,
+        GzipChunked,
+        DeflateLength,
+        DeflateChunked,
+    };
+    // Its name on the program's command line: "chunked", "redirect302", "gzip-length"...
+    static QString kindName(Kind kind);
 
     FloodPeer() = default;
     ~FloodPeer();
@@ -59,7 +73,11 @@ using StartCall = std::function<void(std::function<void(CallEnd)>)>;
 // and prints for the parent (test::runSelfAsChild) "ended" (1 when the flooded call ended),
 // "error", "ms" (its time), "grownKb" (how far its peak resident memory rose above the size before
 // it), "state" (what `state` says after it), "next" ("ok" or the error) and "detail" (the next
-// answer's text). The process ends (exit code 3) if its memory passes 1 GiB more than at the start.
-int reportFloodedCall(const StartCall &start, int limitMs, const std::function<QString()> &state = {});
+// answer's text). With an `idleMs` window, the event loop runs on for that long after the flooded
+// call has ended, before the next call: "idleCpuMs" is the processor time the process used in it,
+// and "grownKb" the peak to its end. The process ends (exit code 3) if its memory passes 1 GiB more
+// than at the start.
+int reportFloodedCall(const StartCall &start, int limitMs, const std::function<QString()> &state = {},
+                      int idleMs = 0);
 
 } // namespace folvarin::test

@@ -9,6 +9,10 @@ namespace folvarin::test {
 qint64 residentKb(qint64 pid = 0); // VmRSS
 qint64 peakResidentKb(qint64 pid = 0); // VmHWM
 
+// Processor time (user and system, every thread) the process has used so far, in milliseconds, from
+// /proc/<pid>/stat; -1 where it cannot be read. `pid` 0: this process.
+qint64 processorMs(qint64 pid = 0);
+
 // Starts the peak of this process again from its present size (/proc/self/clear_refs), so the peak
 // read after a call is what the call itself took; false where the system does not allow it.
 bool resetPeakResident();

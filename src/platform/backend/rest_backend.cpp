@@ -7,8 +7,6 @@
 
 #include <QDateTime>
 #include <QHostAddress>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QTimer>
@@ -152,7 +150,7 @@ QString compactColumns(const QString &columns)
 } // namespace
 
 RestBackend::RestBackend(Options options, SecretStore *secrets, QObject *parent)
-    : Backend(parent), m_options(std::move(options)), m_nam(new QNetworkAccessManager(this)), m_secrets(secrets)
+    : Backend(parent), m_options(std::move(options)), m_secrets(secrets)
 {
     while (m_options.baseUrl.endsWith(u'/'))
         m_options.baseUrl.chop(1);
@@ -160,8 +158,6 @@ RestBackend::RestBackend(Options options, SecretStore *secrets, QObject *parent)
         m_options.secretKey = QStringLiteral("session/") + QUrl(m_options.baseUrl).host();
     if (m_options.timeoutMs <= 0)
         m_options.timeoutMs = 30000;
-    // A redirect would take the password, the key and the token to another address.
-    m_nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     m_unsafeAddress = !isSafeAddress(m_options.baseUrl);
     restore();
 }
@@ -331,7 +327,6 @@ void RestBackend::send(const QByteArray &verb, const QString &path, const Query 
         url.setQuery(parts.join(u'&'), QUrl::StrictMode);
     }
     QNetworkRequest req(url);
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     req.setRawHeader("apikey", m_options.anonKey.toUtf8());
     req.setRawHeader("Authorization", bearer());
     req.setRawHeader("Accept", "application/json");
@@ -346,9 +341,8 @@ void RestBackend::send(const QByteArray &verb, const QString &path, const Query 
     // be a year of every client.
     const qint64 ceiling = path.startsWith(QLatin1String("/auth/")) ? m_options.maxAuthAnswerBytes
                                                                     : m_options.maxDataAnswerBytes;
-    BoundedReply *bounded = BoundedReply::send(m_nam, req, verb, body, {ceiling, limit});
+    BoundedReply *bounded = BoundedReply::send(req, verb, body, {ceiling, limit}, this);
     connect(bounded, &BoundedReply::finished, this, [this, bounded, then = std::move(then), limit] {
-        QNetworkReply *r = bounded->reply();
         Answer a;
         const auto timeout = [limit] {
             return BackendError{QStringLiteral("Request timed out after %1 ms").arg(limit), 0, QStringLiteral("timeout")};
@@ -366,17 +360,18 @@ void RestBackend::send(const QByteArray &verb, const QString &path, const Query 
             then(a);
             return;
         }
-        a.status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        // A reply that failed after its status is no answer either: nothing of its body is read.
+        if (bounded->failed()) {
+            a.transportError = BackendError{bounded->errorString(), 0, QStringLiteral("network")};
+            then(a);
+            return;
+        }
+        a.status = bounded->status();
         a.body = bounded->takeBody();
-        a.contentType = r->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-        if (a.status == 0) {
-            if (r->error() == QNetworkReply::OperationCanceledError || r->error() == QNetworkReply::TimeoutError)
-                a.transportError = timeout();
-            else
-                a.transportError = BackendError{r->errorString(), 0, QStringLiteral("network")};
-        } else if (a.status >= 300 && a.status < 400) {
+        a.contentType = bounded->rawHeader("Content-Type");
+        if (bounded->isRedirect()) {
             // Redirects are never followed: the address is named, nothing is sent there.
-            QString target = QString::fromUtf8(r->rawHeader("Location")).trimmed();
+            QString target = QString::fromUtf8(bounded->rawHeader("Location")).trimmed();
             if (target.isEmpty())
                 target = QStringLiteral("(no address)");
             a.transportError = BackendError{QStringLiteral("The server answered with a redirect (HTTP %1) to %2")

@@ -7,9 +7,6 @@
 
 #include <vector>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-
 namespace folvarin {
 
 class SecretStore;
@@ -129,7 +126,6 @@ private:
     void restore();
 
     Options m_options;
-    QNetworkAccessManager *m_nam = nullptr;
     QPointer<SecretStore> m_secrets;
     std::optional<Session> m_session;
     bool m_restoring = false;

@@ -4,8 +4,6 @@
 #include "model/json_text.h"
 #include "platform/net/bounded_reply.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -52,7 +50,7 @@ HttpQuoteService::Options HttpQuoteService::optionsFrom(const AppConfig &config)
 }
 
 HttpQuoteService::HttpQuoteService(Options options, QObject *parent)
-    : QuoteService(parent), m_options(std::move(options)), m_network(new QNetworkAccessManager(this))
+    : QuoteService(parent), m_options(std::move(options))
 {
     setObjectName(QStringLiteral("httpQuoteService"));
     m_options.binanceBaseUrl = baseOr(m_options.binanceBaseUrl, defaultBinanceBaseUrl());
@@ -153,18 +151,16 @@ void HttpQuoteService::startNext()
     QNetworkRequest request(m_current->url);
     request.setRawHeader("User-Agent", "Folvarin/1.0");
     request.setTransferTimeout(m_options.transferTimeoutMs);
-    BoundedReply *bounded =
-        BoundedReply::get(m_network, request, {m_options.maxBodyBytes, m_options.deadlineMs});
-    m_reply = bounded->reply();
+    BoundedReply *bounded = BoundedReply::get(request, {m_options.maxBodyBytes, m_options.deadlineMs}, this);
+    m_reply = bounded;
     if (m_current->context)
-        connect(m_current->context, &QObject::destroyed, bounded->reply(), &QNetworkReply::abort);
+        connect(m_current->context, &QObject::destroyed, bounded, &BoundedReply::abort);
     connect(bounded, &BoundedReply::finished, this, [this, bounded] { finish(bounded); });
 }
 
 void HttpQuoteService::finish(BoundedReply *bounded)
 {
-    QNetworkReply *reply = bounded->reply();
-    if (reply != m_reply || !m_current)
+    if (bounded != m_reply || !m_current)
         return;
     m_reply = nullptr;
     Request req = std::move(*m_current);
@@ -172,30 +168,29 @@ void HttpQuoteService::finish(BoundedReply *bounded)
 
     GetResult result;
     const QString address = req.url.toString();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    result.status = status.isValid() ? status.toInt() : 0;
-    if (status.isValid() && (result.status < 200 || result.status > 299)) {
-        result.error = QStringLiteral("HTTP %1 for %2").arg(result.status).arg(address);
-    } else if (bounded->tooLarge()) {
+    result.status = bounded->status();
+    if (bounded->tooLarge()) {
         result.error = QStringLiteral("Answer too large for %1").arg(address);
     } else if (bounded->timedOut()) {
         result.error = QStringLiteral("Timed out for %1").arg(address);
-    } else if (status.isValid()) {
-        if (reply->error() != QNetworkReply::NoError) {
-            // A 2xx whose body did not arrive whole (cut off, timed out).
-            result.error = reply->errorString();
-        } else {
-            QStringDecoder decoder(QStringDecoder::Utf8);
-            QString text = decoder(bounded->takeBody());
-            if (decoder.hasError())
-                result.error = QStringLiteral("Malformed UTF-8 body for %1").arg(address);
-            else
-                result.body = std::move(text);
-        }
-    } else if (reply->error() == QNetworkReply::OperationCanceledError) {
-        result.error = QStringLiteral("Timed out for %1").arg(address);
+    } else if (bounded->failed()) {
+        // No answer, or one that failed after its status (cut off, not decompressed): none is read.
+        result.error = QStringLiteral("%1 for %2").arg(bounded->errorString(), address);
+    } else if (bounded->isRedirect()) {
+        // Never followed: a quote comes from the address asked, not from wherever it points.
+        const QString target = QString::fromUtf8(bounded->rawHeader("Location")).trimmed().left(200);
+        result.error = QStringLiteral("Redirect (HTTP %1) to %2 refused for %3")
+                           .arg(result.status)
+                           .arg(target.isEmpty() ? QStringLiteral("(no address)") : target, address);
+    } else if (result.status < 200 || result.status > 299) {
+        result.error = QStringLiteral("HTTP %1 for %2").arg(result.status).arg(address);
     } else {
-        result.error = reply->errorString();
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        QString text = decoder(bounded->takeBody());
+        if (decoder.hasError())
+            result.error = QStringLiteral("Malformed UTF-8 body for %1").arg(address);
+        else
+            result.body = std::move(text);
     }
 
     if ((!req.hasContext || req.context) && req.done)

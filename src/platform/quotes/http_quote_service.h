@@ -8,9 +8,6 @@
 
 #include <deque>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-
 namespace folvarin {
 
 class BoundedReply;
@@ -78,10 +75,9 @@ private:
     void finish(BoundedReply *bounded);
 
     Options m_options;
-    QNetworkAccessManager *m_network = nullptr;
     std::deque<Request> m_queue;
     std::optional<Request> m_current;
-    QPointer<QNetworkReply> m_reply;
+    QPointer<BoundedReply> m_reply;
 };
 
 } // namespace folvarin

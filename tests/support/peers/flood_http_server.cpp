@@ -1,22 +1,32 @@
 // A misbehaving HTTP server for the tests, in a process of its own so that it writes as fast as the
 // socket takes it, whatever the client's event loop does:
 //
-//   folvarin_flood_server <answer file> chunked|length <floods>
+//   folvarin_flood_server <answer file> <kind> <floods>
 //
 // It listens on 127.0.0.1, prints "port <n>" and serves every connection on a thread of its own.
-// The first <floods> requests get a 200 whose body never ends: "chunked" sends chunks for ever,
-// "length" declares a Content-Length of 1 GB and then streams it. Every later request gets the
-// answer file as a JSON 200. It prints "request <target>" for each request and "dropped <bytes>"
-// when a client leaves a flood after that many body bytes; it ends when its standard input closes.
+// The first <floods> requests get the kind's answer:
+//   chunked         a 200 whose chunked body never ends
+//   length          a 200 that declares a Content-Length of 1 GB and then streams it
+//   header          "HTTP/1.1 200 OK" and then a header line that never ends
+//   redirect302/307 a redirect to /endless on "localhost", another name for this server, where a
+//                   request gets an endless chunked body
+//   gzip-length, gzip-chunked, deflate-length, deflate-chunked
+//                   a 200 of about 1 MB, gzip or zlib deflate, that inflates to 1 GiB of spaces,
+//                   with its Content-Length declared or chunked
+// Every later request gets the answer file as a JSON 200. It prints "request <target>" for each
+// request and "dropped <bytes>" when a client leaves a flood after that many bytes (of its body, or
+// of its header); it ends when its standard input closes.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,7 +39,9 @@
 namespace {
 
 std::string g_answer;
-bool g_chunked = true;
+std::string g_kind;
+int g_port = 0;
+std::string g_bomb; // the compressed body of a bomb
 std::atomic<long> g_floods{0};
 std::mutex g_out;
 
@@ -85,26 +97,123 @@ std::string readRequest(int fd)
 }
 
 // JSON white space, so a reader that takes the body as it comes never finds its end either.
-void flood(int fd)
+void floodChunked(int fd)
 {
     const std::string piece(64 * 1024, ' ');
     long long sent = 0;
-    if (g_chunked) {
-        char size[32];
-        std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
-        const std::string chunk = size + piece + "\r\n";
-        if (sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"))
-            while (sendAll(fd, chunk))
-                sent += (long long)piece.size();
-    } else {
-        const long long total = 1LL << 30;
-        if (sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
-                            + std::to_string(total) + "\r\n\r\n"))
-            while (sent < total
-                   && sendAll(fd, piece.data(), size_t(std::min<long long>(total - sent, (long long)piece.size()))))
-                sent += (long long)piece.size();
-    }
+    char size[32];
+    std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+    const std::string chunk = size + piece + "\r\n";
+    if (sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"))
+        while (sendAll(fd, chunk))
+            sent += (long long)piece.size();
     say("dropped " + std::to_string(sent));
+}
+
+void floodLength(int fd)
+{
+    const std::string piece(64 * 1024, ' ');
+    long long sent = 0;
+    const long long total = 1LL << 30;
+    if (sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(total)
+                        + "\r\n\r\n"))
+        while (sent < total
+               && sendAll(fd, piece.data(), size_t(std::min<long long>(total - sent, (long long)piece.size()))))
+            sent += (long long)piece.size();
+    say("dropped " + std::to_string(sent));
+}
+
+void floodHeader(int fd)
+{
+    const std::string piece(64 * 1024, 'a');
+    long long sent = 0;
+    if (sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nX-A: "))
+        while (sendAll(fd, piece))
+            sent += (long long)piece.size();
+    say("dropped " + std::to_string(sent));
+}
+
+void redirect(int fd, int status)
+{
+    const std::string reason = status == 302 ? "Found" : "Temporary Redirect";
+    sendAll(fd, "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\nLocation: http://localhost:"
+                    + std::to_string(g_port) + "/endless\r\nContent-Length: 0\r\n\r\n");
+}
+
+void bomb(int fd)
+{
+    const bool gzip = g_kind.rfind("gzip", 0) == 0;
+    const bool chunked = g_kind.find("chunked") != std::string::npos;
+    std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: ";
+    head += gzip ? "gzip\r\n" : "deflate\r\n";
+    head += chunked ? "Transfer-Encoding: chunked\r\n\r\n" : "Content-Length: " + std::to_string(g_bomb.size()) + "\r\n\r\n";
+    long long sent = 0;
+    bool ok = sendAll(fd, head);
+    for (size_t at = 0; ok && at < g_bomb.size(); at += 64 * 1024) {
+        const size_t n = std::min<size_t>(64 * 1024, g_bomb.size() - at);
+        if (chunked) {
+            char size[32];
+            std::snprintf(size, sizeof size, "%zx\r\n", n);
+            ok = sendAll(fd, size) && sendAll(fd, g_bomb.data() + at, n) && sendAll(fd, "\r\n");
+        } else {
+            ok = sendAll(fd, g_bomb.data() + at, n);
+        }
+        if (ok)
+            sent += (long long)n;
+    }
+    if (ok && chunked)
+        ok = sendAll(fd, "0\r\n\r\n");
+    say("dropped " + std::to_string(sent));
+}
+
+void append32(std::string &out, uint32_t v, bool bigEndian)
+{
+    for (int i = 0; i < 4; ++i)
+        out += char(bigEndian ? (v >> (24 - 8 * i)) & 0xff : (v >> (8 * i)) & 0xff);
+}
+
+// 1 GiB of spaces, deflated in pieces of 1 MiB each cut off by a full flush: every piece after the
+// first compresses to the same bytes, so the stream is that piece 1024 times, in no time.
+std::string makeBomb(bool gzip)
+{
+    const std::string piece(1 << 20, ' ');
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+    const auto run = [&z](const std::string &in, int flush) {
+        std::string out(in.size() / 100 + 1024, '\0');
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.data()));
+        z.avail_in = uInt(in.size());
+        z.next_out = reinterpret_cast<Bytef *>(out.data());
+        z.avail_out = uInt(out.size());
+        deflate(&z, flush);
+        out.resize(out.size() - z.avail_out);
+        return out;
+    };
+    const std::string first = run(piece, Z_FULL_FLUSH);
+    const std::string again = run(piece, Z_FULL_FLUSH);
+    const std::string last = run(std::string(), Z_FINISH);
+    deflateEnd(&z);
+    std::string out = gzip ? std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10) : std::string("\x78\xda");
+    out += first;
+    for (int i = 1; i < 1024; ++i)
+        out += again;
+    out += last;
+    const auto *bytes = reinterpret_cast<const Bytef *>(piece.data());
+    const uLong crcPiece = crc32(0, bytes, uInt(piece.size()));
+    const uLong adlerPiece = adler32(1, bytes, uInt(piece.size()));
+    uLong crc = crcPiece;
+    uLong adler = adlerPiece;
+    for (int i = 1; i < 1024; ++i) {
+        crc = crc32_combine(crc, crcPiece, z_off_t(piece.size()));
+        adler = adler32_combine(adler, adlerPiece, z_off_t(piece.size()));
+    }
+    if (gzip) {
+        append32(out, uint32_t(crc), false);
+        append32(out, uint32_t(1u << 30), false); // its size
+    } else {
+        append32(out, uint32_t(adler), true);
+    }
+    return out;
 }
 
 void serve(int fd)
@@ -114,8 +223,23 @@ void serve(int fd)
         if (target.empty())
             break;
         say("request " + target);
+        if (target.rfind("/endless", 0) == 0) {
+            floodChunked(fd);
+            break;
+        }
         if (g_floods.fetch_sub(1) > 0) {
-            flood(fd);
+            if (g_kind == "chunked")
+                floodChunked(fd);
+            else if (g_kind == "length")
+                floodLength(fd);
+            else if (g_kind == "header")
+                floodHeader(fd);
+            else if (g_kind == "redirect302")
+                redirect(fd, 302);
+            else if (g_kind == "redirect307")
+                redirect(fd, 307);
+            else
+                bomb(fd);
             break;
         }
         if (!sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
@@ -129,8 +253,10 @@ void serve(int fd)
 
 int main(int argc, char **argv)
 {
-    if (argc != 4 || (std::strcmp(argv[2], "chunked") != 0 && std::strcmp(argv[2], "length") != 0)) {
-        std::fprintf(stderr, "usage: %s <answer file> chunked|length <floods>\n", argv[0]);
+    const std::string kinds[] = {"chunked", "length", "header", "redirect302", "redirect307",
+                                 "gzip-length", "gzip-chunked", "deflate-length", "deflate-chunked"};
+    if (argc != 4 || std::find(std::begin(kinds), std::end(kinds), std::string(argv[2])) == std::end(kinds)) {
+        std::fprintf(stderr, "usage: %s <answer file> <kind> <floods>\n", argv[0]);
         return 2;
     }
     std::ifstream file(argv[1], std::ios::binary);
@@ -139,7 +265,9 @@ int main(int argc, char **argv)
         return 2;
     }
     g_answer.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    g_chunked = std::strcmp(argv[2], "chunked") == 0;
+    g_kind = argv[2];
+    if (g_kind.rfind("gzip", 0) == 0 || g_kind.rfind("deflate", 0) == 0)
+        g_bomb = makeBomb(g_kind.rfind("gzip", 0) == 0);
     g_floods = std::atol(argv[3]);
     std::signal(SIGPIPE, SIG_IGN);
 
@@ -153,7 +281,8 @@ int main(int argc, char **argv)
         std::perror("listen");
         return 1;
     }
-    say("port " + std::to_string(ntohs(addr.sin_port)));
+    g_port = ntohs(addr.sin_port);
+    say("port " + std::to_string(g_port));
 
     // The test that started it holds its standard input: once that closes, however the test ended,
     // so does the server.
