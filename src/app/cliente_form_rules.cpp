@@ -95,14 +95,14 @@ QString ClienteFormRules::telemovelError(const QString &text, bool isRequired, A
     return {};
 }
 
-QString ClienteFormRules::filterDigits(const QString &text, int maxLength)
+QString ClienteFormRules::filterDigits(const QString &text)
 {
     QString out;
     for (const QChar c : text) {
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
             out.append(c);
     }
-    return out.left(maxLength);
+    return out;
 }
 
 QString ClienteFormRules::filterLetters(const QString &text)
