@@ -1,5 +1,7 @@
 #include "app/cliente_form_rules.h"
 
+#include "app/email_address.h"
+
 #include <QRegularExpression>
 
 namespace folvarin {
@@ -25,21 +27,13 @@ const QRegularExpression &letterCharRe()
     return re;
 }
 
-const QRegularExpression &emailRe()
-{
-    static const QRegularExpression re(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"),
-                                       QRegularExpression::UseUnicodePropertiesOption);
-    return re;
-}
-
 QString required(AppLang lang) { return t(lang, "Campo obrigatório", "Required field"); }
 
 } // namespace
 
 bool ClienteFormRules::_emailValido(const QString &text)
 {
-    const QString s = text.trimmed();
-    return !s.isEmpty() && emailRe().match(s).hasMatch();
+    return isEmailAddress(text);
 }
 
 bool ClienteFormRules::_apenasLetrasEspacos(const QString &text)

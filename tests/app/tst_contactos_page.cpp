@@ -206,6 +206,7 @@ private Q_SLOTS:
         QTest::newRow("valid") << QStringLiteral("a@b.pt") << QString();
         QTest::newRow("blanks around are ignored") << QStringLiteral("  a@b.pt  ") << QString();
         QTest::newRow("blank inside") << QStringLiteral("a b@c.pt") << QStringLiteral("Email inválido.");
+        QTest::newRow("non-breaking space inside") << QStringLiteral("a\u00A0b@x.pt") << QStringLiteral("Email inválido.");
         QTest::newRow("no at sign") << QStringLiteral("ab.pt") << QStringLiteral("Email inválido.");
         QTest::newRow("no point after the at sign") << QStringLiteral("a.b@pt") << QStringLiteral("Email inválido.");
         QTest::newRow("two at signs") << QStringLiteral("a@b@c.pt") << QStringLiteral("Email inválido.");
