@@ -505,7 +505,8 @@ private Q_SLOTS:
         QTest::qWait(30);
         QVERIFY(!grabToPng(m_window.get(), QStringLiteral("contact_form_sending_light")).isEmpty());
         AppTheme::apply(true);
-        QVERIFY(finished.wait(kWorkWaitMs));
+        // The deadline may already have passed while the picture was taken.
+        QVERIFY(finished.count() || finished.wait(kWorkWaitMs));
         QCOMPARE(finished.at(0).at(0).toBool(), false);
         QCOMPARE(currentToastText(m_page), QStringLiteral("Erro ao enviar. Tente novamente. (Sem resposta em 20 segundos.)"));
         QCOMPARE(m_form->sendButton()->text(), QStringLiteral("Enviar"));
