@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/backend/backend.h"
+#include "test_main.h"
 
 #include <QEventLoop>
 #include <QList>
@@ -71,7 +72,7 @@ protected:
 
     // Starts `call` and waits (at most `timeoutMs`) for the answer it hands to its callback.
     template<typename R>
-    static R waitFor(std::function<void(QObject *, std::function<void(R)>)> call, int timeoutMs = 20000)
+    static R waitFor(std::function<void(QObject *, std::function<void(R)>)> call, int timeoutMs = kWorkWaitMs)
     {
         QObject context;
         QEventLoop loop;
