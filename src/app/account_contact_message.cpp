@@ -1,8 +1,7 @@
 #include "app/account_contact_message.h"
 
+#include "app/email_address.h"
 #include "model/json_text.h"
-
-#include <QRegularExpression>
 
 namespace folvarin {
 
@@ -29,8 +28,7 @@ std::optional<ContactEmailMessage::FieldError> ContactEmailMessage::checkEmail(c
     const QString v = text.trimmed();
     if (v.isEmpty())
         return FieldError::Required;
-    static const QRegularExpression re(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
-    if (!re.match(v).hasMatch())
+    if (!isEmailAddress(v))
         return FieldError::InvalidEmail;
     return std::nullopt;
 }

@@ -9,6 +9,9 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <memory>
+
 namespace folvarin {
 
 namespace {
@@ -27,20 +30,65 @@ QString droppedCharacters(const QString &text, const QString &kept)
     return out;
 }
 
-// Filters what the user types or pastes; text set by the program stays as it is. `dropped` hears
-// what each edit lost (empty when it lost nothing), so the field can say why.
-void installFilter(QLineEdit *edit, std::function<QString(const QString &)> filter,
+// One edit by the user, as the text it left before the insertion, what it inserted and what it
+// left after. Typing, pasting and dropping leave the cursor at the end of what they inserted; an
+// edit that leaves it elsewhere (undo, redo) is read as the longest unchanged start and end.
+struct UserEdit {
+    QString head;
+    QString inserted;
+    QString tail;
+};
+
+UserEdit splitEdit(const QString &before, const QString &after, int cursor)
+{
+    cursor = qBound(0, cursor, int(after.size()));
+    qsizetype tail = after.size() - cursor;
+    if (tail > before.size() || !before.endsWith(QStringView(after).mid(cursor))) {
+        tail = 0;
+        const qsizetype most = qMin(before.size(), after.size());
+        while (tail < most && before.at(before.size() - 1 - tail) == after.at(after.size() - 1 - tail))
+            ++tail;
+    }
+    qsizetype head = 0;
+    const qsizetype headMost = qMin(before.size(), after.size()) - tail;
+    while (head < headMost && before.at(head) == after.at(head))
+        ++head;
+    return {after.left(head), after.mid(head, after.size() - tail - head), after.right(tail)};
+}
+
+// Filters what the user types or pastes; text set by the program stays as it is. `keep` holds the
+// characters the field accepts; with a `maxLength`, an insertion keeps only the leading characters
+// that fit, and one with no room left is refused, so a full field never changes under a keystroke.
+// `dropped` hears what each edit lost (empty when it lost nothing), so the field can say why.
+void installFilter(QLineEdit *edit, std::function<QString(const QString &)> keep, int maxLength,
                    std::function<void(const QString &)> dropped)
 {
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, filter, dropped](const QString &text) {
-        const QString filtered = filter(text);
-        dropped(droppedCharacters(text, filtered));
+    // The text before each edit: textEdited comes ahead of textChanged, so this still holds it.
+    auto before = std::make_shared<QString>(edit->text());
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, before] { *before = edit->text(); });
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, keep, maxLength, dropped, before](const QString &text) {
+        const UserEdit e = splitEdit(*before, text, edit->cursorPosition());
+        const QString head = keep(e.head);
+        const QString tail = keep(e.tail);
+        const QString wanted = keep(e.inserted);
+        QString inserted = wanted;
+        if (maxLength > 0)
+            inserted.truncate(qMax(qsizetype(0), maxLength - head.size() - tail.size()));
+        if (!wanted.isEmpty() && inserted.isEmpty()) {
+            // No room: the field keeps its text and its cursor.
+            const QString kept = *before;
+            dropped(e.inserted);
+            edit->setText(kept);
+            edit->setCursorPosition(int(e.head.size()));
+            return;
+        }
+        dropped(droppedCharacters(e.head, head) + droppedCharacters(e.inserted, inserted)
+                + droppedCharacters(e.tail, tail));
+        const QString filtered = head + inserted + tail;
         if (filtered == text)
             return;
-        const int cursor = edit->cursorPosition();
-        const int removedBeforeCursor = int(text.left(cursor).size() - filter(text.left(cursor)).size());
         edit->setText(filtered);
-        edit->setCursorPosition(qBound(0, cursor - removedBeforeCursor, int(filtered.size())));
+        edit->setCursorPosition(int(head.size() + inserted.size()));
     });
 }
 
@@ -77,16 +125,13 @@ ClienteFormFields::ClienteFormFields(bool allRequired, AppLang lang, QWidget *pa
 
     auto noteOf = [this](Field field) { return [this, field](const QString &lost) { setDropped(field, lost); }; };
     m_rows[Nif].edit->setInputMethodHints(Qt::ImhDigitsOnly);
-    installFilter(m_rows[Nif].edit, [](const QString &s) {
-        return ClienteFormRules::filterDigits(s, ClienteFormRules::nifLength);
-    }, noteOf(Nif));
-    installFilter(m_rows[Nome].edit, &ClienteFormRules::filterLetters, noteOf(Nome));
-    installFilter(m_rows[Responsavel].edit, &ClienteFormRules::filterLetters, noteOf(Responsavel));
+    installFilter(m_rows[Nif].edit, &ClienteFormRules::filterDigits, ClienteFormRules::nifLength, noteOf(Nif));
+    installFilter(m_rows[Nome].edit, &ClienteFormRules::filterLetters, 0, noteOf(Nome));
+    installFilter(m_rows[Responsavel].edit, &ClienteFormRules::filterLetters, 0, noteOf(Responsavel));
     m_rows[Email].edit->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     m_rows[Telemovel].edit->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    installFilter(m_rows[Telemovel].edit, [](const QString &s) {
-        return ClienteFormRules::filterDigits(s, ClienteFormRules::telemovelMaxLength);
-    }, noteOf(Telemovel));
+    installFilter(m_rows[Telemovel].edit, &ClienteFormRules::filterDigits, ClienteFormRules::telemovelMaxLength,
+                  noteOf(Telemovel));
 
     applyStyle();
     retranslate();
@@ -162,12 +207,12 @@ QString ClienteFormFields::droppedNote(Field field, const QString &lost, AppLang
 
 void ClienteFormFields::setDropped(Field field, const QString &lost)
 {
-    // Kept until the next press of the save button, so a refused "+" is still named after the
-    // digits typed behind it.
+    // What the last edit that lost something lost, kept through clean edits until the next press of
+    // the save button, so a refused "+" is still named after the digits typed behind it.
     if (lost.isEmpty())
         return;
     Row &row = m_rows[field];
-    row.dropped += lost;
+    row.dropped = lost;
     row.droppedPt = droppedNote(field, row.dropped, AppLang::pt);
     row.droppedEn = droppedNote(field, row.dropped, AppLang::en);
     showErrors();

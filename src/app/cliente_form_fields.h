@@ -46,7 +46,7 @@ private:
         QLabel *error = nullptr;
         QString errorPt; // the last check's message in both languages
         QString errorEn;
-        QString dropped;   // what edits dropped since the last press of the save button
+        QString dropped;   // what the last edit that lost characters lost, until the save button
         QString droppedPt; // and why, said in both languages
         QString droppedEn;
     };

@@ -1,5 +1,7 @@
 #include "app/cliente_form_rules.h"
 
+#include "app/email_address.h"
+
 #include <QRegularExpression>
 
 namespace folvarin {
@@ -25,21 +27,13 @@ const QRegularExpression &letterCharRe()
     return re;
 }
 
-const QRegularExpression &emailRe()
-{
-    static const QRegularExpression re(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"),
-                                       QRegularExpression::UseUnicodePropertiesOption);
-    return re;
-}
-
 QString required(AppLang lang) { return t(lang, "Campo obrigatório", "Required field"); }
 
 } // namespace
 
 bool ClienteFormRules::_emailValido(const QString &text)
 {
-    const QString s = text.trimmed();
-    return !s.isEmpty() && emailRe().match(s).hasMatch();
+    return isEmailAddress(text);
 }
 
 bool ClienteFormRules::_apenasLetrasEspacos(const QString &text)
@@ -95,14 +89,14 @@ QString ClienteFormRules::telemovelError(const QString &text, bool isRequired, A
     return {};
 }
 
-QString ClienteFormRules::filterDigits(const QString &text, int maxLength)
+QString ClienteFormRules::filterDigits(const QString &text)
 {
     QString out;
     for (const QChar c : text) {
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
             out.append(c);
     }
-    return out.left(maxLength);
+    return out;
 }
 
 QString ClienteFormRules::filterLetters(const QString &text)

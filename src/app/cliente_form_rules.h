@@ -21,8 +21,9 @@ public:
     static QString emailError(const QString &text, bool required, AppLang lang);
     static QString telemovelError(const QString &text, bool required, AppLang lang);
 
-    // What typing or pasting may put in a field: the allowed characters, cut to a length.
-    static QString filterDigits(const QString &text, int maxLength);
+    // What typing or pasting may put in a field: the allowed characters (the fields cut digits to
+    // their lengths as they are typed).
+    static QString filterDigits(const QString &text);
     static QString filterLetters(const QString &text);
 
     static constexpr int nifLength = 9;

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <mutex>
+
 namespace folvarin {
 
 namespace {
@@ -73,6 +75,28 @@ QString BackupReader::parserMessage(const QByteArray &text)
     return sax.message;
 }
 
+namespace {
+
+std::mutex &readGateMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::function<void()> &readGate()
+{
+    static std::function<void()> gate;
+    return gate;
+}
+
+} // namespace
+
+void BackupReader::setReadGate(std::function<void()> gate)
+{
+    const std::lock_guard<std::mutex> lock(readGateMutex());
+    readGate() = std::move(gate);
+}
+
 BackupReader::Opened BackupReader::open(const QString &path, bool isPt)
 {
     Opened out;
@@ -91,6 +115,13 @@ BackupReader::Opened BackupReader::open(const QString &path, bool isPt)
         out.error = file.errorString();
         return out;
     }
+    std::function<void()> gate;
+    {
+        const std::lock_guard<std::mutex> lock(readGateMutex());
+        gate = readGate();
+    }
+    if (gate)
+        gate();
     return parsed(file.readAll(), isPt, "Formato inválido de backup.", "Invalid backup format.");
 }
 

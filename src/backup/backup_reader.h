@@ -58,6 +58,10 @@ public:
     static void loadDecryptedInBackground(const QString &text, bool isPt, QObject *context,
                                           std::function<void(Loaded)> done);
 
+    // Runs where a file is read, once it is open and before it is read, so a test can hold a read
+    // on its way; none when empty.
+    static void setReadGate(std::function<void()> gate);
+
     // The members of a plain backup object; none with `error` set when its schema is not 1.
     static std::optional<BackupContents> interpret(const Json &object, bool isPt, QString *error);
 

@@ -207,6 +207,7 @@ private Q_SLOTS:
         QTest::newRow("valid") << QStringLiteral("a@b.pt") << QString();
         QTest::newRow("blanks around are ignored") << QStringLiteral("  a@b.pt  ") << QString();
         QTest::newRow("blank inside") << QStringLiteral("a b@c.pt") << QStringLiteral("Email inválido.");
+        QTest::newRow("non-breaking space inside") << QStringLiteral("a\u00A0b@x.pt") << QStringLiteral("Email inválido.");
         QTest::newRow("no at sign") << QStringLiteral("ab.pt") << QStringLiteral("Email inválido.");
         QTest::newRow("no point after the at sign") << QStringLiteral("a.b@pt") << QStringLiteral("Email inválido.");
         QTest::newRow("two at signs") << QStringLiteral("a@b@c.pt") << QStringLiteral("Email inválido.");
@@ -505,6 +506,7 @@ private Q_SLOTS:
         QTest::qWait(30);
         QVERIFY(!grabToPng(m_window.get(), QStringLiteral("contact_form_sending_light")).isEmpty());
         AppTheme::apply(true);
+        // The deadline may already have passed while the picture was taken.
         QVERIFY(folvarin::test::awaitSignal(finished));
         QCOMPARE(finished.at(0).at(0).toBool(), false);
         QCOMPARE(currentToastText(m_page), QStringLiteral("Erro ao enviar. Tente novamente. (Sem resposta em 20 segundos.)"));

@@ -223,7 +223,7 @@ private Q_SLOTS:
         m_backend->setHoldUpserts(true);
         addItem(QStringLiteral("Luz"), QStringLiteral("120"));
         // The debounce fires: the upsert leaves and is held on its way.
-        QTRY_COMPARE_WITH_TIMEOUT(m_backend->heldCount(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend->heldCount(), 1, kWorkWaitMs);
         logOutConfirmed();
         QTest::qWait(300);
         QVERIFY(m_backend->currentSession()); // still waiting for the budget
@@ -305,7 +305,8 @@ private Q_SLOTS:
         m_backend->setHoldUpserts(true);
         logOutConfirmed();
         QDialog *warn = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((warn = visibleDialog(QStringLiteral("pessoalLogoutWarning"))) != nullptr, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT((warn = visibleDialog(QStringLiteral("pessoalLogoutWarning"))) != nullptr,
+                                 kWorkWaitMs);
         QVERIFY(qobject_cast<QMessageBox *>(warn)->text().endsWith(
             QStringLiteral("Falhou a gravação dos Pressupostos (1). Detalhe: timeout")));
         QVERIFY(m_backend->currentSession());
@@ -323,7 +324,7 @@ private Q_SLOTS:
         openBudgetPage();
         m_backend->setFailure(QStringLiteral("upsert"), kTable, QStringLiteral("sem rede"));
         addItem(QStringLiteral("Renda"), QStringLiteral("850"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_page->sync()->failure(), PressupostosSync::Failure::Save, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_page->sync()->failure(), PressupostosSync::Failure::Save, kWorkWaitMs);
         // The page closes (its one more try fails too); the item stays in memory, unsaved.
         m_shell->sectionStack()->popToRoot();
         QTRY_VERIFY(m_page.isNull());

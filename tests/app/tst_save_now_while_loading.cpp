@@ -7,6 +7,7 @@
 #include "wallet/carteira_digital_page.h"
 #include "wallet/carteira_sync.h"
 
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -49,6 +50,32 @@ QStringList idsIn(const Json &data)
     }
     return out;
 }
+
+// The messages `window` brings up, in order: each one its toast shows with (a message shown in
+// place of another while it is up is not seen; none is up when the watch starts).
+class ToastWatch : public QObject
+{
+public:
+    explicit ToastWatch(QWidget *window) : m_window(window) { QCoreApplication::instance()->installEventFilter(this); }
+    ~ToastWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+    QStringList shown;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("toast")) {
+            auto *toast = qobject_cast<QWidget *>(watched);
+            if (toast && toast->window() == m_window) {
+                if (auto *text = toast->findChild<QLabel *>(QStringLiteral("toastText")))
+                    shown << text->text();
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget *m_window;
+};
 
 } // namespace
 
@@ -128,13 +155,17 @@ private Q_SLOTS:
 
         auto *save = page->findChild<QToolButton *>(button);
         QVERIFY(save && save->isVisible() && save->isEnabled());
+        QCOMPARE(currentToastText(window), QString());
+        ToastWatch toasts(window);
         QTest::mouseClick(save, Qt::LeftButton);
-        QTest::qWait(300);
-        QVERIFY2(currentToastText(window) != kNotSaved, "a save that did not fail was reported as failed");
+        QVERIFY(yearLoading(page)); // the save waits behind the read
         QCOMPARE(writesTo(table), 0); // nothing written over the row not read yet
 
+        // The road ends with the save's answer, once the read is in.
         m_f->backend->releaseSelects();
-        QTRY_COMPARE(currentToastText(window), QStringLiteral("Guardado."));
+        QTRY_COMPARE_WITH_TIMEOUT(currentToastText(window), QStringLiteral("Guardado."), kWorkWaitMs);
+        QVERIFY2(!toasts.shown.contains(kNotSaved), "a save that did not fail was reported as failed");
+        QCOMPARE(toasts.shown, QStringList{QStringLiteral("Guardado.")});
         grabToPng(window, QStringLiteral("save_now_after_load_") + QString::number(tool));
         QCOMPARE(writesTo(table), writes ? 1 : 0);
         QCOMPARE(idsIn(storedRowData(table)), QStringList{QStringLiteral("guardado")});

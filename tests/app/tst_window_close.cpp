@@ -19,6 +19,31 @@ namespace {
 
 const QString kBudget = QStringLiteral("pressupostos_por_ano");
 
+// Notes, as the window hides, whether the store had answered the save by then.
+class HideWatch : public QObject
+{
+public:
+    HideWatch(QWidget *window, const bool *answered) : QObject(window), m_answered(answered)
+    {
+        window->installEventFilter(this);
+    }
+    bool hidden = false;
+    bool hiddenBeforeTheAnswer = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide && watched == parent() && !hidden) {
+            hidden = true;
+            hiddenBeforeTheAnswer = !*m_answered;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const bool *m_answered;
+};
+
 } // namespace
 
 // Closing the window while pages are open above a section: it closes at the first request once
@@ -104,19 +129,61 @@ private Q_SLOTS:
         budgetClick(d->findChild<QPushButton *>(QStringLiteral("dialogConfirm")));
         QTRY_VERIFY(!budgetItemDialog(page));
         QVERIFY(page->sync()->savePending());
+        closeWhileTheSaveIsHeld();
+    }
+
+    // A failed save leaves nothing due: the retry only starts as the page closes, so the window
+    // waits for the save its page's close starts, and the row is stored.
+    void aFailedSaveIsTriedAgainThenTheWindowCloses()
+    {
+        auto *page = qobject_cast<PressupostosPage *>(m_f->openTool(2));
+        QVERIFY(page);
+        QTRY_VERIFY(page->sync() && page->sync()->acceptsEdits());
+        m_f->backend->setFailure(QStringLiteral("upsert"), kBudget, QStringLiteral("disk full"));
+        page->sync()->setSaveDelayMs(0);
+        budgetClick(budgetWidget<QPushButton>(page, QStringLiteral("addFab")));
+        PressupostosItemDialog *d = budgetItemDialog(page);
+        QVERIFY(d);
+        budgetFillItem(d, QString(), QStringLiteral("Renda"), QStringLiteral("850"));
+        budgetClick(d->findChild<QPushButton *>(QStringLiteral("dialogConfirm")));
+        QTRY_VERIFY(!budgetItemDialog(page));
+        QTRY_COMPARE_WITH_TIMEOUT(page->sync()->failure(), PressupostosSync::Failure::Save, kWorkWaitMs);
+        QVERIFY(page->sync()->hasUnsavedChanges());
+        QCOMPARE(PendingSaves::of(m_f->backend.get())->pendingCount(), 0); // nothing due until the page closes
+        m_f->backend->clearFailures();
+
+        closeWhileTheSaveIsHeld();
+    }
+
+private:
+    // Asks the window to close with the store holding every upsert: the window is held back, the
+    // page's close sends its save, and the window closes once the store has answered it, without
+    // a second request.
+    void closeWhileTheSaveIsHeld()
+    {
         auto *guard = new WindowCloseGuard(shell(), m_f->backend.get());
+        bool answered = false;
+        auto *watch = new HideWatch(shell(), &answered);
         m_f->backend->setHoldUpserts(true);
 
         QVERIFY(!shell()->close());
         QVERIFY(guard->isWaiting());
         QCOMPARE(shell()->sectionStack()->depth(), 1);
         QTRY_COMPARE(m_f->backend->heldCount(), 1); // the page's close sent its save
-        QTest::qWait(300);
+        // What the request queued has run: a call queued behind it comes back, three times over (an
+        // answer of the guard's wait queues one more step before the window closes).
+        for (int round = 0; round < 3; ++round) {
+            bool back = false;
+            QMetaObject::invokeMethod(this, [&back] { back = true; }, Qt::QueuedConnection);
+            QTRY_VERIFY(back);
+        }
         QVERIFY(shell()->isVisible()); // held back while the save is on its way
 
         m_f->backend->setHoldUpserts(false);
+        answered = true;
         m_f->backend->releaseAll();
-        QTRY_VERIFY(!shell()->isVisible());
+        QTRY_VERIFY(watch->hidden);
+        QVERIFY2(!watch->hiddenBeforeTheAnswer, "the window closed before the store answered the save");
         QVERIFY(!guard->isWaiting());
         QCOMPARE(storedDescricoes(), QStringList{QStringLiteral("Renda")});
     }

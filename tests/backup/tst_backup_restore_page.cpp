@@ -20,7 +20,11 @@
 #include <QStandardPaths>
 #include <QToolButton>
 
-#include <ctime>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QThread>
+
+#include <atomic>
 
 namespace tst_backup_restore_page {
 
@@ -545,9 +549,10 @@ private Q_SLOTS:
         QVERIFY(fileNames(m_fx->folder()).isEmpty());
     }
 
-    // A large backup is read, parsed and prepared away from the window's thread: its timer keeps
-    // ticking from the click until the rows are handed to the backend in one upsert. The store
-    // refuses that upsert here, so nothing is written and the import says why.
+    // A large backup is read, parsed and prepared away from the window's thread: the window's timer
+    // ticks while the read is on its way (held open at its gate until a tick has run), and the
+    // rows are handed to the backend in one upsert. The store refuses that upsert here, so nothing
+    // is written and the import says why.
     void importOfALargeFileKeepsTheWindowTicking()
     {
         const int n = 10000;
@@ -563,43 +568,51 @@ private Q_SLOTS:
         BackupRestorePage *page = openPage();
         m_fx->backend->setFailure(QStringLiteral("upsert"), QStringLiteral("clientes"), QStringLiteral("disk full"));
 
-        // The window's own processor time between two ticks: what the window's thread did itself, not
-        // how long a busy machine kept it waiting, so the verdict is the same on any machine.
-        const auto windowCpuMs = [] {
-            timespec t{};
-            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-            return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-        };
-        qint64 last = 0;
-        qint64 longest = 0;
+        // The read stops at its gate, the file open, until a tick of the window's timer lets it go.
+        // A read on the window's thread, or a window that waits for the read, lets no tick in: the
+        // gate gives up after the longest wait for work and the read goes on without one.
+        QThread *const windowThread = QThread::currentThread();
+        std::atomic<bool> held{false};
+        std::atomic<bool> gatePassed{false};
+        std::atomic<bool> readOnWindowThread{false};
+        QSemaphore letGo;
+        BackupReader::setReadGate([&] {
+            if (QThread::currentThread() == windowThread) {
+                readOnWindowThread = true;
+            } else {
+                held = true;
+                letGo.tryAcquire(1, kWorkWaitMs);
+                held = false;
+            }
+            gatePassed = true;
+        });
+        const auto noGate = qScopeGuard([] { BackupReader::setReadGate({}); });
+        int ticksWhileHeld = 0;
         QTimer tick;
         tick.setInterval(10);
         connect(&tick, &QTimer::timeout, &tick, [&] {
-            const qint64 now = windowCpuMs();
-            if (m_fx->backend->writes().isEmpty())
-                longest = std::max(longest, now - last);
-            last = now;
+            if (!held || ticksWhileHeld)
+                return;
+            ++ticksWhileHeld;
+            QCOMPARE(page->statusMessage(), QStringLiteral("A abrir backup..."));
+            test::grabToPng(page->window(), QStringLiteral("backup_import_busy"));
+            letGo.release();
         });
         QSignalSpy done(page, &BackupRestorePage::importFinished);
-        last = windowCpuMs();
         tick.start();
         page->_importBackupFromPath(path);
         QVERIFY(page->importBusy());
         QCOMPARE(page->statusMessage(), QStringLiteral("A abrir backup..."));
         QVERIFY(!page->importButton()->isEnabled());
-        QTest::qWait(50);
+        QTRY_VERIFY_WITH_TIMEOUT(gatePassed, 2 * kWorkWaitMs);
         tick.stop();
-        test::grabToPng(page->window(), QStringLiteral("backup_import_busy"));
-        last = windowCpuMs();
-        tick.start();
+        QVERIFY2(!readOnWindowThread, "the file was read on the window's thread");
+        QVERIFY2(ticksWhileHeld == 1, "the window's thread did not tick while the file was being read");
+
         QString summary;
         QVERIFY(BackupPageFixture::answerImport(true, false, &summary));
         QVERIFY2(summary.endsWith(QStringLiteral("Clientes no backup: 10000")), qPrintable(summary));
         QVERIFY(done.count() || done.wait(120000));
-        tick.stop();
-        // The page's own redraws and the dialog take some tens of milliseconds in this sanitised build;
-        // reading the file on the window's thread took seconds.
-        QVERIFY2(longest < 1000, qPrintable(QStringLiteral("the window's thread worked %1 ms between two ticks").arg(longest)));
 
         QCOMPARE(m_fx->backend->writes().size(), 1);
         const Json &sent = m_fx->backend->writes().at(0).rows;
