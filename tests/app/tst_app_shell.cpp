@@ -203,7 +203,7 @@ private Q_SLOTS:
         seed({makeCliente(QStringLiteral("1"), QStringLiteral("Alfa Lda"), QString(), QString(), {2026})});
         auto shell = openShell();
         const QString folder = base.filePath(kEmail);
-        QTRY_VERIFY_WITH_TIMEOUT(QDir(folder).entryList({QStringLiteral("folvarin_auto_backup_*")}, QDir::Files).size() == 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(folder).entryList({QStringLiteral("folvarin_auto_backup_*")}, QDir::Files).size() == 1, folvarin::test::kWorkWaitMs);
         QTRY_VERIFY(!shell->autoBackupRunning());
         QVERIFY(BackupSettingsStore::storedLastAutoMs() > 0);
         QCOMPARE(BackupSettingsStore::readAutoOutcome().kind, AutoBackupOutcome::Kind::Written);

@@ -63,13 +63,13 @@ private:
 
     void waitIdle(ClientRepository &repo)
     {
-        QTRY_COMPARE_WITH_TIMEOUT(repo.pendingWriteCount(), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(repo.pendingWriteCount(), 0, folvarin::test::kWorkWaitMs);
     }
     void load(ClientRepository &repo)
     {
         bool done = false;
         repo._loadClientesFromDb([&] { done = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(done, folvarin::test::kWorkWaitMs);
     }
 
 private Q_SLOTS:

@@ -415,7 +415,7 @@ private Q_SLOTS:
         QApplication::sendEvent(badge, &enter);
         QTest::qWait(100);
         QVERIFY(!QToolTip::isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), folvarin::test::kWorkWaitMs);
         QCOMPARE(QToolTip::text(), ClienteHubPage::items(AppLang::pt).at(1).description);
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(badge, &leave);

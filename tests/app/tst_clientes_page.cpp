@@ -87,7 +87,7 @@ private:
         QWidget *t = tile(id);
         return t ? t->findChild<QAction *>(QString::fromLatin1(name)) : nullptr;
     }
-    void waitWrites() { QTRY_COMPARE_WITH_TIMEOUT(m_repo->pendingWriteCount(), 0, 10000); }
+    void waitWrites() { QTRY_COMPARE_WITH_TIMEOUT(m_repo->pendingWriteCount(), 0, folvarin::test::kWorkWaitMs); }
 
     ClientePtr createThroughPage(const QString &nif, const QString &nome)
     {

@@ -90,7 +90,7 @@ private Q_SLOTS:
             return QSettings(prefsFile, QSettings::IniFormat).value(BackupSettingsStore::kFolder).toString();
         };
         // A slow, sanitised machine starts the program slowly.
-        QTest::qWaitFor([&] { return program.errors().contains(said) || !program.isRunning(); }, kWorkWaitMs);
+        (void)QTest::qWaitFor([&] { return program.errors().contains(said) || !program.isRunning(); }, kWorkWaitMs);
         QVERIFY2(program.errors().contains(said), qPrintable(program.errors()));
         QVERIFY2(program.isRunning(), qPrintable(program.errors()));
         QCOMPARE(storedSetting(), newBase);

@@ -152,7 +152,7 @@ private Q_SLOTS:
         hub->_open(QStringLiteral("Relatório"));
         auto *page = qobject_cast<RelatorioDigitalPage *>(shell->sectionStack()->top());
         QVERIFY(page);
-        QTRY_VERIFY_WITH_TIMEOUT(page->loadLine()->state() == ClienteAnoLoadLine::State::Done, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(page->loadLine()->state() == ClienteAnoLoadLine::State::Done, folvarin::test::kWorkWaitMs);
         QTRY_COMPARE(page->selectedMonth(), mes);
         QCOMPARE(page->findChild<RelatorioDigitalTile *>(QStringLiteral("kpiTile_1"))->value(),
                  QStringLiteral("900,00 €"));

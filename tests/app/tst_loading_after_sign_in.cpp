@@ -85,7 +85,7 @@ void waitLine(ClienteAnoLoadLine *line)
     // A page starts its load when shown, which may come just after the call that opened it; a page
     // whose year is in memory starts none.
     QTest::qWait(50);
-    QTRY_VERIFY_WITH_TIMEOUT(line->state() != ClienteAnoLoadLine::State::Loading, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(line->state() != ClienteAnoLoadLine::State::Loading, folvarin::test::kWorkWaitMs);
     QTest::qWait(20); // the queued redraw
 }
 

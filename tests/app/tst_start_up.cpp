@@ -286,7 +286,7 @@ private Q_SLOTS:
         first.setProcessEnvironment(env);
         first.start(exe, {});
         QVERIFY(first.waitForStarted(30000));
-        QTRY_VERIFY_WITH_TIMEOUT(DataFolderLock::holderPid(store) == first.processId(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(DataFolderLock::holderPid(store) == first.processId(), folvarin::test::kWorkWaitMs);
         DataFolderLock mine;
         QCOMPARE(mine.acquire(store), DataFolderLock::Outcome::HeldElsewhere);
         first.kill();

@@ -113,7 +113,7 @@ void waitLine(ClienteAnoLoadLine *line)
     QVERIFY(line);
     // A page starts its load when shown (or just after its first frame).
     QTest::qWait(50);
-    QTRY_VERIFY_WITH_TIMEOUT(line->state() != ClienteAnoLoadLine::State::Loading, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(line->state() != ClienteAnoLoadLine::State::Loading, folvarin::test::kWorkWaitMs);
     QTest::qWait(20); // the queued redraw
 }
 

@@ -205,11 +205,11 @@ private Q_SLOTS:
         QObject context;
         windowsEncryptJsonEnvelopeFromPlaintext(m_text, m_password, &context, [&](BackupEnvelope::Outcome o) { sealed = o; });
         QVERIFY(!sealed); // never answered in the call itself
-        QTRY_VERIFY_WITH_TIMEOUT(sealed.has_value(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(sealed.has_value(), folvarin::test::kWorkWaitMs);
         QVERIFY(sealed->ok);
         std::optional<BackupEnvelope::Outcome> opened;
         windowsDecryptJsonEnvelopeToPlaintext(sealed->text, m_password, &context, [&](BackupEnvelope::Outcome o) { opened = o; });
-        QTRY_VERIFY_WITH_TIMEOUT(opened.has_value(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(opened.has_value(), folvarin::test::kWorkWaitMs);
         QCOMPARE(opened->text, m_text);
 
         // A context that is gone gets no answer.

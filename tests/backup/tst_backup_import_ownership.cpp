@@ -1,5 +1,6 @@
 // A backup that holds another user's client id never overwrites that user's row, whichever
 // backend answers: the embedded store, or the REST client speaking the hosted protocol.
+#include "await_signal.h"
 #include "backend_rest_emulator.h"
 #include "backup/backup_restore_page.h"
 #include "backup/backup_settings_store.h"
@@ -151,7 +152,7 @@ private Q_SLOTS:
         QSignalSpy done(page, &BackupRestorePage::importFinished);
         page->_importBackupFromPath(path);
         QVERIFY(answerDialog(QStringLiteral("backupImportDialog"), QStringLiteral("backupImportConfirm"), 20000));
-        QVERIFY(done.count() || done.wait(20000));
+        QVERIFY(folvarin::test::awaitSignal(done));
         QVERIFY2(page->statusMessage().startsWith(QStringLiteral("Falhou a importação: ")), qPrintable(page->statusMessage()));
         QVERIFY2(page->statusMessage().contains(QStringLiteral("row-level security")), qPrintable(page->statusMessage()));
         QCOMPARE(reloads, 0);

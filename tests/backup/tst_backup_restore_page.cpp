@@ -7,6 +7,7 @@
 #include "backup/backup_reader.h"
 #include "backup/backup_switch.h"
 #include "backup/backup_year_chip.h"
+#include "await_signal.h"
 #include "backup_page_fixture.h"
 #include "screenshot.h"
 #include "test_theme.h"
@@ -308,7 +309,7 @@ private Q_SLOTS:
         QString asked;
         QVERIFY(BackupPageFixture::answerBackupPassword(std::nullopt, &asked));
         QCOMPARE(asked, QStringLiteral("Encriptação|Define a password para proteger o backup."));
-        QVERIFY(done.count() || done.wait(10000));
+        QVERIFY(folvarin::test::awaitSignal(done));
         QCOMPARE(page->statusMessage(), QStringLiteral("Falhou o backup: Exception: Password não definida. Backup cancelado."));
         QVERIFY(fileNames(m_fx->folder()).isEmpty());
 
@@ -316,7 +317,7 @@ private Q_SLOTS:
         const QString password = QStringLiteral("  cifra-da-visita  ");
         page->createButton()->click();
         QVERIFY(BackupPageFixture::answerBackupPassword(password));
-        QVERIFY(done.count() > 1 || done.wait(kWorkWaitMs));
+        QVERIFY(folvarin::test::awaitSignal(done, 2));
         const QString path = page->statusMessage().section(QLatin1Char('\n'), 1);
         const QByteArray bytes = readAll(path);
         QVERIFY(BackupEnvelope::isEnvelope(Json::parse(bytes.toStdString())));
@@ -355,7 +356,7 @@ private Q_SLOTS:
         QString asked;
         QVERIFY(BackupPageFixture::answerBackupPassword(std::nullopt, &asked));
         QCOMPARE(asked, QStringLiteral("Encryption|Enter password to encrypt."));
-        QVERIFY(done.count() || done.wait(10000));
+        QVERIFY(folvarin::test::awaitSignal(done));
         QCOMPARE(page->statusMessage(), QStringLiteral("Auto backup failed: Exception: Missing password."));
         QVERIFY(page->runNowButton()->isEnabled());
     }
@@ -382,7 +383,7 @@ private Q_SLOTS:
         QVERIFY(BackupPageFixture::answerImport(true, false, &summary));
         QCOMPARE(summary, QStringLiteral("Ficheiro: escolhido.folvarin.json\nData de exportação: 2026-05-04T10:11:12.000\n"
                                          "Modo: full\nAnos incluídos: 2022, 2023\nClientes no backup: 10"));
-        QVERIFY(done.count() || done.wait(20000));
+        QVERIFY(folvarin::test::awaitSignal(done));
         QCOMPARE(page->statusMessage(), QStringLiteral("Importação concluída. Clientes restaurados/atualizados: 8"));
         QCOMPARE(m_fx->reloads, 1);
         const Json stored = m_fx->storedRows();
@@ -406,7 +407,7 @@ private Q_SLOTS:
         page->_importBackupFromPath(path);
         QString summary;
         QVERIFY(BackupPageFixture::answerImport(false, false, &summary));
-        QVERIFY(done.count() || done.wait(10000));
+        QVERIFY(folvarin::test::awaitSignal(done));
         const QStringList lines = summary.split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 5);
         QCOMPARE(lines.first(), QStringLiteral("Ficheiro: folvarin_backup_linha\\nquebrada\\t\\u0007x.folvarin.json"));
@@ -431,7 +432,7 @@ private Q_SLOTS:
         QSignalSpy done(page, &BackupRestorePage::importFinished);
         page->importButton()->click();
         QVERIFY(BackupPageFixture::answerImport(false));
-        QVERIFY(done.count() || done.wait(10000));
+        QVERIFY(folvarin::test::awaitSignal(done));
         QCOMPARE(page->statusMessage(), QStringLiteral("Import cancelled."));
         QVERIFY(m_fx->storedRows().empty());
         QCOMPARE(m_fx->reloads, 0);
@@ -457,7 +458,7 @@ private Q_SLOTS:
         page->_importBackupFromPath(path);
         if (status.contains(QLatin1String("Nada")))
             QVERIFY(BackupPageFixture::answerImport(true));
-        QVERIFY(done.count() || done.wait(20000));
+        QVERIFY(folvarin::test::awaitSignal(done));
         if (status.isEmpty())
             QVERIFY2(page->statusMessage().startsWith(QStringLiteral("Falhou a importação: [json.exception.parse_error")),
                      qPrintable(page->statusMessage()));
@@ -545,7 +546,7 @@ private Q_SLOTS:
         QSignalSpy done(page, &BackupRestorePage::exportFinished);
         page->createButton()->click();
         QVERIFY(BackupPageFixture::answerBackupPassword(std::nullopt));
-        QVERIFY(done.count() || done.wait(10000));
+        QVERIFY(folvarin::test::awaitSignal(done));
         QVERIFY(fileNames(m_fx->folder()).isEmpty());
     }
 
@@ -612,7 +613,7 @@ private Q_SLOTS:
         QString summary;
         QVERIFY(BackupPageFixture::answerImport(true, false, &summary));
         QVERIFY2(summary.endsWith(QStringLiteral("Clientes no backup: 10000")), qPrintable(summary));
-        QVERIFY(done.count() || done.wait(120000));
+        QVERIFY(folvarin::test::awaitSignal(done));
 
         QCOMPARE(m_fx->backend->writes().size(), 1);
         const Json &sent = m_fx->backend->writes().at(0).rows;
@@ -649,7 +650,7 @@ private Q_SLOTS:
         BackupRestorePage *page = openPage(AppLang(lang));
         QSignalSpy done(page, &BackupRestorePage::importFinished);
         page->_importBackupFromPath(path);
-        QVERIFY(done.count() || done.wait(10000));
+        QVERIFY(folvarin::test::awaitSignal(done));
         QCOMPARE(page->statusMessage(), status);
         QVERIFY(visibleDialog(QStringLiteral("backupImportDialog")) == nullptr);
         QVERIFY(m_fx->storedRows().empty());
@@ -705,7 +706,7 @@ private Q_SLOTS:
 
         again->setText(QStringLiteral("cifra-do-dia-1"));
         d->findChild<QPushButton *>(QStringLiteral("backupPasswordOk"))->click();
-        QVERIFY(done.count() || done.wait(kWorkWaitMs));
+        QVERIFY(folvarin::test::awaitSignal(done));
         const QByteArray bytes = readAll(page->statusMessage().section(QLatin1Char('\n'), 1));
         QVERIFY2(!bytes.isEmpty(), qPrintable(page->statusMessage()));
         QVERIFY(BackupEnvelope::decrypt(QString::fromUtf8(bytes), QStringLiteral("cifra-do-dia-1")).ok);
@@ -729,13 +730,13 @@ private Q_SLOTS:
         QString asked;
         QVERIFY(BackupPageFixture::answerBackupPassword(std::nullopt, &asked));
         QCOMPARE(asked, QStringLiteral("Protected backup|Enter the password to decrypt."));
-        QVERIFY(done.count() || done.wait(10000));
+        QVERIFY(folvarin::test::awaitSignal(done));
         QCOMPARE(page->statusMessage(), QStringLiteral("Import failed: Exception: Missing password."));
 
         // A wrong password and a changed tag look alike to the cipher: the message names both.
         page->_importBackupFromPath(path);
         QVERIFY(BackupPageFixture::answerBackupPassword(QStringLiteral("nao-e-esta")));
-        QVERIFY(done.count() > 1 || done.wait(kWorkWaitMs));
+        QVERIFY(folvarin::test::awaitSignal(done, 2));
         QCOMPARE(page->statusMessage(), QStringLiteral("Import failed: Exception: Wrong password or damaged file."));
         QVERIFY(m_fx->storedRows().empty());
         Json changed = Json::parse(sealed.text.toStdString());
@@ -747,21 +748,21 @@ private Q_SLOTS:
         page->setLang(AppLang::pt);
         page->_importBackupFromPath(tampered);
         QVERIFY(BackupPageFixture::answerBackupPassword(password));
-        QVERIFY(done.count() > 2 || done.wait(kWorkWaitMs));
+        QVERIFY(folvarin::test::awaitSignal(done, 3));
         QCOMPARE(page->statusMessage(), QStringLiteral("Falhou a importação: Exception: Password errada ou ficheiro danificado."));
         // Deciphered but not a backup: the reader's text stays.
         const BackupEnvelope::Outcome notABackup = BackupEnvelope::encrypt(QStringLiteral("[1, 2]"), password);
         const QString list = m_fx->writeFile(QStringLiteral("folvarin_backup_l.folvarin.json"), notABackup.text.toUtf8());
         page->_importBackupFromPath(list);
         QVERIFY(BackupPageFixture::answerBackupPassword(password));
-        QVERIFY(done.count() > 3 || done.wait(kWorkWaitMs));
+        QVERIFY(folvarin::test::awaitSignal(done, 4));
         QCOMPARE(page->statusMessage(), QStringLiteral("Falhou a importação: Exception: Falha ao ler o backup desencriptado."));
         page->setLang(AppLang::en);
 
         page->_importBackupFromPath(path);
         QVERIFY(BackupPageFixture::answerBackupPassword(password));
         QVERIFY(BackupPageFixture::answerImport(true));
-        QVERIFY(done.count() > 4 || done.wait(kWorkWaitMs));
+        QVERIFY(folvarin::test::awaitSignal(done, 5));
         QCOMPARE(page->statusMessage(), QStringLiteral("Import completed. Clients restored/updated: 1"));
         QCOMPARE(m_fx->storedRows().at(0).at("nome"), Json("Encriptado Ç"));
     }
@@ -788,7 +789,7 @@ private Q_SLOTS:
         QVERIFY(BackupPageFixture::answerImport(true, true, nullptr, &folderLine, false, &backupFolderLine));
         QCOMPARE(folderLine, QStringLiteral("Pasta de backups atual: ") + QDir::toNativeSeparators(current));
         QCOMPARE(backupFolderLine, QStringLiteral("Pasta do backup: ") + QDir::toNativeSeparators(elsewhere.path()));
-        QVERIFY(done.count() || done.wait(20000));
+        QVERIFY(folvarin::test::awaitSignal(done));
         QCOMPARE(page->statusMessage(), QStringLiteral("Importação concluída. Clientes restaurados/atualizados: 1"));
         QCOMPARE(page->baseFolder(), current);
         QVERIFY(page->settings().autoWeekly);
@@ -797,7 +798,7 @@ private Q_SLOTS:
         // Picked: the folder is the backup's too.
         page->_importBackupFromPath(path);
         QVERIFY(BackupPageFixture::answerImport(true, true, nullptr, &folderLine, true));
-        QVERIFY(done.count() > 1 || done.wait(20000));
+        QVERIFY(folvarin::test::awaitSignal(done, 2));
         QCOMPARE(page->statusMessage(), QStringLiteral("Importação concluída. Clientes restaurados/atualizados: 1"));
         QCOMPARE(Preferences::open()->value(BackupSettingsStore::kFolder).toString(), QDir::toNativeSeparators(elsewhere.path()));
         QVERIFY(page->settings().autoWeekly);
@@ -817,7 +818,7 @@ private Q_SLOTS:
         QVERIFY(BackupPageFixture::answerImport(true, true, nullptr, &folderLine, false, &backupFolderLine));
         QVERIFY2(backupFolderLine.contains(QStringLiteral("/nao/existe/aqui")) && backupFolderLine.contains(QStringLiteral("não existe")),
                  qPrintable(backupFolderLine));
-        QVERIFY(done.count() > 2 || done.wait(20000));
+        QVERIFY(folvarin::test::awaitSignal(done, 3));
         QCOMPARE(Preferences::open()->value(BackupSettingsStore::kFolder).toString(), QDir::toNativeSeparators(elsewhere.path()));
         QVERIFY(!page->settings().autoWeekly);
     }
@@ -887,7 +888,7 @@ private Q_SLOTS:
         QSignalSpy done(page, &BackupRestorePage::importFinished);
         page->historyTiles().first()->restoreButton()->click();
         QVERIFY(BackupPageFixture::answerImport(true));
-        QVERIFY(done.count() || done.wait(20000));
+        QVERIFY(folvarin::test::awaitSignal(done));
         QCOMPARE(m_fx->storedRows().at(0).at("anos"), Json({2021}));
     }
 
@@ -901,7 +902,7 @@ private Q_SLOTS:
         // "Cancelar" keeps the file and asks for no password.
         page->historyTiles().first()->deleteButton()->click();
         QVERIFY(answerDialog(QStringLiteral("backupDeleteDialog"), QStringLiteral("backupDeleteCancel")));
-        QVERIFY(done.count() || done.wait(5000));
+        QVERIFY(folvarin::test::awaitSignal(done));
         QVERIFY(!visibleDialog(QStringLiteral("passwordConfirmationDialog")));
         QVERIFY(QFile::exists(path));
 
@@ -914,14 +915,14 @@ private Q_SLOTS:
         QVERIFY(passwordDialogShown());
         QCOMPARE(passwordDialogMessage(), QStringLiteral("Para eliminar backups, confirma a password da conta: marta@example.com"));
         QVERIFY(answerPassword(QStringLiteral("errada")));
-        QVERIFY(done.count() > 1 || done.wait(20000));
+        QVERIFY(folvarin::test::awaitSignal(done, 2));
         QVERIFY(QFile::exists(path));
 
         // The right one deletes it.
         page->historyTiles().first()->deleteButton()->click();
         QVERIFY(answerDialog(QStringLiteral("backupDeleteDialog"), QStringLiteral("backupDeleteConfirm")));
         QVERIFY(answerPassword(BackupPageFixture::password()));
-        QVERIFY(done.count() > 2 || done.wait(20000));
+        QVERIFY(folvarin::test::awaitSignal(done, 3));
         QVERIFY(!QFile::exists(path));
         QTRY_COMPARE(toastText(page), QStringLiteral("Backup eliminado."));
         QVERIFY(page->historyTiles().isEmpty());

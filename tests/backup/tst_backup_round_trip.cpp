@@ -2,6 +2,7 @@
 // deleted; the backup imported; every row back exactly as it was.
 #include "backup/backup_envelope.h"
 #include "backup/backup_switch.h"
+#include "await_signal.h"
 #include "backup_page_fixture.h"
 #include "test_main.h"
 
@@ -149,7 +150,7 @@ private Q_SLOTS:
         QVERIFY(BackupPageFixture::answerImport(true, false, &summary));
         QVERIFY(summary.contains(QStringLiteral("Clientes no backup: 3")));
         QVERIFY(summary.contains(QStringLiteral("Anos incluídos: 2024, 2025, 2026")));
-        QVERIFY(done.count() || done.wait(kWorkWaitMs));
+        QVERIFY(folvarin::test::awaitSignal(done));
         QCOMPARE(page->statusMessage(), QStringLiteral("Importação concluída. Clientes restaurados/atualizados: 3"));
         QVERIFY(!visibleDialog(QStringLiteral("backupPasswordDialog")));
         QCOMPARE(fx.reloads, 1);

@@ -1,5 +1,6 @@
 #include "backup/base_folder_move.h"
 #include "backup/client_attachments_page.h"
+#include "await_signal.h"
 #include "backup_page_fixture.h"
 #include "model/export/attachment_paths.h"
 #include "model/export/export_paths.h"
@@ -107,7 +108,7 @@ class TestBaseFolderChange : public QObject
         QSignalSpy moved(m_fx->page, &BackupRestorePage::userFoldersMoved);
         m_fx->dialogs.folderAnswer = folder;
         m_fx->page->findChild<QPushButton *>(QStringLiteral("backupChooseFolder"))->click();
-        return moved.count() || moved.wait(20000);
+        return folvarin::test::awaitSignal(moved);
     }
 
     bool importPicking(const QString &backupFolder, bool useBackupFolder)
@@ -122,9 +123,9 @@ class TestBaseFolderChange : public QObject
             grabToPng(visibleDialog(QStringLiteral("backupImportDialog")), QStringLiteral("backup_import_both_folders"));
         if (!BackupPageFixture::answerImport(true, true, nullptr, nullptr, useBackupFolder))
             return false;
-        if (!(finished.count() || finished.wait(20000)))
+        if (!(folvarin::test::awaitSignal(finished)))
             return false;
-        return !useBackupFolder || moved.count() || moved.wait(20000);
+        return !useBackupFolder || folvarin::test::awaitSignal(moved);
     }
 
 private Q_SLOTS:
@@ -186,7 +187,7 @@ private Q_SLOTS:
         QSignalSpy moved(m_fx->page, &BackupRestorePage::userFoldersMoved);
         m_fx->dialogs.folderAnswer = chosen.path();
         m_fx->page->findChild<QPushButton *>(QStringLiteral("backupChooseFolder"))->click();
-        QVERIFY(moved.count() || moved.wait(20000));
+        QVERIFY(folvarin::test::awaitSignal(moved));
         QCOMPARE(moved.at(0).at(0).toInt(), 2);
         QCOMPARE(moved.at(0).at(1).toInt(), 1);
 
@@ -347,7 +348,7 @@ private:
         page->_importBackupFromPath(path);
         if (!BackupPageFixture::answerImport(true, true, nullptr, nullptr, true))
             return false;
-        if (!(finished.count() || finished.wait(20000)))
+        if (!(folvarin::test::awaitSignal(finished)))
             return false;
         // Nothing of it was restored: no rows stored, so no reload of the list.
         return page->statusMessage().startsWith(QStringLiteral("Falhou a importação: ")) && m_fx->reloads == reloads;

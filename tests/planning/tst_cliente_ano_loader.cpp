@@ -259,7 +259,7 @@ private Q_SLOTS:
         }
         // The caller who asked during the load was answered with it, once the whole year was in.
         QVERIFY(loadedWhenJoined >= 0);
-        QTRY_VERIFY_WITH_TIMEOUT(joined.has_value(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(joined.has_value(), folvarin::test::kWorkWaitMs);
         QVERIFY(joined->ok);
         QCOMPARE(loadedWhenJoined, kClientes);
         QCOMPARE(loaded(kBudget), kClientes);
@@ -326,7 +326,7 @@ private Q_SLOTS:
         std::optional<Result2> asJson;
         QObject ctx;
         loader.ensureYearLoaded(byJson, kAno, &ctx, [&](bool ok, const QString &e) { asJson = Result2{ok, e}; });
-        QTRY_VERIFY_WITH_TIMEOUT(asJson.has_value(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(asJson.has_value(), folvarin::test::kWorkWaitMs);
         QVERIFY(asJson->ok);
         QCOMPARE(m_store->selects().size(), 2);
         for (const TableQuery &q : m_store->selects())

@@ -141,7 +141,7 @@ private Q_SLOTS:
                  QStringLiteral("1 234,56 €"));
         QCOMPARE(budgetWidget<QLabel>(h.page, QStringLiteral("tipoCount_fse"))->text(), QStringLiteral("1 movimento"));
         QVERIFY(h.page->sync()->savePending());
-        QTRY_COMPARE_WITH_TIMEOUT(h.backend.countOf(QStringLiteral("upsert")), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(h.backend.countOf(QStringLiteral("upsert")), 1, folvarin::test::kWorkWaitMs);
     }
 
     void typedTextIsShownAsTyped()
@@ -573,7 +573,7 @@ private Q_SLOTS:
         QCOMPARE(h.backend.callsOf(QStringLiteral("signIn")).last().password, QStringLiteral("segredo 1"));
         QTRY_COMPARE(h.toast(), QStringLiteral("Mês limpo."));
         QVERIFY(!budgetWidget<QPushButton>(h.page, QStringLiteral("clearMonthButton"))->isEnabled());
-        QTRY_COMPARE_WITH_TIMEOUT(h.backend.countOf(QStringLiteral("upsert")), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(h.backend.countOf(QStringLiteral("upsert")), 1, folvarin::test::kWorkWaitMs);
         QCOMPARE(h.backend.callsOf(QStringLiteral("upsert"))[0].rows["data"], Json::array());
     }
 };
@@ -640,7 +640,7 @@ private Q_SLOTS:
         QVERIFY(budgetWidget<QPushButton>(h.page, QStringLiteral("clearMonthButton"))->isEnabled());
         h.addVia(budgetWidget<QPushButton>(h.page, QStringLiteral("addFab")), QString(), QStringLiteral("x"),
                  QStringLiteral("1"));
-        QTRY_COMPARE_WITH_TIMEOUT(h.backend.countOf(QStringLiteral("upsert")), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(h.backend.countOf(QStringLiteral("upsert")), 1, folvarin::test::kWorkWaitMs);
         const Json data = h.backend.callsOf(QStringLiteral("upsert"))[0].rows["data"];
         QCOMPARE(int(data.size()), 2);
         for (const Json &e : data)

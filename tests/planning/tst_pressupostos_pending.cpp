@@ -84,7 +84,7 @@ private Q_SLOTS:
         QTRY_VERIFY(f.sync->acceptsEdits());
         f.backend.setHold(true);
         f.change(QStringLiteral("a"));
-        QTRY_COMPARE_WITH_TIMEOUT(f.backend.countOf(QStringLiteral("upsert")), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend.countOf(QStringLiteral("upsert")), 1, folvarin::test::kWorkWaitMs);
         f.change(QStringLiteral("b"));
         f.sync->release(); // the follow-up waits behind the first upsert
         QVERIFY(f.saves->isPending(f.sync));

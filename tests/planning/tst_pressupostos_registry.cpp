@@ -150,7 +150,7 @@ private Q_SLOTS:
 
         s.backend.setHold(true);
         a.add(QStringLiteral("Renda"), QStringLiteral("500"));
-        QTRY_COMPARE_WITH_TIMEOUT(s.backend.countOf(QStringLiteral("upsert")), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.backend.countOf(QStringLiteral("upsert")), 1, folvarin::test::kWorkWaitMs);
         b.add(QStringLiteral("Seguro"), QStringLiteral("80"));
         b.page->saveNow();
         QTest::qWait(PressupostosSync::kDebounceMs + 150);
@@ -175,7 +175,7 @@ private Q_SLOTS:
         {
             Opened first(s);
             first.add(QStringLiteral("Luz"), QStringLiteral("40"));
-            QTRY_COMPARE_WITH_TIMEOUT(first.page->sync()->failure(), PressupostosSync::Failure::Save, 2000);
+            QTRY_COMPARE_WITH_TIMEOUT(first.page->sync()->failure(), PressupostosSync::Failure::Save, folvarin::test::kWorkWaitMs);
             first.close(); // one more try on close, which fails too
         }
         QTRY_COMPARE(s.backend.countOf(QStringLiteral("upsert")), 2);
@@ -195,7 +195,7 @@ private Q_SLOTS:
 
         // The next save carries it along with the new item.
         again.add(QStringLiteral("Água"), QStringLiteral("15"));
-        QTRY_COMPARE_WITH_TIMEOUT(s.backend.countOf(QStringLiteral("upsert")), 3, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.backend.countOf(QStringLiteral("upsert")), 3, folvarin::test::kWorkWaitMs);
         QCOMPARE(descricoesIn(s.backend.callsOf(QStringLiteral("upsert")).last().rows["data"]),
                  (QStringList{QStringLiteral("Luz"), QStringLiteral("Água")}));
         QTRY_VERIFY(!again.page->sync()->hasUnsavedChanges());

@@ -140,7 +140,7 @@ private Q_SLOTS:
             TableQuery q(QStringLiteral("pressupostos_por_ano"));
             q.eq(QStringLiteral("owner_id"), toStd(userId)).eq(QStringLiteral("cliente_id"), "cli-1").eq(QStringLiteral("ano"), 2026);
             QCOMPARE(select(*backend, q).value, Json::array());
-            QTRY_VERIFY_WITH_TIMEOUT(select(*backend, q).value.size() == 1, 3000);
+            QTRY_VERIFY_WITH_TIMEOUT(select(*backend, q).value.size() == 1, folvarin::test::kWorkWaitMs);
             const Json row = select(*backend, q).value[0];
             QCOMPARE(row["owner_id"], Json(toStd(userId)));
             QCOMPARE(row["cliente_id"], Json("cli-1"));
@@ -243,7 +243,7 @@ private Q_SLOTS:
         QVERIFY(registry);
         QPointer<PressupostosSync> sync = registry->find(*cliente, 2026);
         QVERIFY(sync);
-        QTRY_VERIFY_WITH_TIMEOUT(sync->idle(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(sync->idle(), folvarin::test::kWorkWaitMs);
 
         const auto after = select(*backend, q);
         QVERIFY(after.ok());
@@ -384,7 +384,7 @@ private Q_SLOTS:
         budgetClick(d->findChild<QPushButton *>(QStringLiteral("dialogConfirm")));
         QTRY_VERIFY(!budgetItemDialog(page));
         stack.pop();
-        QTRY_VERIFY_WITH_TIMEOUT(select(backend, q).value.dump() != storedBytes, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(select(backend, q).value.dump() != storedBytes, folvarin::test::kWorkWaitMs);
         const Json after = select(backend, q).value.at(0).at("data");
         QStringList ids;
         for (const Json &e : after)

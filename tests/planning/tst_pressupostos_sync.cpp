@@ -238,7 +238,7 @@ private Q_SLOTS:
             QTest::qWait(100);
         }
         QCOMPARE(f.backend.countOf(QStringLiteral("upsert")), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(f.backend.countOf(QStringLiteral("upsert")), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend.countOf(QStringLiteral("upsert")), 1, folvarin::test::kWorkWaitMs);
         QTest::qWait(PressupostosSync::kDebounceMs + 100);
         QCOMPARE(f.backend.countOf(QStringLiteral("upsert")), 1);
         const auto up = f.backend.callsOf(QStringLiteral("upsert"))[0];
@@ -258,7 +258,7 @@ private Q_SLOTS:
         f.loadAndWait();
         PressupostosCarteiraAutoItem::_upsertCarteiraAutoItemAllMonths(*f.cliente, 2026, 1500);
         f.change(3, item(QStringLiteral("mine"), 7));
-        QTRY_COMPARE_WITH_TIMEOUT(f.backend.countOf(QStringLiteral("upsert")), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend.countOf(QStringLiteral("upsert")), 1, folvarin::test::kWorkWaitMs);
         QCOMPARE(idsIn(f.backend.callsOf(QStringLiteral("upsert"))[0].rows["data"]), QStringList{"mine"});
     }
 
@@ -268,7 +268,7 @@ private Q_SLOTS:
         f.loadAndWait();
         _pressupostosMes(*f.cliente, 2026, 1).clear();
         f.sync->_scheduleSave();
-        QTRY_COMPARE_WITH_TIMEOUT(f.backend.countOf(QStringLiteral("upsert")), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend.countOf(QStringLiteral("upsert")), 1, folvarin::test::kWorkWaitMs);
         QCOMPARE(f.backend.callsOf(QStringLiteral("upsert"))[0].rows["data"], Json::array());
     }
 
@@ -307,7 +307,7 @@ private Q_SLOTS:
         Fixture f;
         f.loadAndWait();
         f.change(1, item(QStringLiteral("a"), 1));
-        QTRY_COMPARE_WITH_TIMEOUT(f.backend.countOf(QStringLiteral("upsert")), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend.countOf(QStringLiteral("upsert")), 1, folvarin::test::kWorkWaitMs);
         f.sync->release();
         QTest::qWait(20);
         QCOMPARE(f.backend.countOf(QStringLiteral("upsert")), 1);
@@ -319,7 +319,7 @@ private Q_SLOTS:
         f.loadAndWait();
         f.backend.setHold(true);
         f.change(1, item(QStringLiteral("a"), 1));
-        QTRY_COMPARE_WITH_TIMEOUT(f.backend.countOf(QStringLiteral("upsert")), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend.countOf(QStringLiteral("upsert")), 1, folvarin::test::kWorkWaitMs);
         QVERIFY(f.sync->saveInFlight());
         // Two more changes and a save-now while the first upsert travels: nothing new goes out yet.
         f.change(1, item(QStringLiteral("b"), 2, 2));
@@ -352,7 +352,7 @@ private Q_SLOTS:
         f.loadAndWait();
         f.backend.setUpsertResult(Result<Json>::failure({QStringLiteral("permission denied"), 401, QString()}));
         f.change(1, item(QStringLiteral("a"), 1));
-        QTRY_COMPARE_WITH_TIMEOUT(f.sync->failure(), PressupostosSync::Failure::Save, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.sync->failure(), PressupostosSync::Failure::Save, folvarin::test::kWorkWaitMs);
         QVERIFY(!f.sync->syncEnabled());
         QCOMPARE(f.sync->lastError().message, QStringLiteral("permission denied"));
         QVERIFY(f.sync->hasUnsavedChanges());
@@ -381,7 +381,7 @@ private Q_SLOTS:
 
         // Back on: the debounce saves again.
         f.change(1, item(QStringLiteral("c"), 3, 3));
-        QTRY_COMPARE_WITH_TIMEOUT(f.backend.countOf(QStringLiteral("upsert")), 4, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend.countOf(QStringLiteral("upsert")), 4, folvarin::test::kWorkWaitMs);
     }
 
     void closeAfterFailedSaveTriesOnceMore()
@@ -390,7 +390,7 @@ private Q_SLOTS:
         f.loadAndWait();
         f.backend.setUpsertResult(Result<Json>::failure({QStringLiteral("offline"), 0, QString()}));
         f.change(1, item(QStringLiteral("a"), 1));
-        QTRY_COMPARE_WITH_TIMEOUT(f.sync->failure(), PressupostosSync::Failure::Save, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.sync->failure(), PressupostosSync::Failure::Save, folvarin::test::kWorkWaitMs);
         f.backend.setUpsertResult(Result<Json>::success(Json::array()));
         f.sync->release();
         QCOMPARE(f.backend.countOf(QStringLiteral("upsert")), 2);

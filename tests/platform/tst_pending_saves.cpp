@@ -85,7 +85,7 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         saves.waitAllFor(&ctx, 200, [&](const PendingSaves::Outcome &o) { out = o; });
-        QTRY_VERIFY_WITH_TIMEOUT(out.has_value(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(out.has_value(), folvarin::test::kWorkWaitMs);
         QVERIFY(clock.elapsed() >= 190);
         QCOMPARE(out->unsaved, 1);
         QCOMPARE(out->firstError, QStringLiteral("timeout"));

@@ -78,7 +78,7 @@ private Q_SLOTS:
         m_bus.start();
         if (!m_bus.waitForStarted(5000))
             QSKIP("dbus-daemon is not available");
-        QTRY_VERIFY_WITH_TIMEOUT(m_bus.canReadLine(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_bus.canReadLine(), folvarin::test::kWorkWaitMs);
         m_address = QString::fromUtf8(m_bus.readLine()).trimmed();
         // Read by the session bus connection on its first use.
         qputenv("DBUS_SESSION_BUS_ADDRESS", m_address.toUtf8());

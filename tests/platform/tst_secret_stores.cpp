@@ -140,7 +140,7 @@ private Q_SLOTS:
         KeychainSecretStore keychain(QStringLiteral("folvarin-test-%1").arg(QCoreApplication::applicationPid()), &file);
         std::optional<bool> answer;
         keychain.checkSystemStore(&ctx, [&](bool answers) { answer = answers; });
-        QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), folvarin::test::kWorkWaitMs);
         QCOMPARE(writeSync(keychain, QStringLiteral("k"), QStringLiteral("v")), QString());
         // Without a keychain the value went to the file; with one, not.
         QCOMPARE(file.readNow(QStringLiteral("k")).has_value(), !*answer);

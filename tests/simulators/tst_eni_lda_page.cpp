@@ -385,7 +385,7 @@ private Q_SLOTS:
         QTest::keyClick(field(*page, M::_faturacao), Qt::Key_Backspace); // 4000, the timer starts again
         QTest::qWait(100);
         QCOMPARE(page->redrawCount(), before);
-        QTRY_COMPARE_WITH_TIMEOUT(page->redrawCount(), before + 1, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(page->redrawCount(), before + 1, folvarin::test::kWorkWaitMs);
         QCOMPARE(text(*page, QStringLiteral("kv_lucroOperacional")), EniLdaModel::_eur(4000 - 169275.0));
         QVERIFY(text(*page, QStringLiteral("reportPreview")).contains(u("Faturação anual: 4 000,00 €")));
 

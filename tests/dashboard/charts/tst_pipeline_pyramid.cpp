@@ -276,7 +276,7 @@ private Q_SLOTS:
         QVERIFY(pyr);
         QTest::mouseMove(pyr.get(), centerOf(*pyr, 1));
         QCOMPARE(pyr->tooltipText(1), QStringLiteral("Com ano: 3 de 10 clientes (30%)"));
-        QTRY_COMPARE_WITH_TIMEOUT(QToolTip::text(), QStringLiteral("Com ano: 3 de 10 clientes (30%)"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(QToolTip::text(), QStringLiteral("Com ano: 3 de 10 clientes (30%)"), folvarin::test::kWorkWaitMs);
         QTest::mouseMove(pyr.get(), QPoint(5, pyr->height() + 50));
         QTRY_VERIFY(!QToolTip::isVisible());
     }
@@ -326,7 +326,7 @@ private Q_SLOTS:
         QVERIFY(pyr->shownFraction(1) < 0.8);
         // Re-setting the new counts mid-way does not restart anything.
         pyr->setValues({10, 8, 1, 0});
-        QTRY_VERIFY_WITH_TIMEOUT(!pyr->isAnimating(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!pyr->isAnimating(), folvarin::test::kWorkWaitMs);
         QCOMPARE(pyr->shownFraction(1), 0.8);
     }
 
@@ -336,7 +336,7 @@ private Q_SLOTS:
         QVERIFY(pyr);
         QTest::mouseMove(pyr.get(), centerOf(*pyr, 0));
         QVERIFY(pyr->isAnimating());
-        QTRY_VERIFY_WITH_TIMEOUT(!pyr->isAnimating(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!pyr->isAnimating(), folvarin::test::kWorkWaitMs);
         // Moving within the row does not start it again.
         QTest::mouseMove(pyr.get(), centerOf(*pyr, 0) + QPoint(20, 0));
         QVERIFY(!pyr->isAnimating());
