@@ -1,5 +1,7 @@
 #include "backup/client_attachments.h"
 
+#include "model/export/user_folder_move.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -7,7 +9,6 @@
 
 #include <algorithm>
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 namespace folvarin {
@@ -87,18 +88,12 @@ ClientAttachments::Listing ClientAttachments::list(const QString &folder)
     while (!pending.empty()) {
         const QByteArray dirPath = pending.back();
         pending.pop_back();
-        DIR *dir = ::opendir(dirPath.constData());
-        if (!dir) {
+        std::optional<QList<QByteArray>> read = UserFolderMove::namesIn(dirPath);
+        if (!read) {
             out.error = QStringLiteral("%1: permission denied").arg(QFile::decodeName(dirPath));
             return out;
         }
-        QList<QByteArray> names;
-        while (const dirent *e = ::readdir(dir)) {
-            const QByteArray name(e->d_name);
-            if (name != "." && name != "..")
-                names << name;
-        }
-        ::closedir(dir);
+        QList<QByteArray> names = std::move(*read);
         std::sort(names.begin(), names.end(), [](const QByteArray &a, const QByteArray &b) {
             const int c = QFile::decodeName(a).compare(QFile::decodeName(b), Qt::CaseInsensitive);
             return c != 0 ? c < 0 : a < b;

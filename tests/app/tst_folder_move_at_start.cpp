@@ -8,6 +8,7 @@
 #include "platform/preferences.h"
 #include "platform/ui/toast.h"
 #include "platform/ui/ui_state.h"
+#include "stopped_folder_move.h"
 #include "test_main.h"
 #include "test_preferences.h"
 
@@ -85,14 +86,7 @@ private Q_SLOTS:
             QVERIFY(writeAt(there + QStringLiteral("/c.pdf"), "outro c"));
 
         // Stopped after its first file: the old base still holds the setting, the move is on record.
-        std::atomic<bool> stop{false};
-        UserFolderMove::Options options;
-        options.stop = &stop;
-        options.observer = [&stop](const UserFolderMove::Step &s) {
-            if (s.stage == UserFolderMove::Stage::moved)
-                stop = true;
-        };
-        const BaseFolderMove::Result stopped = BaseFolderMove::move(ctx, newBase, options);
+        const BaseFolderMove::Result stopped = moveStoppedAfterFirstFile(ctx, newBase);
         QCOMPARE(int(stopped.status), int(BaseFolderMove::Status::stopped));
         QCOMPARE(stopped.outcome.moved, 1);
         QVERIFY(BaseFolderMove::pending());

@@ -6,6 +6,7 @@
 #include "model/export/attachment_paths.h"
 #include "platform/preferences.h"
 #include "real_program.h"
+#include "stopped_folder_move.h"
 #include "test_main.h"
 
 #include <QApplication>
@@ -69,14 +70,7 @@ private Q_SLOTS:
             makeFile(year + QLatin1Char('/') + name, name.toUtf8(), 0644, 1700000000);
 
         // Stopped after its first file, as when the program closed during it.
-        std::atomic<bool> stop{false};
-        UserFolderMove::Options options;
-        options.stop = &stop;
-        options.observer = [&stop](const UserFolderMove::Step &s) {
-            if (s.stage == UserFolderMove::Stage::moved)
-                stop = true;
-        };
-        const BaseFolderMove::Result stopped = BaseFolderMove::move(ctx, newBase, options);
+        const BaseFolderMove::Result stopped = moveStoppedAfterFirstFile(ctx, newBase);
         QCOMPARE(int(stopped.status), int(BaseFolderMove::Status::stopped));
         QVERIFY(BaseFolderMove::pending());
         Preferences::open()->sync();

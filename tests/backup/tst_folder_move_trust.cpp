@@ -12,6 +12,7 @@
 #include "model/export/attachment_paths.h"
 #include "model/export/export_paths.h"
 #include "platform/preferences.h"
+#include "stopped_folder_move.h"
 #include "test_main.h"
 #include "test_preferences.h"
 
@@ -221,14 +222,7 @@ class TestFolderMoveTrust : public QObject
         fx.newAnexos = fx.newUser + QStringLiteral("/Anexos");
         fx.newYear = fx.newBase + fx.year.mid(fx.oldBase.size());
 
-        std::atomic<bool> stop{false};
-        UserFolderMove::Options options;
-        options.stop = &stop;
-        options.observer = [&stop](const UserFolderMove::Step &s) {
-            if (s.stage == UserFolderMove::Stage::moved)
-                stop = true;
-        };
-        const BaseFolderMove::Result r = BaseFolderMove::move(ctx, fx.newBase, options);
+        const BaseFolderMove::Result r = moveStoppedAfterFirstFile(ctx, fx.newBase);
         QCOMPARE(int(r.status), int(BaseFolderMove::Status::stopped));
         QCOMPARE(r.outcome.moved, 1);
         QVERIFY(BaseFolderMove::pending());

@@ -329,26 +329,10 @@ struct Found {
     int error = 0;
 };
 
-// The names a folder holds, as the file system's bytes, sorted; none when it cannot be read.
-std::optional<QList<QByteArray>> namesIn(const QByteArray &folder)
-{
-    DIR *dir = ::opendir(folder.constData());
-    if (!dir)
-        return std::nullopt;
-    QList<QByteArray> names;
-    while (const dirent *e = ::readdir(dir)) {
-        const QByteArray name(e->d_name);
-        if (name != "." && name != "..")
-            names << name;
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 void walk(const QByteArray &root, const QByteArray &rel, std::vector<Found> &out)
 {
-    const std::optional<QList<QByteArray>> names = namesIn(joined(root, rel));
+    const std::optional<QList<QByteArray>> names = UserFolderMove::namesIn(joined(root, rel));
     if (!names) {
         out.push_back({rel, Found::unreadable});
         return;
@@ -386,7 +370,7 @@ void removeEmptyFolders(const QByteArray &root)
 {
     QList<QByteArray> folders;
     std::function<void(const QByteArray &)> collect = [&](const QByteArray &folder) {
-        for (const QByteArray &name : namesIn(folder).value_or(QList<QByteArray>())) {
+        for (const QByteArray &name : UserFolderMove::namesIn(folder).value_or(QList<QByteArray>())) {
             const QByteArray child = folder + '/' + name;
             const std::optional<struct stat> st = lstatOf(child);
             if (st && S_ISDIR(st->st_mode)) {
@@ -773,6 +757,22 @@ bool UserFolderMove::isLinkFree(const QString &path)
             return false;
     }
     return true;
+}
+
+std::optional<QList<QByteArray>> UserFolderMove::namesIn(const QByteArray &folder)
+{
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return std::nullopt;
+    QList<QByteArray> names;
+    while (const dirent *e = ::readdir(dir)) {
+        const QByteArray name(e->d_name);
+        if (name != "." && name != "..")
+            names << name;
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 QString UserFolderMove::unsafePaths(const FolderMoveJournal &journal)

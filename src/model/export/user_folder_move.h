@@ -3,11 +3,14 @@
 #include "model/export/folder_move_journal.h"
 #include "model/export/user_file_context.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace folvarin {
@@ -115,6 +118,9 @@ public:
     static QString resolvedPath(const QString &path);
     // No component of the absolute `path` that exists is a link or other than a folder.
     static bool isLinkFree(const QString &path);
+    // The names `folder` holds, as the file system's bytes (a name need not be UTF-8), in byte
+    // order; none when it cannot be read.
+    static std::optional<QList<QByteArray>> namesIn(const QByteArray &folder);
     // `path` and the folders above it, made one at a time where missing, none through a link;
     // `made` gets those it made, deepest first.
     static bool makeFolders(const QString &path, QStringList *made = nullptr);
