@@ -184,11 +184,6 @@ bool isPlainName(const QString &name)
         && !name.contains(QChar(0));
 }
 
-bool isPlainFolder(const QString &path)
-{
-    return path.startsWith(QLatin1Char('/')) && QDir::cleanPath(path) == path && UserFolderMove::isLinkFree(path);
-}
-
 // `folder` is one of the user's own attachment or export folders under one of `roots`.
 bool isUserFolder(const QString &folder, const QStringList &roots, const Record &r)
 {
@@ -212,13 +207,13 @@ QString untrusted(const Record &r, const QString &journalPath)
     if (!isPlainName(r.userTag) || !isPlainName(r.userFolder))
         return QStringLiteral("the record's user folder names are not plain names");
     for (const QString &root : r.oldRoots + r.newRoots + QStringList{r.newPlace, r.journalFolder}) {
-        if (!isPlainFolder(root))
+        if (!UserFolderMove::isPlainFolder(root))
             return QStringLiteral("%1 is not a plain folder").arg(QDir::toNativeSeparators(root));
     }
     for (const Tree &t : r.trees) {
-        if (!isPlainFolder(t.from) || !isUserFolder(t.from, r.oldRoots, r))
+        if (!UserFolderMove::isPlainFolder(t.from) || !isUserFolder(t.from, r.oldRoots, r))
             return QStringLiteral("%1 is not one of the user's folders").arg(QDir::toNativeSeparators(t.from));
-        if (!isPlainFolder(t.to) || !isUserFolder(t.to, r.newRoots, r))
+        if (!UserFolderMove::isPlainFolder(t.to) || !isUserFolder(t.to, r.newRoots, r))
             return QStringLiteral("%1 is not one of the user's folders").arg(QDir::toNativeSeparators(t.to));
         if (!t.to.startsWith(r.journalFolder + QLatin1Char('/')))
             return QStringLiteral("%1 is not inside %2").arg(QDir::toNativeSeparators(t.to), r.journalFolder);

@@ -29,13 +29,7 @@ using namespace folvarin::test;
 
 namespace {
 
-constexpr qint64 kGrowthLimitKb = 64 * 1024;
 constexpr qint64 kProgramLimitKb = 200 * 1024;
-// What a process may spend in the 10 s after the feed has failed: an idle one spends next to nothing.
-constexpr int kIdleWindowMs = 10000;
-constexpr qint64 kIdleCpuLimitMs = 1000;
-// "A few seconds": far under the feed's limit, with room for a busy, sanitised machine.
-constexpr qint64 kFastFailureMs = 5000;
 const QByteArray kFeed = R"({"latestVersion":"1.4.2"})";
 
 // The hostile feeds beyond an endless body, and what the check says of each.
@@ -228,35 +222,22 @@ private Q_SLOTS:
             const Road &road = kRoads[i];
             const ChildRun run = runs[i].get();
             FloodPeer &peer = *peers[i];
+            const QString who = QString::fromUtf8(road.name);
+            const QString measured = checkHostileRun(run, peer, road.kind, who, &failures);
+            if (measured.isEmpty())
+                continue;
             const auto check = [&](bool ok, const QString &what) {
                 if (!ok)
-                    failures << QString::fromUtf8(road.name) + QStringLiteral(": ") + what;
-                return ok;
+                    failures << who + QStringLiteral(": ") + what;
             };
-            if (!check(run.finished && run.exitCode == 0, QStringLiteral("the child failed: ") + run.errors.right(500))
-                || !check(run.said.value(QStringLiteral("ended")) == QLatin1String("1"), QStringLiteral("the check never ended")))
-                continue;
             const QString said = run.said.value(QStringLiteral("error"));
             const QString expected = QStringLiteral("not published: ") + expectedError(road.kind, peer.baseUrl());
             check(said == expected, QStringLiteral("said \"%1\", expected \"%2\"").arg(said, expected));
-            const qint64 ms = run.said.value(QStringLiteral("ms")).toLongLong();
-            check(ms < kFastFailureMs, QStringLiteral("failed after %1 ms").arg(ms));
-            const qint64 grown = run.said.value(QStringLiteral("grownKb")).toLongLong();
-            check(grown < kGrowthLimitKb, QStringLiteral("peak memory +%1 KiB").arg(grown));
-            const qint64 idleCpu = run.said.value(QStringLiteral("idleCpuMs"), QStringLiteral("-1")).toLongLong();
-            check(idleCpu >= 0 && idleCpu < kIdleCpuLimitMs,
-                  QStringLiteral("%1 ms of processor time in the 10 s after").arg(idleCpu));
             check(run.said.value(QStringLiteral("state")) == QLatin1String("?"), QStringLiteral("the footer changed")); // "Servidor: v?"
             check(run.said.value(QStringLiteral("next")) == QLatin1String("ok")
                       && run.said.value(QStringLiteral("detail")) == QLatin1String("1.4.2"),
                   QStringLiteral("the next check: ") + run.said.value(QStringLiteral("next")));
-            const QStringList requests = peer.lines().filter(QStringLiteral("request "));
-            check(requests.filter(QStringLiteral("/endless")).isEmpty() && requests.size() == 2,
-                  QStringLiteral("the peer had ") + requests.join(u'|'));
-            if (road.kind == FloodPeer::Kind::Header)
-                check(bool(peer.waitForLine(QStringLiteral("dropped "), 30000)), QStringLiteral("the peer went on writing"));
-            qInfo("%s: failed after %lld ms, peak memory +%lld KiB, %lld ms of processor time in the 10 s after",
-                  road.name, ms, grown, idleCpu);
+            qInfo("%s: %s", road.name, qPrintable(measured));
         }
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("; "))));
     }

@@ -30,7 +30,6 @@
 #include <functional>
 #include <thread>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -80,18 +79,7 @@ QMap<QByteArray, QByteArray> treeOf(const QString &root)
 {
     QMap<QByteArray, QByteArray> out;
     std::function<void(const QByteArray &, const QByteArray &)> walk = [&](const QByteArray &dir, const QByteArray &rel) {
-        const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            return;
-        DIR *d = ::fdopendir(fd);
-        QList<QByteArray> names;
-        while (const dirent *e = ::readdir(d)) {
-            const QByteArray name(e->d_name);
-            if (name != "." && name != "..")
-                names << name;
-        }
-        ::closedir(d);
-        for (const QByteArray &name : names) {
+        for (const QByteArray &name : UserFolderMove::namesIn(dir).value_or(QList<QByteArray>())) {
             const QByteArray path = dir + '/' + name;
             const QByteArray key = rel.isEmpty() ? name : rel + '/' + name;
             struct stat st {};
@@ -120,17 +108,8 @@ void removeTree(const QByteArray &root)
     if (::lstat(root.constData(), &st) != 0)
         return;
     if (S_ISDIR(st.st_mode)) {
-        if (DIR *d = ::opendir(root.constData())) {
-            QList<QByteArray> names;
-            while (const dirent *e = ::readdir(d)) {
-                const QByteArray name(e->d_name);
-                if (name != "." && name != "..")
-                    names << name;
-            }
-            ::closedir(d);
-            for (const QByteArray &name : names)
-                removeTree(root + '/' + name);
-        }
+        for (const QByteArray &name : UserFolderMove::namesIn(root).value_or(QList<QByteArray>()))
+            removeTree(root + '/' + name);
         ::rmdir(root.constData());
         return;
     }

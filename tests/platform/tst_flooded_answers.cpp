@@ -23,12 +23,6 @@ using namespace folvarin::test;
 
 namespace {
 
-constexpr qint64 kGrowthLimitKb = 64 * 1024;
-// What a process may spend in the 10 s after its call has failed: an idle one spends next to nothing.
-constexpr int kIdleWindowMs = 10000;
-constexpr qint64 kIdleCpuLimitMs = 1000;
-// "A few seconds": far under every client's deadline, with room for a busy, sanitised machine.
-constexpr qint64 kFastFailureMs = 5000;
 
 const QByteArray kSession = R"({"access_token":"access-1","token_type":"bearer","expires_in":3600,)"
                             R"("refresh_token":"refresh-1","user":{"id":"user-1","email":"ana@example.pt"}})";
@@ -198,43 +192,23 @@ private Q_SLOTS:
             const QString &client = clients.at(qsizetype(i));
             const ChildRun run = runs[i].get();
             FloodPeer &peer = *peers[i];
+            const QString measured = checkHostileRun(run, peer, road, client, &failures);
+            if (measured.isEmpty())
+                continue;
             const auto check = [&](bool ok, const QString &what) {
                 if (!ok)
                     failures << client + QStringLiteral(": ") + what;
-                return ok;
             };
-            if (!check(run.finished && run.exitCode == 0, QStringLiteral("the child failed: ") + run.errors.right(500))
-                || !check(run.said.value(QStringLiteral("ended")) == QLatin1String("1"), QStringLiteral("the call never ended")))
-                continue;
             const QString said = run.said.value(QStringLiteral("error"));
             const QString expected = expectedError(client, road, peer.baseUrl());
             check(said.startsWith(expected), QStringLiteral("said \"%1\", expected \"%2\"").arg(said, expected));
-            const qint64 ms = run.said.value(QStringLiteral("ms")).toLongLong();
-            check(ms < kFastFailureMs, QStringLiteral("failed after %1 ms").arg(ms));
-            const qint64 grown = run.said.value(QStringLiteral("grownKb")).toLongLong();
-            check(grown < kGrowthLimitKb, QStringLiteral("peak memory +%1 KiB").arg(grown));
-            const qint64 idleCpu = run.said.value(QStringLiteral("idleCpuMs"), QStringLiteral("-1")).toLongLong();
-            check(idleCpu >= 0 && idleCpu < kIdleCpuLimitMs,
-                  QStringLiteral("%1 ms of processor time in the 10 s after").arg(idleCpu));
             if (client == QLatin1String("sign-in"))
                 check(run.said.value(QStringLiteral("state")) == QLatin1String("none"), QStringLiteral("a session was taken"));
             check(run.said.value(QStringLiteral("next")) == QLatin1String("ok"),
                   QStringLiteral("the next call: ") + run.said.value(QStringLiteral("next")));
             check(run.said.value(QStringLiteral("detail")) == expectedDetail(client),
                   QStringLiteral("the next call read ") + run.said.value(QStringLiteral("detail")));
-            // Nothing went to the redirect's address, and the next call was a request of its own.
-            const QStringList requests = peer.lines().filter(QStringLiteral("request "));
-            check(requests.filter(QStringLiteral("/endless")).isEmpty() && requests.size() == 2,
-                  QStringLiteral("the peer had ") + requests.join(u'|'));
-            // The endless header was left: the peer's writing failed once the connection was closed.
-            std::optional<QString> dropped;
-            if (road == FloodPeer::Kind::Header)
-                check(bool(dropped = peer.waitForLine(QStringLiteral("dropped "), 30000)),
-                      QStringLiteral("the peer went on writing"));
-            qInfo("%s, %s: failed after %lld ms (%s), peak memory +%lld KiB, %lld ms of processor time in the 10 s "
-                  "after%s%s",
-                  QTest::currentDataTag(), qPrintable(client), ms, qPrintable(said.left(120)), grown, idleCpu,
-                  dropped ? ", " : "", dropped ? qPrintable(*dropped) : "");
+            qInfo("%s, %s: %s", QTest::currentDataTag(), qPrintable(client), qPrintable(measured));
         }
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("; "))));
     }

@@ -1,6 +1,7 @@
 #include "flood_peer.h"
 
 #include "memory_probe.h"
+#include "test_main.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -158,6 +159,39 @@ int reportFloodedCall(const StartCall &start, int limitMs, const std::function<Q
     say("next", !next ? QStringLiteral("no answer") : next->ok ? QStringLiteral("ok") : next->text);
     say("detail", next && next->ok ? next->text : QString());
     return 0;
+}
+
+QString checkHostileRun(const ChildRun &run, FloodPeer &peer, FloodPeer::Kind kind, const QString &who,
+                        QStringList *failures)
+{
+    const auto check = [&](bool ok, const QString &what) {
+        if (!ok)
+            *failures << who + QStringLiteral(": ") + what;
+        return ok;
+    };
+    if (!check(run.finished && run.exitCode == 0, QStringLiteral("the child failed: ") + run.errors.right(500))
+        || !check(run.said.value(QStringLiteral("ended")) == QLatin1String("1"), QStringLiteral("the call never ended")))
+        return {};
+    const qint64 ms = run.said.value(QStringLiteral("ms")).toLongLong();
+    check(ms < kFastFailureMs, QStringLiteral("failed after %1 ms").arg(ms));
+    const qint64 grown = run.said.value(QStringLiteral("grownKb")).toLongLong();
+    check(grown < kGrowthLimitKb, QStringLiteral("peak memory +%1 KiB").arg(grown));
+    const qint64 idleCpu = run.said.value(QStringLiteral("idleCpuMs"), QStringLiteral("-1")).toLongLong();
+    check(idleCpu >= 0 && idleCpu < kIdleCpuLimitMs, QStringLiteral("%1 ms of processor time in the 10 s after").arg(idleCpu));
+    // Nothing went to the redirect's address, and the next call was a request of its own.
+    const QStringList requests = peer.lines().filter(QStringLiteral("request "));
+    check(requests.filter(QStringLiteral("/endless")).isEmpty() && requests.size() == 2,
+          QStringLiteral("the peer had ") + requests.join(u'|'));
+    // The endless header was left: the peer's writing failed once the connection was closed.
+    std::optional<QString> dropped;
+    if (kind == FloodPeer::Kind::Header)
+        check(bool(dropped = peer.waitForLine(QStringLiteral("dropped "), 30000)), QStringLiteral("the peer went on writing"));
+    return QStringLiteral("failed after %1 ms (%2), peak memory +%3 KiB, %4 ms of processor time in the 10 s after%5")
+        .arg(ms)
+        .arg(run.said.value(QStringLiteral("error")).left(120))
+        .arg(grown)
+        .arg(idleCpu)
+        .arg(dropped ? QStringLiteral(", ") + *dropped : QString());
 }
 
 } // namespace folvarin::test

@@ -61,6 +61,23 @@ private:
     QString m_error;
 };
 
+// What a child that met a hostile answer may cost: peak memory, processor time in the idle window
+// after its failure (an idle process spends next to nothing), and how soon it fails ("a few
+// seconds": far under every client's deadline, with room for a busy, sanitised machine).
+inline constexpr qint64 kGrowthLimitKb = 64 * 1024;
+inline constexpr int kIdleWindowMs = 10000;
+inline constexpr qint64 kIdleCpuLimitMs = 1000;
+inline constexpr qint64 kFastFailureMs = 5000;
+
+struct ChildRun;
+
+// The checks every hostile road shares, on a child (reportFloodedCall) that met it from `peer` and
+// then made one good call: it ran to its end and failed fast, grew by little, idled after, sent
+// nothing to a redirect's address and, facing an endless header, dropped the connection. Each
+// failure goes to `failures` behind `who`; the line returned sums up what was measured.
+QString checkHostileRun(const ChildRun &run, FloodPeer &peer, FloodPeer::Kind kind, const QString &who,
+                        QStringList *failures);
+
 // How one call of a client ended: `text` is the error, or what the answer gave.
 struct CallEnd {
     bool ok = false;

@@ -173,14 +173,31 @@ bool removeEntry(const QByteArray &path)
     return ::unlink(path.constData()) == 0 || errno == ENOENT;
 }
 
-// Every folder from `root` down to `rel`'s parent is a folder, not a link: a path the journal names
-// is never followed out of its tree. Folders not there yet are no link either.
-bool foldersBelowAreReal(const QByteArray &root, const QByteArray &rel)
+// The folders of the path `path`, from the top: `/a`, `/a/b`, ... for `a/b` or `/a/b`.
+QList<QByteArray> foldersOf(const QByteArray &path)
 {
-    const QList<QByteArray> parts = rel.split('/');
-    QByteArray at = root;
-    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
-        at += '/' + parts[i];
+    QList<QByteArray> out;
+    QByteArray at;
+    for (const QByteArray &part : path.split('/')) {
+        if (!part.isEmpty())
+            out << (at += '/' + part);
+    }
+    return out;
+}
+
+// The folders from `root` down to `rel`'s parent: `root/a`, `root/a/b`, ... for `a/b/file`.
+QList<QByteArray> foldersBelow(const QByteArray &root, const QByteArray &rel)
+{
+    QList<QByteArray> out = foldersOf(rel.left(qMax(qsizetype(0), rel.lastIndexOf('/'))));
+    for (QByteArray &folder : out)
+        folder.prepend(root);
+    return out;
+}
+
+// Each of `folders` that is there is a folder, not a link; those not there yet are no link either.
+bool noLinkAmong(const QList<QByteArray> &folders)
+{
+    for (const QByteArray &at : folders) {
         const std::optional<struct stat> st = lstatOf(at);
         if (!st)
             return errno == ENOENT;
@@ -190,20 +207,34 @@ bool foldersBelowAreReal(const QByteArray &root, const QByteArray &rel)
     return true;
 }
 
-// The folders of `rel`'s parent under `root`, made one at a time, none through a link.
-bool makeFoldersBelow(const QByteArray &root, const QByteArray &rel)
+// `folders` made one at a time where missing, none through a link; `made` gets those it made, deepest first.
+bool makeEach(const QList<QByteArray> &folders, QStringList *made)
 {
-    const QList<QByteArray> parts = rel.split('/');
-    QByteArray at = root;
-    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
-        at += '/' + parts[i];
-        if (::mkdir(at.constData(), 0777) != 0 && errno != EEXIST)
+    for (const QByteArray &at : folders) {
+        if (::mkdir(at.constData(), 0777) == 0) {
+            if (made)
+                made->prepend(shown(at));
+        } else if (errno != EEXIST) {
             return false;
+        }
         const std::optional<struct stat> st = lstatOf(at);
         if (!st || !S_ISDIR(st->st_mode))
             return false;
     }
     return true;
+}
+
+// Every folder from `root` down to `rel`'s parent is a folder, not a link: a path the journal names
+// is never followed out of its tree.
+bool foldersBelowAreReal(const QByteArray &root, const QByteArray &rel)
+{
+    return noLinkAmong(foldersBelow(root, rel));
+}
+
+// The folders of `rel`'s parent under `root`, made one at a time, none through a link.
+bool makeFoldersBelow(const QByteArray &root, const QByteArray &rel)
+{
+    return makeEach(foldersBelow(root, rel), nullptr);
 }
 
 class Fd
@@ -743,20 +774,12 @@ QString UserFolderMove::resolvedPath(const QString &path)
 bool UserFolderMove::isLinkFree(const QString &path)
 {
     const QByteArray p = native(QDir::cleanPath(path));
-    if (!p.startsWith('/'))
-        return false;
-    QByteArray at;
-    for (const QByteArray &part : p.mid(1).split('/')) {
-        if (part.isEmpty())
-            continue;
-        at += '/' + part;
-        const std::optional<struct stat> st = lstatOf(at);
-        if (!st)
-            return errno == ENOENT;
-        if (!S_ISDIR(st->st_mode))
-            return false;
-    }
-    return true;
+    return p.startsWith('/') && noLinkAmong(foldersOf(p));
+}
+
+bool UserFolderMove::isPlainFolder(const QString &path)
+{
+    return path.startsWith(QLatin1Char('/')) && QDir::cleanPath(path) == path && isLinkFree(path);
 }
 
 std::optional<QList<QByteArray>> UserFolderMove::namesIn(const QByteArray &folder)
@@ -779,7 +802,7 @@ QString UserFolderMove::unsafePaths(const FolderMoveJournal &journal)
 {
     for (const Tree &t : journal.trees) {
         for (const QString &root : {t.from, t.to}) {
-            if (!root.startsWith(QLatin1Char('/')) || QDir::cleanPath(root) != root || !isLinkFree(root))
+            if (!isPlainFolder(root))
                 return QStringLiteral("%1 is not a plain folder").arg(QDir::toNativeSeparators(root));
         }
     }
@@ -796,24 +819,7 @@ QString UserFolderMove::unsafePaths(const FolderMoveJournal &journal)
 bool UserFolderMove::makeFolders(const QString &path, QStringList *made)
 {
     const QByteArray p = native(QDir::cleanPath(path));
-    if (!p.startsWith('/'))
-        return false;
-    QByteArray at;
-    for (const QByteArray &part : p.mid(1).split('/')) {
-        if (part.isEmpty())
-            continue;
-        at += '/' + part;
-        if (::mkdir(at.constData(), 0777) == 0) {
-            if (made)
-                made->prepend(shown(at));
-        } else if (errno != EEXIST) {
-            return false;
-        }
-        const std::optional<struct stat> st = lstatOf(at);
-        if (!st || !S_ISDIR(st->st_mode))
-            return false;
-    }
-    return true;
+    return p.startsWith('/') && makeEach(foldersOf(p), made);
 }
 
 UserFolderMove::Plan UserFolderMove::check(const UserFileContext &ctx, const QString &oldSetting,

@@ -118,6 +118,8 @@ public:
     static QString resolvedPath(const QString &path);
     // No component of the absolute `path` that exists is a link or other than a folder.
     static bool isLinkFree(const QString &path);
+    // `path` is absolute, written without `.`, `..` or doubled slashes, and link-free.
+    static bool isPlainFolder(const QString &path);
     // The names `folder` holds, as the file system's bytes (a name need not be UTF-8), in byte
     // order; none when it cannot be read.
     static std::optional<QList<QByteArray>> namesIn(const QByteArray &folder);
