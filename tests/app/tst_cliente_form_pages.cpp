@@ -350,6 +350,9 @@ private Q_SLOTS:
         QCOMPARE(edit->text(), kept);
         QCOMPARE(edit->cursorPosition(), cursor);
         QCOMPARE(error(page.get(), qPrintable(fieldName)), message);
+        if (nif && !pasted && from == 0)
+            folvarin::test::grabToPng(page.get(), editPage ? QStringLiteral("cliente_full_nif_edit")
+                                                           : QStringLiteral("cliente_full_nif_create"));
 
         QSignalSpy saved(page.get(), SIGNAL(saved(folvarin::ClientePtr)));
         page->findChild<QPushButton *>(QStringLiteral("saveButton"))->click();
