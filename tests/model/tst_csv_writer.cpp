@@ -169,9 +169,10 @@ private Q_SLOTS:
         QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
         const QJsonObject read = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
         const QJsonObject sniffed = read.value(QStringLiteral("sniffed")).toObject();
-        QCOMPARE(sniffed.value(QStringLiteral("delimiter")).toString(), QStringLiteral(";"));
 
         for (const QString &how : {QStringLiteral(";"), QStringLiteral(","), QStringLiteral("\t"), QStringLiteral("sniffed")}) {
+            if (how == QLatin1String("sniffed"))
+                QCOMPARE(sniffed.value(QStringLiteral("delimiter")).toString(), QStringLiteral(";"));
             const QList<QStringList> back = rowsOf(how == QLatin1String("sniffed") ? sniffed.value(QStringLiteral("rows"))
                                                                                    : read.value(how));
             QCOMPARE(back.size(), typed.size() + 1);
