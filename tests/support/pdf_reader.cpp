@@ -1,5 +1,7 @@
 #include "pdf_reader.h"
 
+#include "test_main.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -21,7 +23,7 @@ std::optional<QString> runTool(const QString &tool, const QStringList &args, QSt
     }
     QProcess p;
     p.start(exe, args);
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+    if (!p.waitForFinished(kWorkWaitMs) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         if (why)
             *why = tool + QStringLiteral(" failed: ") + QString::fromLocal8Bit(p.readAllStandardError());
         return std::nullopt;
