@@ -90,6 +90,11 @@ QString DiagnosticoPage::pdfFileName() const
     return name + QStringLiteral(".pdf");
 }
 
+QString DiagnosticoPage::pdfTitle() const
+{
+    return DiagnosticoReport::pdfTitle(m_cliente ? m_cliente->nome() : QString(), m_ano, m_selectedMonth);
+}
+
 void DiagnosticoPage::selectMonth(int month)
 {
     if (month < 1 || month > 12 || month == m_selectedMonth)
@@ -709,8 +714,9 @@ QDialog *DiagnosticoPage::_exportDialog()
     const QString text = m_reportText;
     const QString txt = txtFileName();
     const QString pdf = pdfFileName();
+    const QString title = pdfTitle();
     QPointer<DiagnosticoPage> guard(this);
-    connect(dlg, &QDialog::finished, this, [this, guard, text, txt, pdf](int choice) {
+    connect(dlg, &QDialog::finished, this, [this, guard, text, txt, pdf, title](int choice) {
         if (!guard)
             return;
         switch (choice) {
@@ -725,7 +731,7 @@ QDialog *DiagnosticoPage::_exportDialog()
             break;
         }
         case DiagnosticoExportDialog::GuardarPdf: {
-            const FileResult r = DiagnosticoReport::_savePdfReport(pdf, text, fileContext());
+            const FileResult r = DiagnosticoReport::_savePdfReport(pdf, text, title, fileContext());
             showToast(this, r.ok ? QStringLiteral("PDF guardado: ") + QDir::toNativeSeparators(r.path)
                                  : u("Não foi possível guardar PDF."));
             break;
@@ -739,7 +745,7 @@ QDialog *DiagnosticoPage::_exportDialog()
 
 void DiagnosticoPage::_print()
 {
-    const FileResult r = DiagnosticoReport::_savePdfReport(pdfFileName(), m_reportText, fileContext());
+    const FileResult r = DiagnosticoReport::_savePdfReport(pdfFileName(), m_reportText, pdfTitle(), fileContext());
     if (!r.ok) {
         showToast(this, u("Não foi possível gerar PDF."));
         return;

@@ -48,6 +48,7 @@ public:
     const QString &reportText() const { return m_reportText; }
     QString txtFileName() const;
     QString pdfFileName() const;
+    QString pdfTitle() const;
 
     void selectMonth(int month);
     void setTipoNegocio(DiagnosticoTipoNegocio tipo);

@@ -4,10 +4,10 @@
 #include "model/utf8.h"
 #include "model/export/atomic_file.h"
 #include "model/export/export_paths.h"
+#include "platform/pdf/pdf_document.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <cmath>
 
@@ -17,72 +17,15 @@ namespace {
 
 using F = DiagnosticoFormat;
 
-// The printable characters Windows-1252 holds between 0x80 and 0x9F.
-char winAnsiHigh(char32_t cp)
-{
-    switch (cp) {
-    case 0x20AC: return char(0x80);
-    case 0x201A: return char(0x82);
-    case 0x0192: return char(0x83);
-    case 0x201E: return char(0x84);
-    case 0x2026: return char(0x85);
-    case 0x2020: return char(0x86);
-    case 0x2021: return char(0x87);
-    case 0x02C6: return char(0x88);
-    case 0x2030: return char(0x89);
-    case 0x0160: return char(0x8A);
-    case 0x2039: return char(0x8B);
-    case 0x0152: return char(0x8C);
-    case 0x017D: return char(0x8E);
-    case 0x2018: return char(0x91);
-    case 0x2019: return char(0x92);
-    case 0x201C: return char(0x93);
-    case 0x201D: return char(0x94);
-    case 0x2022: return char(0x95);
-    case 0x2013: return char(0x96);
-    case 0x2014: return char(0x97);
-    case 0x02DC: return char(0x98);
-    case 0x2122: return char(0x99);
-    case 0x0161: return char(0x9A);
-    case 0x203A: return char(0x9B);
-    case 0x0153: return char(0x9C);
-    case 0x017E: return char(0x9E);
-    case 0x0178: return char(0x9F);
-    default: return 0;
-    }
-}
-
-// Characters the report or a client name may hold that Windows-1252 lacks, as plain ASCII.
-const char *asciiFallback(char32_t cp)
-{
-    switch (cp) {
-    case 0x2265: return ">=";
-    case 0x2264: return "<=";
-    case 0x2192: return "->";
-    case 0x2190: return "<-";
-    case 0x2260: return "!=";
-    case 0x2248: return "~";
-    case 0x2212: // minus sign
-    case 0x2010: // hyphen
-    case 0x2011: // non-breaking hyphen
-    case 0x2012: // figure dash
-        return "-";
-    case 0x2007: // figure space
-    case 0x2009: // thin space
-    case 0x202F: // narrow no-break space
-        return " ";
-    default: return nullptr;
-    }
-}
-
-QByteArray escapePdf(const QByteArray &line)
-{
-    QByteArray out = line;
-    out.replace("\\", "\\\\");
-    out.replace("(", "\\(");
-    out.replace(")", "\\)");
-    return out;
-}
+// The one page: A4, text from x = 50 and the first baseline at y = 800, 10 pt on 12 pt, the lines
+// wrapped at the same margin on the right and kept above the same margin at the bottom.
+constexpr float kPageWidth = 595;
+constexpr float kPageHeight = 842;
+constexpr float kMargin = 50;
+constexpr float kFirstBaseline = 800;
+constexpr float kFontSize = 10;
+constexpr float kLeading = 12;
+constexpr int kPageRows = int((kFirstBaseline - kMargin) / kLeading) + 1;
 
 // The reports' own folder under a documents folder: each user has one, so accounts never share reports.
 QString diagnosticosUnder(const QString &documents, const UserFileContext &ctx)
@@ -229,76 +172,72 @@ FileResult DiagnosticoReport::_saveTxtReport(const QString &fileName, const QStr
     return save(nameFor(fileName, identity), body.toUtf8(), ctx);
 }
 
-FileResult DiagnosticoReport::_savePdfReport(const QString &fileName, const QString &text, const UserFileContext &ctx)
+QString DiagnosticoReport::pdfTitle(const QString &nome, int ano, int mes)
+{
+    return u("Diagnóstico — ") + nome + QStringLiteral(" — ") + F::_fmtYM(ano, mes);
+}
+
+FileResult DiagnosticoReport::_savePdfReport(const QString &fileName, const QString &text, const QString &title,
+                                             const UserFileContext &ctx)
 {
     const ExportIdentity identity = _exportIdentity(ctx);
     const QString first = identity.isMakerAccount ? u("Folvarin — Financial Management") : identity.authorLine();
-    return save(nameFor(fileName, identity), _simplePdfFromText(first + QStringLiteral("\n\n") + text), ctx);
+    // The maker's report carries the product's branding where others carry their author line.
+    const QString author = identity.isMakerAccount ? QStringLiteral("Folvarin") : identity.author();
+    const QByteArray pdf = _simplePdfFromText(first + QStringLiteral("\n\n") + text, title, author);
+    if (pdf.isEmpty())
+        return FileResult::failure(QStringLiteral("the PDF could not be made"));
+    return save(nameFor(fileName, identity), pdf, ctx);
 }
 
-QByteArray DiagnosticoReport::toWinAnsi(const QString &text)
-{
-    QByteArray out;
-    out.reserve(text.size());
-    for (const char32_t cp : text.toUcs4()) {
-        if (cp == U'\n') {
-            out += '\n';
-        } else if (cp < 32) {
-            out += '?';
-        } else if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
-            out += char(cp); // ASCII and Latin-1 keep their byte in Windows-1252
-        } else if (const char high = winAnsiHigh(cp)) {
-            out += high;
-        } else if (const char *ascii = asciiFallback(cp)) {
-            out += ascii;
-        } else {
-            out += '?';
-        }
-    }
-    return out;
-}
-
-QByteArray DiagnosticoReport::_simplePdfFromText(const QString &text)
+QByteArray DiagnosticoReport::_simplePdfFromText(const QString &text, const QString &title, const QString &author)
 {
     QString normalised = text;
     normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     normalised.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QList<QByteArray> lines = toWinAnsi(normalised).split('\n');
+    QStringList lines = normalised.split(QLatin1Char('\n'));
+    bool truncated = false;
     if (lines.size() > kPdfMaxLines) {
         lines = lines.mid(0, kPdfMaxLines);
-        lines << toWinAnsi(u("... (conteúdo truncado; use o .txt para o texto completo)"));
+        truncated = true;
     }
 
-    QByteArray stream = "BT\n/F1 10 Tf\n1 0 0 1 50 800 Tm\n12 TL\n";
-    for (const QByteArray &line : lines) {
-        stream += '(' + escapePdf(line) + ") Tj\n";
-        stream += "T*\n";
+    PdfDocument doc;
+    if (!doc.ok())
+        return {};
+    const float width = kPageWidth - 2 * kMargin;
+    const auto rowsOf = [&](const QString &line) { return doc.wrap(toWinAnsi(line), false, kFontSize, width); };
+    std::vector<std::vector<QByteArray>> wrapped;
+    qsizetype rows = 0;
+    for (const QString &line : lines) {
+        wrapped.push_back(rowsOf(line));
+        rows += qsizetype(wrapped.back().size());
     }
-    stream += "ET\n";
-
-    const QList<QByteArray> objects = {
-        "1 0 obj<< /Type /Catalog /Pages 2 0 R >>endobj",
-        "2 0 obj<< /Type /Pages /Kids [3 0 R] /Count 1 >>endobj",
-        "3 0 obj<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources<< /Font<< /F1 4 0 R >> >> "
-        "/Contents 5 0 R >>endobj",
-        // Without an encoding a viewer reads the bytes as the font's own, and every accent goes wrong.
-        "4 0 obj<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>endobj",
-        "5 0 obj<< /Length " + QByteArray::number(stream.size()) + " >>stream\n" + stream + "\nendstream endobj",
-    };
-
-    QByteArray pdf = "%PDF-1.4\n";
-    QList<qsizetype> offsets;
-    for (const QByteArray &obj : objects) {
-        offsets << pdf.size();
-        pdf += obj;
-        pdf += '\n';
+    // Wrapped lines can need more rows than the page holds: whole lines go while the note fits below.
+    const std::vector<QByteArray> note = rowsOf(u("... (conteúdo truncado; use o .txt para o texto completo)"));
+    const qsizetype noteRows = qsizetype(note.size());
+    if (rows > kPageRows - (truncated ? noteRows : 0)) {
+        truncated = true;
+        rows = 0;
+        size_t kept = 0;
+        while (kept < wrapped.size() && rows + qsizetype(wrapped[kept].size()) + noteRows <= kPageRows)
+            rows += qsizetype(wrapped[kept++].size());
+        wrapped.resize(kept);
     }
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 6\n0000000000 65535 f \n";
-    for (const qsizetype off : offsets)
-        pdf += QByteArray::number(off).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer<< /Size 6 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF";
-    return pdf;
+    if (truncated)
+        wrapped.push_back(note);
+
+    if (!doc.addPage(kPageWidth, kPageHeight))
+        return {};
+    float baseline = kFirstBaseline;
+    for (const std::vector<QByteArray> &line : wrapped) {
+        for (const QByteArray &row : line) {
+            doc.drawText(kMargin, baseline, row, false, kFontSize);
+            baseline -= kLeading;
+        }
+    }
+    doc.setInfo(title, author);
+    return doc.save().value_or(QByteArray());
 }
 
 } // namespace folvarin

@@ -41,13 +41,16 @@ public:
     // Write into the export folder (created when missing), replacing a file of the same name,
     // whole or not at all. Other accounts' files begin with the author line and an empty line.
     static FileResult _saveTxtReport(const QString &fileName, const QString &text, const UserFileContext &ctx);
-    static FileResult _savePdfReport(const QString &fileName, const QString &text, const UserFileContext &ctx);
+    // The PDF's Author is the author line's e-mail, or "Folvarin" for the maker's own account.
+    static FileResult _savePdfReport(const QString &fileName, const QString &text, const QString &title,
+                                     const UserFileContext &ctx);
+    // "Diagnóstico — <nome> — <YYYY-MM>", the PDF's Title.
+    static QString pdfTitle(const QString &nome, int ano, int mes);
 
-    // A one-page A4 PDF 1.4 of the text in Helvetica 10 pt, at most 60 lines and a truncation line.
-    static QByteArray _simplePdfFromText(const QString &text);
-    // The text in Windows-1252, as the PDF's font reads it: a character it lacks becomes a close
-    // ASCII text (">=" for "≥") or "?"; line feeds stay, other control characters become "?".
-    static QByteArray toWinAnsi(const QString &text);
+    // A one-page A4 PDF of the text in Helvetica 10 pt (WinAnsi: accents, "€", dashes and bullets
+    // as they are), every line wrapped inside the margins: at most 60 lines, and fewer when their
+    // wrapped rows would not fit the page, then the truncation line. Empty when the writer fails.
+    static QByteArray _simplePdfFromText(const QString &text, const QString &title, const QString &author);
 
     static constexpr int kPdfMaxLines = 60;
 };

@@ -22,14 +22,12 @@ struct EniLdaPdfInput {
 };
 
 // The report as an A4 PDF in the standard Helvetica fonts (not embedded, WinAnsiEncoding), flowing
-// over as many pages as it needs, each with a "Página n/N" footer. Null when the writer fails.
+// over as many pages as it needs, each with a "Página n/N" footer; its Author is the author label.
+// Null when the writer fails.
 std::optional<QByteArray> _styledPdfBytes(const EniLdaPdfInput &input);
 
-// The 44 accented vowels (á à â ã ä and the rest, both cases) as their plain vowel; nothing else.
+// The text as the PDF's fonts can show it: every letter their encoding holds stays (ã, ç, é, ó, €,
+// the dashes and curly quotes); only what it lacks is replaced by a close text ("→" as "->") or "?".
 QString _pdfSanitize(const QString &text);
-
-// The text in Windows-1252, the encoding of the standard fonts; what it lacks becomes a close
-// ASCII text ("→" as "->", a non-breaking hyphen as "-") or "?", never dropped unseen.
-QByteArray toWinAnsi(const QString &text);
 
 } // namespace folvarin

@@ -107,7 +107,8 @@ std::optional<QString> EniLdaReportActions::writePdf(const Built &b, const Times
                                                                 EniLdaReport::attachmentSubfolder());
     if (!dir.ok || !QDir().mkpath(dir.path))
         return std::nullopt;
-    const FileResult file = writeFileAtomically(dir.path + QLatin1Char('/') + EniLdaReport::pdfFileName(m_cliente, now), *pdf);
+    // Two reports within the same minute share the stamped name: the later one gets a name of its own.
+    const FileResult file = writeNewFileAtomically(dir.path, EniLdaReport::pdfFileName(m_cliente, now), *pdf);
     if (!file.ok)
         return std::nullopt;
     if (bytes)

@@ -48,7 +48,7 @@ Q_SIGNALS:
 
 private:
     QString t(const char *pt, const char *en) const;
-    // The PDF written into the client-year's comparison folder; the path, or null.
+    // The PDF written into the client-year's comparison folder under a name no other file has; the path, or null.
     std::optional<QString> writePdf(const Built &built, const Timestamp &now, QByteArray *bytes);
     void copyWithMessage(const QString &text);
 

@@ -3,6 +3,7 @@
 #include "analysis/diagnostico_report.h"
 #include "fake_file_actions.h"
 #include "model_fixtures.h"
+#include "pdf_reader.h"
 #include "planning/demonstracoes_title_bar.h"
 #include "platform/ui/toast.h"
 #include "screenshot.h"
@@ -470,6 +471,16 @@ private Q_SLOTS:
         const QString pdf = exportFolder() + QStringLiteral("/diagnostico_Beta_Consultores_2026-03.pdf");
         QCOMPARE(currentToastText(m_window.get()), QStringLiteral("PDF guardado: ") + QDir::toNativeSeparators(pdf));
         QVERIFY(QFile::exists(pdf));
+        QVERIFY(QFileInfo::exists(grabToPng(m_window.get(), QStringLiteral("diagnostico_pdf_saved"))));
+        if (popplerInstalled()) {
+            QString why;
+            const std::optional<PdfRead> read = readPdfFile(pdf, &why);
+            QVERIFY2(read, qPrintable(why));
+            QCOMPARE(read->infoField(QStringLiteral("Title")),
+                     QString::fromUtf8("Diagnóstico — Beta Consultores — 2026-03"));
+            QCOMPARE(read->infoField(QStringLiteral("Author")), QString::fromUtf8("(não autenticado)"));
+            QVERIFY(read->lines().contains(QStringLiteral("Cliente: Beta Consultores")));
+        }
 
         m_files.clear();
         page->_exportDialog();
@@ -513,7 +524,8 @@ private Q_SLOTS:
         QFile file(pdf);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), DiagnosticoReport::_simplePdfFromText(QStringLiteral("Autor: (não autenticado)\n\n")
-                                                                        + page->reportText()));
+                                                                            + page->reportText(),
+                                                                        page->pdfTitle(), QStringLiteral("(não autenticado)")));
     }
 
     void copyButton()

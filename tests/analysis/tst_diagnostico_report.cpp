@@ -1,5 +1,6 @@
 #include "analysis/diagnostico_figures.h"
 #include "analysis/diagnostico_report.h"
+#include "pdf_reader.h"
 #include "statements_fixture.h"
 #include "test_main.h"
 
@@ -40,15 +41,6 @@ QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QString run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(20000) || p.exitCode() != 0)
-        return QStringLiteral("<%1 failed: %2>").arg(program, QString::fromLocal8Bit(p.readAllStandardError()));
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 QString lines(int count)
 {
     QString s;
@@ -59,32 +51,35 @@ QString lines(int count)
 
 const QString kTruncated = QString::fromUtf8("... (conteúdo truncado; use o .txt para o texto completo)");
 
+// 108 characters: wider than the page in one line of 10 pt.
+const QString kLongName = QString::fromUtf8("Sociedade de Construção Civil, Reabilitação e Obras Públicas do Litoral, "
+                                            "Gonçalves & Antão, Unipessoal, Lda.");
+
+// The page less the margins the text keeps: 50 points left and right, and room above and below.
+const QMarginsF kTextArea(49, 30, 49, 40);
+
+// A copy to look at, when DIAGNOSTICO_PDF_DIR names a folder.
+void keepForViewing(const QString &name, const QByteArray &pdf)
+{
+    if (!qEnvironmentVariableIsSet("DIAGNOSTICO_PDF_DIR"))
+        return;
+    QFile f(qEnvironmentVariable("DIAGNOSTICO_PDF_DIR") + QLatin1Char('/') + name + QStringLiteral(".pdf"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write(pdf);
+}
+
+// pdftotext's rows joined again: a line the PDF wrapped reads whole.
+QString joined(const PdfRead &read)
+{
+    return read.lines().join(QLatin1Char(' '));
+}
+
 } // namespace
 
 class TestDiagnosticoReport : public QObject
 {
     Q_OBJECT
-private:
-    QString m_pdftotext;
-    QString m_pdfinfo;
-
-    QString pdfText(const QByteArray &pdf, QTemporaryDir &dir)
-    {
-        const QString path = dir.filePath(QStringLiteral("x.pdf"));
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(pdf) != pdf.size())
-            return QStringLiteral("<cannot write>");
-        f.close();
-        return run(m_pdftotext, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
-    }
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-        m_pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
-    }
-
     void fileNames_data()
     {
         QTest::addColumn<QString>("nome");
@@ -163,15 +158,21 @@ private Q_SLOTS:
 
     void savingAgainReplaces()
     {
+        if (!popplerInstalled())
+            QSKIP("poppler-utils (pdftotext, pdfinfo) not installed");
         QTemporaryDir home;
         const UserFileContext ctx = contextFor(home.path(), kMaker);
         const QString name = QStringLiteral("diagnostico_Alfa_2025-03.pdf");
-        const FileResult first = R::_savePdfReport(name, lines(70), ctx);
-        const FileResult second = R::_savePdfReport(name, QStringLiteral("curto\n"), ctx);
+        const FileResult first = R::_savePdfReport(name, lines(70), QStringLiteral("t"), ctx);
+        const FileResult second = R::_savePdfReport(name, QStringLiteral("curto\n"), QStringLiteral("t"), ctx);
         QVERIFY(first.ok && second.ok);
         QCOMPARE(second.path, first.path);
-        QCOMPARE(readAll(second.path), R::_simplePdfFromText(QString::fromUtf8("Folvarin — Financial Management\n\ncurto\n")));
-        QCOMPARE(QDir(QFileInfo(first.path).path()).entryList(QDir::Files), QStringList{name});
+        QString why;
+        const std::optional<PdfRead> read = readPdfFile(second.path, &why);
+        QVERIFY2(read, qPrintable(why));
+        QCOMPARE(read->lines(),
+                 (QStringList{QString::fromUtf8("Folvarin — Financial Management"), QStringLiteral("curto")}));
+        QCOMPARE(QDir(QFileInfo(first.path).path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
     }
 
     void failedSavesLeaveNothing()
@@ -193,128 +194,137 @@ private Q_SLOTS:
             QVERIFY(blocker.open(QIODevice::WriteOnly));
         }
         const FileResult pdf = R::_savePdfReport(QStringLiteral("diagnostico_Alfa_2025-03.pdf"), QStringLiteral("x"),
-                                                 contextFor(other.path(), kMaker));
+                                                 QStringLiteral("t"), contextFor(other.path(), kMaker));
         QVERIFY(!pdf.ok);
         QCOMPARE(QDir(other.path()).entryList(QDir::Files, QDir::Name),
                  (QStringList{QStringLiteral("Documentos"), QStringLiteral("Folvarin")}));
     }
 
-    void winAnsi_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("accents stay") << QString::fromUtf8("ção ÁÉÍ ü") << QByteArray("\xe7\xe3o \xc1\xc9\xcd \xfc");
-        QTest::newRow("euro, dashes, bullet") << QString::fromUtf8("5 € – — •") << QByteArray("5 \x80 \x96 \x97 \x95");
-        QTest::newRow("curly quotes") << QString::fromUtf8("“a” ‘b’") << QByteArray("\x93" "a\x94 \x91" "b\x92");
-        QTest::newRow("ASCII stand-ins") << QString::fromUtf8("≥ 6 ≤ 45 → x") << QByteArray(">= 6 <= 45 -> x");
-        QTest::newRow("nothing close") << QString::fromUtf8("日本") << QByteArray("??");
-        QTest::newRow("surrogate pair is one character") << QString::fromUtf8("a😀b") << QByteArray("a?b");
-        QTest::newRow("controls but the line feed") << QStringLiteral("a\tb\nc\x01") << QByteArray("a?b\nc?");
-        QTest::newRow("C1 controls are not letters") << QString(QChar(0x80)) << QByteArray("?");
-    }
-    void winAnsi()
-    {
-        QFETCH(QString, text);
-        QFETCH(QByteArray, expected);
-        QCOMPARE(R::toWinAnsi(text), expected);
-    }
-
-    void pdfStructure()
-    {
-        const QByteArray pdf = R::_simplePdfFromText(QStringLiteral("Cliente (A) \\ B\r\nfim\rx"));
-        QVERIFY(pdf.startsWith("%PDF-1.4\n"));
-        QVERIFY(pdf.endsWith("%%EOF"));
-        QVERIFY(pdf.contains("4 0 obj<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>endobj"));
-        QVERIFY(pdf.contains("(Cliente \\(A\\) \\\\ B) Tj\nT*\n(fim) Tj\nT*\n(x) Tj\nT*\nET\n"));
-
-        // /Length is the exact byte count between "stream" LF and the LF before "endstream".
-        const QRegularExpression lengthRe(QStringLiteral("/Length (\\d+) >>stream\n"));
-        const QString latin = QString::fromLatin1(pdf);
-        const QRegularExpressionMatch m = lengthRe.match(latin);
-        QVERIFY(m.hasMatch());
-        const qsizetype start = m.capturedEnd();
-        const qsizetype end = pdf.indexOf("\nendstream");
-        QCOMPARE(end - start, m.captured(1).toLongLong());
-        QVERIFY(pdf.mid(start, end - start).startsWith("BT\n/F1 10 Tf\n1 0 0 1 50 800 Tm\n12 TL\n"));
-
-        // Every cross-reference offset points at its object, startxref at the table.
-        const qsizetype xref = pdf.indexOf("xref\n0 6\n");
-        QVERIFY(pdf.endsWith("startxref\n" + QByteArray::number(xref) + "\n%%EOF"));
-        const QList<QByteArray> rows = pdf.mid(xref).split('\n');
-        QCOMPARE(rows.at(2), QByteArray("0000000000 65535 f "));
-        for (int i = 1; i <= 5; ++i) {
-            const QByteArray row = rows.at(2 + i);
-            QCOMPARE(row.size(), 19);
-            QVERIFY(row.endsWith(" 00000 n "));
-            const qsizetype off = row.left(10).toLongLong();
-            QVERIFY(pdf.mid(off).startsWith(QByteArray::number(i) + " 0 obj<<"));
-        }
-    }
-
-    void pdfLineLimit_data()
-    {
-        QTest::addColumn<int>("textLines"); // lines before the final line feed
-        QTest::addColumn<int>("shown");
-        QTest::addColumn<bool>("truncated");
-        // The empty piece after the last line feed counts as a line.
-        QTest::newRow("59 + empty") << 59 << 60 << false;
-        QTest::newRow("60 + empty") << 60 << 61 << true;
-        QTest::newRow("100") << 100 << 61 << true;
-    }
-    void pdfLineLimit()
-    {
-        QFETCH(int, textLines);
-        QFETCH(int, shown);
-        QFETCH(bool, truncated);
-        const QByteArray pdf = R::_simplePdfFromText(lines(textLines));
-        QCOMPARE(int(pdf.count(") Tj\n")), shown);
-        QByteArray escaped = R::toWinAnsi(kTruncated);
-        escaped.replace("(", "\\(").replace(")", "\\)");
-        const QByteArray last = "(" + escaped + ") Tj\nT*\nET\n";
-        QCOMPARE(pdf.contains(last), truncated);
-    }
-
     void pdfReadByPoppler()
     {
-        if (m_pdftotext.isEmpty() || m_pdfinfo.isEmpty())
+        if (!popplerInstalled())
             QSKIP("poppler-utils (pdftotext, pdfinfo) not installed");
         ClientePtr c = statementsFixtureTwoYears();
         const DiagnosticoResultado r = DiagnosticoFigures::compute(*c, 2026, 3, DiagnosticoTipoNegocio::servicos);
         const Timestamp at = Timestamp::fromParts(2026, 3, 7, 9, 5);
-        const QString text = R::reportText(QString::fromUtf8("Construções Ção, Lda."), r, at, at);
+        const QString nome = QString::fromUtf8("Construções Ção (Norte) \\ Lda.");
+        const QString text = R::reportText(nome, r, at, at);
         QTemporaryDir home;
         const FileResult saved = R::_savePdfReport(QStringLiteral("diagnostico_x_2026-03.pdf"), text,
+                                                   R::pdfTitle(nome, 2026, 3),
                                                    contextFor(home.path(), QStringLiteral("ana@gabinete.pt")));
         QVERIFY2(saved.ok, qPrintable(saved.error));
-        const QString info = run(m_pdfinfo, {saved.path});
-        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))), qPrintable(info));
-        QVERIFY(info.contains(QRegularExpression(QStringLiteral("PDF version:\\s+1\\.4"))));
-        const QString extracted = run(m_pdftotext, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), saved.path,
-                                                    QStringLiteral("-")});
-        QVERIFY2(extracted.contains(QString::fromUtf8("FOLVARIN — Diagnóstico")), qPrintable(extracted));
-        QVERIFY(extracted.contains(QString::fromUtf8("Construções Ção, Lda.")));
-        QVERIFY(extracted.contains(QString::fromUtf8("Cobranças")));
-        QVERIFY(extracted.contains(QString::fromUtf8("10000,00 €")));
-        QVERIFY(extracted.contains(QString::fromUtf8("Rentabilidade saudável (margem EBITDA >= 15%).")));
-        QVERIFY(extracted.contains(QString::fromUtf8("Score: 75/100 • OK")));
-        QVERIFY(extracted.contains(QString::fromUtf8("Autor: ana@gabinete.pt")));
+        QString why;
+        const std::optional<PdfRead> read = readPdfFile(saved.path, &why);
+        QVERIFY2(read, qPrintable(why));
+        QCOMPARE(read->infoField(QStringLiteral("Pages")), QStringLiteral("1"));
+        QCOMPARE(read->pages, QList<QSizeF>{QSizeF(595, 842)});
+        QCOMPARE(read->infoField(QStringLiteral("Title")),
+                 QString::fromUtf8("Diagnóstico — Construções Ção (Norte) \\ Lda. — 2026-03"));
+        QCOMPARE(read->infoField(QStringLiteral("Author")), QStringLiteral("ana@gabinete.pt"));
+        const QString all = joined(*read);
+        QVERIFY2(all.contains(QString::fromUtf8("FOLVARIN — Diagnóstico")), qPrintable(all));
+        QVERIFY(all.contains(QStringLiteral("Cliente: ") + nome));
+        QVERIFY(all.contains(QString::fromUtf8("Cobranças")));
+        QVERIFY(all.contains(QString::fromUtf8("10000,00 €")));
+        QVERIFY(all.contains(QString::fromUtf8("Rentabilidade saudável (margem EBITDA >= 15%).")));
+        QVERIFY(all.contains(QString::fromUtf8("Score: 75/100 • OK")));
+        QVERIFY(all.contains(QString::fromUtf8("Autor: ana@gabinete.pt")));
+        QVERIFY(all.endsWith(QString::fromUtf8("pressupostos e pessoal registados.")));
+        QCOMPARE(read->wordsOutside(kTextArea), QStringList());
+
+        // The maker's own report is branded in its Author as in its first line.
+        const FileResult maker = R::_savePdfReport(QStringLiteral("diagnostico_x_2026-03.pdf"), text, QStringLiteral("t"),
+                                                   contextFor(home.path(), kMaker));
+        QVERIFY(maker.ok);
+        const std::optional<PdfRead> branded = readPdfFile(maker.path, &why);
+        QVERIFY2(branded, qPrintable(why));
+        QCOMPARE(branded->infoField(QStringLiteral("Author")), QStringLiteral("Folvarin"));
+        QCOMPARE(branded->lines().value(0), QString::fromUtf8("Folvarin — Financial Management"));
+        const std::optional<PdfRead> nobody = readPdfBytes(R::_simplePdfFromText(text, QStringLiteral("t"),
+                                                                                 QString::fromUtf8("(não autenticado)")));
+        QVERIFY(nobody);
+        QCOMPARE(nobody->infoField(QStringLiteral("Author")), QString::fromUtf8("(não autenticado)"));
     }
 
-    void longPdfEndsWithTruncationLine()
+    // A client name wider than the page is wrapped inside the margins, every word of it kept.
+    void longNameStaysOnThePage()
     {
-        if (m_pdftotext.isEmpty())
-            QSKIP("poppler-utils (pdftotext) not installed");
-        QTemporaryDir dir;
+        if (!popplerInstalled())
+            QSKIP("poppler-utils (pdftotext, pdfinfo) not installed");
+        QCOMPARE(kLongName.size(), 108);
+        ClientePtr c = statementsFixtureTwoYears();
+        const DiagnosticoResultado r = DiagnosticoFigures::compute(*c, 2026, 3, DiagnosticoTipoNegocio::servicos);
+        const Timestamp at = Timestamp::fromParts(2026, 3, 7, 9, 5);
+        QTemporaryDir home;
+        const FileResult saved = R::_savePdfReport(R::fileName(kLongName, 2026, 3, QStringLiteral(".pdf")),
+                                                   R::reportText(kLongName, r, at, at), R::pdfTitle(kLongName, 2026, 3),
+                                                   contextFor(home.path(), QStringLiteral("ana@gabinete.pt")));
+        QVERIFY2(saved.ok, qPrintable(saved.error));
+        keepForViewing(QStringLiteral("long_name"), readAll(saved.path));
+        QString why;
+        const std::optional<PdfRead> read = readPdfFile(saved.path, &why);
+        QVERIFY2(read, qPrintable(why));
+        QCOMPARE(read->infoField(QStringLiteral("Pages")), QStringLiteral("1"));
+        QCOMPARE(read->wordsOutside(kTextArea), QStringList());
+        const QString all = joined(*read);
+        QVERIFY2(all.contains(QStringLiteral("Cliente: ") + kLongName), qPrintable(all));
+        QVERIFY(all.contains(QString::fromUtf8("DIAGNÓSTICO — ") + kLongName));
+        QCOMPARE(read->infoField(QStringLiteral("Title")),
+                 QString::fromUtf8("Diagnóstico — ") + kLongName + QString::fromUtf8(" — 2026-03"));
+        QCOMPARE(read->infoField(QStringLiteral("Author")), QStringLiteral("ana@gabinete.pt"));
+        // The line wraps at a blank: its second row begins with a word of the name.
+        QVERIFY(!read->lines().contains(QStringLiteral("Cliente: ") + kLongName));
+    }
+
+    void pdfCut_data()
+    {
+        QTest::addColumn<int>("textLines");   // lines before the final line feed
+        QTest::addColumn<int>("repeats");     // of " ção €" after "Linha n" (25: two rows)
+        QTest::addColumn<bool>("longLast");   // the last line five rows long
+        QTest::addColumn<int>("lastShown");   // the last line on the page
+        QTest::addColumn<bool>("truncated");
+        // The empty piece after the last line feed counts as a line.
+        QTest::newRow("59 + empty") << 59 << 0 << false << 59 << false;
+        QTest::newRow("60 + empty") << 60 << 0 << false << 60 << true;
+        QTest::newRow("100") << 100 << 0 << false << 60 << true;
+        // Lines of two rows: the page holds 63 rows, so 31 lines and the note.
+        QTest::newRow("wrapped past the page") << 40 << 25 << false << 31 << true;
+        // 58 lines of one row, one of five and the empty one: 64 rows, one past the page.
+        QTest::newRow("a long last line") << 59 << 0 << true << 58 << true;
+        QTest::newRow("wrapped, still on the page") << 20 << 25 << false << 20 << false;
+    }
+    void pdfCut()
+    {
+        if (!popplerInstalled())
+            QSKIP("poppler-utils (pdftotext, pdfinfo) not installed");
+        QFETCH(int, textLines);
+        QFETCH(int, repeats);
+        QFETCH(bool, longLast);
+        QFETCH(int, lastShown);
+        QFETCH(bool, truncated);
+        const QString filler = QString::fromUtf8(" ção €").repeated(repeats);
         QString text;
-        for (int i = 1; i <= 75; ++i)
-            text += QString::fromUtf8("Linha %1 — ç €\n").arg(i);
-        const QString extracted = pdfText(R::_simplePdfFromText(text), dir);
-        QStringList shown = extracted.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        while (!shown.isEmpty() && shown.last().trimmed().isEmpty())
+        for (int i = 1; i <= textLines; ++i) {
+            const QString tail = longLast && i == textLines ? QString::fromUtf8(" Gonçalves & Antão").repeated(24) : filler;
+            text += QStringLiteral("Linha %1").arg(i) + tail + QLatin1Char('\n');
+        }
+        const QByteArray pdf = R::_simplePdfFromText(text, QStringLiteral("t"), QStringLiteral("a"));
+        keepForViewing(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')), pdf);
+        QString why;
+        const std::optional<PdfRead> read = readPdfBytes(pdf, &why);
+        QVERIFY2(read, qPrintable(why));
+        QCOMPARE(read->infoField(QStringLiteral("Pages")), QStringLiteral("1"));
+        QCOMPARE(read->wordsOutside(kTextArea), QStringList());
+        QStringList shown = read->lines();
+        QCOMPARE(shown.last() == kTruncated, truncated);
+        if (truncated)
             shown.removeLast();
-        QVERIFY(!shown.isEmpty());
-        QCOMPARE(shown.last().trimmed(), kTruncated);
-        QCOMPARE(shown.at(shown.size() - 2).trimmed(), QString::fromUtf8("Linha 60 — ç €"));
+        // Whole lines only: the last one shown is complete, the next one is not there at all.
+        const QString all = shown.join(QLatin1Char(' ')).simplified();
+        QVERIFY2(all.endsWith(QStringLiteral("Linha %1").arg(lastShown) + filler), qPrintable(all));
+        QVERIFY2(!all.contains(QStringLiteral("Linha %1 ").arg(lastShown + 1)), qPrintable(all));
+        QVERIFY(all.startsWith(QStringLiteral("Linha 1") + filler + QStringLiteral(" Linha 2")));
     }
 
     void reportText()

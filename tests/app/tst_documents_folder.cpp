@@ -104,7 +104,8 @@ private Q_SLOTS:
         const FileResult txt = DiagnosticoReport::_saveTxtReport(QStringLiteral("diagnostico_Alfa_2026-03.txt"),
                                                                  QStringLiteral("x\n"), currentUserFileContext(services));
         const FileResult pdf = DiagnosticoReport::_savePdfReport(QStringLiteral("diagnostico_Alfa_2026-03.pdf"),
-                                                                 QStringLiteral("x\n"), currentUserFileContext(services));
+                                                                 QStringLiteral("x\n"), QStringLiteral("Alfa"),
+                                                                 currentUserFileContext(services));
         QVERIFY2(txt.ok && pdf.ok, qPrintable(txt.error + pdf.error));
         for (const FileResult &r : {txt, pdf})
             QCOMPARE(QFileInfo(r.path).absolutePath(), documents + QStringLiteral("/Folvarin/Diagnosticos/marta@example.com"));

@@ -22,6 +22,7 @@
 #include "platform/ui/ui_state.h"
 
 #include "model_fixtures.h"
+#include "pdf_reader.h"
 #include "screenshot.h"
 #include "shell_store_backend.h"
 #include "stored_years.h"
@@ -29,7 +30,6 @@
 #include "test_theme.h"
 
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -126,20 +126,8 @@ QString labelText(QWidget *page, const QString &name)
 // The PDF the diagnosis saves, read back as text (empty when poppler's reader is not installed).
 QString pdfText(const QString &reportText)
 {
-    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (pdftotext.isEmpty())
-        return {};
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("diagnostico.pdf"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(DiagnosticoReport::_simplePdfFromText(reportText)) < 0)
-        return {};
-    file.close();
-    QProcess p;
-    p.start(pdftotext, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(20000))
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
+    const std::optional<PdfRead> read = readPdfBytes(DiagnosticoReport::_simplePdfFromText(reportText, {}, {}));
+    return read ? read->text : QString();
 }
 
 } // namespace

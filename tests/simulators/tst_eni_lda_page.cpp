@@ -518,6 +518,51 @@ private Q_SLOTS:
         QCOMPARE(h.fx.backend().count(Op::Insert), 2);
     }
 
+    // Reports saved within the same minute share the stamped name: each later one gets a name of
+    // its own, and the earlier files keep their bytes.
+    void reportsWithinAMinuteKeepEachFile()
+    {
+        Harness h(QStringLiteral("embedded"));
+        QVERIFY(h.fx.ok());
+        auto page = h.open();
+        page->show();
+        QVERIFY(h.waitLoaded(*page));
+        const QString folder = h.documentsDir + u("/Folvarin/Anexos/contabilista@example.pt/Alfa_Lda_c1/2026/ENI_vs_LDA");
+        const QString stem = folder + u("/ENI_vs_LDA_Alfa Lda_2026_20260314_0905");
+
+        ScopedClock first(Timestamp::fromParts(2026, 3, 14, 9, 5, 10));
+        QCOMPARE(runAction(*page, QStringLiteral("actionPdf")), u("PDF guardado: ") + stem + u(".pdf"));
+        QFile file(stem + u(".pdf"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray firstBytes = file.readAll();
+        file.close();
+
+        // Later in the same minute, with other figures: neither button writes over the first file.
+        field(*page, M::_faturacao)->selectAll();
+        QTest::keyClicks(field(*page, M::_faturacao), QStringLiteral("500000"));
+        ScopedClock second(Timestamp::fromParts(2026, 3, 14, 9, 5, 40));
+        QCOMPARE(runAction(*page, QStringLiteral("actionPdf")), u("PDF guardado: ") + stem + u(" (2).pdf"));
+        QVERIFY(QFileInfo::exists(grabToPng(page.get(), QStringLiteral("eni_lda_second_pdf_in_the_minute"))));
+        QCOMPARE(runAction(*page, QStringLiteral("actionAttach")), u("PDF guardado em Anexos do cliente/ano."));
+        QCOMPARE(h.files.targets(QStringLiteral("open")), (QStringList{stem + u(".pdf"), stem + u(" (2).pdf")}));
+
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{u("ENI_vs_LDA_Alfa Lda_2026_20260314_0905 (2).pdf"),
+                              u("ENI_vs_LDA_Alfa Lda_2026_20260314_0905 (3).pdf"),
+                              u("ENI_vs_LDA_Alfa Lda_2026_20260314_0905.pdf")}));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), firstBytes);
+        // The attachment's row carries the bytes of its own file.
+        QFile attached(stem + u(" (3).pdf"));
+        QVERIFY(attached.open(QIODevice::ReadOnly));
+        const QByteArray attachedBytes = attached.readAll();
+        QVERIFY(attachedBytes != firstBytes);
+        auto rows = h.fx.select(TableQuery(QStringLiteral("cliente_anexos")));
+        QVERIFY(rows.ok() && rows.value.size() == 1);
+        QCOMPARE(QByteArray::fromBase64(QByteArray::fromStdString(rows.value.front()["bytes_base64"].get<std::string>())),
+                 attachedBytes);
+    }
+
     // The maker's own account gets the product's branding; any other account an author line.
     void brandingByAccount()
     {

@@ -256,35 +256,13 @@ private Q_SLOTS:
         QCOMPARE(row["created_at"].get<std::string>(), std::string("2026-03-14T09:05:07.000"));
     }
 
+    // Every letter the fonts' encoding holds stays; only what it lacks is replaced.
     void pdfSanitize()
     {
-        QCOMPARE(_pdfSanitize(u("Análise Cenário àâãä ÁÀÂÃÄ éèêë ÉÈÊË íìîï ÍÌÎÏ óòôõö ÓÒÔÕÖ úùûü ÚÙÛÜ")),
-                 u("Analise Cenario aaaa AAAAA eeee EEEE iiii IIII ooooo OOOOO uuuu UUUU"));
-        QCOMPARE(_pdfSanitize(u("ç Ç € — → • “x” ñ")), u("ç Ç € — → • “x” ñ"));
-    }
-
-    void winAnsi_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("ascii") << u("Ano 5 | LDA") << QByteArray("Ano 5 | LDA");
-        QTest::newRow("latin-1") << u("Relatório ç") << QByteArray("Relat\xf3rio \xe7");
-        QTest::newRow("euro and dashes") << u("€ — – •") << QByteArray("\x80 \x97 \x96 \x95");
-        QTest::newRow("curly quotes") << u("“x” ‘y’") << QByteArray("\x93x\x94 \x91y\x92");
-        QTest::newRow("arrow") << u("20% → Faturação") << QByteArray("20% -> Fatura\xe7\xe3o");
-        QTest::newRow("non-breaking hyphen") << u("sócio\u2011gerente") << QByteArray("s\xf3" "cio-gerente");
-        QTest::newRow("comparisons") << u("≤ ≥ ≠") << QByteArray("<= >= !=");
-        QTest::newRow("mark outside latin-1") << u("Dvořák ő") << QByteArray("Dvor\xe1k o");
-        QTest::newRow("ligature") << u("ﬁm") << QByteArray("fim");
-        QTest::newRow("no close text") << u("中") << QByteArray("?");
-        QTest::newRow("tab and controls") << u("a\tb\x01" "c") << QByteArray("a bc");
-        QTest::newRow("narrow space") << u("1\u202f000") << QByteArray("1 000");
-    }
-    void winAnsi()
-    {
-        QFETCH(QString, text);
-        QFETCH(QByteArray, bytes);
-        QCOMPARE(toWinAnsi(text), bytes);
+        const QString held = u("Conceição Faturação Relatório Técnico Análise Cenário àâãä ÁÀÂÃÄ éèêë ÉÈÊË íìîï "
+                               "ÍÌÎÏ óòôõö ÓÒÔÕÖ úùûü ÚÙÛÜ ç Ç ñ € — • “x”");
+        QCOMPARE(_pdfSanitize(held), held);
+        QCOMPARE(_pdfSanitize(u("20% → Faturação ≥ 3 Dvořák 中")), u("20% -> Faturação >= 3 Dvorák ?"));
     }
 
     void pdfForAnotherAccount()
@@ -299,6 +277,8 @@ private Q_SLOTS:
         const int pages = pageCount(out.info);
         QVERIFY2(pages >= 1, qPrintable(out.info));
         QVERIFY(out.info.contains(u("Title:           Relatório ENI vs LDA")));
+        // The author as the report's author line names it.
+        QVERIFY2(out.info.contains(u("Author:          ana@example.pt\n")), qPrintable(out.info));
         QVERIFY(out.info.contains(u("Page size:       595.28 x 841.89 pts (A4)")));
         const QString &t = out.text;
         QVERIFY2(t.contains(u("Relatório ENI vs LDA")), qPrintable(t));
@@ -308,19 +288,21 @@ private Q_SLOTS:
         QVERIFY(t.contains(u("Email: rui@alfa.pt")));
         QVERIFY(t.contains(u("Autor: ana@example.pt")));
         QVERIFY(t.contains(u("Gerado em: 2026-03-14 09:05")));
-        // The body without its accented vowels; the cedilla, the euro sign and the dashes stay.
-        QVERIFY(t.contains(u("Analise de Transiçao de Empresario em Nome Individual")));
-        QVERIFY(t.contains(u("3. Cenario ENI")));
-        QVERIFY(!t.contains(u("Cenário")));
-        QVERIFY(t.contains(u("Faturaçao anual: 400 000,00 €")));
+        // The body with every accented letter, the cedilla, the euro sign and the dashes.
+        QVERIFY(t.contains(u("Análise de Transição de Empresário em Nome Individual")));
+        QVERIFY(t.contains(u("3. Cenário ENI")));
+        QVERIFY(t.contains(u("Faturação anual: 400 000,00 €")));
+        QVERIFY(t.contains(u("Contribuições SS (empresa): 23 275,00 €")));
+        QVERIFY(t.contains(u("Custo anual remuneração sócio-gerente: 53 700,00 €")));
         QVERIFY(t.contains(u("Ano 5 — ENI: 662 378,10 € | LDA: 699 248,75 €")));
-        QVERIFY(t.contains(u("20% -> Faturaçao: 480 000,00 € | Lucro estimado: 310 725,00 €")));
+        QVERIFY(t.contains(u("20% -> Faturação: 480 000,00 € | Lucro estimado: 310 725,00 €")));
         QVERIFY(t.contains(u("“Custos no")));
         QVERIFY(t.contains(u("crescimento”.")));
+        for (const char *stripped : {"Analise", "Cenario", "Transiçao", "Faturaçao", "Relatorio", "Tecnico"})
+            QVERIFY2(!t.contains(u(stripped)), stripped);
         for (int n = 1; n <= pages; ++n)
             QVERIFY2(t.contains(u("Página %1/%2").arg(n).arg(pages)), qPrintable(t));
-        QCOMPARE(t.count(u("Relatório Técnico")), pages); // the footers; the body's own line is sanitized
-        QVERIFY(t.contains(u("Relatorio Tecnico")));
+        QCOMPARE(t.count(u("Relatório Técnico")), pages + 1); // the footers and the body's first line
         QVERIFY2(out.fonts.contains(QRegularExpression(u("Helvetica\\s+Type 1\\s+WinAnsi\\s+no"))), qPrintable(out.fonts));
         QVERIFY(out.fonts.contains(QRegularExpression(u("Helvetica-Bold\\s+Type 1\\s+WinAnsi\\s+no"))));
     }
@@ -343,7 +325,8 @@ private Q_SLOTS:
         QVERIFY(t.contains(u("FOLVARIN - Relatório ENI vs LDA")));
         QVERIFY(t.contains(u("Consultor: Equipa Folvarin")));
         QVERIFY(t.contains(u("FOLVARIN — Financial Management")));
-        QVERIFY(t.contains(u("Linha extra 39 do relatorio.")));
+        QVERIFY(t.contains(u("Linha extra 39 do relatório.")));
+        QVERIFY2(out.info.contains(u("Author:          Equipa Folvarin\n")), qPrintable(out.info));
         QCOMPARE(t.count(u("palavra")), 60);
         for (int n = 1; n <= pages; ++n)
             QVERIFY(t.contains(u("Página %1/%2").arg(n).arg(pages)));
@@ -368,7 +351,7 @@ private Q_SLOTS:
         QCOMPARE(pageCount(out.info), 1);
         QVERIFY(!out.text.contains(u("Cliente:")));
         QVERIFY(!out.text.contains(u("Email:")));
-        QVERIFY(out.text.contains(u("Empresa: Cafe So, Lda")));
+        QVERIFY(out.text.contains(u("Empresa: Café Só, Lda")));
         QVERIFY(out.text.contains(u("Página 1/1")));
     }
 };

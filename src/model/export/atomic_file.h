@@ -16,4 +16,13 @@ namespace folvarin {
 FileResult writeFileAtomically(const QString &path, const QByteArray &bytes,
                                std::optional<QFileDevice::Permissions> permissions = std::nullopt);
 
+// Writes a new file into `folder`, whole or not at all, and never in place of another: when
+// `fileName` is taken the file is named "<name> (2)<.ext>", then (3) and so on. The name is claimed
+// only once the bytes are on disk, in one step that fails when the name exists, so two writers at
+// once never take the same name. The result holds the path written.
+FileResult writeNewFileAtomically(const QString &folder, const QString &fileName, const QByteArray &bytes);
+
+// "<name> (n)<.ext>", the n-th name writeNewFileAtomically tries (the name itself for n = 1).
+QString numberedFileName(const QString &fileName, int n);
+
 } // namespace folvarin

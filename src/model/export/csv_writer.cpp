@@ -66,9 +66,11 @@ QString _csvEscape(const QVariant &value)
     // which spreadsheets take as "this is text"; numbers and number-only texts stay as they are.
     if (value.typeId() == QMetaType::QString && startsLikeFormula(text) && !readsAsNumber(text))
         text.prepend(QLatin1Char('\''));
-    // A carriage return is quoted too: unquoted, a reader would break the record there.
-    const bool quote = text.contains(QLatin1Char(';')) || text.contains(QLatin1Char(','))
-        || text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('"'));
+    // Quoted whenever it holds a separator a spreadsheet's import may split on by default (the
+    // semicolon we write, the comma, the tab), a line break or a quote: split there, the rest of the
+    // cell would begin a cell of its own, past the formula guard. A blank is no default separator.
+    static const QRegularExpression needsQuotes(QStringLiteral("[;,\t\n\r\"]"));
+    const bool quote = text.contains(needsQuotes);
     text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return quote ? QLatin1Char('"') + text + QLatin1Char('"') : text;
 }

@@ -12,7 +12,7 @@
 
 namespace folvarin {
 
-// One cell: its text form, quoted when it holds ';', ',', a line break or '"' (quotes doubled).
+// One cell: its text form, quoted when it holds ';', ',', a tab, a line break or '"' (quotes doubled).
 // A null QVariant is an empty cell; doubles are written in plain decimal (1234.5, 1000000). A text
 // starting with '=', '+', '-' or '@' (also after tabs or carriage returns) gets a leading
 // apostrophe so spreadsheets do not run it as a formula, unless it only writes a number ("-12,50 €").

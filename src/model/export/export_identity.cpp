@@ -4,9 +4,14 @@
 
 namespace folvarin {
 
+QString ExportIdentity::author() const
+{
+    return email.isEmpty() ? QStringLiteral("(não autenticado)") : email;
+}
+
 QString ExportIdentity::authorLine() const
 {
-    return email.isEmpty() ? QStringLiteral("Autor: (não autenticado)") : QStringLiteral("Autor: ") + email;
+    return QStringLiteral("Autor: ") + author();
 }
 
 QString ExportIdentity::authorTag() const

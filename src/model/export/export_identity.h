@@ -11,7 +11,9 @@ struct ExportIdentity {
     QString email{};               // trimmed, case kept; empty when nobody is signed in
     bool isMakerAccount = false; // reports of the maker's own account carry the product branding
 
-    // "Autor: <e-mail>", or "Autor: (não autenticado)".
+    // The e-mail, or "(não autenticado)".
+    QString author() const;
+    // "Autor: " and the author.
     QString authorLine() const;
     // The e-mail as a file-name tag: joe_at_example_com; "autor_desconhecido" when empty.
     QString authorTag() const;
