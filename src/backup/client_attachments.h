@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/files/native_path.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -7,7 +9,8 @@
 
 namespace folvarin {
 
-// One file of a client-year's attachment folder.
+// One file of a client-year's attachment folder. The texts are for the user to read (a name that is
+// not UTF-8 as its bytes' best reading); the file is reached by its bytes.
 struct _AttachmentFile {
     QString file;      // full path
     QString name;      // last segment
@@ -15,6 +18,7 @@ struct _AttachmentFile {
     qint64 size = 0;
     QString relPath;   // relative to the client-year folder, "/" separators
     QByteArray nativeFile{}; // full path, the file system's own bytes (a name need not be UTF-8)
+    QByteArray nativeFolder{}; // the folder it was listed in, which a deletion stays inside
 };
 
 enum class _AttachmentAction { open, print, showInFolder, delete_ };
@@ -46,7 +50,7 @@ public:
     enum class DeleteOutcome { deleted, missing, outside, failed };
     // Removes `file` only when it is a regular file that lies inside `folder` once links and ".."
     // are resolved: a file swapped for a link after the listing is never followed out.
-    static DeleteOutcome remove(const QString &folder, const QString &file);
+    static DeleteOutcome remove(const NativePath &folder, const NativePath &file);
 };
 
 } // namespace folvarin

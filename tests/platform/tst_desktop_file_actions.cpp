@@ -7,6 +7,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace tst_desktop_file_actions {
 
 using namespace folvarin;
@@ -131,6 +135,56 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(f.readAll()), QStringLiteral("1\n") + nasty + QLatin1Char('\n'));
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("pwned"))));
+    }
+
+    // A name that is not UTF-8 in a folder that is not either: the desktop gets a file URL whose
+    // encoded bytes are the file's own, and the printer a path it can open, to the same bytes.
+    void aNameThatIsNotUtf8ReachesTheDesktopByItsBytes()
+    {
+        QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.path()) + "/arquivo_\xe9";
+        const QByteArray file = folder + "/fatura\xff\xfe n\xba" "1.pdf";
+        QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+        {
+            QFile f;
+            const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            QVERIFY(fd >= 0 && f.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+            QCOMPARE(f.write("%PDF-1.4 fatura"), qint64(15));
+        }
+        const NativePath path = NativePath::fromBytes(file);
+        QVERIFY(!path.text());
+        DesktopFileActions actions;
+        actions.fileManagerService.clear();
+        QObject context;
+        bool opened = false;
+        actions.openFile(path, &context, [&](bool ok) { opened = ok; });
+        QTRY_VERIFY(opened);
+        bool revealed = false;
+        actions.revealFile(path, &context, [&](bool ok) { revealed = ok; });
+        QTRY_VERIFY(revealed);
+        QCOMPARE(m_recorder.urls.size(), 2);
+        QCOMPARE(m_recorder.urls[0].toEncoded(), "file://" + file.toPercentEncoding("/"));
+        QCOMPARE(m_recorder.urls[1].toEncoded(), "file://" + folder.toPercentEncoding("/"));
+
+        const QString script = dir.filePath(QStringLiteral("fake-lp"));
+        const QString out = dir.filePath(QStringLiteral("printed"));
+        {
+            QFile f(script);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$#\" > '%1.args'\ncat \"$1\" > '%1'\n").arg(out).toUtf8());
+        }
+        QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        actions.printProgram = script;
+        std::optional<bool> printed;
+        actions.printFileOnly(path, &context, [&](bool ok) { printed = ok; });
+        QTRY_VERIFY(printed.has_value());
+        QVERIFY(*printed);
+        QFile args(out + QStringLiteral(".args"));
+        QVERIFY(args.open(QIODevice::ReadOnly));
+        QCOMPARE(args.readAll(), QByteArray("1\n"));
+        QFile copy(out);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), QByteArray("%PDF-1.4 fatura"));
     }
 
     void noAnswerAfterContextIsGone()

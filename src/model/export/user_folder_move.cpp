@@ -75,7 +75,7 @@ QByteArray parentOf(const QByteArray &path)
 
 QString shown(const QByteArray &path)
 {
-    return QFile::decodeName(path);
+    return detail::readableName(path);
 }
 
 bool isInside(const QString &inner, const QString &outer)
