@@ -87,7 +87,7 @@ QString ClientAttachments::fmtDate(const QDateTime &modified)
 namespace {
 
 // The files below `root` into `out`; false (with `error`) when a folder below cannot be read.
-bool listInto(const QByteArray &rootPath, std::vector<_AttachmentFile> &out, QString *error)
+bool listInto(const QByteArray &rootPath, const QString &elsewhere, std::vector<_AttachmentFile> &out, QString *error)
 {
     // Walk by hand so that a sub-folder that cannot be read fails the listing instead of hiding files;
     // by the file system's own bytes, so that a name that is not UTF-8 is listed too.
@@ -122,7 +122,7 @@ bool listInto(const QByteArray &rootPath, std::vector<_AttachmentFile> &out, QSt
             const QDateTime modified =
                 QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000).toLocalTime();
             out.push_back({detail::readableName(path), name, modified, qint64(st.st_size),
-                           detail::readableName(path.mid(rootPath.size() + 1)), path, rootPath});
+                           detail::readableName(path.mid(rootPath.size() + 1)), path, rootPath, elsewhere});
         }
     }
     return true;
@@ -132,21 +132,45 @@ bool listInto(const QByteArray &rootPath, std::vector<_AttachmentFile> &out, QSt
 
 ClientAttachments::Listing ClientAttachments::list(const QString &folder)
 {
+    return list(folder, {});
+}
+
+ClientAttachments::Listing ClientAttachments::list(const QString &folder, const QStringList &elsewhere)
+{
     Listing out;
     const QFileInfo root(folder);
-    if (!root.exists()) {
-        out.ok = true;
-        return out;
-    }
-    if (!root.isDir() || !root.isReadable()) {
+    if (root.exists() && (!root.isDir() || !root.isReadable())) {
         out.error = QStringLiteral("%1: not a readable folder").arg(folder);
         return out;
     }
-    if (!listInto(QFile::encodeName(root.absoluteFilePath()), out.files, &out.error))
+    if (root.exists() && !listInto(QFile::encodeName(root.absoluteFilePath()), QString(), out.files, &out.error))
         return out;
+    for (const QString &other : elsewhere) {
+        std::vector<_AttachmentFile> files;
+        QString ignored;
+        if (detail::isExistingDir(other) && listInto(QFile::encodeName(other), other, files, &ignored))
+            out.files.insert(out.files.end(), files.begin(), files.end());
+    }
     std::stable_sort(out.files.begin(), out.files.end(),
                      [](const _AttachmentFile &a, const _AttachmentFile &b) { return a.modified > b.modified; });
     out.ok = true;
+    return out;
+}
+
+QStringList ClientAttachments::sameFolderUnder(const QString &root, const QString &dir, const QStringList &otherRoots)
+{
+    QStringList out;
+    if (!dir.startsWith(root + QLatin1Char('/')))
+        return out;
+    const QString rel = dir.mid(root.size() + 1);
+    const QString own = QFileInfo(dir).canonicalFilePath();
+    for (const QString &other : otherRoots) {
+        const QString there = QDir::cleanPath(other + QLatin1Char('/') + rel);
+        if (!UserFolderMove::isPlainFolder(there) || there == dir || (!own.isEmpty() && QFileInfo(there).canonicalFilePath() == own))
+            continue;
+        out << there;
+    }
+    out.removeDuplicates();
     return out;
 }
 

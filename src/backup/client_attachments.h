@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -19,6 +20,7 @@ struct _AttachmentFile {
     QString relPath;   // relative to the client-year folder, "/" separators
     QByteArray nativeFile{}; // full path, the file system's own bytes (a name need not be UTF-8)
     QByteArray nativeFolder{}; // the folder it was listed in, which a deletion stays inside
+    QString elsewhere{}; // that folder, when it is not the client-year's own (a move given up left it there)
 };
 
 enum class _AttachmentAction { open, print, showInFolder, delete_ };
@@ -46,6 +48,13 @@ public:
     // Every regular file below `folder` (links are neither followed nor listed, "~$" files are
     // skipped), newest first. A missing folder lists nothing; an unreadable sub-folder fails.
     static Listing list(const QString &folder);
+    // The same for `folder` and, with them, the files of `elsewhere`: the same client-year's folders
+    // that moves given up left in other places. One of those that is missing or cannot be read (a disk
+    // away) adds nothing.
+    static Listing list(const QString &folder, const QStringList &elsewhere);
+    // The client-year folder `dir` under the attachments root `root`, in each of `otherRoots`, when
+    // it has no link on its way and is not `dir` itself.
+    static QStringList sameFolderUnder(const QString &root, const QString &dir, const QStringList &otherRoots);
 
     enum class DeleteOutcome { deleted, missing, outside, failed };
     // Removes `file` only when it is a regular file that lies inside `folder` once links and ".."

@@ -1,5 +1,6 @@
 #include "backup/client_attachments_page.h"
 
+#include "backup/base_folder_move.h"
 #include "model/export/attachment_paths.h"
 #include "platform/files/file_actions.h"
 #include "platform/ui/app_bar.h"
@@ -201,7 +202,12 @@ void ClientAttachmentsPage::_refresh()
             redraw();
             return;
         }
-        ClientAttachments::Listing listing = ClientAttachments::list(folder.path);
+        // Files a move given up left in another place are listed from there.
+        const UserFileContext ctx = currentUserFileContext(m_services);
+        const QStringList elsewhere = ClientAttachments::sameFolderUnder(
+            AttachmentPaths::resolveUserAnexosRoot(ctx).path, folder.path,
+            BaseFolderMove::leftAttachmentRoots(AttachmentPaths::userTag(ctx)));
+        ClientAttachments::Listing listing = ClientAttachments::list(folder.path, elsewhere);
         if (!listing.ok) {
             m_error = listing.error;
             m_loading = false;
@@ -328,6 +334,8 @@ QWidget *ClientAttachmentsPage::fileRow(const _AttachmentFile &f, QWidget *paren
     QString sub = ClientAttachments::fmtDate(f.modified) + QStringLiteral(" • ") + ClientAttachments::_fmtSize(f.size);
     if (f.relPath != f.name)
         sub += QStringLiteral(" • ") + f.relPath;
+    if (!f.elsewhere.isEmpty())
+        sub += QStringLiteral(" • ") + t("noutra pasta: ", "in another folder: ") + QDir::toNativeSeparators(f.elsewhere);
     auto *subtitle = new ElidedLabel(sub, row);
     subtitle->setObjectName(QStringLiteral("attachmentSubtitle"));
     subtitle->setTextFormat(Qt::PlainText);
