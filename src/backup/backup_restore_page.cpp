@@ -75,6 +75,17 @@ QLabel *hintLabel(QWidget *parent, const QString &name)
     return l;
 }
 
+// A wrapped plain text that can be selected, as a folder's path wants to be.
+QLabel *selectableText(QWidget *parent, const QString &name)
+{
+    auto *l = new QLabel(parent);
+    l->setObjectName(name);
+    l->setWordWrap(true);
+    l->setTextFormat(Qt::PlainText);
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return l;
+}
+
 QPushButton *actionButton(QWidget *parent, const QString &name, QStyle::StandardPixmap icon)
 {
     auto *b = new QPushButton(parent);
@@ -271,11 +282,7 @@ void BackupRestorePage::build()
         auto *icon = new QLabel(m_settingsCard);
         icon->setPixmap(style()->standardIcon(QStyle::SP_DirIcon).pixmap(20, 20));
         folderRow->addWidget(icon, 0, Qt::AlignTop);
-        m_folderLabel = new QLabel(m_settingsCard);
-        m_folderLabel->setObjectName(QStringLiteral("backupFolderLabel"));
-        m_folderLabel->setWordWrap(true);
-        m_folderLabel->setTextFormat(Qt::PlainText);
-        m_folderLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_folderLabel = selectableText(m_settingsCard, QStringLiteral("backupFolderLabel"));
         folderRow->addWidget(m_folderLabel, 1);
         b->addLayout(folderRow);
         auto *folderButtons = new QHBoxLayout;
@@ -293,11 +300,7 @@ void BackupRestorePage::build()
         waitingBox->setObjectName(QStringLiteral("backupMoveWaiting"));
         waitingBox->setFrameShape(QFrame::StyledPanel);
         auto *waitingLayout = new QVBoxLayout(waitingBox);
-        m_moveWaitingText = new QLabel(waitingBox);
-        m_moveWaitingText->setObjectName(QStringLiteral("backupMoveWaitingText"));
-        m_moveWaitingText->setWordWrap(true);
-        m_moveWaitingText->setTextFormat(Qt::PlainText);
-        m_moveWaitingText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_moveWaitingText = selectableText(waitingBox, QStringLiteral("backupMoveWaitingText"));
         waitingLayout->addWidget(m_moveWaitingText);
         auto *waitingButtons = new QHBoxLayout;
         auto *warning = new QLabel(waitingBox);

@@ -275,6 +275,35 @@ bool newPlaceIsThere(const Record &r)
     return (quint64(st->st_dev) == r.newDevice && quint64(st->st_ino) == r.newInode) || !QDir(r.newPlace).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
+// The folder a move waits for: the base the user chose, or the one its files go to.
+QString waitedFolder(const Record &r)
+{
+    const QString chosen = r.newSetting.trimmed();
+    return chosen.isEmpty() ? r.journalFolder : chosen;
+}
+
+// The move on record: its journal's path and the record's text, both empty when there is none.
+struct StoredMove
+{
+    QString journalPath;
+    QString text;
+
+    explicit StoredMove(QSettings &prefs)
+        : journalPath(prefs.value(BaseFolderMove::kPendingKey).toString()),
+          text(prefs.value(BaseFolderMove::kRecordKey).toString())
+    {
+    }
+    bool none() const { return journalPath.isEmpty() && text.isEmpty(); }
+    // A result about this move, placed at its journal's folder until the record says better.
+    BaseFolderMove::Result result() const
+    {
+        BaseFolderMove::Result r;
+        r.journalPath = journalPath;
+        r.place = journalPath.isEmpty() ? QString() : QFileInfo(journalPath).absolutePath();
+        return r;
+    }
+};
+
 QString existingPart(const QString &path)
 {
     QString head = QDir::cleanPath(path);
@@ -390,15 +419,12 @@ BaseFolderMove::Result finish(FolderMoveJournal &journal, const QString &journal
 
 BaseFolderMove::Result resumeOwned(const UserFolderMove::Options &options)
 {
-    BaseFolderMove::Result r;
-    const std::unique_ptr<QSettings> stored = Preferences::open();
-    const QString journalPath = stored->value(BaseFolderMove::kPendingKey).toString();
-    const QString text = stored->value(BaseFolderMove::kRecordKey).toString();
-    if (journalPath.isEmpty() && text.isEmpty())
-        return r;
+    const StoredMove stored(*Preferences::open());
+    if (stored.none())
+        return {};
+    const QString &journalPath = stored.journalPath;
+    BaseFolderMove::Result r = stored.result();
     r.resumed = true;
-    r.journalPath = journalPath;
-    r.place = journalPath.isEmpty() ? QString() : QFileInfo(journalPath).absolutePath();
     // Nothing to go by: nothing is touched, the setting stays, and the record goes so that the folder
     // can be chosen again; the user is told where the files that had moved are.
     auto lost = [&r](const QString &why) {
@@ -409,7 +435,7 @@ BaseFolderMove::Result resumeOwned(const UserFolderMove::Options &options)
         r.detail = why;
         return r;
     };
-    const std::optional<Record> record = recordFrom(text);
+    const std::optional<Record> record = recordFrom(stored.text);
     if (!record)
         return lost(QStringLiteral("the program has no record of this move"));
     r.newSetting = record->newSetting;
@@ -418,7 +444,7 @@ BaseFolderMove::Result resumeOwned(const UserFolderMove::Options &options)
         return lost(why);
     if (!newPlaceIsThere(*record)) {
         r.status = BaseFolderMove::Status::waitingForFolder;
-        r.detail = record->newSetting.trimmed().isEmpty() ? record->journalFolder : record->newSetting.trimmed();
+        r.detail = waitedFolder(*record);
         return r;
     }
 
@@ -564,19 +590,16 @@ BaseFolderMove::Result moveOwned(const UserFileContext &context, const QString &
 
 BaseFolderMove::Result giveUpOwned()
 {
-    BaseFolderMove::Result r;
     const std::unique_ptr<QSettings> prefs = Preferences::open();
-    const QString journalPath = prefs->value(BaseFolderMove::kPendingKey).toString();
-    const QString text = prefs->value(BaseFolderMove::kRecordKey).toString();
-    if (journalPath.isEmpty() && text.isEmpty())
-        return r;
-    r.journalPath = journalPath;
-    r.place = journalPath.isEmpty() ? QString() : QFileInfo(journalPath).absolutePath();
+    const StoredMove stored(*prefs);
+    if (stored.none())
+        return {};
+    BaseFolderMove::Result r = stored.result();
     // The files already moved stay where they are; only a folder the program can vouch for (the
     // record's own) is remembered to be listed.
     std::vector<LeftPlace> left = leftPlaces(*prefs);
-    const std::optional<Record> record = recordFrom(text);
-    if (record && untrusted(*record, journalPath).isEmpty()) {
+    const std::optional<Record> record = recordFrom(stored.text);
+    if (record && untrusted(*record, stored.journalPath).isEmpty()) {
         r.newSetting = record->newSetting;
         r.place = record->journalFolder;
         for (const Tree &t : record->trees) {
@@ -602,8 +625,9 @@ BaseFolderMove::Result retargetOwned(const QString &folder, const UserFolderMove
     BaseFolderMove::Result r;
     r.newSetting = folder;
     const std::unique_ptr<QSettings> prefs = Preferences::open();
-    const QString journalPath = prefs->value(BaseFolderMove::kPendingKey).toString();
-    const std::optional<Record> record = recordFrom(prefs->value(BaseFolderMove::kRecordKey).toString());
+    const StoredMove stored(*prefs);
+    const QString &journalPath = stored.journalPath;
+    const std::optional<Record> record = recordFrom(stored.text);
     // Nothing on record, or nothing the program can act on: the resume says so.
     if (!record || !untrusted(*record, journalPath).isEmpty())
         return resumeOwned(options);
@@ -810,8 +834,7 @@ std::optional<BaseFolderMove::Waiting> BaseFolderMove::waiting()
     const std::optional<Record> record = recordFrom(Preferences::open()->value(kRecordKey).toString());
     if (!record)
         return std::nullopt;
-    const QString folder = record->newSetting.trimmed();
-    return Waiting{folder.isEmpty() ? record->journalFolder : folder, record->journalFolder};
+    return Waiting{waitedFolder(*record), record->journalFolder};
 }
 
 QString BaseFolderMove::waitingRefusal(bool pt)
@@ -821,7 +844,7 @@ QString BaseFolderMove::waitingRefusal(bool pt)
         return {};
     Result r;
     r.status = Status::earlierWaiting;
-    r.detail = record->newSetting.trimmed().isEmpty() ? record->journalFolder : record->newSetting.trimmed();
+    r.detail = waitedFolder(*record);
     return describe(r, pt);
 }
 

@@ -15,6 +15,9 @@
 #include <QtTest>
 
 #include <atomic>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace tst_base_folder_change {
 
@@ -61,16 +64,26 @@ class TestBaseFolderChange : public QObject
             .path;
     }
 
-    // What the attachments page of the client-year lists, opened afresh.
-    QStringList listed()
+    // The files the attachments page of the client-year lists, opened afresh; none if it never
+    // finished loading.
+    std::optional<std::vector<_AttachmentFile>> pageFiles()
     {
         ClientAttachmentsPage page(m_fx->services(), QStringLiteral("c1"), QStringLiteral("Padaria Alfa Lda"), 2026,
                                    QStringLiteral("pt"));
         page.show();
         if (!QTest::qWaitFor([&] { return !page.loading(); }))
+            return std::nullopt;
+        return page.files();
+    }
+
+    // The names the page lists.
+    QStringList listed()
+    {
+        const std::optional<std::vector<_AttachmentFile>> files = pageFiles();
+        if (!files)
             return {QStringLiteral("<still loading>")};
         QStringList names;
-        for (const auto &f : page.files())
+        for (const auto &f : *files)
             names << f.relPath;
         return names;
     }
@@ -346,14 +359,10 @@ private Q_SLOTS:
     // folder can change again.
     void aMoveWaitingForItsDiskIsGivenUpOnThePage()
     {
-        const QMap<QString, QByteArray> files = someFiles(4);
-        const QStringList before = listed();
-        const QString setting = storedFolder();
-        QTemporaryDir place;
-        RemovableDisk disk(place.filePath(QStringLiteral("disco")));
-        QVERIFY(disk.ok());
+        const std::unique_ptr<WaitingMove> w = moveWaitingOnDisk();
+        QVERIFY(w);
+        auto &[files, before, setting, place, disk] = *w;
         const QString onDisk = disk.mountPoint() + anexosDir().mid(m_fx->base.size());
-        QVERIFY(stoppedOnDisk(disk));
 
         m_fx->open();
         QWidget *waiting = m_fx->page->findChild<QWidget *>(QStringLiteral("backupMoveWaiting"));
@@ -438,12 +447,9 @@ private Q_SLOTS:
     // finished first, then the new folder is asked for and every file goes there.
     void aChoiceWhileAMoveWaitsFinishesItFirstWhenItsDiskIsBack()
     {
-        const QMap<QString, QByteArray> files = someFiles(4);
-        const QStringList before = listed();
-        QTemporaryDir place;
-        RemovableDisk disk(place.filePath(QStringLiteral("disco")));
-        QVERIFY(disk.ok());
-        QVERIFY(stoppedOnDisk(disk));
+        const std::unique_ptr<WaitingMove> w = moveWaitingOnDisk();
+        QVERIFY(w);
+        auto &[files, before, setting, place, disk] = *w;
         m_fx->open();
         QVERIFY(disk.putBack());
 
@@ -469,13 +475,9 @@ private Q_SLOTS:
     // none of the move's folders is refused with the reason, the disk's new place finishes the move.
     void aMoveWaitingForItsDiskIsPointedAtItsNewPlace()
     {
-        const QMap<QString, QByteArray> files = someFiles(4);
-        const QStringList before = listed();
-        const QString setting = storedFolder();
-        QTemporaryDir place;
-        RemovableDisk disk(place.filePath(QStringLiteral("disco")));
-        QVERIFY(disk.ok());
-        QVERIFY(stoppedOnDisk(disk));
+        const std::unique_ptr<WaitingMove> w = moveWaitingOnDisk();
+        QVERIFY(w);
+        auto &[files, before, setting, place, disk] = *w;
         const QString newMount = place.filePath(QStringLiteral("disco-1"));
         QVERIFY(disk.putBackAt(newMount));
         m_fx->open(AppLang::en);
@@ -506,13 +508,31 @@ private Q_SLOTS:
     }
 
 private:
-    // The files' move to `disk` stopped after its first file, then the disk taken away and the
-    // start's resume left waiting for it.
-    bool stoppedOnDisk(RemovableDisk &disk)
+    struct WaitingMove
     {
-        const BaseFolderMove::Result stopped = moveStoppedAfterFirstFile(currentUserFileContext(m_fx->services()), disk.mountPoint());
-        return stopped.status == BaseFolderMove::Status::stopped && disk.takeAway()
-            && BaseFolderMove::resumePending().status == BaseFolderMove::Status::waitingForFolder;
+        QMap<QString, QByteArray> files;
+        QStringList before;
+        QString setting;
+        QTemporaryDir place;
+        RemovableDisk disk{place.filePath(QStringLiteral("disco"))};
+    };
+
+    // Four files whose move to a disk stopped after its first file, then the disk taken away and
+    // the start's resume left waiting for it; null if any of that failed.
+    std::unique_ptr<WaitingMove> moveWaitingOnDisk()
+    {
+        auto w = std::make_unique<WaitingMove>();
+        w->files = someFiles(4);
+        w->before = listed();
+        w->setting = storedFolder();
+        if (!w->disk.ok())
+            return nullptr;
+        const BaseFolderMove::Result stopped =
+            moveStoppedAfterFirstFile(currentUserFileContext(m_fx->services()), w->disk.mountPoint());
+        if (stopped.status != BaseFolderMove::Status::stopped || !w->disk.takeAway()
+            || BaseFolderMove::resumePending().status != BaseFolderMove::Status::waitingForFolder)
+            return nullptr;
+        return w;
     }
 
     static ConfirmDialog *giveUpQuestion()
@@ -534,13 +554,11 @@ private:
     // The folders the attachments page lists files from other than the client-year's own.
     QStringList listedElsewhere()
     {
-        ClientAttachmentsPage page(m_fx->services(), QStringLiteral("c1"), QStringLiteral("Padaria Alfa Lda"), 2026,
-                                   QStringLiteral("pt"));
-        page.show();
-        if (!QTest::qWaitFor([&] { return !page.loading(); }))
+        const std::optional<std::vector<_AttachmentFile>> files = pageFiles();
+        if (!files)
             return {QStringLiteral("<still loading>")};
         QStringList out;
-        for (const auto &f : page.files()) {
+        for (const auto &f : *files) {
             if (!f.elsewhere.isEmpty())
                 out << f.elsewhere;
         }

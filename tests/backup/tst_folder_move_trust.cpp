@@ -504,6 +504,10 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         const QMap<QByteArray, QByteArray> oldBefore = treeOf(fx.oldBase);
+        // Still waiting, nothing touched: the record kept, the old base stored, its files as they were.
+        const auto untouched = [&] {
+            return BaseFolderMove::pending() && storedSetting() == fx.oldBase && treeOf(fx.oldBase) == oldBefore;
+        };
 
         // Away: an unmounted disk leaves its empty mount point.
         QVERIFY(disk.takeAway());
@@ -514,9 +518,7 @@ private Q_SLOTS:
                                 "acessível. Até lá, a pasta base continua a ser a anterior. Em Backups, nas "
                                 "definições, podes indicar onde está agora essa pasta ou desistir da mudança.")
                      .arg(fx.newBase));
-        QVERIFY(BaseFolderMove::pending());
-        QCOMPARE(storedSetting(), fx.oldBase);
-        QCOMPARE(treeOf(fx.oldBase), oldBefore);
+        QVERIFY(untouched());
         if (disk.realMount())
             QCOMPARE(treeOf(disk.mountPoint()), (QMap<QByteArray, QByteArray>()));
         // A second start with the disk still away changes nothing either.
@@ -531,9 +533,7 @@ private Q_SLOTS:
                                 "folder cannot be reached. Point it to where that folder is now, or give it up, before "
                                 "choosing another.")
                      .arg(fx.newBase));
-        QVERIFY(BaseFolderMove::pending());
-        QCOMPARE(storedSetting(), fx.oldBase);
-        QCOMPARE(treeOf(fx.oldBase), oldBefore);
+        QVERIFY(untouched());
         QCOMPARE(treeOf(other), (QMap<QByteArray, QByteArray>()));
 
         // Back.

@@ -49,12 +49,7 @@ private Q_SLOTS:
         // No file manager on the bus: the folder is shown.
         actions.fileManagerService.clear();
         QObject context;
-        bool opened = false;
-        actions.openFile(file, &context, [&](bool ok) { opened = ok; });
-        QTRY_VERIFY(opened);
-        bool revealed = false;
-        actions.revealFile(file, &context, [&](bool ok) { revealed = ok; });
-        QTRY_VERIFY(revealed);
+        QVERIFY(openedThenRevealed(actions, file, &context));
         QCOMPARE(m_recorder.urls.size(), 2);
         QCOMPARE(m_recorder.urls[0], QUrl::fromLocalFile(file));
         QCOMPARE(m_recorder.urls[1], QUrl::fromLocalFile(dir.path()));
@@ -115,14 +110,9 @@ private Q_SLOTS:
     void fileNameReachesPrinterAsOneArgument()
     {
         QTemporaryDir dir;
-        const QString script = dir.filePath(QStringLiteral("fake-lp"));
         const QString out = dir.filePath(QStringLiteral("args.txt"));
-        {
-            QFile f(script);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '%1'\n").arg(out).toUtf8());
-        }
-        QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QString script = fakePrinter(dir, QStringLiteral("printf '%s\\n' \"$#\" \"$1\" > '%1'\n").arg(out));
+        QVERIFY(!script.isEmpty());
         const QString nasty = dir.filePath(QStringLiteral("a b; touch pwned $(id).pdf"));
         DesktopFileActions actions;
         actions.printProgram = script;
@@ -156,24 +146,15 @@ private Q_SLOTS:
         DesktopFileActions actions;
         actions.fileManagerService.clear();
         QObject context;
-        bool opened = false;
-        actions.openFile(path, &context, [&](bool ok) { opened = ok; });
-        QTRY_VERIFY(opened);
-        bool revealed = false;
-        actions.revealFile(path, &context, [&](bool ok) { revealed = ok; });
-        QTRY_VERIFY(revealed);
+        QVERIFY(openedThenRevealed(actions, path, &context));
         QCOMPARE(m_recorder.urls.size(), 2);
         QCOMPARE(m_recorder.urls[0].toEncoded(), "file://" + file.toPercentEncoding("/"));
         QCOMPARE(m_recorder.urls[1].toEncoded(), "file://" + folder.toPercentEncoding("/"));
 
-        const QString script = dir.filePath(QStringLiteral("fake-lp"));
         const QString out = dir.filePath(QStringLiteral("printed"));
-        {
-            QFile f(script);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$#\" > '%1.args'\ncat \"$1\" > '%1'\n").arg(out).toUtf8());
-        }
-        QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QString script =
+            fakePrinter(dir, QStringLiteral("printf '%s\\n' \"$#\" > '%1.args'\ncat \"$1\" > '%1'\n").arg(out));
+        QVERIFY(!script.isEmpty());
         actions.printProgram = script;
         std::optional<bool> printed;
         actions.printFileOnly(path, &context, [&](bool ok) { printed = ok; });
@@ -208,6 +189,32 @@ private Q_SLOTS:
     }
 
 private:
+    // A print program in `dir` that runs `body` as a shell script; its path, empty if it could not be written.
+    static QString fakePrinter(const QTemporaryDir &dir, const QString &body)
+    {
+        const QString script = dir.filePath(QStringLiteral("fake-lp"));
+        QFile f(script);
+        const QByteArray text = QStringLiteral("#!/bin/sh\n").toUtf8() + body.toUtf8();
+        if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
+            return {};
+        f.close();
+        if (!QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+            return {};
+        return script;
+    }
+
+    // `file` opened, then its folder shown; true once both have answered yes.
+    static bool openedThenRevealed(DesktopFileActions &actions, const NativePath &file, QObject *context)
+    {
+        bool opened = false;
+        actions.openFile(file, context, [&](bool ok) { opened = ok; });
+        if (!QTest::qWaitFor([&] { return opened; }))
+            return false;
+        bool revealed = false;
+        actions.revealFile(file, context, [&](bool ok) { revealed = ok; });
+        return QTest::qWaitFor([&] { return revealed; });
+    }
+
     UrlRecorder m_recorder;
 };
 
