@@ -64,15 +64,18 @@ class TestBaseFolderChange : public QObject
             .path;
     }
 
-    // The files the attachments page of the client-year lists, opened afresh; none if it never
-    // finished loading.
-    std::optional<std::vector<_AttachmentFile>> pageFiles()
+    // The files the attachments page of the client-year lists, opened afresh (and grabbed as `shot`
+    // if named); none if it never finished loading.
+    std::optional<std::vector<_AttachmentFile>> pageFiles(const QString &shot = QString())
     {
         ClientAttachmentsPage page(m_fx->services(), QStringLiteral("c1"), QStringLiteral("Padaria Alfa Lda"), 2026,
                                    QStringLiteral("pt"));
+        page.resize(900, 600);
         page.show();
         if (!QTest::qWaitFor([&] { return !page.loading(); }))
             return std::nullopt;
+        if (!shot.isEmpty())
+            grabToPng(&page, shot);
         return page.files();
     }
 
@@ -431,7 +434,7 @@ private Q_SLOTS:
         QStringList all = before;
         all.sort();
         QCOMPARE(now, all);
-        QCOMPARE(listedElsewhere(), QStringList{onDisk});
+        QCOMPARE(listedElsewhere(QStringLiteral("attachments_listed_elsewhere")), QStringList{onDisk});
 
         // The base folder changes again, without a word of a move running.
         QVERIFY(choose(other.path()));
@@ -492,6 +495,10 @@ private Q_SLOTS:
                  qPrintable(m_fx->page->statusMessage()));
         QVERIFY(BaseFolderMove::pending());
         QCOMPARE(storedFolder(), setting);
+        // The whole reason shown, once the page has laid the longer text out.
+        QLabel *status = m_fx->page->findChild<QLabel *>(QStringLiteral("backupStatusText"));
+        QTRY_VERIFY(status->height() >= status->heightForWidth(status->width()));
+        grabToPng(m_fx->page, QStringLiteral("base_folder_move_wrong_place_en"));
 
         QVERIFY(retargetTo(newMount));
         QCOMPARE(storedFolder(), newMount);
@@ -551,10 +558,11 @@ private:
         return folvarin::test::awaitSignal(ended);
     }
 
-    // The folders the attachments page lists files from other than the client-year's own.
-    QStringList listedElsewhere()
+    // The folders the attachments page lists files from other than the client-year's own (the page
+    // grabbed as `shot` if named).
+    QStringList listedElsewhere(const QString &shot = QString())
     {
-        const std::optional<std::vector<_AttachmentFile>> files = pageFiles();
+        const std::optional<std::vector<_AttachmentFile>> files = pageFiles(shot);
         if (!files)
             return {QStringLiteral("<still loading>")};
         QStringList out;
