@@ -24,6 +24,7 @@
 #include "platform/files/file_actions.h"
 #include "platform/preferences.h"
 #include "platform/security_actions.h"
+#include "platform/ui/confirm_dialog.h"
 #include "platform/ui/flow_layout.h"
 #include "platform/ui/toast.h"
 #include "platform/ui/ui_state.h"
@@ -33,6 +34,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFrame>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -70,6 +72,17 @@ QLabel *hintLabel(QWidget *parent, const QString &name)
     QFont f = l->font();
     f.setPointSizeF(f.pointSizeF() * 0.92);
     l->setFont(f);
+    return l;
+}
+
+// A wrapped plain text that can be selected, as a folder's path wants to be.
+QLabel *selectableText(QWidget *parent, const QString &name)
+{
+    auto *l = new QLabel(parent);
+    l->setObjectName(name);
+    l->setWordWrap(true);
+    l->setTextFormat(Qt::PlainText);
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return l;
 }
 
@@ -165,6 +178,8 @@ BackupRestorePage::BackupRestorePage(const Services &services, ClientesFn client
     m_settingsLoaded = false;
 
     build();
+    // A move that ends elsewhere (the start's resume) may end the wait this page shows.
+    connect(BaseFolderMove::events(), &FolderMoveEvents::ended, this, &BackupRestorePage::refreshWaitingMove);
     if (m_services.ui) {
         connect(m_services.ui, &UiState::langChanged, this, &BackupRestorePage::setLang);
         connect(m_services.ui, &UiState::themeChanged, this, [this] { refreshView(); });
@@ -267,11 +282,7 @@ void BackupRestorePage::build()
         auto *icon = new QLabel(m_settingsCard);
         icon->setPixmap(style()->standardIcon(QStyle::SP_DirIcon).pixmap(20, 20));
         folderRow->addWidget(icon, 0, Qt::AlignTop);
-        m_folderLabel = new QLabel(m_settingsCard);
-        m_folderLabel->setObjectName(QStringLiteral("backupFolderLabel"));
-        m_folderLabel->setWordWrap(true);
-        m_folderLabel->setTextFormat(Qt::PlainText);
-        m_folderLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_folderLabel = selectableText(m_settingsCard, QStringLiteral("backupFolderLabel"));
         folderRow->addWidget(m_folderLabel, 1);
         b->addLayout(folderRow);
         auto *folderButtons = new QHBoxLayout;
@@ -283,6 +294,28 @@ void BackupRestorePage::build()
         b->addLayout(folderButtons);
         connect(m_chooseFolder, &QPushButton::clicked, this, &BackupRestorePage::_chooseFolder);
         connect(m_openFolder, &QPushButton::clicked, this, &BackupRestorePage::_openBackupFolder);
+
+        // A move on record waiting for its folder: what it waits for, and the two ways out of it.
+        auto *waitingBox = new QFrame(m_settingsCard);
+        waitingBox->setObjectName(QStringLiteral("backupMoveWaiting"));
+        waitingBox->setFrameShape(QFrame::StyledPanel);
+        auto *waitingLayout = new QVBoxLayout(waitingBox);
+        m_moveWaitingText = selectableText(waitingBox, QStringLiteral("backupMoveWaitingText"));
+        waitingLayout->addWidget(m_moveWaitingText);
+        auto *waitingButtons = new QHBoxLayout;
+        auto *warning = new QLabel(waitingBox);
+        warning->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(20, 20));
+        waitingButtons->addWidget(warning);
+        m_moveRetarget = actionButton(waitingBox, QStringLiteral("backupMoveRetarget"), QStyle::SP_DirOpenIcon);
+        m_moveGiveUp = actionButton(waitingBox, QStringLiteral("backupMoveGiveUp"), QStyle::SP_DialogCancelButton);
+        waitingButtons->addWidget(m_moveRetarget);
+        waitingButtons->addWidget(m_moveGiveUp);
+        waitingButtons->addStretch(1);
+        waitingLayout->addLayout(waitingButtons);
+        b->addWidget(waitingBox);
+        m_moveWaitingBox = waitingBox;
+        connect(m_moveRetarget, &QPushButton::clicked, this, &BackupRestorePage::_retargetFolderMove);
+        connect(m_moveGiveUp, &QPushButton::clicked, this, &BackupRestorePage::_giveUpFolderMove);
 
         m_autoWeekly = new BackupSwitch;
         m_autoWeekly->setObjectName(QStringLiteral("backupAutoWeeklySwitch"));
@@ -463,6 +496,8 @@ void BackupRestorePage::retranslate()
     m_settingsCard->setTitle(t("Definições", "Settings"));
     m_chooseFolder->setText(t("Escolher pasta", "Choose folder"));
     m_openFolder->setText(t("Abrir pasta", "Open folder"));
+    m_moveRetarget->setText(t("Indicar onde está a pasta", "Point to where the folder is"));
+    m_moveGiveUp->setText(t("Desistir da mudança", "Give up the move"));
     m_autoWeeklyTitle->setText(t("Backup automático semanal", "Weekly automatic backup"));
     m_runNow->setText(t("Executar agora", "Run now"));
     m_encryptTitle->setText(t("Encriptação com password", "Password encryption"));
@@ -497,6 +532,15 @@ void BackupRestorePage::retranslate()
 void BackupRestorePage::refreshView()
 {
     m_folderLabel->setText(QDir::toNativeSeparators(effectiveFolder()));
+    m_moveWaitingBox->setVisible(m_waitingMove && !m_folderMoving);
+    if (m_waitingMove) {
+        m_moveWaitingText->setText(
+            t("Mudança de pasta por concluir: os anexos e as exportações estão a passar para %1, que não estava "
+              "acessível quando a Folvarin tentou concluir a mudança. A pasta base continua a ser %2.",
+              "Unfinished folder move: attachments and exports are moving to %1, which could not be reached when "
+              "Folvarin tried to finish the move. The base folder is still %2.")
+                .arg(QDir::toNativeSeparators(m_waitingMove->folder), QDir::toNativeSeparators(baseFolder())));
+    }
     m_autoWeekly->setChecked(m_settings.autoWeekly);
     m_autoWeeklyLine->setText(m_settings.lastAutoAt
                                   ? t("Último: ", "Last: ")
@@ -633,7 +677,7 @@ void BackupRestorePage::_loadBackupSettings()
         m_incremental = false;
         m_keepField->setText(QString::number(m_settings.keepLastN));
         m_autoOutcome = BackupSettingsStore::readAutoOutcome();
-        refreshView();
+        refreshWaitingMove();
         Q_EMIT settingsReady();
         _refreshHistory();
     });
@@ -651,6 +695,36 @@ void BackupRestorePage::_chooseFolder()
         Q_EMIT userFoldersMoved(0, 0);
         return;
     }
+    if (!BaseFolderMove::pending()) {
+        pickFolderAndMove();
+        return;
+    }
+    // A move on record goes first: finished when its folder is back, else given up by the user's
+    // own choice, never both moves left half done.
+    m_folderMoving = true;
+    setStatus(t("A concluir primeiro a mudança de pasta anterior...", "Finishing the earlier folder move first..."));
+    QPointer<BackupRestorePage> self(this);
+    BaseFolderMove::startResume(this, [self](const BaseFolderMove::Result &r) {
+        if (!self)
+            return;
+        self->m_folderMoving = false;
+        if (r.status == BaseFolderMove::Status::waitingForFolder) {
+            self->refreshWaitingMove();
+            BaseFolderMove::Result waiting = r;
+            waiting.status = BaseFolderMove::Status::earlierWaiting;
+            self->setStatus(BaseFolderMove::describe(waiting, self->isPt()));
+            self->askGiveUp(true);
+            return;
+        }
+        self->folderMoveEnded(r, [self](const BaseFolderMove::Result &) {
+            if (self)
+                self->pickFolderAndMove();
+        });
+    });
+}
+
+void BackupRestorePage::pickFolderAndMove()
+{
     QPointer<BackupRestorePage> self(this);
     m_dialogs->_windowsPickFolderDialog(this, baseFolder(), isPt(), [self](std::optional<QString> answer) {
         if (!self || !answer || answer->trimmed().isEmpty())
@@ -659,10 +733,104 @@ void BackupRestorePage::_chooseFolder()
     });
 }
 
+void BackupRestorePage::refreshWaitingMove()
+{
+    m_waitingMove = BaseFolderMove::running() ? std::nullopt : BaseFolderMove::waiting();
+    refreshView();
+}
+
+void BackupRestorePage::_giveUpFolderMove()
+{
+    if (m_folderMoving || BaseFolderMove::running()) {
+        setStatus(BaseFolderMove::busyText(isPt()));
+        return;
+    }
+    refreshWaitingMove();
+    if (m_waitingMove)
+        askGiveUp(false);
+}
+
+void BackupRestorePage::askGiveUp(bool thenChoose)
+{
+    if (!m_waitingMove)
+        return;
+    const QString folder = QDir::toNativeSeparators(m_waitingMove->folder);
+    const QString text =
+        (thenChoose ? t("A mudança anterior, para %1, ainda não terminou: essa pasta não está acessível. Para escolher "
+                        "outra pasta, desiste primeiro dessa mudança.\n\n",
+                        "The earlier move, to %1, has not finished: that folder cannot be reached. To choose another "
+                        "folder, give that move up first.\n\n")
+                          .arg(folder)
+                    : QString())
+        + t("A pasta base continua a ser %1. Os ficheiros que já tinham passado para %2 ficam lá, e a página de anexos "
+            "continua a mostrá-los a partir dessa pasta sempre que estiver acessível; os restantes ficam onde estão. "
+            "Nada é apagado.",
+            "The base folder stays %1. The files that had already moved to %2 stay there, and the attachments page "
+            "keeps listing them from that folder whenever it can be reached; the others stay where they are. "
+            "Nothing is deleted.")
+              .arg(QDir::toNativeSeparators(baseFolder()), QDir::toNativeSeparators(m_waitingMove->movedTo));
+    QPointer<BackupRestorePage> self(this);
+    ConfirmDialog *dialog = ConfirmDialog::ask(
+        this, t("Desistir da mudança de pasta?", "Give up the folder move?"), text, t("Cancelar", "Cancel"),
+        thenChoose ? t("Desistir e escolher outra pasta", "Give up and choose another folder")
+                   : t("Desistir da mudança", "Give up the move"),
+        [self, thenChoose](bool yes) {
+            if (self && yes)
+                self->startGiveUp(thenChoose);
+        },
+        /*destructive=*/true);
+    dialog->setObjectName(QStringLiteral("backupGiveUpDialog"));
+}
+
+void BackupRestorePage::startGiveUp(bool thenChoose)
+{
+    if (m_folderMoving)
+        return;
+    m_folderMoving = true;
+    refreshView();
+    QPointer<BackupRestorePage> self(this);
+    BaseFolderMove::startGiveUp(this, [self, thenChoose](const BaseFolderMove::Result &r) {
+        if (!self)
+            return;
+        self->m_folderMoving = false;
+        self->folderMoveEnded(r, [self, thenChoose](const BaseFolderMove::Result &ended) {
+            if (self && thenChoose && ended.status == BaseFolderMove::Status::givenUp)
+                self->pickFolderAndMove();
+        });
+    });
+}
+
+void BackupRestorePage::_retargetFolderMove()
+{
+    if (m_folderMoving || BaseFolderMove::running()) {
+        setStatus(BaseFolderMove::busyText(isPt()));
+        return;
+    }
+    refreshWaitingMove();
+    if (!m_waitingMove)
+        return;
+    QPointer<BackupRestorePage> self(this);
+    m_dialogs->_windowsPickFolderDialog(this, m_waitingMove->folder, isPt(), [self](std::optional<QString> answer) {
+        if (!self || !answer || answer->trimmed().isEmpty() || self->m_folderMoving)
+            return;
+        self->m_folderMoving = true;
+        self->setStatus(self->t("A retomar a mudança de pasta em %1...", "Resuming the folder move in %1...")
+                            .arg(QDir::toNativeSeparators(answer->trimmed())));
+        BaseFolderMove::startRetarget(answer->trimmed(), self, [self](const BaseFolderMove::Result &r) {
+            if (!self)
+                return;
+            self->m_folderMoving = false;
+            self->folderMoveEnded(r, {});
+        }, self->m_folderMoveOptions);
+    });
+}
+
 QString BackupRestorePage::folderChangeRefusal(const QString &newSetting) const
 {
     if (m_folderMoving || BaseFolderMove::running())
         return BaseFolderMove::busyText(isPt());
+    if (const QString waiting = BaseFolderMove::waitingRefusal(isPt()); !waiting.isEmpty())
+        return waiting;
     const UserFileContext ctx = fileContext();
     const UserFolderMove::Plan checked = UserFolderMove::check(ctx, ctx.backupFolderSetting, newSetting);
     if (checked.refusal == UserFolderMove::Refusal::none)
@@ -684,6 +852,7 @@ void BackupRestorePage::startFolderMove(const QString &newSetting, std::function
         return;
     }
     m_folderMoving = true;
+    refreshView();
     setStatus(t("A mudar a pasta base: os anexos e as exportações vão para a nova pasta...",
                 "Changing the base folder: attachments and exports are moving to the new folder..."));
     QPointer<BackupRestorePage> self(this);
@@ -701,7 +870,7 @@ void BackupRestorePage::folderMoveEnded(const BaseFolderMove::Result &result,
     // The folder the preferences name now: the new one once the files are in place, else the old one.
     m_settings.folder = BackupSettingsStore::baseFolder(
         Preferences::open()->value(BackupSettingsStore::kFolder).toString(), fileContext());
-    refreshView();
+    refreshWaitingMove();
     _refreshHistory();
     const QString text = BaseFolderMove::describe(result, isPt());
     const bool plain = BaseFolderMove::isPlainSuccess(result);

@@ -102,6 +102,10 @@ public:
     void _deleteBackupFile(const QString &path);
     void _openBackupFolder();
     void _chooseFolder();
+    // The move on record that waits for its folder: given up (asked first), or pointed at the
+    // folder where that disk is now.
+    void _giveUpFolderMove();
+    void _retargetFolderMove();
     void _setPassword();
     void _removeSavedPassword();
     void setYearSelected(int year, bool selected);
@@ -155,6 +159,14 @@ private:
                          const std::function<void(const BaseFolderMove::Result &)> &then);
     // Why the base folder cannot become `newSetting` now (a move runs, or the checks refuse it); empty when it can.
     QString folderChangeRefusal(const QString &newSetting) const;
+    // The picker of "Escolher pasta", then the move to the folder chosen.
+    void pickFolderAndMove();
+    // Asks whether to give up the waiting move, saying what that means; `thenChoose`: the user asked
+    // for another folder, which is picked once it is given up.
+    void askGiveUp(bool thenChoose);
+    void startGiveUp(bool thenChoose);
+    // Reads again whether a move on record waits (the preferences only).
+    void refreshWaitingMove();
     void _askPasswordDialog(const QString &message, const QString &title,
                             std::function<void(std::optional<QString>)> done);
     // The same for a password that enciphers: typed twice, a mismatch refused.
@@ -191,6 +203,7 @@ private:
     int m_importRunning = 0;
     bool m_folderMoving = false;
     QString m_folderMoveReport; // the last move's message when it had more to say than a success
+    std::optional<BaseFolderMove::Waiting> m_waitingMove; // a move on record not running here
     UserFolderMove::Options m_folderMoveOptions;
     QString m_statusMessage;
     std::vector<BackupHistoryEntry> m_history;
@@ -201,6 +214,10 @@ private:
     QLabel *m_folderLabel = nullptr;
     QPushButton *m_chooseFolder = nullptr;
     QPushButton *m_openFolder = nullptr;
+    QWidget *m_moveWaitingBox = nullptr;
+    QLabel *m_moveWaitingText = nullptr;
+    QPushButton *m_moveRetarget = nullptr;
+    QPushButton *m_moveGiveUp = nullptr;
     BackupSwitch *m_autoWeekly = nullptr;
     QLabel *m_autoWeeklyTitle = nullptr;
     QLabel *m_autoWeeklyLine = nullptr;

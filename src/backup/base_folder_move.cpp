@@ -4,6 +4,7 @@
 #include "backup/client_attachments.h"
 #include "model/export/attachment_paths.h"
 #include "model/export/export_paths.h"
+#include "model/export/path_text.h"
 #include "model/json.h"
 #include "model/json_text.h"
 #include "platform/background_work.h"
@@ -14,14 +15,18 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace folvarin {
 
 const QString BaseFolderMove::kPendingKey = QStringLiteral("backup_folder_move");
 const QString BaseFolderMove::kRecordKey = QStringLiteral("backup_folder_move_record");
+const QString BaseFolderMove::kLeftKey = QStringLiteral("backup_folder_move_left");
 
 namespace {
 
@@ -184,19 +189,40 @@ bool isPlainName(const QString &name)
         && !name.contains(QChar(0));
 }
 
-// `folder` is one of the user's own attachment or export folders under one of `roots`.
-bool isUserFolder(const QString &folder, const QStringList &roots, const Record &r)
+// Where one of the user's own folders lies below the folder that holds it: in a chosen base, the
+// attachments and the exports; in the documents folder, the same the other way round.
+struct UserFolderPlace {
+    QString root;
+    QString rel;
+    bool anexos = false;
+    bool inBase = false; // under a chosen base, not the documents folder
+};
+
+// `folder` as one of the user's own attachment or export folders under one of `roots`.
+std::optional<UserFolderPlace> userFolderPlace(const QString &folder, const QStringList &roots, const Record &r)
 {
+    const QString anexos = QStringLiteral("Anexos");
+    const QString exports = QStringLiteral("Exports");
+    const struct {
+        QString rel;
+        bool anexos;
+        bool inBase;
+    } rels[] = {{r.userTag + QLatin1Char('/') + anexos, true, true},
+                {r.userFolder + QLatin1Char('/') + exports, false, true},
+                {anexos + QLatin1Char('/') + r.userTag, true, false},
+                {exports + QLatin1Char('/') + r.userFolder, false, false}};
     for (const QString &root : roots) {
-        const QString anexos = QStringLiteral("Anexos");
-        const QString exports = QStringLiteral("Exports");
-        for (const QString &rel : {r.userTag + QLatin1Char('/') + anexos, r.userFolder + QLatin1Char('/') + exports,
-                                   anexos + QLatin1Char('/') + r.userTag, exports + QLatin1Char('/') + r.userFolder}) {
-            if (folder == root + QLatin1Char('/') + rel)
-                return true;
+        for (const auto &rel : rels) {
+            if (folder == root + QLatin1Char('/') + rel.rel)
+                return UserFolderPlace{root, rel.rel, rel.anexos, rel.inBase};
         }
     }
-    return false;
+    return std::nullopt;
+}
+
+bool isUserFolder(const QString &folder, const QStringList &roots, const Record &r)
+{
+    return userFolderPlace(folder, roots, r).has_value();
 }
 
 // Why the record cannot be acted on; empty when it can.
@@ -249,6 +275,35 @@ bool newPlaceIsThere(const Record &r)
     return (quint64(st->st_dev) == r.newDevice && quint64(st->st_ino) == r.newInode) || !QDir(r.newPlace).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
+// The folder a move waits for: the base the user chose, or the one its files go to.
+QString waitedFolder(const Record &r)
+{
+    const QString chosen = r.newSetting.trimmed();
+    return chosen.isEmpty() ? r.journalFolder : chosen;
+}
+
+// The move on record: its journal's path and the record's text, both empty when there is none.
+struct StoredMove
+{
+    QString journalPath;
+    QString text;
+
+    explicit StoredMove(QSettings &prefs)
+        : journalPath(prefs.value(BaseFolderMove::kPendingKey).toString()),
+          text(prefs.value(BaseFolderMove::kRecordKey).toString())
+    {
+    }
+    bool none() const { return journalPath.isEmpty() && text.isEmpty(); }
+    // A result about this move, placed at its journal's folder until the record says better.
+    BaseFolderMove::Result result() const
+    {
+        BaseFolderMove::Result r;
+        r.journalPath = journalPath;
+        r.place = journalPath.isEmpty() ? QString() : QFileInfo(journalPath).absolutePath();
+        return r;
+    }
+};
+
 QString existingPart(const QString &path)
 {
     QString head = QDir::cleanPath(path);
@@ -283,6 +338,47 @@ void dropRecord(QSettings &prefs)
     prefs.remove(BaseFolderMove::kRecordKey);
 }
 
+// An attachment folder a move given up left files in.
+struct LeftPlace {
+    QString anexos;
+    QString userTag;
+};
+
+std::vector<LeftPlace> leftPlaces(QSettings &prefs)
+{
+    std::vector<LeftPlace> out;
+    const std::optional<Json> parsed = parseJsonLimited(prefs.value(BaseFolderMove::kLeftKey).toString().toUtf8(), 3);
+    if (!parsed || !parsed->is_array())
+        return out;
+    for (const Json &e : *parsed) {
+        const Json *anexos = e.is_object() ? jsonMember(e, "anexos") : nullptr;
+        const Json *tag = e.is_object() ? jsonMember(e, "user_tag") : nullptr;
+        if (anexos && tag && anexos->is_string() && tag->is_string())
+            out.push_back({fromStd(anexos->get<std::string>()), fromStd(tag->get<std::string>())});
+    }
+    return out;
+}
+
+void storeLeftPlaces(QSettings &prefs, const std::vector<LeftPlace> &places)
+{
+    if (places.empty()) {
+        prefs.remove(BaseFolderMove::kLeftKey);
+        return;
+    }
+    Json list = Json::array();
+    for (const LeftPlace &p : places)
+        list.push_back(Json{{"anexos", toStd(p.anexos)}, {"user_tag", toStd(p.userTag)}});
+    prefs.setValue(BaseFolderMove::kLeftKey, fromStd(list.dump()));
+}
+
+bool sameRecordedMove(const FolderMoveJournal &j, const Record &r)
+{
+    bool same = j.oldSetting == r.oldSetting && j.newSetting == r.newSetting && j.trees.size() == r.trees.size();
+    for (size_t i = 0; same && i < j.trees.size(); ++i)
+        same = j.trees[i].from == r.trees[i].from && j.trees[i].to == r.trees[i].to;
+    return same;
+}
+
 BaseFolderMove::Result finish(FolderMoveJournal &journal, const QString &journalPath, const UserFolderMove::Options &options,
               bool resumed)
 {
@@ -303,6 +399,14 @@ BaseFolderMove::Result finish(FolderMoveJournal &journal, const QString &journal
     const std::unique_ptr<QSettings> prefs = Preferences::open();
     prefs->setValue(BackupSettingsStore::kFolder, journal.newSetting.trimmed());
     dropRecord(*prefs);
+    // A place a move given up left files in is now the user's own folder again: listed as such.
+    std::vector<LeftPlace> left = leftPlaces(*prefs);
+    const size_t before = left.size();
+    std::erase_if(left, [&journal](const LeftPlace &p) {
+        return std::any_of(journal.trees.begin(), journal.trees.end(), [&p](const Tree &t) { return t.to == p.anexos; });
+    });
+    if (left.size() != before)
+        storeLeftPlaces(*prefs, left);
     const QString error = preferencesError(*prefs);
     if (!error.isEmpty()) {
         r.status = BaseFolderMove::Status::notSaved;
@@ -315,14 +419,12 @@ BaseFolderMove::Result finish(FolderMoveJournal &journal, const QString &journal
 
 BaseFolderMove::Result resumeOwned(const UserFolderMove::Options &options)
 {
-    BaseFolderMove::Result r;
-    const std::unique_ptr<QSettings> stored = Preferences::open();
-    const QString journalPath = stored->value(BaseFolderMove::kPendingKey).toString();
-    const QString text = stored->value(BaseFolderMove::kRecordKey).toString();
-    if (journalPath.isEmpty() && text.isEmpty())
-        return r;
+    const StoredMove stored(*Preferences::open());
+    if (stored.none())
+        return {};
+    const QString &journalPath = stored.journalPath;
+    BaseFolderMove::Result r = stored.result();
     r.resumed = true;
-    r.journalPath = journalPath;
     // Nothing to go by: nothing is touched, the setting stays, and the record goes so that the folder
     // can be chosen again; the user is told where the files that had moved are.
     auto lost = [&r](const QString &why) {
@@ -333,15 +435,16 @@ BaseFolderMove::Result resumeOwned(const UserFolderMove::Options &options)
         r.detail = why;
         return r;
     };
-    const std::optional<Record> record = recordFrom(text);
+    const std::optional<Record> record = recordFrom(stored.text);
     if (!record)
         return lost(QStringLiteral("the program has no record of this move"));
     r.newSetting = record->newSetting;
+    r.place = record->journalFolder;
     if (const QString why = untrusted(*record, journalPath); !why.isEmpty())
         return lost(why);
     if (!newPlaceIsThere(*record)) {
         r.status = BaseFolderMove::Status::waitingForFolder;
-        r.detail = record->newSetting.trimmed().isEmpty() ? record->journalFolder : record->newSetting.trimmed();
+        r.detail = waitedFolder(*record);
         return r;
     }
 
@@ -349,30 +452,39 @@ BaseFolderMove::Result resumeOwned(const UserFolderMove::Options &options)
     journal.oldSetting = record->oldSetting;
     journal.newSetting = record->newSetting;
     journal.trees = record->trees;
-    if (lstatOf(journalPath) || errno != ENOENT) {
-        QString error;
-        const std::optional<FolderMoveJournal> read =
-            FolderMoveJournal::read(journalPath, &error, FolderMoveJournal::sizeLimit(record->planned));
-        if (!read)
-            return lost(error);
-        // Only its list of files is taken, and only when the rest is what the program recorded.
-        bool same = read->oldSetting == record->oldSetting && read->newSetting == record->newSetting
-            && read->trees.size() == record->trees.size();
-        for (size_t i = 0; same && i < read->trees.size(); ++i)
-            same = read->trees[i].from == record->trees[i].from && read->trees[i].to == record->trees[i].to;
-        if (!same)
-            return lost(QStringLiteral("the journal does not match the program's record"));
-        journal.files = read->files;
-    }
-    // Without a journal (cut short before it was written, or after every file was in place) the
-    // files are found again in the recorded folders.
     if (const QString why = UserFolderMove::unsafePaths(journal); !why.isEmpty())
         return lost(why);
+    if (lstatOf(journalPath) || errno != ENOENT) {
+        QString refusal;
+        const std::optional<FolderMoveJournal> read =
+            FolderMoveJournal::read(journalPath, &refusal, FolderMoveJournal::sizeLimit(record->planned));
+        // Only its list of files is taken, and only when the rest is what the program recorded.
+        if (read && !sameRecordedMove(*read, *record))
+            refusal = QStringLiteral("it does not match the program's record");
+        else if (read)
+            refusal = UserFolderMove::unsafePaths(*read);
+        if (refusal.isEmpty()) {
+            journal.files = read->files;
+        } else {
+            // Whoever could change it cannot keep the move from ending: the record alone is enough
+            // to finish it, as when no journal was written. What was refused goes first (a link or
+            // a pipe too), so that nothing is read from it or written through it.
+            r.journalRefused = refusal;
+            if (::unlink(QFile::encodeName(journalPath).constData()) != 0 && errno != ENOENT)
+                return lost(QStringLiteral("%1 cannot be removed").arg(QDir::toNativeSeparators(journalPath)));
+        }
+    }
+    // Without a journal (cut short before it was written, after every file was in place, or refused)
+    // the files are found again in the recorded folders.
     for (const Tree &t : journal.trees) {
         if (!UserFolderMove::makeFolders(t.to))
             return lost(QStringLiteral("cannot create folder %1").arg(QDir::toNativeSeparators(t.to)));
     }
-    return finish(journal, journalPath, options, true);
+    UserFolderMove::removeLeftoverCopies(journal);
+    BaseFolderMove::Result done = finish(journal, journalPath, options, true);
+    done.journalRefused = r.journalRefused;
+    done.place = r.place;
+    return done;
 }
 
 BaseFolderMove::Result moveOwned(const UserFileContext &context, const QString &newSetting, const UserFolderMove::Options &options)
@@ -380,12 +492,19 @@ BaseFolderMove::Result moveOwned(const UserFileContext &context, const QString &
     BaseFolderMove::Result r;
     r.newSetting = newSetting;
     if (BaseFolderMove::pending()) {
-        // A move cut short goes first; the new one starts from where it left the setting.
+        // A move cut short goes first; the new one starts from where it left the setting. One that
+        // still waits for its folder is never dropped here: the user gives it up first.
         const BaseFolderMove::Result earlier = resumeOwned(options);
-        if (earlier.status == BaseFolderMove::Status::stopped || earlier.status == BaseFolderMove::Status::notSaved
-            || earlier.status == BaseFolderMove::Status::waitingForFolder) {
-            r.status = BaseFolderMove::Status::busy;
+        if (earlier.status == BaseFolderMove::Status::waitingForFolder) {
+            r.status = BaseFolderMove::Status::earlierWaiting;
             r.detail = earlier.detail;
+            r.place = earlier.place;
+            return r;
+        }
+        if (earlier.status == BaseFolderMove::Status::notSaved)
+            return earlier;
+        if (earlier.status == BaseFolderMove::Status::stopped) {
+            r.status = BaseFolderMove::Status::busy;
             return r;
         }
     }
@@ -469,6 +588,128 @@ BaseFolderMove::Result moveOwned(const UserFileContext &context, const QString &
     return finish(plan.journal, journalPath, options, false);
 }
 
+BaseFolderMove::Result giveUpOwned()
+{
+    const std::unique_ptr<QSettings> prefs = Preferences::open();
+    const StoredMove stored(*prefs);
+    if (stored.none())
+        return {};
+    BaseFolderMove::Result r = stored.result();
+    // The files already moved stay where they are; only a folder the program can vouch for (the
+    // record's own) is remembered to be listed.
+    std::vector<LeftPlace> left = leftPlaces(*prefs);
+    const std::optional<Record> record = recordFrom(stored.text);
+    if (record && untrusted(*record, stored.journalPath).isEmpty()) {
+        r.newSetting = record->newSetting;
+        r.place = record->journalFolder;
+        for (const Tree &t : record->trees) {
+            const std::optional<UserFolderPlace> at = userFolderPlace(t.to, record->newRoots, *record);
+            const bool known = std::any_of(left.begin(), left.end(), [&t](const LeftPlace &p) { return p.anexos == t.to; });
+            if (at && at->anexos && !known)
+                left.push_back({t.to, record->userTag});
+        }
+    }
+    storeLeftPlaces(*prefs, left);
+    dropRecord(*prefs);
+    if (const QString error = preferencesError(*prefs); !error.isEmpty()) {
+        r.status = BaseFolderMove::Status::notRecorded;
+        r.detail = error;
+        return r;
+    }
+    r.status = BaseFolderMove::Status::givenUp;
+    return r;
+}
+
+BaseFolderMove::Result retargetOwned(const QString &folder, const UserFolderMove::Options &options)
+{
+    BaseFolderMove::Result r;
+    r.newSetting = folder;
+    const std::unique_ptr<QSettings> prefs = Preferences::open();
+    const StoredMove stored(*prefs);
+    const QString &journalPath = stored.journalPath;
+    const std::optional<Record> record = recordFrom(stored.text);
+    // Nothing on record, or nothing the program can act on: the resume says so.
+    if (!record || !untrusted(*record, journalPath).isEmpty())
+        return resumeOwned(options);
+    r.place = record->journalFolder;
+    auto refused = [&r](UserFolderMove::Refusal why, const QString &path, const QString &other, const QString &error) {
+        r.status = BaseFolderMove::Status::refused;
+        r.outcome.refusal = why;
+        r.outcome.refusalPath = path;
+        r.outcome.refusalOther = other;
+        r.outcome.error = error;
+        return r;
+    };
+    const QString setting = AttachmentPaths::_normalizeBackupBaseFolder(folder.trimmed(), record->userTag);
+    if (setting.isEmpty() || !detail::isExistingDir(setting))
+        return refused(UserFolderMove::Refusal::baseMissing, folder.trimmed(), QString(),
+                       QStringLiteral("%1 is not a folder").arg(QDir::toNativeSeparators(folder)));
+    const QString base = UserFolderMove::resolvedPath(setting);
+    // The same folders below the new place as below the old one.
+    std::vector<Tree> trees;
+    for (const Tree &t : record->trees) {
+        const std::optional<UserFolderPlace> at = userFolderPlace(t.to, record->newRoots, *record);
+        if (!at || !at->inBase) {
+            r.status = BaseFolderMove::Status::wrongPlace;
+            r.detail = t.to;
+            return r;
+        }
+        trees.push_back({t.from, base + QLatin1Char('/') + at->rel});
+    }
+    const UserFolderMove::Plan checked = UserFolderMove::checkTrees(trees, base);
+    if (checked.refusal != UserFolderMove::Refusal::none)
+        return refused(checked.refusal, checked.refusalPath, checked.refusalOther, checked.error);
+    if (checked.journal.trees.size() != trees.size()) {
+        // The folders the files came from: not where the disk is.
+        r.status = BaseFolderMove::Status::wrongPlace;
+        r.detail = record->journalFolder;
+        return r;
+    }
+    // Only the disk the move wrote to holds the folder it made there.
+    if (!isFolder(checked.journalFolder)) {
+        r.status = BaseFolderMove::Status::wrongPlace;
+        r.detail = checked.journalFolder;
+        return r;
+    }
+    Record next = *record;
+    next.newSetting = setting;
+    next.newRoots = {base};
+    next.trees = checked.journal.trees;
+    next.journalFolder = checked.journalFolder;
+    next.journal = QDir(next.journalFolder).filePath(FolderMoveJournal::fileName());
+    next.newPlace = next.journalFolder;
+    if (const std::optional<struct stat> st = lstatOf(next.newPlace)) {
+        next.newDevice = quint64(st->st_dev);
+        next.newInode = quint64(st->st_ino);
+    }
+    if (const QString why = untrusted(next, next.journal); !why.isEmpty()) {
+        r.status = BaseFolderMove::Status::notRecorded;
+        r.detail = why;
+        return r;
+    }
+    // The journal the move wrote there goes on with it, rewritten for its new place first (one already
+    // rewritten, by a run cut short here, too); anything else there is refused by the resume.
+    if (std::optional<FolderMoveJournal> j = FolderMoveJournal::read(next.journal, nullptr, FolderMoveJournal::sizeLimit(record->planned));
+        j && (sameRecordedMove(*j, *record) || sameRecordedMove(*j, next))) {
+        j->newSetting = next.newSetting;
+        j->trees = next.trees;
+        const FileResult written = j->write(next.journal);
+        if (!written.ok) {
+            r.status = BaseFolderMove::Status::notRecorded;
+            r.detail = written.error;
+            return r;
+        }
+    }
+    prefs->setValue(BaseFolderMove::kRecordKey, recordText(next));
+    prefs->setValue(BaseFolderMove::kPendingKey, next.journal);
+    if (const QString error = preferencesError(*prefs); !error.isEmpty()) {
+        r.status = BaseFolderMove::Status::notRecorded;
+        r.detail = error;
+        return r;
+    }
+    return resumeOwned(options);
+}
+
 QString fileCount(int n, bool pt)
 {
     if (pt)
@@ -546,6 +787,30 @@ QString keptLines(const UserFolderMove::Outcome &o, bool pt)
     return lines.join(QLatin1Char('\n'));
 }
 
+// The new base, what moved there and, one by one, the files that stayed and why.
+QString keptText(const BaseFolderMove::Result &r, bool pt)
+{
+    const UserFolderMove::Outcome &o = r.outcome;
+    const QString base = QDir::toNativeSeparators(r.newSetting.trimmed());
+    const int stayed = int(o.kept.size());
+    QString text;
+    if (pt) {
+        text = QStringLiteral("A pasta base passou a ser %1").arg(base);
+        text += o.moved == 0 ? QStringLiteral(", mas nenhum ficheiro passou para lá. ")
+            : o.moved == 1   ? QStringLiteral(" e 1 ficheiro passou para lá. ")
+                             : QStringLiteral(" e %1 ficheiros passaram para lá. ").arg(o.moved);
+        text += stayed == 1 ? QStringLiteral("Este ficheiro ficou na pasta anterior, onde continua:\n")
+                            : QStringLiteral("Estes %1 ficheiros ficaram na pasta anterior, onde continuam:\n").arg(stayed);
+    } else {
+        text = QStringLiteral("The base folder is now %1").arg(base);
+        text += o.moved == 0 ? QStringLiteral(", but no file moved there. ")
+                             : QStringLiteral(" and %1 moved there. ").arg(fileCount(o.moved, false));
+        text += stayed == 1 ? QStringLiteral("This file stayed in the previous folder, where it still is:\n")
+                            : QStringLiteral("These %1 files stayed in the previous folder, where they still are:\n").arg(stayed);
+    }
+    return text + keptLines(o, pt);
+}
+
 } // namespace
 
 bool BaseFolderMove::running()
@@ -562,6 +827,36 @@ bool BaseFolderMove::pending()
 void BaseFolderMove::requestStop()
 {
     s_stop = true;
+}
+
+std::optional<BaseFolderMove::Waiting> BaseFolderMove::waiting()
+{
+    const std::optional<Record> record = recordFrom(Preferences::open()->value(kRecordKey).toString());
+    if (!record)
+        return std::nullopt;
+    return Waiting{waitedFolder(*record), record->journalFolder};
+}
+
+QString BaseFolderMove::waitingRefusal(bool pt)
+{
+    const std::optional<Record> record = recordFrom(Preferences::open()->value(kRecordKey).toString());
+    if (!record || newPlaceIsThere(*record))
+        return {};
+    Result r;
+    r.status = Status::earlierWaiting;
+    r.detail = waitedFolder(*record);
+    return describe(r, pt);
+}
+
+QStringList BaseFolderMove::leftAttachmentRoots(const QString &userTag)
+{
+    const std::unique_ptr<QSettings> prefs = Preferences::open();
+    QStringList out;
+    for (const LeftPlace &p : leftPlaces(*prefs)) {
+        if (p.userTag == userTag && UserFolderMove::isPlainFolder(p.anexos))
+            out << p.anexos;
+    }
+    return out;
 }
 
 BaseFolderMove::Result BaseFolderMove::move(const UserFileContext &ctx, const QString &newSetting, const UserFolderMove::Options &options)
@@ -587,22 +882,70 @@ BaseFolderMove::Result BaseFolderMove::resumePending(const UserFolderMove::Optio
     return resumeOwned(options);
 }
 
+BaseFolderMove::Result BaseFolderMove::giveUp()
+{
+    const RunningGuard guard;
+    if (!guard.owned()) {
+        BaseFolderMove::Result r;
+        r.status = BaseFolderMove::Status::busy;
+        return r;
+    }
+    return giveUpOwned();
+}
+
+BaseFolderMove::Result BaseFolderMove::retarget(const QString &folder, const UserFolderMove::Options &options)
+{
+    const RunningGuard guard;
+    if (!guard.owned()) {
+        BaseFolderMove::Result r;
+        r.status = BaseFolderMove::Status::busy;
+        r.newSetting = folder;
+        return r;
+    }
+    return retargetOwned(folder, options);
+}
+
+FolderMoveEvents *BaseFolderMove::events()
+{
+    static FolderMoveEvents *const events = new FolderMoveEvents;
+    return events;
+}
+
+namespace {
+
+// `done`, then every page that shows a waiting move looks again.
+std::function<void(const BaseFolderMove::Result &)> andTell(std::function<void(const BaseFolderMove::Result &)> done)
+{
+    return [done = std::move(done)](const BaseFolderMove::Result &r) {
+        if (done)
+            done(r);
+        Q_EMIT BaseFolderMove::events()->ended();
+    };
+}
+
+} // namespace
+
 void BaseFolderMove::start(const UserFileContext &ctx, const QString &newSetting, QObject *context,
                            std::function<void(const BaseFolderMove::Result &)> done, const UserFolderMove::Options &options)
 {
-    runInBackground(context, [ctx, newSetting, options] { return move(ctx, newSetting, options); },
-                    [done = std::move(done)](const BaseFolderMove::Result &r) {
-        if (done)
-            done(r);
-    });
+    runInBackground(context, [ctx, newSetting, options] { return move(ctx, newSetting, options); }, andTell(std::move(done)));
 }
 
 void BaseFolderMove::startResume(QObject *context, std::function<void(const BaseFolderMove::Result &)> done)
 {
-    runInBackground(context, [] { return resumePending(); }, [done = std::move(done)](const BaseFolderMove::Result &r) {
-        if (done)
-            done(r);
-    });
+    runInBackground(context, [] { return resumePending(); }, andTell(std::move(done)));
+}
+
+void BaseFolderMove::startGiveUp(QObject *context, std::function<void(const BaseFolderMove::Result &)> done)
+{
+    runInBackground(context, [] { return giveUp(); }, andTell(std::move(done)));
+}
+
+void BaseFolderMove::startRetarget(const QString &folder, QObject *context,
+                                   std::function<void(const BaseFolderMove::Result &)> done,
+                                   const UserFolderMove::Options &options)
+{
+    runInBackground(context, [folder, options] { return retarget(folder, options); }, andTell(std::move(done)));
 }
 
 bool BaseFolderMove::isPlainSuccess(const BaseFolderMove::Result &r)
@@ -635,19 +978,43 @@ QString BaseFolderMove::describe(const BaseFolderMove::Result &r, bool pt)
                    .arg(r.detail)
             + nothingChanged(pt);
     case BaseFolderMove::Status::recordLost:
-        return (pt ? QStringLiteral("Não foi possível concluir a mudança de pasta interrompida: o registo %1 não está "
-                                   "acessível (%2). A pasta base continua a ser a anterior; os "
-                                   "ficheiros que já tinham passado estão na pasta desse registo.")
-                  : QStringLiteral("The interrupted folder move could not be finished: its record %1 cannot be read "
-                                   "(%2). The base folder is still the previous one; the "
-                                   "files that had already moved are in that record's folder."))
-                  .arg(QDir::toNativeSeparators(r.journalPath), r.detail);
+        return (pt ? QStringLiteral("Não foi possível concluir a mudança de pasta interrompida: o registo %1 não pode ser "
+                                   "usado (%2). A pasta base continua a ser a anterior e nada foi mexido; os "
+                                   "ficheiros que já tinham passado estão em %3.")
+                  : QStringLiteral("The interrupted folder move could not be finished: its record %1 cannot be used "
+                                   "(%2). The base folder is still the previous one and nothing was touched; the "
+                                   "files that had already moved are in %3."))
+                  .arg(QDir::toNativeSeparators(r.journalPath), r.detail, QDir::toNativeSeparators(r.place));
     case BaseFolderMove::Status::waitingForFolder:
         return (pt ? QStringLiteral("A mudança de pasta interrompida fica concluída quando a pasta %1 voltar a estar "
-                                   "acessível. Até lá, a pasta base continua a ser a anterior.")
+                                   "acessível. Até lá, a pasta base continua a ser a anterior. Em Backups, nas "
+                                   "definições, podes indicar onde está agora essa pasta ou desistir da mudança.")
                   : QStringLiteral("The interrupted folder move will be finished once the folder %1 is back. Until "
-                                   "then, the base folder is still the previous one."))
+                                   "then, the base folder is still the previous one. In Backups, under the settings, "
+                                   "you can point the move to where that folder is now, or give it up."))
                   .arg(QDir::toNativeSeparators(r.detail));
+    case BaseFolderMove::Status::earlierWaiting:
+        return (pt ? QStringLiteral("A pasta base não mudou: a mudança anterior, para %1, ainda não terminou porque essa "
+                                   "pasta não está acessível. Indica onde está agora essa pasta ou desiste dessa "
+                                   "mudança antes de escolher outra.")
+                  : QStringLiteral("The base folder did not change: the earlier move, to %1, has not finished because "
+                                   "that folder cannot be reached. Point it to where that folder is now, or give it "
+                                   "up, before choosing another."))
+                  .arg(QDir::toNativeSeparators(r.detail));
+    case BaseFolderMove::Status::givenUp:
+        return (pt ? QStringLiteral("Desististe da mudança para %1. A pasta base não mudou. Os ficheiros que já tinham "
+                                   "passado ficam em %2 e a página de anexos mostra-os a partir de lá; nada foi apagado.")
+                  : QStringLiteral("You gave up the move to %1. The base folder did not change. The files that had "
+                                   "already moved stay in %2 and the attachments page lists them from there; nothing "
+                                   "was deleted."))
+                  .arg(QDir::toNativeSeparators(r.newSetting.trimmed()), QDir::toNativeSeparators(r.place));
+    case BaseFolderMove::Status::wrongPlace:
+        return (pt ? QStringLiteral("A mudança não foi retomada em %1: não há lá a pasta %2 que a mudança criou. Escolhe a "
+                                   "pasta que corresponde a %3 no sítio onde o disco está agora.")
+                  : QStringLiteral("The move was not resumed in %1: it does not hold the folder %2 that the move made. "
+                                   "Choose the folder that stands for %3 where the disk is now."))
+                  .arg(QDir::toNativeSeparators(r.newSetting.trimmed()), QDir::toNativeSeparators(r.detail),
+                       QDir::toNativeSeparators(QFileInfo(r.place).absolutePath()));
     case BaseFolderMove::Status::stopped:
         return (pt ? QStringLiteral("A mudança de pasta parou com %1 já na nova pasta. Fica concluída no próximo arranque; até "
                                    "lá, a pasta base continua a ser a anterior.")
@@ -664,6 +1031,26 @@ QString BaseFolderMove::describe(const BaseFolderMove::Result &r, bool pt)
         break;
     }
     const QString base = QDir::toNativeSeparators(r.newSetting.trimmed());
+    if (!r.journalRefused.isEmpty()) {
+        // Finished without the journal's list: the files found now are counted; the others had moved before.
+        const QString head = (pt ? QStringLiteral("A mudança de pasta interrompida foi concluída a partir das preferências do "
+                                                  "programa: o ficheiro de registo %1 foi recusado (%2) e não foi usado. ")
+                                 : QStringLiteral("The interrupted folder move was finished from the program's preferences: "
+                                                  "the record file %1 was refused (%2) and not used. "))
+                                 .arg(QDir::toNativeSeparators(r.journalPath), r.journalRefused);
+        if (o.kept.empty()) {
+            const QString where = base.isEmpty() ? QDir::toNativeSeparators(r.place) : base;
+            return head
+                + (pt ? QStringLiteral("Os anexos e as exportações estão todos em %1: %2 agora, e os que já tinham "
+                                       "passado antes da interrupção também lá estão.")
+                          .arg(where, o.moved == 1 ? QStringLiteral("1 ficheiro passou")
+                                                   : QStringLiteral("%1 ficheiros passaram").arg(o.moved))
+                      : QStringLiteral("Attachments and exports are all in %1: %2 moved now, and those that had moved "
+                                       "before the interruption are there too.")
+                          .arg(where, fileCount(o.moved, false)));
+        }
+        return head + keptText(r, pt);
+    }
     if (o.kept.empty()) {
         if (o.moved == 0 && !r.resumed)
             return {};
@@ -672,24 +1059,6 @@ QString BaseFolderMove::describe(const BaseFolderMove::Result &r, bool pt)
                   : QStringLiteral("Attachments and exports moved to the new folder: %1."))
                   .arg(fileCount(o.moved, pt));
     }
-    const int stayed = int(o.kept.size());
-    QString text;
-    if (pt) {
-        text = QStringLiteral("A pasta base passou a ser %1").arg(base);
-        text += o.moved == 0 ? QStringLiteral(", mas nenhum ficheiro passou para lá. ")
-            : o.moved == 1   ? QStringLiteral(" e 1 ficheiro passou para lá. ")
-                             : QStringLiteral(" e %1 ficheiros passaram para lá. ").arg(o.moved);
-        text += stayed == 1 ? QStringLiteral("Este ficheiro ficou na pasta anterior, onde continua:\n")
-                            : QStringLiteral("Estes %1 ficheiros ficaram na pasta anterior, onde continuam:\n").arg(stayed);
-    } else {
-        text = QStringLiteral("The base folder is now %1").arg(base);
-        text += o.moved == 0 ? QStringLiteral(", but no file moved there. ")
-                             : QStringLiteral(" and %1 moved there. ").arg(fileCount(o.moved, false));
-        text += stayed == 1 ? QStringLiteral("This file stayed in the previous folder, where it still is:\n")
-                            : QStringLiteral("These %1 files stayed in the previous folder, where they still are:\n").arg(stayed);
-    }
-    return resumed + text
-        + keptLines(o, pt);
+    return resumed + keptText(r, pt);
 }
-
 } // namespace folvarin

@@ -7,8 +7,18 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace folvarin {
+
+// The end of every move, resume, give-up or new place of a move, on the window's thread: a page
+// that shows a waiting move looks again.
+class FolderMoveEvents : public QObject
+{
+    Q_OBJECT
+Q_SIGNALS:
+    void ended();
+};
 
 // A change of the base backup folder together with the user's attachment and export folders under
 // it. The setting names the new base only once every file is in place; until then the program
@@ -21,8 +31,13 @@ namespace folvarin {
 // closed) is finished at the next start from that record: the journal, which others who can write
 // the chosen folder could have changed, is read only as a list of files and only when it agrees
 // with the record, is the user's own, a small regular file, and names no path out of the folders
-// or through a link. Once every file is in place the journal goes, then the setting is saved and
+// or through a link; a journal refused is dropped and the move finished from the record alone, as
+// when no journal was written. Once every file is in place the journal goes, then the setting is saved and
 // the record removed in one write of the preferences.
+//
+// A move whose new base is away (a disk not mounted) waits on its record. The user can give it up
+// (the files already moved stay where they are, and the attachments page lists them from there:
+// `kLeftKey`) or point it at the place the disk is now, where it is finished.
 class BaseFolderMove
 {
 public:
@@ -32,6 +47,8 @@ public:
     static const QString kPendingKey;
     // What the move may touch: its settings, bases and folders.
     static const QString kRecordKey;
+    // The attachment folders that moves given up left files in, with the user they belong to.
+    static const QString kLeftKey;
 
     enum class Status {
         nothingPending, // resuming: no move was cut short
@@ -42,7 +59,10 @@ public:
         stopped,        // stopped as the program closed; the next start finishes it
         notSaved,       // every file dealt with, but the setting could not be written (`detail`)
         recordLost,     // resuming: the record or the journal at `journalPath` cannot be trusted; the setting stays
-        waitingForFolder, // resuming: the new base (`newSetting`) is not there; the record stays for a later start
+        waitingForFolder, // resuming: the new base (`detail`) is not there; the record stays for a later start
+        earlierWaiting, // a new base refused: the move on record still waits for its folder (`detail`)
+        givenUp,        // the move on record was given up; its files stay where they are (`place`)
+        wrongPlace,     // the folder chosen for a waiting move does not hold its folders (`detail` is missing)
     };
     struct Result {
         Status status = Status::nothingPending;
@@ -51,12 +71,24 @@ public:
         QString newSetting{};
         QString journalPath{};
         QString detail{};
+        QString place{};          // the folder that holds the move's new folders
+        QString journalRefused{}; // resuming: why the journal was refused; the move went on from the record
+    };
+    // A move on record, as recorded (no disk is looked at).
+    struct Waiting {
+        QString folder;  // the base folder it moves to, as chosen
+        QString movedTo; // the folder that holds its new folders
     };
 
     // True while a move (or the finishing of one cut short) runs in this program.
     static bool running();
     // A move cut short is waiting to be finished.
     static bool pending();
+    // The move on record, when there is one the program can read.
+    static std::optional<Waiting> waiting();
+    // Why the base folder cannot change now because the move on record waits for a folder that is
+    // away (looked at on disk), in the page's language; empty when nothing waits or its folder is back.
+    static QString waitingRefusal(bool pt);
     // Asks a running move to stop after the file it is copying (the program is closing).
     static void requestStop();
 
@@ -66,6 +98,14 @@ public:
                        const UserFolderMove::Options &options = UserFolderMove::Options());
     // Finishes a move cut short, if any (at start-up).
     static Result resumePending(const UserFolderMove::Options &options = UserFolderMove::Options());
+    // Drops the move on record: nothing on disk changes and the setting stays; the attachment folder
+    // it made is remembered (`kLeftKey`) so that the files already there stay listed from there.
+    static Result giveUp();
+    // The move on record goes to `folder` (the disk's new place) instead, when that folder holds the
+    // folders the move made there, and is finished there.
+    static Result retarget(const QString &folder, const UserFolderMove::Options &options = UserFolderMove::Options());
+    // The attachment folders that moves given up left files in, for the user whose folder name is `userTag`.
+    static QStringList leftAttachmentRoots(const QString &userTag);
 
     // The same on a pool thread; `done` on the window's thread while `context` lives. The move
     // itself, the setting included, ends even when `context` goes first.
@@ -73,6 +113,10 @@ public:
                       std::function<void(const Result &)> done,
                       const UserFolderMove::Options &options = UserFolderMove::Options());
     static void startResume(QObject *context, std::function<void(const Result &)> done);
+    static void startGiveUp(QObject *context, std::function<void(const Result &)> done);
+    static void startRetarget(const QString &folder, QObject *context, std::function<void(const Result &)> done,
+                              const UserFolderMove::Options &options = UserFolderMove::Options());
+    static FolderMoveEvents *events();
 
     // What happened, for the user: how many files moved and where, which stayed, where and why.
     static QString describe(const Result &result, bool pt);

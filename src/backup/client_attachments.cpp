@@ -1,17 +1,32 @@
 #include "backup/client_attachments.h"
 
+#include "model/export/path_text.h"
 #include "model/export/user_folder_move.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <sys/stat.h>
 
 namespace folvarin {
+
+namespace {
+
+std::optional<QByteArray> realPath(const QByteArray &path)
+{
+    char *resolved = ::realpath(path.constData(), nullptr);
+    if (!resolved)
+        return std::nullopt;
+    QByteArray out(resolved);
+    std::free(resolved);
+    return out;
+}
+
+} // namespace
 
 QString ClientAttachments::_fileNameFromPath(const QString &path)
 {
@@ -69,33 +84,25 @@ QString ClientAttachments::fmtDate(const QDateTime &modified)
     return modified.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
 }
 
-ClientAttachments::Listing ClientAttachments::list(const QString &folder)
+namespace {
+
+// The files below `root` into `out`; false (with `error`) when a folder below cannot be read.
+bool listInto(const QByteArray &rootPath, const QString &elsewhere, std::vector<_AttachmentFile> &out, QString *error)
 {
-    Listing out;
-    const QFileInfo root(folder);
-    if (!root.exists()) {
-        out.ok = true;
-        return out;
-    }
-    if (!root.isDir() || !root.isReadable()) {
-        out.error = QStringLiteral("%1: not a readable folder").arg(folder);
-        return out;
-    }
     // Walk by hand so that a sub-folder that cannot be read fails the listing instead of hiding files;
     // by the file system's own bytes, so that a name that is not UTF-8 is listed too.
-    std::vector<QByteArray> pending{QFile::encodeName(root.absoluteFilePath())};
-    const QByteArray rootPath = pending.front();
+    std::vector<QByteArray> pending{rootPath};
     while (!pending.empty()) {
         const QByteArray dirPath = pending.back();
         pending.pop_back();
         std::optional<QList<QByteArray>> read = UserFolderMove::namesIn(dirPath);
         if (!read) {
-            out.error = QStringLiteral("%1: permission denied").arg(QFile::decodeName(dirPath));
-            return out;
+            *error = QStringLiteral("%1: permission denied").arg(detail::readableName(dirPath));
+            return false;
         }
         QList<QByteArray> names = std::move(*read);
         std::sort(names.begin(), names.end(), [](const QByteArray &a, const QByteArray &b) {
-            const int c = QFile::decodeName(a).compare(QFile::decodeName(b), Qt::CaseInsensitive);
+            const int c = detail::readableName(a).compare(detail::readableName(b), Qt::CaseInsensitive);
             return c != 0 ? c < 0 : a < b;
         });
         for (const QByteArray &entry : names) {
@@ -109,14 +116,40 @@ ClientAttachments::Listing ClientAttachments::list(const QString &folder)
             }
             if (!S_ISREG(st.st_mode))
                 continue;
-            const QString name = QFile::decodeName(entry);
+            const QString name = detail::readableName(entry);
             if (name.startsWith(QLatin1String("~$")))
                 continue;
             const QDateTime modified =
                 QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000).toLocalTime();
-            out.files.push_back({QFile::decodeName(path), name, modified, qint64(st.st_size),
-                                 QFile::decodeName(path.mid(rootPath.size() + 1)), path});
+            out.push_back({detail::readableName(path), name, modified, qint64(st.st_size),
+                           detail::readableName(path.mid(rootPath.size() + 1)), path, rootPath, elsewhere});
         }
+    }
+    return true;
+}
+
+} // namespace
+
+ClientAttachments::Listing ClientAttachments::list(const QString &folder)
+{
+    return list(folder, {});
+}
+
+ClientAttachments::Listing ClientAttachments::list(const QString &folder, const QStringList &elsewhere)
+{
+    Listing out;
+    const QFileInfo root(folder);
+    if (root.exists() && (!root.isDir() || !root.isReadable())) {
+        out.error = QStringLiteral("%1: not a readable folder").arg(folder);
+        return out;
+    }
+    if (root.exists() && !listInto(QFile::encodeName(root.absoluteFilePath()), QString(), out.files, &out.error))
+        return out;
+    for (const QString &other : elsewhere) {
+        std::vector<_AttachmentFile> files;
+        QString ignored;
+        if (detail::isExistingDir(other) && listInto(QFile::encodeName(other), other, files, &ignored))
+            out.files.insert(out.files.end(), files.begin(), files.end());
     }
     std::stable_sort(out.files.begin(), out.files.end(),
                      [](const _AttachmentFile &a, const _AttachmentFile &b) { return a.modified > b.modified; });
@@ -124,20 +157,40 @@ ClientAttachments::Listing ClientAttachments::list(const QString &folder)
     return out;
 }
 
-ClientAttachments::DeleteOutcome ClientAttachments::remove(const QString &folder, const QString &file)
+QStringList ClientAttachments::sameFolderUnder(const QString &root, const QString &dir, const QStringList &otherRoots)
 {
-    const QFileInfo info(file);
-    if (!info.exists() && !info.isSymLink())
+    QStringList out;
+    if (!dir.startsWith(root + QLatin1Char('/')))
+        return out;
+    const QString rel = dir.mid(root.size() + 1);
+    const QString own = QFileInfo(dir).canonicalFilePath();
+    for (const QString &other : otherRoots) {
+        const QString there = QDir::cleanPath(other + QLatin1Char('/') + rel);
+        if (!UserFolderMove::isPlainFolder(there) || there == dir || (!own.isEmpty() && QFileInfo(there).canonicalFilePath() == own))
+            continue;
+        out << there;
+    }
+    out.removeDuplicates();
+    return out;
+}
+
+ClientAttachments::DeleteOutcome ClientAttachments::remove(const NativePath &folder, const NativePath &file)
+{
+    struct stat st {};
+    if (::lstat(file.bytes().constData(), &st) != 0)
         return DeleteOutcome::missing;
-    const QString base = QFileInfo(folder).canonicalFilePath();
     // The parent is resolved, the last segment must itself be a regular file and not a link.
-    const QString parent = QFileInfo(info.absolutePath()).canonicalFilePath();
-    if (base.isEmpty() || parent.isEmpty() || info.isSymLink() || !info.isFile())
+    const std::optional<QByteArray> base = realPath(folder.bytes());
+    const std::optional<QByteArray> parent = realPath(file.parent().bytes());
+    if (!base || !parent || !S_ISREG(st.st_mode))
         return DeleteOutcome::outside;
-    if (parent != base && !parent.startsWith(base + QLatin1Char('/')))
+    if (*parent != *base && !parent->startsWith(*base + '/'))
         return DeleteOutcome::outside;
-    return QFile::remove(parent + QLatin1Char('/') + info.fileName()) ? DeleteOutcome::deleted
-                                                                      : DeleteOutcome::failed;
+    QByteArray name = file.bytes();
+    while (name.endsWith('/'))
+        name.chop(1);
+    name = name.mid(name.lastIndexOf('/') + 1);
+    return ::unlink((*parent + '/' + name).constData()) == 0 ? DeleteOutcome::deleted : DeleteOutcome::failed;
 }
 
 } // namespace folvarin

@@ -1,5 +1,6 @@
 #include "backup/client_attachments_page.h"
 
+#include "backup/base_folder_move.h"
 #include "model/export/attachment_paths.h"
 #include "platform/files/file_actions.h"
 #include "platform/ui/app_bar.h"
@@ -201,7 +202,12 @@ void ClientAttachmentsPage::_refresh()
             redraw();
             return;
         }
-        ClientAttachments::Listing listing = ClientAttachments::list(folder.path);
+        // Files a move given up left in another place are listed from there.
+        const UserFileContext ctx = currentUserFileContext(m_services);
+        const QStringList elsewhere = ClientAttachments::sameFolderUnder(
+            AttachmentPaths::resolveUserAnexosRoot(ctx).path, folder.path,
+            BaseFolderMove::leftAttachmentRoots(AttachmentPaths::userTag(ctx)));
+        ClientAttachments::Listing listing = ClientAttachments::list(folder.path, elsewhere);
         if (!listing.ok) {
             m_error = listing.error;
             m_loading = false;
@@ -305,7 +311,7 @@ QWidget *ClientAttachmentsPage::fileRow(const _AttachmentFile &f, QWidget *paren
     row->setObjectName(QStringLiteral("attachmentEntry"));
     row->setProperty("file", f.file);
     row->setCursor(Qt::PointingHandCursor);
-    const QString file = f.file;
+    const NativePath file = NativePath::fromBytes(f.nativeFile);
     row->onClick = [this, file] { runAction(_AttachmentAction::open, file); };
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(8, 8, 4, 8);
@@ -328,6 +334,8 @@ QWidget *ClientAttachmentsPage::fileRow(const _AttachmentFile &f, QWidget *paren
     QString sub = ClientAttachments::fmtDate(f.modified) + QStringLiteral(" • ") + ClientAttachments::_fmtSize(f.size);
     if (f.relPath != f.name)
         sub += QStringLiteral(" • ") + f.relPath;
+    if (!f.elsewhere.isEmpty())
+        sub += QStringLiteral(" • ") + t("noutra pasta: ", "in another folder: ") + QDir::toNativeSeparators(f.elsewhere);
     auto *subtitle = new ElidedLabel(sub, row);
     subtitle->setObjectName(QStringLiteral("attachmentSubtitle"));
     subtitle->setTextFormat(Qt::PlainText);
@@ -362,7 +370,7 @@ QWidget *ClientAttachmentsPage::fileRow(const _AttachmentFile &f, QWidget *paren
     return row;
 }
 
-void ClientAttachmentsPage::runAction(_AttachmentAction action, const QString &file)
+void ClientAttachmentsPage::runAction(_AttachmentAction action, const NativePath &file)
 {
     switch (action) {
     case _AttachmentAction::open: _openFile(file); break;
@@ -372,9 +380,9 @@ void ClientAttachmentsPage::runAction(_AttachmentAction action, const QString &f
     }
 }
 
-void ClientAttachmentsPage::_openFile(const QString &file)
+void ClientAttachmentsPage::_openFile(const NativePath &file)
 {
-    if (!QFileInfo::exists(file)) {
+    if (!file.exists()) {
         _snack(t("Ficheiro não encontrado.", "File not found."));
         return;
     }
@@ -386,9 +394,9 @@ void ClientAttachmentsPage::_openFile(const QString &file)
     });
 }
 
-void ClientAttachmentsPage::_tryPrintFile(const QString &file)
+void ClientAttachmentsPage::_tryPrintFile(const NativePath &file)
 {
-    if (!QFileInfo::exists(file)) {
+    if (!file.exists()) {
         _snack(t("Ficheiro não encontrado.", "File not found."));
         return;
     }
@@ -400,9 +408,9 @@ void ClientAttachmentsPage::_tryPrintFile(const QString &file)
     });
 }
 
-void ClientAttachmentsPage::_openFolderSelect(const QString &file)
+void ClientAttachmentsPage::_openFolderSelect(const NativePath &file)
 {
-    if (!QFileInfo::exists(file)) {
+    if (!file.exists()) {
         _snack(t("Ficheiro não encontrado.", "File not found."));
         return;
     }
@@ -414,9 +422,18 @@ void ClientAttachmentsPage::_openFolderSelect(const QString &file)
     });
 }
 
-void ClientAttachmentsPage::_deleteFile(const QString &file)
+NativePath ClientAttachmentsPage::folderOf(const NativePath &file) const
 {
-    if (!QFileInfo::exists(file) && !QFileInfo(file).isSymLink()) {
+    for (const _AttachmentFile &f : m_files) {
+        if (f.nativeFile == file.bytes())
+            return NativePath::fromBytes(f.nativeFolder);
+    }
+    return m_dir.value_or(QString());
+}
+
+void ClientAttachmentsPage::_deleteFile(const NativePath &file)
+{
+    if (!file.entryExists()) {
         _snack(t("Ficheiro já não existe.", "File no longer exists."));
         return;
     }
@@ -425,7 +442,9 @@ void ClientAttachmentsPage::_deleteFile(const QString &file)
         t("Cancelar", "Cancel"), t("Apagar", "Delete"), [this, file](bool yes) {
             if (!yes)
                 return;
-            const QString folder = m_dir.value_or(resolveFolder().value_or(QString()));
+            NativePath folder = folderOf(file);
+            if (folder.isEmpty())
+                folder = resolveFolder().value_or(QString());
             switch (ClientAttachments::remove(folder, file)) {
             case ClientAttachments::DeleteOutcome::deleted:
                 _snack(t("Anexo apagado.", "Attachment deleted."));

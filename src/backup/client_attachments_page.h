@@ -26,11 +26,12 @@ public:
                           QWidget *parent = nullptr);
 
     void _refresh();
-    void _openFile(const QString &file);
-    void _tryPrintFile(const QString &file);
-    void _openFolderSelect(const QString &file);
+    // A file by its bytes (a listed name need not be UTF-8); the program's own paths convert.
+    void _openFile(const NativePath &file);
+    void _tryPrintFile(const NativePath &file);
+    void _openFolderSelect(const NativePath &file);
     // Asks first (no password).
-    void _deleteFile(const QString &file);
+    void _deleteFile(const NativePath &file);
     void _openFolderAction();
     void _copyFolderPath();
 
@@ -48,7 +49,9 @@ private:
     void redraw();
     void retranslate();
     QWidget *fileRow(const _AttachmentFile &f, QWidget *parent);
-    void runAction(_AttachmentAction action, const QString &file);
+    void runAction(_AttachmentAction action, const NativePath &file);
+    // The folder a deletion of `file` must stay inside: the one it was listed in.
+    NativePath folderOf(const NativePath &file) const;
     void _openFolder(const QString &folder);
     std::optional<QString> resolveFolder();
 

@@ -3,6 +3,7 @@
 #include "backup/backup_settings_store.h"
 #include "backup/base_folder_move.h"
 #include "folder_move_files.h"
+#include "model/export/folder_move_journal.h"
 #include "model/export/attachment_paths.h"
 #include "platform/preferences.h"
 #include "real_program.h"
@@ -39,62 +40,134 @@ class TestFolderMoveRealStart : public QObject
 {
     Q_OBJECT
 
-private Q_SLOTS:
-    void theProgramFinishesAMoveCutShortAsItStarts()
-    {
-        if (RealProgram::path().isEmpty())
-            QSKIP("the folvarin program is not built next to the tests");
-        QTemporaryDir sandbox;
-        QVERIFY(sandbox.isValid());
-        const QString config = sandbox.filePath(QStringLiteral("config"));
-        // The program's own preferences in its sandbox, as it will read them.
-        Preferences::applyIdentity();
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
-        auto back = qScopeGuard([] {
+    // The program's own preferences in a sandbox, as it will read them, and a stopped move in them.
+    struct Sandbox {
+        QTemporaryDir dir;
+        QString prefsFile;
+        QString oldBase;
+        QString year;
+        QStringList names{QStringLiteral("a.pdf"), QStringLiteral("b.pdf"), QStringLiteral("c.pdf")};
+        ~Sandbox()
+        {
             const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
             QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                                xdg.isEmpty() ? QDir::homePath() + QStringLiteral("/.config") : xdg);
-        });
-        const QString prefsFile = Preferences::open()->fileName();
-        QVERIFY2(prefsFile.startsWith(config), qPrintable(prefsFile));
+        }
+        QString storedSetting() const { return QSettings(prefsFile, QSettings::IniFormat).value(BackupSettingsStore::kFolder).toString(); }
+        bool stillPending() const
+        {
+            return !QSettings(prefsFile, QSettings::IniFormat).value(BaseFolderMove::kRecordKey).toString().isEmpty();
+        }
+    };
 
-        const QString oldBase = sandbox.filePath(QStringLiteral("copias"));
-        const QString newBase = sandbox.filePath(QStringLiteral("nova"));
-        QVERIFY(QDir().mkpath(oldBase));
+    // Files of a client-year in the sandbox's old base, and their move to `newBase` stopped after its first file.
+    void stoppedMove(Sandbox &sb, const QString &newBase)
+    {
+        QVERIFY(sb.dir.isValid());
+        Preferences::applyIdentity();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, sb.dir.filePath(QStringLiteral("config")));
+        sb.prefsFile = Preferences::open()->fileName();
+        QVERIFY2(sb.prefsFile.startsWith(sb.dir.filePath(QStringLiteral("config"))), qPrintable(sb.prefsFile));
+        sb.oldBase = sb.dir.filePath(QStringLiteral("copias"));
+        QVERIFY(QDir().mkpath(sb.oldBase));
         QVERIFY(QDir().mkpath(newBase));
-        Preferences::open()->setValue(BackupSettingsStore::kFolder, oldBase);
-        const UserFileContext ctx = userFilesIn(sandbox.path(), oldBase, kEmail);
-        const QString year = AttachmentPaths::resolveClientAnoDir(ctx, 2026, QStringLiteral("c1"), QStringLiteral("Alfa")).path;
-        const QStringList names{QStringLiteral("a.pdf"), QStringLiteral("b.pdf"), QStringLiteral("c.pdf")};
-        for (const QString &name : names)
-            makeFile(year + QLatin1Char('/') + name, name.toUtf8(), 0644, 1700000000);
-
+        Preferences::open()->setValue(BackupSettingsStore::kFolder, sb.oldBase);
+        const UserFileContext ctx = userFilesIn(sb.dir.path(), sb.oldBase, kEmail);
+        sb.year = AttachmentPaths::resolveClientAnoDir(ctx, 2026, QStringLiteral("c1"), QStringLiteral("Alfa")).path;
+        for (const QString &name : sb.names)
+            makeFile(sb.year + QLatin1Char('/') + name, name.toUtf8(), 0644, 1700000000);
         // Stopped after its first file, as when the program closed during it.
         const BaseFolderMove::Result stopped = moveStoppedAfterFirstFile(ctx, newBase);
         QCOMPARE(int(stopped.status), int(BaseFolderMove::Status::stopped));
         QVERIFY(BaseFolderMove::pending());
         Preferences::open()->sync();
+    }
 
-        RealProgram program;
-        QVERIFY2(program.start(sandbox.path()), qPrintable(program.error()));
-        const QString said = QStringLiteral("A mudança de pasta interrompida foi concluída. Os anexos e as exportações "
-                                            "passaram para a nova pasta: 3 ficheiros.");
-        // Read from the program's file, as the next start will.
-        const auto storedSetting = [&prefsFile] {
-            return QSettings(prefsFile, QSettings::IniFormat).value(BackupSettingsStore::kFolder).toString();
-        };
+    // The program started in the sandbox until it says `said` in its log (or ends); true when it did.
+    static bool startUntilItSays(RealProgram &program, const Sandbox &sb, const QString &said)
+    {
+        if (!program.start(sb.dir.path())) {
+            qWarning("%s", qPrintable(program.error()));
+            return false;
+        }
         // A slow, sanitised machine starts the program slowly.
         (void)QTest::qWaitFor([&] { return program.errors().contains(said) || !program.isRunning(); }, kWorkWaitMs);
-        QVERIFY2(program.errors().contains(said), qPrintable(program.errors()));
-        QVERIFY2(program.isRunning(), qPrintable(program.errors()));
-        QCOMPARE(storedSetting(), newBase);
-        QVERIFY(QSettings(prefsFile, QSettings::IniFormat).value(BaseFolderMove::kPendingKey).toString().isEmpty());
-        const QString there = newBase + year.mid(oldBase.size());
-        for (const QString &name : names) {
-            QCOMPARE(contentOf(there + QLatin1Char('/') + name), name.toUtf8());
-            QVERIFY(!QFileInfo::exists(year + QLatin1Char('/') + name));
+        if (!program.errors().contains(said) || !program.isRunning()) {
+            qWarning("%s", qPrintable(program.errors()));
+            return false;
         }
-        QVERIFY(!QFileInfo::exists(stopped.journalPath));
+        return true;
+    }
+
+    static QString finishedText()
+    {
+        return QStringLiteral("A mudança de pasta interrompida foi concluída. Os anexos e as exportações "
+                              "passaram para a nova pasta: 3 ficheiros.");
+    }
+
+    void everyFileIn(const Sandbox &sb, const QString &newBase)
+    {
+        QCOMPARE(sb.storedSetting(), newBase);
+        QVERIFY(!sb.stillPending());
+        const QString there = newBase + sb.year.mid(sb.oldBase.size());
+        for (const QString &name : sb.names) {
+            QCOMPARE(contentOf(there + QLatin1Char('/') + name), name.toUtf8());
+            QVERIFY(!QFileInfo::exists(sb.year + QLatin1Char('/') + name));
+        }
+        QVERIFY(!QFileInfo::exists(newBase + QLatin1Char('/') + kEmail + QLatin1Char('/') + FolderMoveJournal::fileName()));
+    }
+
+private Q_SLOTS:
+    void theProgramFinishesAMoveCutShortAsItStarts()
+    {
+        if (RealProgram::path().isEmpty())
+            QSKIP("the folvarin program is not built next to the tests");
+        Sandbox sb;
+        const QString newBase = sb.dir.filePath(QStringLiteral("nova"));
+        stoppedMove(sb, newBase);
+        if (QTest::currentTestFailed())
+            return;
+        RealProgram program;
+        QVERIFY(startUntilItSays(program, sb, finishedText()));
+        // Read from the program's file, as the next start will.
+        everyFileIn(sb, newBase);
+        program.kill();
+    }
+
+    // The disk of the new base away as the program starts: it keeps the move on record and the old
+    // setting, and says which folder the move waits for and what the user can do; started again
+    // once the disk is back, it finishes the move.
+    void theProgramWaitsForADiskAwayAndFinishesOnceItIsBack()
+    {
+        if (RealProgram::path().isEmpty())
+            QSKIP("the folvarin program is not built next to the tests");
+        Sandbox sb;
+        QVERIFY(sb.dir.isValid());
+        RemovableDisk disk(sb.dir.filePath(QStringLiteral("disco")));
+        QVERIFY(disk.ok());
+        stoppedMove(sb, disk.mountPoint());
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(disk.takeAway());
+        {
+            RealProgram program;
+            QVERIFY(startUntilItSays(program, sb,
+                                     QStringLiteral("A mudança de pasta interrompida fica concluída quando a pasta %1 voltar a "
+                                                    "estar acessível. Até lá, a pasta base continua a ser a anterior. Em "
+                                                    "Backups, nas definições, podes indicar onde está agora essa pasta ou "
+                                                    "desistir da mudança.")
+                                         .arg(disk.mountPoint())));
+            program.kill();
+        }
+        QCOMPARE(sb.storedSetting(), sb.oldBase);
+        QVERIFY(sb.stillPending());
+        for (const QString &name : sb.names.mid(1))
+            QCOMPARE(contentOf(sb.year + QLatin1Char('/') + name), name.toUtf8());
+
+        QVERIFY(disk.putBack());
+        RealProgram program;
+        QVERIFY(startUntilItSays(program, sb, finishedText()));
+        everyFileIn(sb, disk.mountPoint());
         program.kill();
     }
 };

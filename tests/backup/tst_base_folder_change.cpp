@@ -2,6 +2,9 @@
 #include "backup/client_attachments_page.h"
 #include "await_signal.h"
 #include "backup_page_fixture.h"
+#include "folder_move_files.h"
+#include "platform/ui/confirm_dialog.h"
+#include "stopped_folder_move.h"
 #include "model/export/attachment_paths.h"
 #include "model/export/export_paths.h"
 #include "screenshot.h"
@@ -12,6 +15,9 @@
 #include <QtTest>
 
 #include <atomic>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace tst_base_folder_change {
 
@@ -58,16 +64,29 @@ class TestBaseFolderChange : public QObject
             .path;
     }
 
-    // What the attachments page of the client-year lists, opened afresh.
-    QStringList listed()
+    // The files the attachments page of the client-year lists, opened afresh (and grabbed as `shot`
+    // if named); none if it never finished loading.
+    std::optional<std::vector<_AttachmentFile>> pageFiles(const QString &shot = QString())
     {
         ClientAttachmentsPage page(m_fx->services(), QStringLiteral("c1"), QStringLiteral("Padaria Alfa Lda"), 2026,
                                    QStringLiteral("pt"));
+        page.resize(900, 600);
         page.show();
         if (!QTest::qWaitFor([&] { return !page.loading(); }))
+            return std::nullopt;
+        if (!shot.isEmpty())
+            grabToPng(&page, shot);
+        return page.files();
+    }
+
+    // The names the page lists.
+    QStringList listed()
+    {
+        const std::optional<std::vector<_AttachmentFile>> files = pageFiles();
+        if (!files)
             return {QStringLiteral("<still loading>")};
         QStringList names;
-        for (const auto &f : page.files())
+        for (const auto &f : *files)
             names << f.relPath;
         return names;
     }
@@ -336,7 +355,225 @@ private Q_SLOTS:
         grabToPng(m_fx->page, QStringLiteral("base_folder_refused_not_writable"));
     }
 
+    // A move to a disk that is then taken away waits on its record. The page names the folder it waits
+    // for; another folder chosen meanwhile tries that move first and, its disk still away, asks to
+    // give it up, never leaving both half done; giving it up leaves every file where it is, nothing
+    // deleted, the file already on the disk listed from there once the disk is back; and the base
+    // folder can change again.
+    void aMoveWaitingForItsDiskIsGivenUpOnThePage()
+    {
+        const std::unique_ptr<WaitingMove> w = moveWaitingOnDisk();
+        QVERIFY(w);
+        auto &[files, before, setting, place, disk] = *w;
+        const QString onDisk = disk.mountPoint() + anexosDir().mid(m_fx->base.size());
+
+        m_fx->open();
+        QWidget *waiting = m_fx->page->findChild<QWidget *>(QStringLiteral("backupMoveWaiting"));
+        QVERIFY(waiting && waiting->isVisible());
+        const QString notice = m_fx->page->findChild<QLabel *>(QStringLiteral("backupMoveWaitingText"))->text();
+        QVERIFY2(notice.contains(disk.mountPoint()), qPrintable(notice));
+        grabToPng(m_fx->page, QStringLiteral("base_folder_move_waiting"));
+
+        // Another folder chosen: the earlier move is tried first, its disk is still away, and the page
+        // asks before anything else; no folder is asked for yet.
+        QTemporaryDir other;
+        m_fx->dialogs.folderAnswer = other.path();
+        const int asked = int(m_fx->dialogs.asked.size());
+        m_fx->page->findChild<QPushButton *>(QStringLiteral("backupChooseFolder"))->click();
+        ConfirmDialog *question = giveUpQuestion();
+        QVERIFY(question);
+        const QString asking = question->findChild<QLabel *>(QStringLiteral("confirmText"))->text();
+        QVERIFY2(asking.startsWith(QStringLiteral("A mudança anterior, para %1, ainda não terminou").arg(disk.mountPoint())),
+                 qPrintable(asking));
+        QVERIFY2(asking.contains(QStringLiteral("ficam lá, e a página de anexos continua a mostrá-los"))
+                     && asking.endsWith(QStringLiteral("Nada é apagado.")),
+                 qPrintable(asking));
+        QCOMPARE(question->yesButton()->text(), QStringLiteral("Desistir e escolher outra pasta"));
+        QCOMPARE(m_fx->page->statusMessage(),
+                 QStringLiteral("A pasta base não mudou: a mudança anterior, para %1, ainda não terminou porque essa pasta "
+                                "não está acessível. Indica onde está agora essa pasta ou desiste dessa mudança antes "
+                                "de escolher outra.")
+                     .arg(disk.mountPoint()));
+        QCOMPARE(int(m_fx->dialogs.asked.size()), asked);
+        grabToPng(question, QStringLiteral("base_folder_give_up_question"));
+        question->noButton()->click();
+        QVERIFY(BaseFolderMove::pending());
+        QCOMPARE(storedFolder(), setting);
+        // An import that takes a folder is refused before anything is restored, with the same truth.
+        QVERIFY(importPickingRefused(other.path()));
+        QVERIFY2(m_fx->page->statusMessage().contains(
+                     QStringLiteral("a mudança anterior, para %1, ainda não terminou").arg(disk.mountPoint())),
+                 qPrintable(m_fx->page->statusMessage()));
+        QVERIFY(BaseFolderMove::pending());
+
+        // Given up with the page's own button, after its question.
+        m_fx->page->findChild<QPushButton *>(QStringLiteral("backupMoveGiveUp"))->click();
+        question = giveUpQuestion();
+        QVERIFY(question);
+        QCOMPARE(question->yesButton()->text(), QStringLiteral("Desistir da mudança"));
+        QSignalSpy ended(m_fx->page, &BackupRestorePage::userFoldersMoved);
+        question->yesButton()->click();
+        QVERIFY(folvarin::test::awaitSignal(ended));
+        QVERIFY(!BaseFolderMove::pending());
+        QCOMPARE(storedFolder(), setting);
+        QVERIFY2(m_fx->page->statusMessage().startsWith(QStringLiteral("Desististe da mudança para %1. A pasta base não mudou.")
+                                                             .arg(disk.mountPoint())),
+                 qPrintable(m_fx->page->statusMessage()));
+        QVERIFY(!waiting->isVisible());
+        grabToPng(m_fx->page, QStringLiteral("base_folder_move_given_up"));
+        // Nothing deleted: the files that had not moved are where they were.
+        int stayed = 0;
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            stayed += contentOf(it.key()) == it.value() ? 1 : 0;
+        QCOMPARE(stayed, int(files.size()) - 1);
+
+        // The disk back: the file already there is listed from there, with every other one.
+        QVERIFY(disk.putBack());
+        QStringList now = listed();
+        now.sort();
+        QStringList all = before;
+        all.sort();
+        QCOMPARE(now, all);
+        QCOMPARE(listedElsewhere(QStringLiteral("attachments_listed_elsewhere")), QStringList{onDisk});
+
+        // The base folder changes again, without a word of a move running.
+        QVERIFY(choose(other.path()));
+        QCOMPARE(storedFolder(), other.path());
+        QVERIFY2(!m_fx->page->statusMessage().contains(BaseFolderMove::busyText(true)), qPrintable(m_fx->page->statusMessage()));
+        now = listed();
+        now.sort();
+        QCOMPARE(now, all);
+        QCOMPARE(listedElsewhere(), QStringList{onDisk});
+    }
+
+    // Another folder chosen while a move waits for a disk that is back meanwhile: that move is
+    // finished first, then the new folder is asked for and every file goes there.
+    void aChoiceWhileAMoveWaitsFinishesItFirstWhenItsDiskIsBack()
+    {
+        const std::unique_ptr<WaitingMove> w = moveWaitingOnDisk();
+        QVERIFY(w);
+        auto &[files, before, setting, place, disk] = *w;
+        m_fx->open();
+        QVERIFY(disk.putBack());
+
+        QTemporaryDir other;
+        QSignalSpy moved(m_fx->page, &BackupRestorePage::userFoldersMoved);
+        m_fx->dialogs.folderAnswer = other.path();
+        m_fx->page->findChild<QPushButton *>(QStringLiteral("backupChooseFolder"))->click();
+        // The earlier move's end, then the new one's.
+        QVERIFY(folvarin::test::awaitSignal(moved, 2));
+        QCOMPARE(moved.at(0).at(0).toInt(), int(files.size()));
+        QCOMPARE(moved.at(1).at(0).toInt(), int(files.size()));
+        QVERIFY(visibleDialog(QStringLiteral("backupGiveUpDialog")) == nullptr);
+        QCOMPARE(storedFolder(), other.path());
+        QVERIFY(!BaseFolderMove::pending());
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            QCOMPARE(contentOf(other.path() + it.key().mid(m_fx->base.size())), it.value());
+            QVERIFY(!QFileInfo::exists(disk.mountPoint() + it.key().mid(m_fx->base.size())));
+        }
+        QCOMPARE(listed(), before);
+    }
+
+    // The same waiting move pointed at the folder where the disk is now mounted: a folder that holds
+    // none of the move's folders is refused with the reason, the disk's new place finishes the move.
+    void aMoveWaitingForItsDiskIsPointedAtItsNewPlace()
+    {
+        const std::unique_ptr<WaitingMove> w = moveWaitingOnDisk();
+        QVERIFY(w);
+        auto &[files, before, setting, place, disk] = *w;
+        const QString newMount = place.filePath(QStringLiteral("disco-1"));
+        QVERIFY(disk.putBackAt(newMount));
+        m_fx->open(AppLang::en);
+        QVERIFY(m_fx->page->findChild<QWidget *>(QStringLiteral("backupMoveWaiting"))->isVisible());
+        QCOMPARE(m_fx->page->findChild<QPushButton *>(QStringLiteral("backupMoveRetarget"))->text(),
+                 QStringLiteral("Point to where the folder is"));
+
+        QTemporaryDir wrong;
+        QVERIFY(retargetTo(wrong.path()));
+        QVERIFY2(m_fx->page->statusMessage().startsWith(QStringLiteral("The move was not resumed in %1: it does not hold the folder %2/%3")
+                                                             .arg(wrong.path(), QDir(wrong.path()).canonicalPath(), BackupPageFixture::email())),
+                 qPrintable(m_fx->page->statusMessage()));
+        QVERIFY(BaseFolderMove::pending());
+        QCOMPARE(storedFolder(), setting);
+        // The whole reason shown, once the page has laid the longer text out.
+        QLabel *status = m_fx->page->findChild<QLabel *>(QStringLiteral("backupStatusText"));
+        QTRY_VERIFY(status->height() >= status->heightForWidth(status->width()));
+        grabToPng(m_fx->page, QStringLiteral("base_folder_move_wrong_place_en"));
+
+        QVERIFY(retargetTo(newMount));
+        QCOMPARE(storedFolder(), newMount);
+        QVERIFY(!BaseFolderMove::pending());
+        QVERIFY(!m_fx->page->findChild<QWidget *>(QStringLiteral("backupMoveWaiting"))->isVisible());
+        QCOMPARE(currentToastText(m_fx->page), QStringLiteral("The interrupted folder move was finished. Attachments and "
+                                                              "exports moved to the new folder: 6 files."));
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            QCOMPARE(contentOf(newMount + it.key().mid(m_fx->base.size())), it.value());
+            QVERIFY(!QFileInfo::exists(it.key()));
+        }
+        QCOMPARE(listed(), before);
+        QVERIFY(listedElsewhere().isEmpty());
+    }
+
 private:
+    struct WaitingMove
+    {
+        QMap<QString, QByteArray> files;
+        QStringList before;
+        QString setting;
+        QTemporaryDir place;
+        RemovableDisk disk{place.filePath(QStringLiteral("disco"))};
+    };
+
+    // Four files whose move to a disk stopped after its first file, then the disk taken away and
+    // the start's resume left waiting for it; null if any of that failed.
+    std::unique_ptr<WaitingMove> moveWaitingOnDisk()
+    {
+        auto w = std::make_unique<WaitingMove>();
+        w->files = someFiles(4);
+        w->before = listed();
+        w->setting = storedFolder();
+        if (!w->disk.ok())
+            return nullptr;
+        const BaseFolderMove::Result stopped =
+            moveStoppedAfterFirstFile(currentUserFileContext(m_fx->services()), w->disk.mountPoint());
+        if (stopped.status != BaseFolderMove::Status::stopped || !w->disk.takeAway()
+            || BaseFolderMove::resumePending().status != BaseFolderMove::Status::waitingForFolder)
+            return nullptr;
+        return w;
+    }
+
+    static ConfirmDialog *giveUpQuestion()
+    {
+        if (!QTest::qWaitFor([] { return visibleDialog(QStringLiteral("backupGiveUpDialog")) != nullptr; }, kWorkWaitMs))
+            return nullptr;
+        return qobject_cast<ConfirmDialog *>(visibleDialog(QStringLiteral("backupGiveUpDialog")));
+    }
+
+    // The page's "point to where the folder is" answered with `folder`; true once that has ended.
+    bool retargetTo(const QString &folder)
+    {
+        QSignalSpy ended(m_fx->page, &BackupRestorePage::userFoldersMoved);
+        m_fx->dialogs.folderAnswer = folder;
+        m_fx->page->findChild<QPushButton *>(QStringLiteral("backupMoveRetarget"))->click();
+        return folvarin::test::awaitSignal(ended);
+    }
+
+    // The folders the attachments page lists files from other than the client-year's own (the page
+    // grabbed as `shot` if named).
+    QStringList listedElsewhere(const QString &shot = QString())
+    {
+        const std::optional<std::vector<_AttachmentFile>> files = pageFiles(shot);
+        if (!files)
+            return {QStringLiteral("<still loading>")};
+        QStringList out;
+        for (const auto &f : *files) {
+            if (!f.elsewhere.isEmpty())
+                out << f.elsewhere;
+        }
+        out.removeDuplicates();
+        return out;
+    }
+
     // An import that takes the backup's folder `backupFolder`; true once it has been refused.
     bool importPickingRefused(const QString &backupFolder)
     {

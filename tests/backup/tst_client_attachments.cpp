@@ -18,6 +18,9 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 namespace tst_client_attachments {
@@ -284,6 +287,69 @@ private Q_SLOTS:
         dialog->yesButton()->click();
         QTRY_VERIFY(currentToastText(&page).startsWith(QStringLiteral("Could not delete")));
         QVERIFY(QFile::exists(precious));
+    }
+
+    // A file whose name is not UTF-8 (as unpacked from an old Windows archive), made by its bytes:
+    // listed under its bytes' best reading, opened, printed and revealed by those bytes, and deleted
+    // through the page's own menu.
+    void aNameThatIsNotUtf8IsReachedAndDeletedThroughThePage()
+    {
+        const QByteArray dir = QFile::encodeName(folder());
+        QVERIFY(QDir().mkpath(folder()));
+        const QByteArray receipt = dir + "/recibo_\xe7\xe3o.pdf";
+        const QByteArray invoice = dir + "/fatura\xff\x81.pdf";
+        for (const QByteArray &path : {receipt, invoice}) {
+            QFile f;
+            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            QVERIFY(fd >= 0 && f.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+            QCOMPARE(f.write("%PDF-1.4 " + path), qint64(9 + path.size()));
+        }
+        ClientAttachmentsPage page(m_services, QStringLiteral("c1"), QStringLiteral("Padaria Central"), 2025,
+                                   QStringLiteral("pt"));
+        page.resize(900, 600);
+        page.show();
+        QTRY_VERIFY(!page.loading());
+        QTRY_COMPARE(page.findChildren<QFrame *>(QStringLiteral("attachmentEntry")).size(), 2);
+        QStringList shown;
+        for (QLabel *name : page.findChildren<QLabel *>(QStringLiteral("attachmentName")))
+            shown << name->text();
+        shown.sort();
+        QCOMPARE(shown, (QStringList{QStringLiteral("fatura\u00ff\ufffd.pdf"), QStringLiteral("recibo_ção.pdf")}));
+        test::grabToPng(&page, QStringLiteral("attachments_names_not_utf8"));
+
+        QFrame *row = nullptr;
+        for (QFrame *r : page.findChildren<QFrame *>(QStringLiteral("attachmentEntry"))) {
+            if (r->findChild<QLabel *>(QStringLiteral("attachmentName"))->text() == QStringLiteral("recibo_ção.pdf"))
+                row = r;
+        }
+        QVERIFY(row);
+        auto *menu = row->findChild<QMenu *>(QStringLiteral("attachmentActions"));
+        QVERIFY(menu);
+        auto action = [menu](_AttachmentAction which) -> QAction * {
+            for (QAction *a : menu->actions()) {
+                if (!a->isSeparator() && a->data().toInt() == int(which))
+                    return a;
+            }
+            return nullptr;
+        };
+        action(_AttachmentAction::open)->trigger();
+        action(_AttachmentAction::print)->trigger();
+        action(_AttachmentAction::showInFolder)->trigger();
+        QCOMPARE(m_files.nativeTargets(QStringLiteral("open")), QList<QByteArray>{receipt});
+        QCOMPARE(m_files.nativeTargets(QStringLiteral("print")), QList<QByteArray>{receipt});
+        QCOMPARE(m_files.nativeTargets(QStringLiteral("reveal")), QList<QByteArray>{receipt});
+        QVERIFY(currentToastText(&page).isEmpty());
+
+        action(_AttachmentAction::delete_)->trigger();
+        auto *dialog = page.findChild<ConfirmDialog *>(QStringLiteral("attachmentDeleteDialog"));
+        QTRY_VERIFY(dialog && dialog->isVisible());
+        dialog->yesButton()->click();
+        QTRY_COMPARE(currentToastText(&page), QStringLiteral("Anexo apagado."));
+        struct stat st {};
+        QCOMPARE(::lstat(receipt.constData(), &st), -1);
+        QCOMPARE(::lstat(invoice.constData(), &st), 0);
+        QTRY_VERIFY(!page.loading() && page.files().size() == 1);
+        QCOMPARE(page.files().at(0).nativeFile, invoice);
     }
 
     void openFolderCreatesAndOpensIt()

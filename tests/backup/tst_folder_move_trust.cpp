@@ -11,6 +11,7 @@
 #include "memory_probe.h"
 #include "model/export/attachment_paths.h"
 #include "model/export/export_paths.h"
+#include "model/json_text.h"
 #include "platform/preferences.h"
 #include "stopped_folder_move.h"
 #include "test_main.h"
@@ -31,7 +32,6 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,11 +119,6 @@ void removeTree(const QByteArray &root)
 QString storedSetting()
 {
     return Preferences::open()->value(BackupSettingsStore::kFolder).toString();
-}
-
-bool mountBind(const QString &from, const QString &onto)
-{
-    return ::mount(n(from).constData(), n(onto).constData(), nullptr, MS_BIND, nullptr) == 0;
 }
 
 // The child of the pipe and /dev/zero cases: the start's resume, its time and memory.
@@ -227,24 +222,33 @@ private Q_SLOTS:
     void aTamperedJournalIsRefused_data()
     {
         QTest::addColumn<QString>("tamper");
-        QTest::newRow("a tree from the home's key folder into the shared folder") << QStringLiteral("tree outside");
-        QTest::newRow("a tree whose source climbs with ..") << QStringLiteral("tree dotdot");
-        QTest::newRow("a tree into the autostart folder") << QStringLiteral("tree autostart");
-        QTest::newRow("an entry that climbs with ..") << QStringLiteral("entry dotdot");
-        QTest::newRow("an absolute entry") << QStringLiteral("entry absolute");
-        QTest::newRow("an entry through a link in the old folder") << QStringLiteral("link old");
-        QTest::newRow("an entry through a link in the new folder") << QStringLiteral("link new");
-        QTest::newRow("the new user folder swapped for a link") << QStringLiteral("link user folder");
-        QTest::newRow("a foreign new setting") << QStringLiteral("new setting");
-        QTest::newRow("another owner") << QStringLiteral("owner");
-        QTest::newRow("open to everyone, mode 0666") << QStringLiteral("mode");
-        QTest::newRow("a record from before, naming only the journal") << QStringLiteral("no record");
+        QTest::addColumn<bool>("finished"); // from the program's own record; else nothing is touched
+        QTest::newRow("a tree from the home's key folder into the shared folder") << QStringLiteral("tree outside") << true;
+        QTest::newRow("a tree whose source climbs with ..") << QStringLiteral("tree dotdot") << true;
+        QTest::newRow("a tree into the autostart folder") << QStringLiteral("tree autostart") << true;
+        QTest::newRow("an entry that climbs with ..") << QStringLiteral("entry dotdot") << true;
+        QTest::newRow("an absolute entry") << QStringLiteral("entry absolute") << true;
+        QTest::newRow("an entry through a link in the old folder") << QStringLiteral("link old") << true;
+        QTest::newRow("an entry through a link in the new folder") << QStringLiteral("link new") << true;
+        QTest::newRow("a foreign new setting") << QStringLiteral("new setting") << true;
+        QTest::newRow("another owner") << QStringLiteral("owner") << true;
+        QTest::newRow("open to everyone, mode 0666") << QStringLiteral("mode") << true;
+        QTest::newRow("open to everyone, with a copy left unfinished") << QStringLiteral("mode with copy") << true;
+        QTest::newRow("its group may write it, mode 0620") << QStringLiteral("group mode") << true;
+        QTest::newRow("a link to a valid journal of the user's own") << QStringLiteral("link to journal") << true;
+        QTest::newRow("the new user folder swapped for a link") << QStringLiteral("link user folder") << false;
+        QTest::newRow("a record from before, naming only the journal") << QStringLiteral("no record") << false;
     }
+    // Whoever can write the shared folder cannot split the move: a journal that cannot be trusted is
+    // refused and the move finished from the program's own record, every file then in one place and
+    // listed, nothing outside the user's folders touched, and the message names what was refused.
+    // Only a record that cannot be acted on leaves the move unfinished, with nothing touched.
     void aTamperedJournalIsRefused()
     {
         QFETCH(QString, tamper);
+        QFETCH(bool, finished);
         if (tamper == QLatin1String("owner") && ::geteuid() != 0)
-            QSKIP("only root can give a file to another user");
+            QSKIP("only root can give a file to another user (the owner check itself is held by journalFileChecks)");
         Fixture fx;
         pendingMove(fx);
         if (QTest::currentTestFailed())
@@ -255,6 +259,7 @@ private Q_SLOTS:
         const QString autostart = fx.home + QStringLiteral("/.config/autostart");
         QVERIFY(QDir().mkpath(fx.oldAnexos + QStringLiteral("/fora")));
         QVERIFY(writeAt(fx.oldAnexos + QStringLiteral("/fora/evil.desktop"), "[Desktop Entry]\nExec=sh"));
+        const QString ownJournal = fx.work.filePath(QStringLiteral("meu-registo.json"));
         bool rewrite = true;
         if (tamper == QLatin1String("tree outside")) {
             j->trees = {{ssh, fx.newBase + QStringLiteral("/loot")}};
@@ -287,34 +292,84 @@ private Q_SLOTS:
         } else if (tamper == QLatin1String("mode")) {
             QCOMPARE(::chmod(n(fx.journal).constData(), 0666), 0);
             rewrite = false;
+        } else if (tamper == QLatin1String("mode with copy")) {
+            // As a kill in the middle of a copy across disks leaves it, under a name the journal's order gave.
+            QVERIFY(writeAt(fx.newYear + QStringLiteral("/.folvarin-move-3.part"), "meia cópia"));
+            QCOMPARE(::chmod(n(fx.journal).constData(), 0666), 0);
+            rewrite = false;
+        } else if (tamper == QLatin1String("group mode")) {
+            QCOMPARE(::chmod(n(fx.journal).constData(), 0620), 0);
+            rewrite = false;
+        } else if (tamper == QLatin1String("link to journal")) {
+            // The very journal, whole and the user's own, but reached through a link.
+            QVERIFY(QFile::rename(fx.journal, ownJournal));
+            QVERIFY(QFile::link(ownJournal, fx.journal));
+            rewrite = false;
         } else if (tamper == QLatin1String("no record")) {
             Preferences::open()->remove(BaseFolderMove::kRecordKey);
             rewrite = false;
         }
         if (rewrite)
             QVERIFY(writeBytes(n(fx.journal), j->toBytes(), 0600));
+        const QByteArray ownJournalBytes = readBytes(n(ownJournal));
         const QMap<QByteArray, QByteArray> oldBefore = treeOf(fx.oldBase);
         const QMap<QByteArray, QByteArray> newBefore = treeOf(fx.newBase);
         const QMap<QByteArray, QByteArray> homeBefore = treeOf(fx.home);
 
         const BaseFolderMove::Result r = BaseFolderMove::resumePending();
-        QCOMPARE(int(r.status), int(BaseFolderMove::Status::recordLost));
         const QString text = BaseFolderMove::describe(r, true);
-        QVERIFY2(text.startsWith(QStringLiteral("Não foi possível concluir a mudança de pasta interrompida: o registo ")), qPrintable(text));
-        // Nothing moved, nothing made or removed anywhere; the setting stays; the record goes.
+        // Never anything outside the user's folders, whatever the journal said.
         QCOMPARE(treeOf(fx.home), homeBefore);
-        QCOMPARE(treeOf(fx.oldBase), oldBefore);
-        QCOMPARE(treeOf(fx.newBase), newBefore);
         QVERIFY(treeOf(fx.home).contains(".ssh/id_ed25519"));
         QCOMPARE(treeOf(autostart), (QMap<QByteArray, QByteArray>()));
-        QCOMPARE(storedSetting(), fx.oldBase);
+        QVERIFY(!treeOf(fx.newBase).contains("loot/"));
+        QCOMPARE(readBytes(n(ownJournal)), ownJournalBytes);
         QVERIFY(!BaseFolderMove::pending());
-        if (tamper == QLatin1String("link user folder"))
-            QFile::remove(fx.newUser);
+        if (!finished) {
+            QCOMPARE(int(r.status), int(BaseFolderMove::Status::recordLost));
+            QVERIFY2(text.startsWith(QStringLiteral("Não foi possível concluir a mudança de pasta interrompida: o registo ")), qPrintable(text));
+            QVERIFY2(text.endsWith(QStringLiteral("os ficheiros que já tinham passado estão em %1.").arg(fx.newUser)), qPrintable(text));
+            QCOMPARE(treeOf(fx.oldBase), oldBefore);
+            QCOMPARE(treeOf(fx.newBase), newBefore);
+            QCOMPARE(storedSetting(), fx.oldBase);
+            if (tamper == QLatin1String("link user folder"))
+                QFile::remove(fx.newUser);
+            return;
+        }
+        QCOMPARE(int(r.status), int(BaseFolderMove::Status::moved));
+        QVERIFY2(!r.journalRefused.isEmpty(), qPrintable(text));
+        QVERIFY2(text.startsWith(QStringLiteral("A mudança de pasta interrompida foi concluída a partir das preferências do "
+                                                "programa: o ficheiro de registo %1 foi recusado (")
+                                     .arg(fx.journal)),
+                 qPrintable(text));
+        QCOMPARE(storedSetting(), fx.newBase);
+        QVERIFY(!QFileInfo::exists(fx.journal) && !QFileInfo(fx.journal).isSymLink());
+        QCOMPARE(moveLeftovers(fx.newBase), QStringList());
+        const QMap<QByteArray, QByteArray> listedAfter = treeOf(fx.newYear);
+        for (const char *name : {"a.pdf", "b.pdf", "c.pdf", "d.pdf"})
+            QCOMPARE(listedAfter.value(name), QByteArray("conteúdo ") + name);
+        const ClientAttachments::Listing listed = ClientAttachments::list(fx.newYear);
+        QVERIFY(listed.ok);
+        QCOMPARE(int(listed.files.size()), 4);
+        QCOMPARE(readBytes(n(fx.newUser + QStringLiteral("/Exports/planeador.csv"))), QByteArray("a;b"));
+        if (tamper == QLatin1String("link new")) {
+            // The one file whose new folder is a link stays where it was, and is named there.
+            QCOMPARE(treeOf(fx.oldUser).keys(), (QList<QByteArray>{"Anexos/", "Anexos/fora/", "Anexos/fora/evil.desktop"}));
+            QVERIFY2(text.contains(QStringLiteral("Este ficheiro ficou na pasta anterior, onde continua:\n%1/fora/evil.desktop — ")
+                                       .arg(QFileInfo(fx.oldAnexos).canonicalFilePath())),
+                     qPrintable(text));
+            return;
+        }
+        QCOMPARE(treeOf(fx.oldUser), (QMap<QByteArray, QByteArray>()));
+        QVERIFY2(text.endsWith(QStringLiteral("Os anexos e as exportações estão todos em %1: %2 ficheiros passaram agora, e os "
+                                              "que já tinham passado antes da interrupção também lá estão.")
+                                   .arg(fx.newBase)
+                                   .arg(tamper == QLatin1String("link old") ? 6 : 5)),
+                 qPrintable(text));
     }
 
     // A pipe or a link to /dev/zero in the journal's place: refused at once, in a child process whose
-    // memory is watched, and not again at the start after.
+    // memory is watched, and the move finished from the record without it.
     void aJournalThatIsNotASmallFileIsRefusedAtOnce_data()
     {
         QTest::addColumn<QString>("kind");
@@ -346,7 +401,6 @@ private Q_SLOTS:
         } else {
             QVERIFY(writeBytes(n(fx.journal), padded, 0600));
         }
-        const QMap<QByteArray, QByteArray> oldBefore = treeOf(fx.oldBase);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), QFileInfo(QFileInfo(fx.prefs->filePath()).absolutePath()).absolutePath());
         env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
@@ -358,68 +412,132 @@ private Q_SLOTS:
                 ::close(fd);
         }
         QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.said.value(QStringLiteral("ended")) + run.errors));
-        QCOMPARE(run.said.value(QStringLiteral("status")).toInt(), int(BaseFolderMove::Status::recordLost));
+        QCOMPARE(run.said.value(QStringLiteral("status")).toInt(), int(BaseFolderMove::Status::moved));
         QVERIFY2(run.said.value(QStringLiteral("ms")).toLongLong() < 1000, qPrintable(run.said.value(QStringLiteral("ms"))));
         QVERIFY2(run.said.value(QStringLiteral("grownKb")).toLongLong() < kGrowthLimitKb,
                  qPrintable(run.said.value(QStringLiteral("grownKb"))));
-        QVERIFY2(run.said.value(QStringLiteral("text")).startsWith(QStringLiteral("Não foi possível concluir a mudança de pasta interrompida")),
+        QVERIFY2(run.said.value(QStringLiteral("text")).startsWith(
+                     QStringLiteral("A mudança de pasta interrompida foi concluída a partir das preferências do programa: o "
+                                    "ficheiro de registo %1 foi recusado (").arg(fx.journal)),
                  qPrintable(run.said.value(QStringLiteral("text"))));
-        QCOMPARE(storedSetting(), fx.oldBase);
-        QCOMPARE(treeOf(fx.oldBase), oldBefore);
         QCOMPARE(treeOf(fx.home), fx.homeBefore);
-        // The record went with the refusal: the next start does not meet it again.
-        QVERIFY(!BaseFolderMove::pending());
+        everyFileInTheNewPlace(fx, 4);
+        // The move ended with the refusal: the next start does not meet it again.
         QCOMPARE(int(BaseFolderMove::resumePending().status), int(BaseFolderMove::Status::nothingPending));
+    }
+
+    // What the journal must be before its list is taken, decided on the file's own attributes, so that
+    // it holds for any user the suite runs as: a regular file of the user's, that neither its group
+    // nor others may write. And read from disk: a group-writable journal is refused like one open to all.
+    void journalFileChecks()
+    {
+        QTemporaryDir dir;
+        const QByteArray file = n(dir.filePath(QStringLiteral("registo.json")));
+        QVERIFY(writeBytes(file, FolderMoveJournal().toBytes(), 0600));
+        QCOMPARE(::chmod(file.constData(), 0600), 0);
+        struct stat st {};
+        QCOMPARE(::stat(file.constData(), &st), 0);
+        QCOMPARE(FolderMoveJournal::untrustedFile(st, st.st_uid), QString());
+        QVERIFY(FolderMoveJournal::read(QFile::decodeName(file)));
+        QCOMPARE(FolderMoveJournal::untrustedFile(st, st.st_uid + 1), QStringLiteral("not the user's own file"));
+        QCOMPARE(FolderMoveJournal::untrustedFile(st, 0 == st.st_uid ? 65534 : 0), QStringLiteral("not the user's own file"));
+        for (const mode_t mode : {mode_t(0620), mode_t(0602), mode_t(0660), mode_t(0666)}) {
+            QCOMPARE(::chmod(file.constData(), mode), 0);
+            QCOMPARE(::stat(file.constData(), &st), 0);
+            QCOMPARE(FolderMoveJournal::untrustedFile(st, st.st_uid), QStringLiteral("its group or others may write it"));
+            QString why;
+            QVERIFY(!FolderMoveJournal::read(QFile::decodeName(file), &why));
+            QCOMPARE(why, QStringLiteral("its group or others may write it"));
+        }
+        QCOMPARE(::stat(n(dir.path()).constData(), &st), 0);
+        QCOMPARE(FolderMoveJournal::untrustedFile(st, st.st_uid), QStringLiteral("not a regular file"));
+    }
+
+    // A journal that names one moved file over and over (within its size bound) is read as the set
+    // of files it names: each is settled and counted once, and the resume's work follows the files,
+    // not the entries.
+    void aFileListedOverAndOverIsCountedOnce()
+    {
+        Fixture fx;
+        pendingMove(fx);
+        if (QTest::currentTestFailed())
+            return;
+        std::optional<FolderMoveJournal> j = FolderMoveJournal::read(fx.journal);
+        QVERIFY(j);
+        QCOMPARE(int(j->files.size()), 5);
+        const FolderMoveJournal::Entry first = j->files.front();
+        for (int i = 0; i < 100000; ++i)
+            j->files.push_back(first);
+        const QByteArray bytes = j->toBytes();
+        QVERIFY2(bytes.size() <= FolderMoveJournal::sizeLimit(5), qPrintable(QString::number(bytes.size())));
+        QVERIFY(writeBytes(n(fx.journal), bytes, 0600));
+        QCOMPARE(int(FolderMoveJournal::fromBytes(bytes)->files.size()), 5);
+        // The yardstick: reading the journal's text at all, which its size bound bounds.
+        const qint64 parseBefore = processorMs();
+        QVERIFY(parseJsonLimited(bytes, 8));
+        const qint64 parseMs = processorMs() - parseBefore;
+
+        const qint64 cpuBefore = processorMs();
+        const BaseFolderMove::Result r = BaseFolderMove::resumePending();
+        const qint64 cpuMs = processorMs() - cpuBefore;
+        QCOMPARE(int(r.status), int(BaseFolderMove::Status::moved));
+        QVERIFY(r.journalRefused.isEmpty());
+        QCOMPARE(r.outcome.moved, 5);
+        QCOMPARE(BaseFolderMove::describe(r, true),
+                 QStringLiteral("A mudança de pasta interrompida foi concluída. Os anexos e as exportações passaram "
+                                "para a nova pasta: 5 ficheiros."));
+        everyFileInTheNewPlace(fx, 4);
+        // Settling the same file again for every entry took six times the reading of the text.
+        QVERIFY2(cpuMs < 3 * parseMs + 500, qPrintable(QStringLiteral("resume %1 ms, reading %2 ms of processor time").arg(cpuMs).arg(parseMs)));
     }
 
     // The new base is a disk mounted there (a bind mount); it is away at the next start and back at
     // the one after. Without the right to mount, the folder is renamed away and back instead.
     void aNewBaseAwayKeepsTheMoveUntilItIsBack()
     {
-        QTemporaryDir disk;
-        QVERIFY(disk.isValid());
         QTemporaryDir place;
         QVERIFY(place.isValid());
-        const QString mountPoint = place.filePath(QStringLiteral("disco"));
-        QVERIFY(QDir().mkpath(mountPoint));
-        const bool mounted = mountBind(disk.path(), mountPoint);
-        const QString away = place.filePath(QStringLiteral("disco-fora"));
-        if (!mounted)
-            qInfo("no bind mount here (%s): the folder is renamed away and back", std::strerror(errno));
-        auto unmount = qScopeGuard([&] {
-            if (mounted)
-                ::umount2(n(mountPoint).constData(), MNT_DETACH);
-        });
+        RemovableDisk disk(place.filePath(QStringLiteral("disco")));
+        QVERIFY(disk.ok());
         Fixture fx;
-        pendingMove(fx, mountPoint);
+        pendingMove(fx, disk.mountPoint());
         if (QTest::currentTestFailed())
             return;
         const QMap<QByteArray, QByteArray> oldBefore = treeOf(fx.oldBase);
+        // Still waiting, nothing touched: the record kept, the old base stored, its files as they were.
+        const auto untouched = [&] {
+            return BaseFolderMove::pending() && storedSetting() == fx.oldBase && treeOf(fx.oldBase) == oldBefore;
+        };
 
         // Away: an unmounted disk leaves its empty mount point.
-        if (mounted)
-            QCOMPARE(::umount2(n(mountPoint).constData(), 0), 0);
-        else
-            QVERIFY(QDir().rename(mountPoint, away));
+        QVERIFY(disk.takeAway());
         const BaseFolderMove::Result waiting = BaseFolderMove::resumePending();
         QCOMPARE(int(waiting.status), int(BaseFolderMove::Status::waitingForFolder));
         QCOMPARE(BaseFolderMove::describe(waiting, true),
                  QStringLiteral("A mudança de pasta interrompida fica concluída quando a pasta %1 voltar a estar "
-                                "acessível. Até lá, a pasta base continua a ser a anterior.")
+                                "acessível. Até lá, a pasta base continua a ser a anterior. Em Backups, nas "
+                                "definições, podes indicar onde está agora essa pasta ou desistir da mudança.")
                      .arg(fx.newBase));
-        QVERIFY(BaseFolderMove::pending());
-        QCOMPARE(storedSetting(), fx.oldBase);
-        QCOMPARE(treeOf(fx.oldBase), oldBefore);
-        if (mounted)
-            QCOMPARE(treeOf(mountPoint), (QMap<QByteArray, QByteArray>()));
+        QVERIFY(untouched());
+        if (disk.realMount())
+            QCOMPARE(treeOf(disk.mountPoint()), (QMap<QByteArray, QByteArray>()));
         // A second start with the disk still away changes nothing either.
         QCOMPARE(int(BaseFolderMove::resumePending().status), int(BaseFolderMove::Status::waitingForFolder));
+        // Nor does another base chosen meanwhile: refused, saying what waits and for which folder.
+        const QString other = fx.work.filePath(QStringLiteral("outra"));
+        QVERIFY(QDir().mkpath(other));
+        const BaseFolderMove::Result refused = BaseFolderMove::move(contextIn(fx.home, fx.oldBase), other);
+        QCOMPARE(int(refused.status), int(BaseFolderMove::Status::earlierWaiting));
+        QCOMPARE(BaseFolderMove::describe(refused, false),
+                 QStringLiteral("The base folder did not change: the earlier move, to %1, has not finished because that "
+                                "folder cannot be reached. Point it to where that folder is now, or give it up, before "
+                                "choosing another.")
+                     .arg(fx.newBase));
+        QVERIFY(untouched());
+        QCOMPARE(treeOf(other), (QMap<QByteArray, QByteArray>()));
 
         // Back.
-        if (mounted)
-            QVERIFY(mountBind(disk.path(), mountPoint));
-        else
-            QVERIFY(QDir().rename(away, mountPoint));
+        QVERIFY(disk.putBack());
         const BaseFolderMove::Result r = BaseFolderMove::resumePending();
         QCOMPARE(int(r.status), int(BaseFolderMove::Status::moved));
         QCOMPARE(r.outcome.kept.size(), size_t(0));
@@ -428,8 +546,6 @@ private Q_SLOTS:
                                 "para a nova pasta: 5 ficheiros."));
         everyFileInTheNewPlace(fx, 4);
         QCOMPARE(readBytes(n(fx.newYear + QStringLiteral("/d.pdf"))), QByteArray("conteúdo d.pdf"));
-        if (mounted)
-            QCOMPARE(treeOf(disk.path()), treeOf(mountPoint));
     }
 
     // Names that are not UTF-8 (as from an old share or archive) move like the others, on this disk

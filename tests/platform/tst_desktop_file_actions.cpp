@@ -7,6 +7,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace tst_desktop_file_actions {
 
 using namespace folvarin;
@@ -45,12 +49,7 @@ private Q_SLOTS:
         // No file manager on the bus: the folder is shown.
         actions.fileManagerService.clear();
         QObject context;
-        bool opened = false;
-        actions.openFile(file, &context, [&](bool ok) { opened = ok; });
-        QTRY_VERIFY(opened);
-        bool revealed = false;
-        actions.revealFile(file, &context, [&](bool ok) { revealed = ok; });
-        QTRY_VERIFY(revealed);
+        QVERIFY(openedThenRevealed(actions, file, &context));
         QCOMPARE(m_recorder.urls.size(), 2);
         QCOMPARE(m_recorder.urls[0], QUrl::fromLocalFile(file));
         QCOMPARE(m_recorder.urls[1], QUrl::fromLocalFile(dir.path()));
@@ -111,14 +110,9 @@ private Q_SLOTS:
     void fileNameReachesPrinterAsOneArgument()
     {
         QTemporaryDir dir;
-        const QString script = dir.filePath(QStringLiteral("fake-lp"));
         const QString out = dir.filePath(QStringLiteral("args.txt"));
-        {
-            QFile f(script);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '%1'\n").arg(out).toUtf8());
-        }
-        QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QString script = fakePrinter(dir, QStringLiteral("printf '%s\\n' \"$#\" \"$1\" > '%1'\n").arg(out));
+        QVERIFY(!script.isEmpty());
         const QString nasty = dir.filePath(QStringLiteral("a b; touch pwned $(id).pdf"));
         DesktopFileActions actions;
         actions.printProgram = script;
@@ -131,6 +125,47 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(f.readAll()), QStringLiteral("1\n") + nasty + QLatin1Char('\n'));
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("pwned"))));
+    }
+
+    // A name that is not UTF-8 in a folder that is not either: the desktop gets a file URL whose
+    // encoded bytes are the file's own, and the printer a path it can open, to the same bytes.
+    void aNameThatIsNotUtf8ReachesTheDesktopByItsBytes()
+    {
+        QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.path()) + "/arquivo_\xe9";
+        const QByteArray file = folder + "/fatura\xff\xfe n\xba" "1.pdf";
+        QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+        {
+            QFile f;
+            const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            QVERIFY(fd >= 0 && f.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+            QCOMPARE(f.write("%PDF-1.4 fatura"), qint64(15));
+        }
+        const NativePath path = NativePath::fromBytes(file);
+        QVERIFY(!path.text());
+        DesktopFileActions actions;
+        actions.fileManagerService.clear();
+        QObject context;
+        QVERIFY(openedThenRevealed(actions, path, &context));
+        QCOMPARE(m_recorder.urls.size(), 2);
+        QCOMPARE(m_recorder.urls[0].toEncoded(), "file://" + file.toPercentEncoding("/"));
+        QCOMPARE(m_recorder.urls[1].toEncoded(), "file://" + folder.toPercentEncoding("/"));
+
+        const QString out = dir.filePath(QStringLiteral("printed"));
+        const QString script =
+            fakePrinter(dir, QStringLiteral("printf '%s\\n' \"$#\" > '%1.args'\ncat \"$1\" > '%1'\n").arg(out));
+        QVERIFY(!script.isEmpty());
+        actions.printProgram = script;
+        std::optional<bool> printed;
+        actions.printFileOnly(path, &context, [&](bool ok) { printed = ok; });
+        QTRY_VERIFY(printed.has_value());
+        QVERIFY(*printed);
+        QFile args(out + QStringLiteral(".args"));
+        QVERIFY(args.open(QIODevice::ReadOnly));
+        QCOMPARE(args.readAll(), QByteArray("1\n"));
+        QFile copy(out);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), QByteArray("%PDF-1.4 fatura"));
     }
 
     void noAnswerAfterContextIsGone()
@@ -154,6 +189,32 @@ private Q_SLOTS:
     }
 
 private:
+    // A print program in `dir` that runs `body` as a shell script; its path, empty if it could not be written.
+    static QString fakePrinter(const QTemporaryDir &dir, const QString &body)
+    {
+        const QString script = dir.filePath(QStringLiteral("fake-lp"));
+        QFile f(script);
+        const QByteArray text = QStringLiteral("#!/bin/sh\n").toUtf8() + body.toUtf8();
+        if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
+            return {};
+        f.close();
+        if (!QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+            return {};
+        return script;
+    }
+
+    // `file` opened, then its folder shown; true once both have answered yes.
+    static bool openedThenRevealed(DesktopFileActions &actions, const NativePath &file, QObject *context)
+    {
+        bool opened = false;
+        actions.openFile(file, context, [&](bool ok) { opened = ok; });
+        if (!QTest::qWaitFor([&] { return opened; }))
+            return false;
+        bool revealed = false;
+        actions.revealFile(file, context, [&](bool ok) { revealed = ok; });
+        return QTest::qWaitFor([&] { return revealed; });
+    }
+
     UrlRecorder m_recorder;
 };
 

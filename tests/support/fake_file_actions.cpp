@@ -16,30 +16,30 @@ void FakeFileActions::finish(QObject *context, const std::function<void(bool)> &
     QMetaObject::invokeMethod(context, [done, ok] { done(ok); }, Qt::QueuedConnection);
 }
 
-void FakeFileActions::openFile(const QString &path, QObject *context, std::function<void(bool)> done)
+void FakeFileActions::openFile(const NativePath &path, QObject *context, std::function<void(bool)> done)
 {
-    calls.push_back({QStringLiteral("open"), path});
+    calls.push_back({QStringLiteral("open"), path.shown(), path.bytes()});
     finish(context, done, !failAll);
 }
 
-void FakeFileActions::printFile(const QString &path, QObject *context, std::function<void(bool)> done)
+void FakeFileActions::printFile(const NativePath &path, QObject *context, std::function<void(bool)> done)
 {
-    calls.push_back({QStringLiteral("print"), path});
+    calls.push_back({QStringLiteral("print"), path.shown(), path.bytes()});
     const bool printed = !failAll && !failPrinting;
     if (!printed)
-        calls.push_back({QStringLiteral("open"), path});
+        calls.push_back({QStringLiteral("open"), path.shown(), path.bytes()});
     finish(context, done, printed);
 }
 
-void FakeFileActions::printFileOnly(const QString &path, QObject *context, std::function<void(bool)> done)
+void FakeFileActions::printFileOnly(const NativePath &path, QObject *context, std::function<void(bool)> done)
 {
-    calls.push_back({QStringLiteral("print"), path});
+    calls.push_back({QStringLiteral("print"), path.shown(), path.bytes()});
     finish(context, done, !failAll && !failPrinting);
 }
 
-void FakeFileActions::revealFile(const QString &path, QObject *context, std::function<void(bool)> done)
+void FakeFileActions::revealFile(const NativePath &path, QObject *context, std::function<void(bool)> done)
 {
-    calls.push_back({QStringLiteral("reveal"), path});
+    calls.push_back({QStringLiteral("reveal"), path.shown(), path.bytes()});
     finish(context, done, !failAll);
 }
 
@@ -61,6 +61,16 @@ QStringList FakeFileActions::targets(const QString &action) const
     for (const Call &c : calls) {
         if (c.action == action)
             out << c.target;
+    }
+    return out;
+}
+
+QList<QByteArray> FakeFileActions::nativeTargets(const QString &action) const
+{
+    QList<QByteArray> out;
+    for (const Call &c : calls) {
+        if (c.action == action)
+            out << c.native;
     }
     return out;
 }

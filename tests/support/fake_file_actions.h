@@ -16,13 +16,14 @@ class FakeFileActions : public FileActions
 public:
     struct Call {
         QString action; // "open", "print", "reveal", "openUrl", "clipboard"
-        QString target;
+        QString target;    // as shown to the user
+        QByteArray native{}; // a file's own bytes
     };
 
-    void openFile(const QString &path, QObject *context, std::function<void(bool)> done = {}) override;
-    void printFile(const QString &path, QObject *context, std::function<void(bool)> done = {}) override;
-    void printFileOnly(const QString &path, QObject *context, std::function<void(bool)> done = {}) override;
-    void revealFile(const QString &path, QObject *context, std::function<void(bool)> done = {}) override;
+    void openFile(const NativePath &path, QObject *context, std::function<void(bool)> done = {}) override;
+    void printFile(const NativePath &path, QObject *context, std::function<void(bool)> done = {}) override;
+    void printFileOnly(const NativePath &path, QObject *context, std::function<void(bool)> done = {}) override;
+    void revealFile(const NativePath &path, QObject *context, std::function<void(bool)> done = {}) override;
     void openUrl(const QString &url, QObject *context, std::function<void(bool)> done = {}) override;
     void setClipboardText(const QString &text) override;
 
@@ -33,6 +34,8 @@ public:
 
     // Targets of the calls of one action, in order.
     QStringList targets(const QString &action) const;
+    // The same, as the bytes of the files asked for.
+    QList<QByteArray> nativeTargets(const QString &action) const;
     int count(const QString &action) const { return int(targets(action).size()); }
     void clear() { calls.clear(); }
 

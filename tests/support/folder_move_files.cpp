@@ -7,7 +7,11 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,6 +104,60 @@ UserFileContext userFilesIn(const QString &home, const QString &setting, const Q
     ctx.documentsDir = home + QStringLiteral("/Documents");
     ctx.backupFolderSetting = setting;
     return ctx;
+}
+
+namespace {
+
+bool bindMount(const QString &from, const QString &onto)
+{
+    return ::mount(QFile::encodeName(from).constData(), QFile::encodeName(onto).constData(), nullptr, MS_BIND, nullptr) == 0;
+}
+
+} // namespace
+
+RemovableDisk::RemovableDisk(const QString &mountPoint)
+    : m_disk(mountPoint + QStringLiteral(".disk"))
+    , m_mountPoint(mountPoint)
+{
+    if (!QDir().mkpath(m_disk) || !QDir().mkpath(m_mountPoint))
+        return;
+    m_realMount = bindMount(m_disk, m_mountPoint);
+    if (!m_realMount) {
+        qInfo("no bind mount here (%s): the disk's folder is renamed away and back", std::strerror(errno));
+        QDir().rmdir(m_disk);
+    }
+    m_at = m_mountPoint;
+    m_ok = true;
+}
+
+RemovableDisk::~RemovableDisk()
+{
+    if (m_realMount && !m_at.isEmpty())
+        ::umount2(QFile::encodeName(m_at).constData(), MNT_DETACH);
+}
+
+bool RemovableDisk::takeAway()
+{
+    if (m_at.isEmpty())
+        return false;
+    const bool gone = m_realMount ? ::umount2(QFile::encodeName(m_at).constData(), 0) == 0 : QDir().rename(m_at, m_disk);
+    if (gone)
+        m_at.clear();
+    return gone;
+}
+
+bool RemovableDisk::putBackAt(const QString &mountPoint)
+{
+    if (!m_at.isEmpty())
+        return false;
+    bool back = false;
+    if (m_realMount)
+        back = QDir().mkpath(mountPoint) && bindMount(m_disk, mountPoint);
+    else
+        back = !QFileInfo::exists(mountPoint) && QDir().rename(m_disk, mountPoint);
+    if (back)
+        m_at = mountPoint;
+    return back;
 }
 
 } // namespace folvarin::test

@@ -44,4 +44,33 @@ QStringList moveLeftovers(const QString &root);
 // `email`'s files under `home`, the base folder setting `setting`.
 UserFileContext userFilesIn(const QString &home, const QString &setting, const QString &email);
 
+// A disk that a move's new base lies on, mounted at `mountPoint` (a bind mount of a folder of its
+// own), that can be taken away (unmounted: its empty mount point stays) and put back there or at
+// another mount point. Where this process may not mount, the folder itself is renamed away and back.
+class RemovableDisk
+{
+public:
+    explicit RemovableDisk(const QString &mountPoint);
+    ~RemovableDisk();
+    RemovableDisk(const RemovableDisk &) = delete;
+    RemovableDisk &operator=(const RemovableDisk &) = delete;
+
+    bool ok() const { return m_ok; }
+    bool realMount() const { return m_realMount; }
+    QString mountPoint() const { return m_mountPoint; }
+    // Where the disk is now; empty while it is away.
+    QString at() const { return m_at; }
+
+    bool takeAway();
+    bool putBack() { return putBackAt(m_mountPoint); }
+    bool putBackAt(const QString &mountPoint);
+
+private:
+    QString m_disk;       // the disk's own folder (a real mount), or where a renamed folder waits
+    QString m_mountPoint;
+    QString m_at;
+    bool m_ok = false;
+    bool m_realMount = false;
+};
+
 } // namespace folvarin::test

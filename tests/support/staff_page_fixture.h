@@ -23,9 +23,9 @@ namespace folvarin::test {
 class StaffFileActions : public FileActions
 {
 public:
-    void openFile(const QString &, QObject *, std::function<void(bool)> done) override { if (done) done(true); }
-    void printFile(const QString &, QObject *, std::function<void(bool)> done) override { if (done) done(true); }
-    void revealFile(const QString &, QObject *, std::function<void(bool)> done) override { if (done) done(true); }
+    void openFile(const NativePath &, QObject *, std::function<void(bool)> done) override { if (done) done(true); }
+    void printFile(const NativePath &, QObject *, std::function<void(bool)> done) override { if (done) done(true); }
+    void revealFile(const NativePath &, QObject *, std::function<void(bool)> done) override { if (done) done(true); }
     void openUrl(const QString &, QObject *, std::function<void(bool)> done) override { if (done) done(true); }
     void setClipboardText(const QString &text) override { clipboard = text; }
     QString clipboard;

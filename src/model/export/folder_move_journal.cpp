@@ -5,6 +5,7 @@
 #include "model/json_text.h"
 
 #include <QFile>
+#include <QSet>
 #include <QUtf8StringView>
 
 #include <cerrno>
@@ -124,6 +125,9 @@ std::optional<FolderMoveJournal> FolderMoveJournal::fromBytes(const QByteArray &
             return std::nullopt;
         out.trees.push_back({*from, *to});
     }
+    // A file listed more than once is settled and counted once.
+    QSet<QByteArray> seen;
+    seen.reserve(qsizetype(files->size()));
     for (const Json &f : *files) {
         if (!f.is_array() || f.size() != 2)
             return std::nullopt;
@@ -132,6 +136,10 @@ std::optional<FolderMoveJournal> FolderMoveJournal::fromBytes(const QByteArray &
         // A path that climbs out of its tree is not one this program wrote.
         if (!tree || *tree < 0 || *tree >= int(out.trees.size()) || !path || !isTreeRelative(*path))
             return std::nullopt;
+        const QByteArray key = QByteArray::number(*tree) + '\0' + *path;
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
         out.files.push_back({*tree, *path});
     }
     return out;
@@ -140,6 +148,17 @@ std::optional<FolderMoveJournal> FolderMoveJournal::fromBytes(const QByteArray &
 FileResult FolderMoveJournal::write(const QString &path) const
 {
     return writeFileAtomically(path, toBytes(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+QString FolderMoveJournal::untrustedFile(const struct stat &st, uid_t user)
+{
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("not a regular file");
+    if (st.st_uid != user)
+        return QStringLiteral("not the user's own file");
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+        return QStringLiteral("its group or others may write it");
+    return {};
 }
 
 std::optional<FolderMoveJournal> FolderMoveJournal::read(const QString &path, QString *error, qint64 maxBytes)
@@ -160,10 +179,8 @@ std::optional<FolderMoveJournal> FolderMoveJournal::read(const QString &path, QS
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
-    if (!S_ISREG(st.st_mode))
-        return fail(QStringLiteral("not a regular file"));
-    if (st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)))
-        return fail(QStringLiteral("not the user's own file, or others may write it"));
+    if (const QString why = untrustedFile(st, ::geteuid()); !why.isEmpty())
+        return fail(why);
     if (qint64(st.st_size) > maxBytes)
         return fail(QStringLiteral("larger than a folder move record can be"));
     // Read up to one byte past the limit: a file that grows meanwhile is refused too.

@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace folvarin {
 
 // The record of a move of the user's folders, written whole before the first file moves and kept
@@ -26,13 +28,13 @@ struct FolderMoveJournal {
     QString oldSetting{}; // the base folder setting while the move runs
     QString newSetting{}; // the setting once every file is in place
     std::vector<Tree> trees{};
-    std::vector<Entry> files{}; // the files to move, in order; a file's index names its temporary copy
+    std::vector<Entry> files{}; // the files to move, in order, each once; a file's index names its temporary copy
 
     // The journal's name in the folder that holds the new folders.
     static QString fileName();
 
     QByteArray toBytes() const;
-    // Null for text that is not a whole journal.
+    // Null for text that is not a whole journal. A file listed again is taken once.
     static std::optional<FolderMoveJournal> fromBytes(const QByteArray &bytes);
 
     // Whole or not at all, readable by the user alone.
@@ -42,6 +44,9 @@ struct FolderMoveJournal {
     // link and without waiting (a pipe or a device put in its place is refused at once).
     static std::optional<FolderMoveJournal> read(const QString &path, QString *error = nullptr,
                                                  qint64 maxBytes = sizeLimit(0));
+    // Why a journal file with the attributes `st` cannot be trusted by the user `user`: not a
+    // regular file, someone else's, or one that group or others may write. Empty when it can.
+    static QString untrustedFile(const struct stat &st, uid_t user);
     // What a journal of `plannedFiles` files may take on disk, the files found during the move included.
     static qint64 sizeLimit(qint64 plannedFiles);
     // `path` relative to a tree as this program writes it: not empty, not absolute, no "." or ".."

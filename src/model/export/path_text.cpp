@@ -1,6 +1,8 @@
 #include "model/export/path_text.h"
 
 #include <QFileInfo>
+#include <QStringDecoder>
+#include <QUtf8StringView>
 
 namespace folvarin::detail {
 
@@ -53,6 +55,19 @@ bool isExistingDir(const QString &path)
 {
     const QFileInfo info(path);
     return info.exists() && info.isDir();
+}
+
+QString readableName(const QByteArray &bytes)
+{
+    if (QUtf8StringView(bytes).isValidUtf8())
+        return QString::fromUtf8(bytes);
+    QStringDecoder windows("windows-1252");
+    QString text = windows.isValid() ? QString(windows.decode(bytes)) : QString::fromLatin1(bytes);
+    for (QChar &c : text) {
+        if (c.category() == QChar::Other_Control)
+            c = QChar::ReplacementCharacter;
+    }
+    return text;
 }
 
 } // namespace folvarin::detail

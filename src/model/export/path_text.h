@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace folvarin::detail {
@@ -14,5 +15,9 @@ QString chopSeparators(const QString &text);
 
 // True for a folder that exists (not a file).
 bool isExistingDir(const QString &path);
+
+// A name or path as the file system's bytes, for the user to read: UTF-8 when it is, else read as
+// Windows-1252 (what names from old Windows archives and shares mostly are); never a control character.
+QString readableName(const QByteArray &bytes);
 
 } // namespace folvarin::detail

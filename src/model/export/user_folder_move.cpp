@@ -62,6 +62,17 @@ std::optional<struct stat> lstatOf(const QString &path)
     return lstatOf(native(path));
 }
 
+// ".folvarin-move-<n>.part", the name of a copy not yet in place.
+bool isTemporaryName(const QByteArray &name)
+{
+    static const QByteArray head(".folvarin-move-");
+    static const QByteArray tail(".part");
+    if (!name.startsWith(head) || !name.endsWith(tail) || name.size() <= head.size() + tail.size())
+        return false;
+    const QByteArray digits = name.mid(head.size(), name.size() - head.size() - tail.size());
+    return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 QByteArray joined(const QByteArray &folder, const QByteArray &name)
 {
     return name.isEmpty() ? folder : folder + '/' + name;
@@ -75,7 +86,7 @@ QByteArray parentOf(const QByteArray &path)
 
 QString shown(const QByteArray &path)
 {
-    return QFile::decodeName(path);
+    return detail::readableName(path);
 }
 
 bool isInside(const QString &inner, const QString &outer)
@@ -675,7 +686,7 @@ UserFolderMove::Plan refused(Refusal refusal, const QString &path, const QString
 }
 
 // Nothing on disk changes: the folders are compared and the new ones' places looked at.
-UserFolderMove::Plan checkTrees(std::vector<Tree> trees, const QString &newBase)
+UserFolderMove::Plan checkTreesAt(std::vector<Tree> trees, const QString &newBase)
 {
     std::vector<Tree> distinct;
     for (Tree &t : trees) {
@@ -764,6 +775,26 @@ UserFolderMove::Outcome refusedOutcome(const UserFolderMove::Plan &p)
 QString UserFolderMove::temporaryPath(const QString &target, int index)
 {
     return parentOf(target) + QStringLiteral("/.folvarin-move-%1.part").arg(index);
+}
+
+void UserFolderMove::removeLeftoverCopies(const FolderMoveJournal &journal)
+{
+    std::function<void(const QByteArray &)> sweep = [&sweep](const QByteArray &folder) {
+        for (const QByteArray &name : namesIn(folder).value_or(QList<QByteArray>())) {
+            const QByteArray path = folder + '/' + name;
+            const std::optional<struct stat> st = lstatOf(path);
+            if (!st)
+                continue;
+            if (S_ISDIR(st->st_mode))
+                sweep(path);
+            else if (isTemporaryName(name) && (S_ISREG(st->st_mode) || S_ISLNK(st->st_mode)))
+                removeEntry(path);
+        }
+    };
+    for (const Tree &t : journal.trees) {
+        if (isLinkFree(t.to))
+            sweep(native(t.to));
+    }
 }
 
 QString UserFolderMove::resolvedPath(const QString &path)
@@ -855,7 +886,7 @@ UserFolderMove::Plan UserFolderMove::check(const UserFileContext &ctx, const QSt
     const FileResult exportsFrom = _resolveExportDir(before);
     if (exportsFrom.ok)
         trees.push_back({exportsFrom.path, exportsTo});
-    return checkTrees(trees, base);
+    return checkTreesAt(trees, base);
 }
 
 UserFolderMove::Plan UserFolderMove::plan(const UserFileContext &ctx, const QString &oldSetting,
@@ -869,9 +900,14 @@ UserFolderMove::Plan UserFolderMove::plan(const UserFileContext &ctx, const QStr
     return p;
 }
 
+UserFolderMove::Plan UserFolderMove::checkTrees(const std::vector<FolderMoveJournal::Tree> &trees, const QString &newBase)
+{
+    return checkTreesAt(trees, newBase);
+}
+
 UserFolderMove::Plan UserFolderMove::planTrees(const std::vector<FolderMoveJournal::Tree> &trees)
 {
-    Plan p = checkTrees(trees, QString());
+    Plan p = checkTreesAt(trees, QString());
     if (p.refusal == Refusal::none)
         listFiles(p);
     return p;

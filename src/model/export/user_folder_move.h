@@ -97,6 +97,8 @@ public:
     static Plan plan(const UserFileContext &ctx, const QString &oldSetting, const QString &newSetting);
     // The same checks for moving `trees` (from, to) alone.
     static Plan planTrees(const std::vector<FolderMoveJournal::Tree> &trees);
+    // The checks of `planTrees` that need no listing of the files, with `newBase` the base they go to.
+    static Plan checkTrees(const std::vector<FolderMoveJournal::Tree> &trees, const QString &newBase);
     // The checks of `plan` that need no listing of the files: the new base and where the new folders go.
     static Plan check(const UserFileContext &ctx, const QString &oldSetting, const QString &newSetting);
 
@@ -113,6 +115,9 @@ public:
 
     // The temporary name of the journal's file `index`, beside `target`.
     static QString temporaryPath(const QString &target, int index);
+    // Removes the temporary copies an earlier run left in the new folders of `journal`, whichever
+    // file they were of (never the only copy: an original goes only after its copy has its name).
+    static void removeLeftoverCopies(const FolderMoveJournal &journal);
 
     // `path` made absolute with every folder of it that exists resolved (links, ".."), the rest as written.
     static QString resolvedPath(const QString &path);

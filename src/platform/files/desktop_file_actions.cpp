@@ -5,13 +5,15 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QProcess>
 #include <QUrl>
 
 #include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace folvarin {
 
@@ -31,23 +33,23 @@ void reply(QObject *context, const std::function<void(bool)> &done, bool ok)
 
 } // namespace
 
-void DesktopFileActions::openFile(const QString &path, QObject *context, std::function<void(bool)> done)
+void DesktopFileActions::openFile(const NativePath &path, QObject *context, std::function<void(bool)> done)
 {
-    const bool ok = QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    const bool ok = QDesktopServices::openUrl(path.url());
     reply(context, done, ok);
 }
 
-void DesktopFileActions::printFile(const QString &path, QObject *context, std::function<void(bool)> done)
+void DesktopFileActions::printFile(const NativePath &path, QObject *context, std::function<void(bool)> done)
 {
     print(path, context, std::move(done), true);
 }
 
-void DesktopFileActions::printFileOnly(const QString &path, QObject *context, std::function<void(bool)> done)
+void DesktopFileActions::printFileOnly(const NativePath &path, QObject *context, std::function<void(bool)> done)
 {
     print(path, context, std::move(done), false);
 }
 
-void DesktopFileActions::print(const QString &path, QObject *context, std::function<void(bool)> done,
+void DesktopFileActions::print(const NativePath &path, QObject *context, std::function<void(bool)> done,
                                bool openOnFailure)
 {
     auto *process = new QProcess();
@@ -75,14 +77,28 @@ void DesktopFileActions::print(const QString &path, QObject *context, std::funct
             finish(false);
     });
     // The file goes as one argument: no shell ever parses it.
-    process->start(printProgram, {QFileInfo(path).absoluteFilePath()});
+    const NativePath absolute = path.absolute();
+    if (const std::optional<QString> text = absolute.text()) {
+        process->start(printProgram, {*text});
+        return;
+    }
+    // A name that is not UTF-8 cannot be an argument of QProcess: the printer gets the file open
+    // instead, as /dev/fd/<n>, the one descriptor the child keeps.
+    const int fd = ::open(absolute.bytes().constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        QMetaObject::invokeMethod(process, [finish] { finish(false); }, Qt::QueuedConnection);
+        return;
+    }
+    process->setChildProcessModifier([fd] { ::fcntl(fd, F_SETFD, 0); });
+    process->start(printProgram, {QStringLiteral("/dev/fd/%1").arg(fd)});
+    ::close(fd);
 }
 
-void DesktopFileActions::revealFile(const QString &path, QObject *context, std::function<void(bool)> done)
+void DesktopFileActions::revealFile(const NativePath &path, QObject *context, std::function<void(bool)> done)
 {
-    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const NativePath absolute = path.absolute();
     auto openFolder = [absolute](QObject *context, const std::function<void(bool)> &done) {
-        const bool ok = QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(absolute).absolutePath()));
+        const bool ok = QDesktopServices::openUrl(absolute.parent().url());
         reply(context, done, ok);
     };
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -94,7 +110,7 @@ void DesktopFileActions::revealFile(const QString &path, QObject *context, std::
     QDBusMessage call = QDBusMessage::createMethodCall(fileManagerService, QStringLiteral("/org/freedesktop/FileManager1"),
                                                        QStringLiteral("org.freedesktop.FileManager1"),
                                                        QStringLiteral("ShowItems"));
-    call << QStringList{QUrl::fromLocalFile(absolute).toString()} << QString();
+    call << QStringList{absolute.url().toString()} << QString();
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
     // The bus may answer long after the page that asked has gone: such an answer is dropped.
     QPointer<QObject> guard(context);

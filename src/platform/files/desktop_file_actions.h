@@ -9,10 +9,10 @@ namespace folvarin {
 class DesktopFileActions : public FileActions
 {
 public:
-    void openFile(const QString &path, QObject *context, std::function<void(bool)> done = {}) override;
-    void printFile(const QString &path, QObject *context, std::function<void(bool)> done = {}) override;
-    void printFileOnly(const QString &path, QObject *context, std::function<void(bool)> done = {}) override;
-    void revealFile(const QString &path, QObject *context, std::function<void(bool)> done = {}) override;
+    void openFile(const NativePath &path, QObject *context, std::function<void(bool)> done = {}) override;
+    void printFile(const NativePath &path, QObject *context, std::function<void(bool)> done = {}) override;
+    void printFileOnly(const NativePath &path, QObject *context, std::function<void(bool)> done = {}) override;
+    void revealFile(const NativePath &path, QObject *context, std::function<void(bool)> done = {}) override;
     void openUrl(const QString &url, QObject *context, std::function<void(bool)> done = {}) override;
     void setClipboardText(const QString &text) override;
 
@@ -22,7 +22,7 @@ public:
     QString fileManagerService = QStringLiteral("org.freedesktop.FileManager1");
 
 private:
-    void print(const QString &path, QObject *context, std::function<void(bool)> done, bool openOnFailure);
+    void print(const NativePath &path, QObject *context, std::function<void(bool)> done, bool openOnFailure);
 };
 
 } // namespace folvarin
