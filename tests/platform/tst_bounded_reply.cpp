@@ -6,6 +6,7 @@
 
 #include "compressed_body.h"
 #include "fake_http_server.h"
+#include "libcurl_limits.h"
 #include "test_main.h"
 
 #include <QPointer>
@@ -196,6 +197,8 @@ private Q_SLOTS:
         server.enqueue(answer);
         const std::optional<Ended> ended = await(BoundedReply::get(QNetworkRequest(server.baseUrl()), {kCeiling, 0}, this));
         QVERIFY(ended);
+        if (!folvarin::test::libcurlTellsACompressedBodyCutShort())
+            QEXPECT_FAIL("gzip cut short", folvarin::test::kCutCompressedBodyGap, Abort);
         QCOMPARE(ended->failure, failure);
         QVERIFY2(ended->error.startsWith(error), qPrintable(ended->error));
         QCOMPARE(ended->body, body);

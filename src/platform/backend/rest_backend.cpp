@@ -2,6 +2,7 @@
 
 #include "model/json_text.h"
 #include "platform/backend/backend_error_text.h"
+#include "platform/net/address_text.h"
 #include "platform/net/bounded_reply.h"
 #include "platform/secrets/secret_store.h"
 
@@ -371,11 +372,8 @@ void RestBackend::send(const QByteArray &verb, const QString &path, const Query 
         a.contentType = bounded->rawHeader("Content-Type");
         if (bounded->isRedirect()) {
             // Redirects are never followed: the address is named, nothing is sent there.
-            QString target = QString::fromUtf8(bounded->rawHeader("Location")).trimmed();
-            if (target.isEmpty())
-                target = QStringLiteral("(no address)");
             a.transportError = BackendError{QStringLiteral("The server answered with a redirect (HTTP %1) to %2")
-                                                .arg(a.status).arg(shortErrorText(masked(target), 200)),
+                                                .arg(a.status).arg(masked(bounded->location())),
                                             a.status, QStringLiteral("redirect")};
         }
         then(a);
