@@ -159,7 +159,7 @@ RestBackend::RestBackend(Options options, SecretStore *secrets, QObject *parent)
         m_options.secretKey = QStringLiteral("session/") + QUrl(m_options.baseUrl).host();
     if (m_options.timeoutMs <= 0)
         m_options.timeoutMs = 30000;
-    m_unsafeAddress = !isSafeAddress(m_options.baseUrl);
+    m_addressFault = addressFault(m_options.baseUrl);
     restore();
 }
 
@@ -171,21 +171,21 @@ bool RestBackend::isIdentifier(const QString &name)
     return re.match(name).hasMatch();
 }
 
-bool RestBackend::isSafeAddress(const QString &baseUrl)
+RestBackend::AddressFault RestBackend::addressFault(const QString &baseUrl)
 {
-    const QUrl url(baseUrl.trimmed(), QUrl::StrictMode);
+    const QUrl url(baseUrl.trimmed());
     if (!url.isValid() || url.host().isEmpty())
-        return false;
+        return AddressFault::Invalid;
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("https"))
-        return true;
+        return AddressFault::None;
     if (scheme != QLatin1String("http"))
-        return false;
+        return AddressFault::InClear;
     const QString host = url.host().toLower();
     if (host == QLatin1String("localhost"))
-        return true;
+        return AddressFault::None;
     const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    return !address.isNull() && address.isLoopback() ? AddressFault::None : AddressFault::InClear;
 }
 
 BackendError RestBackend::errorFromResponse(int status, const QByteArray &body, const QStringList &secrets)
@@ -275,7 +275,7 @@ void RestBackend::clearSession()
 
 void RestBackend::restore()
 {
-    if (!m_secrets || m_unsafeAddress) {
+    if (!m_secrets || m_addressFault != AddressFault::None) {
         QTimer::singleShot(0, this, [this] { Q_EMIT authStateChanged(AuthEvent::InitialSession); });
         return;
     }
@@ -310,12 +310,17 @@ QByteArray RestBackend::bearer() const
 void RestBackend::send(const QByteArray &verb, const QString &path, const Query &query, const Headers &headers,
                        const QByteArray &body, int timeoutMs, std::function<void(const Answer &)> then)
 {
-    if (m_unsafeAddress) {
-        QTimer::singleShot(0, this, [then = std::move(then)] {
+    if (m_addressFault != AddressFault::None) {
+        QTimer::singleShot(0, this, [this, then = std::move(then)] {
             Answer a;
-            a.transportError = BackendError{QStringLiteral("The backend address must use https:// (http:// only to "
-                                                           "this computer): passwords and tokens would travel in clear"),
-                                            0, QStringLiteral("insecure_address")};
+            if (m_addressFault == AddressFault::Invalid)
+                a.transportError = BackendError{QStringLiteral("The backend address (%1) is not a valid address: use an https:// address")
+                                                    .arg(addressText(m_options.baseUrl)),
+                                                0, QStringLiteral("invalid_address")};
+            else
+                a.transportError = BackendError{QStringLiteral("The backend address must use https:// (http:// only to "
+                                                               "this computer): passwords and tokens would travel in clear"),
+                                                0, QStringLiteral("insecure_address")};
             then(a);
         });
         return;
