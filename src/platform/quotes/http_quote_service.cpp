@@ -106,8 +106,10 @@ std::optional<double> HttpQuoteService::readLastClose(const QString &body)
     const QStringList lines = body.trimmed().split(lineBreak);
     if (lines.size() < 2)
         return std::nullopt;
+    // Every column asked for (symbol, date, time, open, high, low, close, volume): a row that lacks
+    // any is a row cut short, whose close may have lost its last digits.
     const QStringList fields = lines.at(1).split(QLatin1Char(','));
-    if (fields.size() < 7)
+    if (fields.size() < kCloseColumns)
         return std::nullopt;
     return asPrice(parseDecimalNumber(fields.at(6)));
 }
