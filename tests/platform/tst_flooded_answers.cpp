@@ -3,7 +3,8 @@
 // backend's sign-in and select and the quote service's request each fail with a clear error well
 // within their deadline, their process's peak memory hardly moves, and their next call goes.
 // Then the other roads of a hostile answer, for the sign-in and both quote services at once: a
-// header that never ends, a redirect to an endless body on another host name, a compressed bomb.
+// header that never ends, short header lines that never end, a chunk size line that never ends, a
+// redirect to an endless body on another host name, a compressed bomb.
 // Each call fails in seconds with its own error, and leaves its process idle and small.
 #include "platform/backend/rest_backend.h"
 #include "platform/quotes/http_quote_service.h"
@@ -165,6 +166,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("kind");
         QTest::newRow("endless header") << int(FloodPeer::Kind::Header);
+        QTest::newRow("endless short header lines") << int(FloodPeer::Kind::Headers);
+        QTest::newRow("endless chunk size line") << int(FloodPeer::Kind::ChunkLine);
         QTest::newRow("302 to an endless body") << int(FloodPeer::Kind::Redirect302);
         QTest::newRow("307 to an endless body") << int(FloodPeer::Kind::Redirect307);
         QTest::newRow("gzip bomb, declared length") << int(FloodPeer::Kind::GzipLength);
@@ -220,6 +223,7 @@ private:
         const QString location = QStringLiteral("http://localhost:%1/endless").arg(base.port());
         switch (road) {
         case FloodPeer::Kind::Header:
+        case FloodPeer::Kind::Headers:
             return QStringLiteral("The answer's headers are larger than 64 KiB");
         case FloodPeer::Kind::Redirect302:
         case FloodPeer::Kind::Redirect307: {

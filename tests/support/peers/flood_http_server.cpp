@@ -8,14 +8,19 @@
 //   chunked         a 200 whose chunked body never ends
 //   length          a 200 that declares a Content-Length of 1 GB and then streams it
 //   header          "HTTP/1.1 200 OK" and then a header line that never ends
+//   headers         "HTTP/1.1 200 OK" and then short header lines that never end
+//   chunk-line      a chunked 200 whose first chunk size line goes on for 300 MB and never ends
 //   redirect302/307 a redirect to /endless on "localhost", another name for this server, where a
 //                   request gets an endless chunked body
 //   gzip-length, gzip-chunked, deflate-length, deflate-chunked
 //                   a 200 of about 1 MB, gzip or zlib deflate, that inflates to 1 GiB of spaces,
 //                   with its Content-Length declared or chunked
+//   reset           the answer file as an HTTP/1.0 200 framed by the connection's end, cut before
+//                   its last "." ("123.45" goes as "123") by a connection reset
 // Every later request gets the answer file as a JSON 200. It prints "request <target>" for each
-// request and "dropped <bytes>" when a client leaves a flood after that many bytes (of its body, or
-// of its header); it ends when its standard input closes.
+// request, "dropped <bytes>" when a client leaves a flood after that many bytes (of its body, or
+// of its header), and "reset <bytes>" when it has reset a connection after that many bytes of the
+// answer; it ends when its standard input closes.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -30,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -133,6 +139,46 @@ void floodHeader(int fd)
     say("dropped " + std::to_string(sent));
 }
 
+void floodHeaders(int fd)
+{
+    std::string lines;
+    for (int i = 0; i < 8192; ++i)
+        lines += "X-A: a\r\n";
+    long long sent = 0;
+    if (sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"))
+        while (sendAll(fd, lines))
+            sent += (long long)lines.size();
+    say("dropped " + std::to_string(sent));
+}
+
+// A chunk's size and then an extension that never ends: 300 MB of it, and the connection held open
+// until the client leaves.
+void floodChunkLine(int fd)
+{
+    const std::string piece(64 * 1024, 'e');
+    long long sent = 0;
+    bool ok = sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n1;");
+    while (ok && sent < 300LL * 1000 * 1000 && (ok = sendAll(fd, piece)))
+        sent += (long long)piece.size();
+    char c;
+    while (ok && ::recv(fd, &c, 1, 0) > 0) {
+    }
+    say("dropped " + std::to_string(sent));
+}
+
+void resetMidBody(int fd)
+{
+    const size_t cut = g_answer.rfind('.');
+    const std::string body = g_answer.substr(0, cut == std::string::npos ? g_answer.size() / 2 : cut);
+    if (sendAll(fd, "HTTP/1.0 200 OK\r\nContent-Type: text/csv\r\n\r\n" + body)) {
+        // Time for the bytes to be read before the reset, so that it comes after them.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const linger reset{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        say("reset " + std::to_string(body.size()));
+    }
+}
+
 void redirect(int fd, int status)
 {
     const std::string reason = status == 302 ? "Found" : "Temporary Redirect";
@@ -234,6 +280,12 @@ void serve(int fd)
                 floodLength(fd);
             else if (g_kind == "header")
                 floodHeader(fd);
+            else if (g_kind == "headers")
+                floodHeaders(fd);
+            else if (g_kind == "chunk-line")
+                floodChunkLine(fd);
+            else if (g_kind == "reset")
+                resetMidBody(fd);
             else if (g_kind == "redirect302")
                 redirect(fd, 302);
             else if (g_kind == "redirect307")
@@ -253,8 +305,8 @@ void serve(int fd)
 
 int main(int argc, char **argv)
 {
-    const std::string kinds[] = {"chunked", "length", "header", "redirect302", "redirect307",
-                                 "gzip-length", "gzip-chunked", "deflate-length", "deflate-chunked"};
+    const std::string kinds[] = {"chunked", "length", "header", "headers", "chunk-line", "redirect302", "redirect307",
+                                 "gzip-length", "gzip-chunked", "deflate-length", "deflate-chunked", "reset"};
     if (argc != 4 || std::find(std::begin(kinds), std::end(kinds), std::string(argv[2])) == std::end(kinds)) {
         std::fprintf(stderr, "usage: %s <answer file> <kind> <floods>\n", argv[0]);
         return 2;
