@@ -286,7 +286,10 @@ void BoundedReply::start(const QNetworkProxy &proxy)
     // TLS: the peer and its name checked (libcurl's defaults) against the system's trust store, or
     // against exactly the authorities the request names, as Qt's sockets would.
     set(CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
-    const QList<QSslCertificate> authorities = m_request.sslConfiguration().caCertificates();
+    // (Only an https call asks: the request's TLS settings load Qt's TLS backend.)
+    const QList<QSslCertificate> authorities = m_url.scheme() == QLatin1String("https")
+        ? m_request.sslConfiguration().caCertificates()
+        : QList<QSslCertificate>();
     if (!authorities.isEmpty()) {
         QByteArray pem;
         for (const QSslCertificate &c : authorities)
