@@ -7,6 +7,7 @@
 // answer holds `rows` client rows (default 100 000, about 8 MB; the median of 5), and of 100 quote
 // calls asked at once (the service sends them one after the other), with the peak resident memory
 // of each step (and how far it rose in it) and the processor time of all of them.
+#include "await_answer.h"
 #include "memory_probe.h"
 
 #include "platform/backend/rest_backend.h"
@@ -70,23 +71,6 @@ private:
     quint16 m_port = 0;
 };
 
-template<typename R, typename Call>
-std::optional<R> await(Call call)
-{
-    QObject ctx;
-    QEventLoop loop;
-    std::optional<R> out;
-    call(&ctx, [&](R r) {
-        out = std::move(r);
-        loop.quit();
-    });
-    if (!out) {
-        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return out;
-}
-
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -145,7 +129,7 @@ int main(int argc, char **argv)
         for (int i = 0; i < 21; ++i) {
             QElapsedTimer t;
             t.start();
-            const auto r = await<Result<Session>>([&](QObject *c, SessionCallback done) {
+            const auto r = bench::await<Result<Session>>([&](QObject *c, SessionCallback done) {
                 signIn.signInWithPassword(QStringLiteral("ana@example.pt"), QStringLiteral("x"), c, std::move(done));
             });
             if (!r || !r->ok()) {
@@ -165,7 +149,7 @@ int main(int argc, char **argv)
         for (int i = 0; i < 5; ++i) {
             QElapsedTimer t;
             t.start();
-            const auto r = await<Result<Json>>([&](QObject *c, JsonCallback done) {
+            const auto r = bench::await<Result<Json>>([&](QObject *c, JsonCallback done) {
                 reader.select(TableQuery(QStringLiteral("clientes")), c, std::move(done));
             });
             if (!r || !r->ok() || int(r->value.size()) != rows) {

@@ -11,6 +11,7 @@
 
 #include "fake_http_server.h"
 #include "forward_proxy.h"
+#include "peer_answers.h"
 #include "test_certificate.h"
 #include "test_main.h"
 
@@ -30,8 +31,6 @@ using namespace folvarin::test;
 
 namespace {
 
-const QByteArray kSession = R"({"access_token":"access-1","token_type":"bearer","expires_in":3600,)"
-                            R"("refresh_token":"refresh-1","user":{"id":"user-1","email":"ana@example.pt"}})";
 const QStringList kCalls{QStringLiteral("sign-in"), QStringLiteral("select"), QStringLiteral("ticker"),
                          QStringLiteral("close"), QStringLiteral("feed")};
 // What each call reads when it went through.
@@ -42,15 +41,13 @@ const QStringList kAnswers{QStringLiteral("user-1"), QStringLiteral("Alfa Lda"),
 FakeHttpResponse answer(const FakeHttpRequest &r)
 {
     if (r.path == QLatin1String("/auth/v1/token"))
-        return FakeHttpResponse::json(200, kSession);
+        return FakeHttpResponse::json(200, kSessionAnswer);
     if (r.path == QLatin1String("/rest/v1/clientes"))
-        return FakeHttpResponse::json(200, R"([{"id":"c1","nome":"Alfa Lda"}])");
+        return FakeHttpResponse::json(200, kClientRowsAnswer);
     if (r.path == QLatin1String("/api/v3/ticker/price"))
-        return FakeHttpResponse::json(200, R"({"symbol":"BTCUSDT","price":"64000.5"})");
+        return FakeHttpResponse::json(200, kTickerAnswer);
     if (r.path == QLatin1String("/q/l/"))
-        return FakeHttpResponse::text(200, "Symbol,Date,Time,Open,High,Low,Close,Volume\r\n"
-                                           "AAPL.US,2024-05-02,22:00:08,172.5,173.4,170.9,173.03,94214915\r\n",
-                                      "text/csv");
+        return FakeHttpResponse::text(200, kCloseAnswer, "text/csv");
     if (r.path == QLatin1String("/releases.osx.json"))
         return FakeHttpResponse::json(200, R"({"latestVersion":"1.4.2"})");
     return FakeHttpResponse::text(404, "no such thing");
@@ -145,6 +142,15 @@ class TestProxyRoads : public QObject
     quint16 m_plainClosed = 0;
     quint16 m_tlsClosed = 0;
 
+    // The office's proxy: the closed ports reach the servers, and only the https one by a tunnel.
+    ForwardProxy::Options officeProxy() const
+    {
+        ForwardProxy::Options po;
+        po.map = {{m_plainClosed, m_plain.port()}, {m_tlsClosed, m_tls.port()}};
+        po.tunnels = {m_tlsClosed};
+        return po;
+    }
+
     // The child's run: the calls made with `environment` (and nothing else of the proxy kind).
     ChildRun runRoad(const QMap<QString, QString> &environment, const QString &backend, const QString &quotes,
                      const QString &feed)
@@ -215,9 +221,7 @@ private Q_SLOTS:
         QFETCH(bool, tlsHosted);
         QFETCH(bool, tlsOthers);
         ForwardProxy proxy;
-        ForwardProxy::Options po;
-        po.map = {{m_plainClosed, m_plain.port()}, {m_tlsClosed, m_tls.port()}};
-        po.tunnels = {m_tlsClosed};
+        ForwardProxy::Options po = officeProxy();
         QVERIFY2(proxy.start(po), qPrintable(proxy.error()));
         QMap<QString, QString> env;
         for (const QString &v : variables)
@@ -285,9 +289,7 @@ private Q_SLOTS:
         QFETCH(QString, password);
         QFETCH(bool, right);
         ForwardProxy proxy;
-        ForwardProxy::Options po;
-        po.map = {{m_plainClosed, m_plain.port()}, {m_tlsClosed, m_tls.port()}};
-        po.tunnels = {m_tlsClosed};
+        ForwardProxy::Options po = officeProxy();
         po.credentials = QStringLiteral("ana:p@ss wörd");
         QVERIFY2(proxy.start(po), qPrintable(proxy.error()));
         const QString userInfo = QStringLiteral("ana:") + QString::fromLatin1(QUrl::toPercentEncoding(password));

@@ -10,6 +10,7 @@
 #include "platform/quotes/http_quote_service.h"
 
 #include "flood_peer.h"
+#include "peer_answers.h"
 #include "test_main.h"
 
 #include <QCoreApplication>
@@ -24,20 +25,16 @@ using namespace folvarin::test;
 
 namespace {
 
-
-const QByteArray kSession = R"({"access_token":"access-1","token_type":"bearer","expires_in":3600,)"
-                            R"("refresh_token":"refresh-1","user":{"id":"user-1","email":"ana@example.pt"}})";
-
 // What the peer answers once its flood is over, for each client.
 QByteArray answerFor(const QString &client)
 {
     if (client == QLatin1String("sign-in"))
-        return kSession;
+        return kSessionAnswer;
     if (client == QLatin1String("select"))
-        return R"([{"id":"c1","nome":"Alfa Lda"}])";
+        return kClientRowsAnswer;
     if (client == QLatin1String("close"))
-        return "Symbol,Date,Time,Open,High,Low,Close,Volume\r\nAAPL.US,2024-05-02,22:00:08,172.5,173.4,170.9,173.03,94214915\r\n";
-    return R"({"symbol":"BTCUSDT","price":"64000.5"})";
+        return kCloseAnswer;
+    return kTickerAnswer;
 }
 
 // ---- the child: one client, its flooded call and the next one ------------------------------------

@@ -21,6 +21,8 @@
 // request, "dropped <bytes>" when a client leaves a flood after that many bytes (of its body, or
 // of its header), and "reset <bytes>" when it has reset a connection after that many bytes of the
 // answer; it ends when its standard input closes.
+#include "peer_io.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -49,28 +51,9 @@ std::string g_kind;
 int g_port = 0;
 std::string g_bomb; // the compressed body of a bomb
 std::atomic<long> g_floods{0};
-std::mutex g_out;
 
-void say(const std::string &line)
-{
-    const std::lock_guard<std::mutex> lock(g_out);
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
-
-bool sendAll(int fd, const char *data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
-bool sendAll(int fd, const std::string &text) { return sendAll(fd, text.data(), text.size()); }
+using peer::say;
+using peer::sendAll;
 
 // The request's head and its body (by Content-Length), so the client has sent everything before
 // the answer comes; the request target is returned, empty when the client went away.
@@ -321,33 +304,10 @@ int main(int argc, char **argv)
     if (g_kind.rfind("gzip", 0) == 0 || g_kind.rfind("deflate", 0) == 0)
         g_bomb = makeBomb(g_kind.rfind("gzip", 0) == 0);
     g_floods = std::atol(argv[3]);
-    std::signal(SIGPIPE, SIG_IGN);
 
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0
-        || ::listen(listener, 16) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len) != 0) {
-        std::perror("listen");
+    int listener = -1;
+    g_port = peer::listenOnLoopback(16, &listener);
+    if (g_port == 0)
         return 1;
-    }
-    g_port = ntohs(addr.sin_port);
-    say("port " + std::to_string(g_port));
-
-    // The test that started it holds its standard input: once that closes, however the test ended,
-    // so does the server.
-    std::thread([] {
-        char c;
-        while (::read(STDIN_FILENO, &c, 1) > 0) {
-        }
-        std::_Exit(0);
-    }).detach();
-
-    for (;;) {
-        const int fd = ::accept(listener, nullptr, nullptr);
-        if (fd >= 0)
-            std::thread(serve, fd).detach();
-    }
+    peer::serveUntilInputCloses(listener, serve);
 }

@@ -14,6 +14,8 @@
 // With --auth, a request whose Proxy-Authorization is not "Basic <credentials>" gets a 407.
 // It prints "connect <host:port>", "get <url>", "refused <request line>" and "denied <request
 // line>" (the 407s), one line for each; it ends when its standard input closes.
+#include "peer_io.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -22,12 +24,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -37,28 +37,9 @@ namespace {
 std::map<int, int> g_map;
 std::set<int> g_tunnels;
 std::string g_auth;
-std::mutex g_out;
 
-void say(const std::string &line)
-{
-    const std::lock_guard<std::mutex> lock(g_out);
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
-
-bool sendAll(int fd, const char *data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
-bool sendAll(int fd, const std::string &text) { return sendAll(fd, text.data(), text.size()); }
+using peer::say;
+using peer::sendAll;
 
 std::string lower(std::string s)
 {
@@ -126,6 +107,13 @@ bool localTarget(const std::string &authority, int *port)
     return *port > 0 && (host == "127.0.0.1" || host == "localhost");
 }
 
+// An answer of its own with no body, and the connection closed.
+void refuse(int fd, const std::string &status, const std::string &headers = {})
+{
+    sendAll(fd, "HTTP/1.1 " + status + "\r\n" + headers + "Content-Length: 0\r\nConnection: close\r\n\r\n");
+    ::close(fd);
+}
+
 void serve(int fd)
 {
     std::string in;
@@ -149,25 +137,17 @@ void serve(int fd)
 
     if (!g_auth.empty() && headerOf(head, "Proxy-Authorization") != "Basic " + g_auth) {
         say("denied " + requestLine);
-        sendAll(fd, "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"office\"\r\n"
-                    "Content-Length: 0\r\nConnection: close\r\n\r\n");
-        ::close(fd);
-        return;
+        return refuse(fd, "407 Proxy Authentication Required", "Proxy-Authenticate: Basic realm=\"office\"\r\n");
     }
     int port = 0;
     if (method == "CONNECT") {
         if (!localTarget(target, &port) || !g_tunnels.count(port)) {
             say("refused " + requestLine);
-            sendAll(fd, "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-            ::close(fd);
-            return;
+            return refuse(fd, "403 Forbidden");
         }
         const int up = connectTo(port);
-        if (up < 0) {
-            sendAll(fd, "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-            ::close(fd);
-            return;
-        }
+        if (up < 0)
+            return refuse(fd, "502 Bad Gateway");
         say("connect " + target);
         if (sendAll(fd, "HTTP/1.1 200 Connection established\r\n\r\n") && sendAll(up, rest))
             relay(fd, up);
@@ -180,16 +160,11 @@ void serve(int fd)
     if (target.compare(0, scheme.size(), scheme) != 0 || pathAt == std::string::npos
         || !localTarget(target.substr(scheme.size(), pathAt - scheme.size()), &port)) {
         say("refused " + requestLine);
-        sendAll(fd, "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-        ::close(fd);
-        return;
+        return refuse(fd, "502 Bad Gateway");
     }
     const int up = connectTo(port);
-    if (up < 0) {
-        sendAll(fd, "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-        ::close(fd);
-        return;
-    }
+    if (up < 0)
+        return refuse(fd, "502 Bad Gateway");
     say("get " + target);
     // The request as the server expects it: its path, its own headers, one exchange.
     std::string out = method + " " + target.substr(pathAt) + requestLine.substr(s2) + "\r\n";
@@ -242,28 +217,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s: an option without its value\n", argv[0]);
         return 2;
     }
-    std::signal(SIGPIPE, SIG_IGN);
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0
-        || ::listen(listener, 64) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len) != 0) {
-        std::perror("listen");
+    int listener = -1;
+    if (peer::listenOnLoopback(64, &listener) == 0)
         return 1;
-    }
-    say("port " + std::to_string(ntohs(addr.sin_port)));
-    // The test that started it holds its standard input: once that closes, so does the proxy.
-    std::thread([] {
-        char c;
-        while (::read(STDIN_FILENO, &c, 1) > 0) {
-        }
-        std::_Exit(0);
-    }).detach();
-    for (;;) {
-        const int fd = ::accept(listener, nullptr, nullptr);
-        if (fd >= 0)
-            std::thread(serve, fd).detach();
-    }
+    peer::serveUntilInputCloses(listener, serve);
 }
