@@ -85,18 +85,25 @@ std::string readRequest(int fd)
     return end == std::string::npos ? std::string("/") : in.substr(space + 1, end - space - 1);
 }
 
+// `head`, then `piece` again and again until the client leaves; says how many of the bytes it
+// counts (`counted` a piece) went.
+void floodAfter(int fd, const std::string &head, const std::string &piece, size_t counted)
+{
+    long long sent = 0;
+    if (sendAll(fd, head))
+        while (sendAll(fd, piece))
+            sent += (long long)counted;
+    say("dropped " + std::to_string(sent));
+}
+
 // JSON white space, so a reader that takes the body as it comes never finds its end either.
 void floodChunked(int fd)
 {
     const std::string piece(64 * 1024, ' ');
-    long long sent = 0;
     char size[32];
     std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
-    const std::string chunk = size + piece + "\r\n";
-    if (sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"))
-        while (sendAll(fd, chunk))
-            sent += (long long)piece.size();
-    say("dropped " + std::to_string(sent));
+    floodAfter(fd, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n",
+               size + piece + "\r\n", piece.size());
 }
 
 void floodLength(int fd)
@@ -115,11 +122,7 @@ void floodLength(int fd)
 void floodHeader(int fd)
 {
     const std::string piece(64 * 1024, 'a');
-    long long sent = 0;
-    if (sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nX-A: "))
-        while (sendAll(fd, piece))
-            sent += (long long)piece.size();
-    say("dropped " + std::to_string(sent));
+    floodAfter(fd, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nX-A: ", piece, piece.size());
 }
 
 void floodHeaders(int fd)
@@ -127,11 +130,7 @@ void floodHeaders(int fd)
     std::string lines;
     for (int i = 0; i < 8192; ++i)
         lines += "X-A: a\r\n";
-    long long sent = 0;
-    if (sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"))
-        while (sendAll(fd, lines))
-            sent += (long long)lines.size();
-    say("dropped " + std::to_string(sent));
+    floodAfter(fd, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n", lines, lines.size());
 }
 
 // A chunk's size and then an extension that never ends: 300 MB of it, and the connection held open
