@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds the figure benchmarks optimised in build-bench/ and prints one line per figure.
+# Builds the figure benchmarks optimised in build-bench/ and prints one line per figure, then the
+# outside calls' figures (bench/net_figures.cpp).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-bench"
 mkdir -p "$build"
 log="$build/bench-build.log"
 if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DFOLVARIN_BENCH=ON -DFOLVARIN_TESTS=OFF \
-       && cmake --build "$build" -j "$(nproc)" --target folvarin_bench; } >"$log" 2>&1; then
+       && cmake --build "$build" -j "$(nproc)" --target folvarin_bench folvarin_net_bench; } >"$log" 2>&1; then
   cat "$log" >&2
   exit 1
 fi
@@ -21,3 +22,5 @@ fi
     gsub(/"/, "", $1)
     printf "%-28s %10.3f %s (cpu %.3f, %s runs)\n", $1, $3, $5, $4, $2
   }'
+# The outside calls over loopback: a hosted sign-in, a large select and 100 quote calls.
+QT_QPA_PLATFORM=offscreen "$build/bench/folvarin_net_bench"

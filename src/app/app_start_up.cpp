@@ -11,6 +11,7 @@
 #include "platform/backend/embedded_backend.h"
 #include "platform/backend/rest_backend.h"
 #include "platform/data_folder_lock.h"
+#include "platform/net/address_text.h"
 #include "platform/preferences.h"
 #include "platform/files/desktop_file_actions.h"
 #include "platform/quotes/http_quote_service.h"
@@ -57,8 +58,15 @@ QString AppStartUp::dataFolder(const AppConfig &config)
 
 QString AppStartUp::startRefusal(const AppConfig &config, DataFolderLock &lock)
 {
-    if (!config.useEmbeddedBackend() && !RestBackend::isSafeAddress(config.backendUrl)) {
-        const QString url = config.backendUrl.trimmed();
+    const RestBackend::AddressFault fault =
+        config.useEmbeddedBackend() ? RestBackend::AddressFault::None : RestBackend::addressFault(config.backendUrl);
+    const QString url = addressText(config.backendUrl);
+    if (fault == RestBackend::AddressFault::Invalid) {
+        return QStringLiteral("O endereço do servidor (%1) não é um endereço válido. Usa um endereço https://.\n\n"
+                              "The server address (%1) is not a valid address. Use an https:// address.")
+            .arg(url);
+    }
+    if (fault == RestBackend::AddressFault::InClear) {
         return QStringLiteral("O endereço do servidor (%1) não é seguro: a palavra-passe iria sem cifra. "
                               "Usa um endereço https://.\n\n"
                               "The server address (%1) is not secure: the password would travel in clear. "

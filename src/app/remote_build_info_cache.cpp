@@ -1,6 +1,7 @@
 #include "app/remote_build_info_cache.h"
 
 #include "model/json_text.h"
+#include "platform/net/address_text.h"
 #include "platform/net/bounded_reply.h"
 
 #include <QCoreApplication>
@@ -78,17 +79,16 @@ void RemoteBuildInfoCache::sync(const QString &url, int timeoutMs, std::function
         if (bounded->failed()) {
             m_lastError = bounded->errorString();
         } else if (bounded->isRedirect()) {
-            const QString location = QString::fromUtf8(bounded->rawHeader("Location")).trimmed().left(200);
             m_lastError = QStringLiteral("The release feed answered with a redirect (HTTP %1) to %2, not followed")
                               .arg(status)
-                              .arg(location.isEmpty() ? QStringLiteral("(no address)") : location);
+                              .arg(bounded->location());
         } else if (status < 200 || status > 299) {
             m_lastError = QStringLiteral("The release feed answered with HTTP %1").arg(status);
         } else {
             m_lastError.clear();
         }
         if (!m_lastError.isEmpty()) {
-            qWarning("Release feed %s: %s", qPrintable(bounded->url().toString()), qPrintable(m_lastError));
+            qWarning("Release feed %s: %s", qPrintable(addressText(bounded->url())), qPrintable(m_lastError));
             report(false);
             return;
         }

@@ -2,8 +2,9 @@
 // ends, as fast as the socket takes it: the check fails well within its limit at little memory and
 // leaves the footer as it was, as when the feed cannot be reached, and the next check reads the
 // feed. The real program started so reaches its sign-in window and stays small. So too with the
-// other roads of a hostile feed: a header that never ends, a redirect to an endless body on another
-// host name, a compressed bomb; and after each the process is idle.
+// other roads of a hostile feed: a header that never ends, short header lines that never end, a
+// chunk size line that never ends, a redirect to an endless body on another host name, a
+// compressed bomb; and after each the process is idle.
 #include "app/remote_build_info_cache.h"
 
 #include "flood_peer.h"
@@ -39,6 +40,8 @@ struct Road {
 };
 constexpr Road kRoads[] = {
     {"endless header", FloodPeer::Kind::Header},
+    {"endless short header lines", FloodPeer::Kind::Headers},
+    {"endless chunk size line", FloodPeer::Kind::ChunkLine},
     {"302 to an endless body", FloodPeer::Kind::Redirect302},
     {"307 to an endless body", FloodPeer::Kind::Redirect307},
     {"gzip bomb, declared length", FloodPeer::Kind::GzipLength},
@@ -51,6 +54,7 @@ QString expectedError(FloodPeer::Kind kind, const QUrl &base)
 {
     switch (kind) {
     case FloodPeer::Kind::Header:
+    case FloodPeer::Kind::Headers:
         return QStringLiteral("The answer's headers are larger than 64 KiB");
     case FloodPeer::Kind::Redirect302:
     case FloodPeer::Kind::Redirect307:

@@ -173,6 +173,47 @@ private Q_SLOTS:
         QCOMPARE(RemoteBuildInfoCache::notifier()->value().version, QStringLiteral("1.1.1"));
     }
 
+    // "Not modified" is an answer of its own, not a redirect to nowhere.
+    void aNotModifiedFeedSaysSo()
+    {
+        RemoteBuildInfoCache::notifier()->publish(RemoteBuildInfo{QStringLiteral("1.1.1"), std::nullopt});
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        server.enqueue(FakeHttpResponse::json(304, {}));
+        QVERIFY(!syncOnce(server.baseUrl().toString() + QStringLiteral("/releases.osx.json")));
+        QCOMPARE(RemoteBuildInfoCache::notifier()->lastError(), QStringLiteral("The release feed answered with HTTP 304"));
+        QCOMPARE(RemoteBuildInfoCache::notifier()->value().version, QStringLiteral("1.1.1"));
+    }
+
+    // A feed address with a user name and password sends them (Basic), and neither the failure
+    // text nor the log line shows them, whatever the server answers.
+    void credentialsInTheFeedAddressGoButAreNeverShown()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        const QByteArray expected = "Basic " + QStringLiteral("ana:ségr@do").toUtf8().toBase64();
+        server.setHandler([&](const folvarin::test::FakeHttpRequest &r) {
+            return r.header("Authorization") == expected ? FakeHttpResponse::json(200, R"({"latestVersion":"2.0.1"})")
+                                                          : FakeHttpResponse::json(401, R"({"msg":"who?"})");
+        });
+        const QString url = QStringLiteral("http://ana:s%C3%A9gr%40do@127.0.0.1:%1/releases.osx.json").arg(server.port());
+        QVERIFY(syncOnce(url));
+        QCOMPARE(RemoteBuildInfoCache::notifier()->value().version, QStringLiteral("2.0.1"));
+
+        static QStringList logged;
+        logged.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+            logged << text;
+        });
+        const bool published = syncOnce(QStringLiteral("http://ana:errada@127.0.0.1:%1/releases.osx.json").arg(server.port()));
+        qInstallMessageHandler(previous);
+        QVERIFY(!published);
+        const QString error = RemoteBuildInfoCache::notifier()->lastError();
+        QCOMPARE(error, QStringLiteral("The release feed answered with HTTP 401"));
+        QCOMPARE(logged.size(), 1);
+        QCOMPARE(logged.first(), QStringLiteral("Release feed http://127.0.0.1:%1/releases.osx.json: %2").arg(server.port()).arg(error));
+    }
+
     void freshFooterShowsUnknown()
     {
         RemoteBuildInfoCache::notifier()->publish(RemoteBuildInfo{});

@@ -6,6 +6,8 @@
 
 #include "compressed_body.h"
 #include "fake_http_server.h"
+#include "libcurl_limits.h"
+#include "test_certificate.h"
 #include "test_main.h"
 
 #include <QPointer>
@@ -33,25 +35,6 @@ using folvarin::test::compressedBody;
 namespace {
 
 constexpr qint64 kCeiling = 256 * 1024;
-
-// A certificate of its own for 127.0.0.1 (2000 to 2099), for an https server in the test.
-const QByteArray kCertificate =
-    "-----BEGIN CERTIFICATE-----\n"
-    "MIIBdDCCARqgAwIBAgIBATAKBggqhkjOPQQDAjAUMRIwEAYDVQQDDAkxMjcuMC4w\n"
-    "LjEwIBcNMDAwMTAxMDAwMDAwWhgPMjA5OTEyMzEwMDAwMDBaMBQxEjAQBgNVBAMM\n"
-    "CTEyNy4wLjAuMTBZMBMGByqGSM49AgEGCCqGSM49AwEHA0IABJJMz4BoGZycWir3\n"
-    "EPctIkYzO/mBHEMdwcBNbgyRWKP6VFDOuyFn0fWKyKMV+G+Cv1lGzfCPyH9sbSzF\n"
-    "F2o5gtyjWzBZMA8GA1UdEwEB/wQFMAMBAf8wGgYDVR0RBBMwEYcEfwAAAYIJbG9j\n"
-    "YWxob3N0MAsGA1UdDwQEAwIChDAdBgNVHQ4EFgQUR2r5QP/7focqHF6oYVpd6d/f\n"
-    "5hIwCgYIKoZIzj0EAwIDSAAwRQIhANxAWDNrQVOZBPXa7vXqJrDWCfTSpT21XibG\n"
-    "QPaFTWt3AiBgO3adEmKbr6TMD2jXkSkdxVZgbcHZRDPSh4skr3wGTg==\n"
-    "-----END CERTIFICATE-----\n";
-const QByteArray kPrivateKey =
-    "-----BEGIN PRIVATE KEY-----\n"
-    "MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgBvoCC6XRfz70TJih\n"
-    "kiAHxiKpGtqloQaZwWII6wpm6X+hRANCAASSTM+AaBmcnFoq9xD3LSJGMzv5gRxD\n"
-    "HcHATW4MkVij+lRQzrshZ9H1isijFfhvgr9ZRs3wj8h/bG0sxRdqOYLc\n"
-    "-----END PRIVATE KEY-----\n";
 
 struct Ended {
     bool tooLarge = false;
@@ -196,6 +179,8 @@ private Q_SLOTS:
         server.enqueue(answer);
         const std::optional<Ended> ended = await(BoundedReply::get(QNetworkRequest(server.baseUrl()), {kCeiling, 0}, this));
         QVERIFY(ended);
+        if (!folvarin::test::libcurlTellsACompressedBodyCutShort())
+            QEXPECT_FAIL("gzip cut short", folvarin::test::kCutCompressedBodyGap, Abort);
         QCOMPARE(ended->failure, failure);
         QVERIFY2(ended->error.startsWith(error), qPrintable(ended->error));
         QCOMPARE(ended->body, body);
@@ -311,12 +296,12 @@ private Q_SLOTS:
         QFETCH(bool, trusted);
         if (!QSslSocket::supportsSsl())
             QSKIP("TLS is not available here");
-        const QSslCertificate certificate(kCertificate, QSsl::Pem);
+        const QSslCertificate certificate = folvarin::test::testCertificate();
         QVERIFY(!certificate.isNull());
         QSslServer server;
         QSslConfiguration own = QSslConfiguration::defaultConfiguration();
         own.setLocalCertificate(certificate);
-        own.setPrivateKey(QSslKey(kPrivateKey, QSsl::Ec, QSsl::Pem));
+        own.setPrivateKey(folvarin::test::testPrivateKey());
         server.setSslConfiguration(own);
         QVERIFY(server.listen(QHostAddress::LocalHost));
         QByteArray request;

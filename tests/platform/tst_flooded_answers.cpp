@@ -3,12 +3,14 @@
 // backend's sign-in and select and the quote service's request each fail with a clear error well
 // within their deadline, their process's peak memory hardly moves, and their next call goes.
 // Then the other roads of a hostile answer, for the sign-in and both quote services at once: a
-// header that never ends, a redirect to an endless body on another host name, a compressed bomb.
+// header that never ends, short header lines that never end, a chunk size line that never ends, a
+// redirect to an endless body on another host name, a compressed bomb.
 // Each call fails in seconds with its own error, and leaves its process idle and small.
 #include "platform/backend/rest_backend.h"
 #include "platform/quotes/http_quote_service.h"
 
 #include "flood_peer.h"
+#include "peer_answers.h"
 #include "test_main.h"
 
 #include <QCoreApplication>
@@ -23,20 +25,16 @@ using namespace folvarin::test;
 
 namespace {
 
-
-const QByteArray kSession = R"({"access_token":"access-1","token_type":"bearer","expires_in":3600,)"
-                            R"("refresh_token":"refresh-1","user":{"id":"user-1","email":"ana@example.pt"}})";
-
 // What the peer answers once its flood is over, for each client.
 QByteArray answerFor(const QString &client)
 {
     if (client == QLatin1String("sign-in"))
-        return kSession;
+        return kSessionAnswer;
     if (client == QLatin1String("select"))
-        return R"([{"id":"c1","nome":"Alfa Lda"}])";
+        return kClientRowsAnswer;
     if (client == QLatin1String("close"))
-        return "Symbol,Date,Time,Open,High,Low,Close,Volume\r\nAAPL.US,2024-05-02,22:00:08,172.5,173.4,170.9,173.03,94214915\r\n";
-    return R"({"symbol":"BTCUSDT","price":"64000.5"})";
+        return kCloseAnswer;
+    return kTickerAnswer;
 }
 
 // ---- the child: one client, its flooded call and the next one ------------------------------------
@@ -165,6 +163,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("kind");
         QTest::newRow("endless header") << int(FloodPeer::Kind::Header);
+        QTest::newRow("endless short header lines") << int(FloodPeer::Kind::Headers);
+        QTest::newRow("endless chunk size line") << int(FloodPeer::Kind::ChunkLine);
         QTest::newRow("302 to an endless body") << int(FloodPeer::Kind::Redirect302);
         QTest::newRow("307 to an endless body") << int(FloodPeer::Kind::Redirect307);
         QTest::newRow("gzip bomb, declared length") << int(FloodPeer::Kind::GzipLength);
@@ -220,6 +220,7 @@ private:
         const QString location = QStringLiteral("http://localhost:%1/endless").arg(base.port());
         switch (road) {
         case FloodPeer::Kind::Header:
+        case FloodPeer::Kind::Headers:
             return QStringLiteral("The answer's headers are larger than 64 KiB");
         case FloodPeer::Kind::Redirect302:
         case FloodPeer::Kind::Redirect307: {

@@ -2,6 +2,7 @@
 
 #include "compressed_body.h"
 #include "fake_quote_services.h"
+#include "flood_peer.h"
 #include "test_main.h"
 
 #include <QElapsedTimer>
@@ -103,13 +104,15 @@ private Q_SLOTS:
         QTest::newRow("429") << 429;
         QTest::newRow("500") << 500;
         QTest::newRow("404") << 404;
+        QTest::newRow("304") << 304; // not modified: an answer of its own, no redirect
     }
     void failedStatusNamesTheAddress()
     {
         QFETCH(int, status);
         FakeQuoteServices fake;
         QVERIFY(fake.start());
-        fake.setTickerAnswer(QStringLiteral("EURUSDT"), FakeHttpResponse::json(status, R"({"price":"1.08"})"));
+        fake.setTickerAnswer(QStringLiteral("EURUSDT"),
+                             FakeHttpResponse::json(status, status == 304 ? QByteArray() : QByteArray(R"({"price":"1.08"})")));
         HttpQuoteService s(optionsFor(fake));
         const QUrl url = s.tickerPriceUrl(QStringLiteral("EURUSDT"));
         QObject context;
@@ -140,6 +143,9 @@ private Q_SLOTS:
         QTest::newRow("not utf-8") << QByteArray("{\"price\":\"1\xff\"}") << true;
         QTest::newRow("csv header only") << QByteArray("Symbol,Date,Time,Open,High,Low,Close,Volume\r\n") << false;
         QTest::newRow("csv few fields") << QByteArray("Symbol,Date\r\nAAPL.US,2026-05-08\r\n") << false;
+        // A row cut inside its close: every column up to the close is there, the volume is not.
+        QTest::newRow("csv row without its volume")
+            << QByteArray("Symbol,Date,Time,Open,High,Low,Close,Volume\r\nAAPL.US,2026-05-08,22:00:07,180.1,184.2,179.9,123") << false;
         QTest::newRow("csv close N/D") << QByteArray("Symbol,Date,Time,Open,High,Low,Close,Volume\nAAPL.US,N/D,N/D,N/D,N/D,N/D,N/D,N/D\n") << false;
         QTest::newRow("csv close words") << QByteArray("h\nAAPL.US,2026-05-08,22:00,1,2,3,closed,9\n") << false;
         QTest::newRow("empty") << QByteArray() << false;
@@ -300,6 +306,58 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return got.has_value(); }, 5000));
         QVERIFY(!got->ok());
         QCOMPARE(got->error, QStringLiteral("The compressed answer does not decompress (invalid block type) for ") + url.toString());
+    }
+
+    // A close whose answer is framed by the connection's end (HTTP/1.0, no length), cut after
+    // "123" of "123.45" by a connection reset: a reset is no end, so nothing of it is read, and the
+    // next request reads the whole close.
+    void aResetIsNotAnEnd()
+    {
+        const QByteArray csv = "Symbol,Date,Time,Open,High,Low,Close,Volume\r\n"
+                               "AAPL.US,2026-05-08,22:00:07,180.1,184.2,179.9,123.45,94214915\r\n";
+        FloodPeer peer;
+        QVERIFY2(peer.start(FloodPeer::Kind::Reset, csv), qPrintable(peer.error()));
+        HttpQuoteService::Options o;
+        o.stooqBaseUrl = peer.baseUrl().toString();
+        HttpQuoteService s(o);
+        QObject context;
+        std::optional<HttpQuoteService::GetResult> cut;
+        const QUrl url = s.lastCloseUrl(QStringLiteral("AAPL.US"));
+        s._httpGet(url, &context, [&](const HttpQuoteService::GetResult &r) { cut = r; });
+        QVERIFY(QTest::qWaitFor([&] { return cut.has_value(); }, kWorkWaitMs));
+        QVERIFY2(peer.waitForLine(QStringLiteral("reset "), kWorkWaitMs), "the peer did not reset the connection");
+        QVERIFY2(!cut->ok(), qPrintable(cut->body.value_or(QString())));
+        QCOMPARE(cut->status, 200);
+        QVERIFY2(cut->error.contains(QLatin1String("reset")) && cut->error.endsWith(url.toString()), qPrintable(cut->error));
+        const auto whole = waitPrice([&](QObject *c, auto cb) { s.fetchLastClose(QStringLiteral("AAPL.US"), c, cb); }, kWorkWaitMs);
+        QVERIFY(whole);
+        QCOMPARE(*whole, std::optional<double>(123.45));
+    }
+
+    // A user name and password in a service's address go with its requests, as Basic credentials,
+    // and no error text shows them.
+    void credentialsInTheAddressGoButAreNeverShown()
+    {
+        FakeQuoteServices fake;
+        QVERIFY(fake.start());
+        fake.setTickerPrice(QStringLiteral("BTCUSDT"), QStringLiteral("64000.5"));
+        fake.setTickerAnswer(QStringLiteral("EURUSDT"), FakeHttpResponse::json(401, R"({"msg":"no"})"));
+        QUrl base(fake.baseUrl());
+        base.setUserName(QStringLiteral("ana"));
+        base.setPassword(QStringLiteral("ségr@do"));
+        HttpQuoteService::Options o;
+        o.binanceBaseUrl = base.toString();
+        HttpQuoteService s(o);
+        const auto price = waitPrice([&](QObject *c, auto cb) { s.fetchTickerPrice(QStringLiteral("BTCUSDT"), c, cb); });
+        QVERIFY(price);
+        QCOMPARE(*price, std::optional<double>(64000.5));
+        QCOMPARE(fake.server().lastRequest().header("Authorization"),
+                 "Basic " + QStringLiteral("ana:ségr@do").toUtf8().toBase64());
+        QObject context;
+        std::optional<HttpQuoteService::GetResult> refused;
+        s._httpGet(s.tickerPriceUrl(QStringLiteral("EURUSDT")), &context, [&](const HttpQuoteService::GetResult &r) { refused = r; });
+        QVERIFY(QTest::qWaitFor([&] { return refused.has_value(); }, kWorkWaitMs));
+        QCOMPARE(refused->error, QStringLiteral("HTTP 401 for %1/api/v3/ticker/price?symbol=EURUSDT").arg(fake.baseUrl()));
     }
 
     void anAnswerUpToTheLimitIsRead()

@@ -2,12 +2,14 @@
 #include "compressed_body.h"
 #include "fake_http_server.h"
 #include "fake_secret_store.h"
+#include "libcurl_limits.h"
 
 #include "platform/backend/backend_error_text.h"
 #include "platform/backend/rest_backend.h"
 #include "test_main.h"
 
 #include <QDeadlineTimer>
+#include <QHostAddress>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -414,6 +416,7 @@ private Q_SLOTS:
                                   << QStringLiteral("Request rate limit reached") << QStringLiteral("over_request_rate_limit");
         QTest::newRow("500 text") << 500 << QByteArray("upstream exploded") << QStringLiteral("upstream exploded") << QString();
         QTest::newRow("502 empty") << 502 << QByteArray() << QStringLiteral("HTTP 502") << QString();
+        QTest::newRow("304 not modified") << 304 << QByteArray() << QStringLiteral("HTTP 304") << QString();
     }
     void errorMapping()
     {
@@ -473,6 +476,8 @@ private Q_SLOTS:
             m_backend->signInWithPassword(QStringLiteral("ana@example.pt"), QStringLiteral("x"), c, cb);
         });
         QVERIFY(s && !s->ok());
+        if (!folvarin::test::libcurlTellsACompressedBodyCutShort())
+            QEXPECT_FAIL("gzip cut short", folvarin::test::kCutCompressedBodyGap, Abort);
         QCOMPARE(s->error->message, message);
         QCOMPARE(s->error->code, QStringLiteral("network"));
         QVERIFY(!m_backend->currentSession());
@@ -900,6 +905,73 @@ private Q_SLOTS:
         QFETCH(QString, url);
         QFETCH(bool, safe);
         QCOMPARE(RestBackend::isSafeAddress(url), safe);
+    }
+
+    // "localhost" is this computer whichever family its server listens on, and an IPv6 literal is
+    // an address like any other: the sign-in and a select go.
+    void localhostReachesEitherFamily_data()
+    {
+        QTest::addColumn<QString>("listen");
+        QTest::addColumn<QString>("host");
+        QTest::newRow("localhost, a server on ::1 alone") << "::1" << "localhost";
+        QTest::newRow("localhost, a server on 127.0.0.1 alone") << "127.0.0.1" << "localhost";
+        QTest::newRow("[::1]") << "::1" << "[::1]";
+    }
+    void localhostReachesEitherFamily()
+    {
+        QFETCH(QString, listen);
+        QFETCH(QString, host);
+        FakeHttpServer server;
+        if (!server.listen(QHostAddress(listen))) {
+            if (listen.contains(u':'))
+                QSKIP("this computer has no IPv6 loopback");
+            QFAIL("the server did not listen");
+        }
+        server.setHandler([](const folvarin::test::FakeHttpRequest &r) {
+            return r.path.startsWith(QLatin1String("/auth/")) ? FakeHttpResponse::json(200, sessionBody("access-6", 0))
+                                                              : FakeHttpResponse::json(200, R"([{"id":"c1"}])");
+        });
+        RestBackend::Options o;
+        o.baseUrl = QStringLiteral("http://%1:%2").arg(host).arg(server.port());
+        o.anonKey = kAnon;
+        QVERIFY(RestBackend::isSafeAddress(o.baseUrl));
+        RestBackend b(o, nullptr);
+        auto in = await<Result<Session>>([&](QObject *c, auto cb) { b.signInWithPassword(QStringLiteral("ana@example.pt"), QStringLiteral("x"), c, cb); });
+        QVERIFY(in);
+        QVERIFY2(in->ok(), in->ok() ? "" : qPrintable(in->error->message));
+        auto rows = await<Result<Json>>([&](QObject *c, auto cb) { b.select(TableQuery(QStringLiteral("clientes")), c, cb); });
+        QVERIFY(rows && rows->ok());
+        QCOMPARE(rows->value.size(), size_t(1));
+        QCOMPARE(server.requestCount(), 2);
+    }
+
+    // An address with blanks in its path is read as the other clients read it; one that is no
+    // address at all is refused as such, not as one in clear.
+    void addressFaultsAreNamed()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        server.setHandler([](const folvarin::test::FakeHttpRequest &r) {
+            return r.path == QStringLiteral("/pasta com espaço/auth/v1/token") ? FakeHttpResponse::json(200, sessionBody("access-7", 0))
+                                                                                : FakeHttpResponse::text(404, "no");
+        });
+        RestBackend::Options o;
+        o.baseUrl = QStringLiteral("http://127.0.0.1:%1/pasta com espaço/").arg(server.port());
+        o.anonKey = kAnon;
+        QCOMPARE(RestBackend::addressFault(o.baseUrl), RestBackend::AddressFault::None);
+        RestBackend spaced(o, nullptr);
+        auto in = await<Result<Session>>([&](QObject *c, auto cb) { spaced.signInWithPassword(QStringLiteral("ana@example.pt"), QStringLiteral("x"), c, cb); });
+        QVERIFY(in);
+        QVERIFY2(in->ok(), in->ok() ? "" : qPrintable(in->error->message));
+
+        o.baseUrl = QStringLiteral("http://[::1");
+        QCOMPARE(RestBackend::addressFault(o.baseUrl), RestBackend::AddressFault::Invalid);
+        RestBackend broken(o, nullptr);
+        auto refused = await<Result<Session>>([&](QObject *c, auto cb) { broken.signInWithPassword(QStringLiteral("ana@example.pt"), QStringLiteral("x"), c, cb); });
+        QVERIFY(refused && !refused->ok());
+        QCOMPARE(refused->error->code, QStringLiteral("invalid_address"));
+        QCOMPARE(refused->error->message, QStringLiteral("The backend address (http://[::1) is not a valid address: use an https:// address"));
+        QCOMPARE(RestBackend::addressFault(QStringLiteral("http://project.example.test")), RestBackend::AddressFault::InClear);
     }
 
     void unsafeAddressSendsNothing()

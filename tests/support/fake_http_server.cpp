@@ -4,6 +4,8 @@
 #include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QPointer>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -109,6 +111,26 @@ FakeHttpServer::~FakeHttpServer()
 
 bool FakeHttpServer::listen(quint16 port)
 {
+    return listen(QHostAddress(QHostAddress::LocalHost), port);
+}
+
+bool FakeHttpServer::listen(const QHostAddress &address, quint16 port)
+{
+    return m_server->listen(address, port);
+}
+
+bool FakeHttpServer::listenTls(const QSslCertificate &certificate, const QSslKey &key, quint16 port)
+{
+    delete m_server;
+    auto *server = new QSslServer(this);
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificate(certificate);
+    config.setPrivateKey(key);
+    server->setSslConfiguration(config);
+    // A connection is handed over once its handshake is done.
+    connect(server, &QTcpServer::pendingConnectionAvailable, this, &FakeHttpServer::onNewConnection);
+    m_server = server;
+    m_tls = true;
     return m_server->listen(QHostAddress::LocalHost, port);
 }
 
@@ -125,7 +147,11 @@ quint16 FakeHttpServer::port() const
 
 QUrl FakeHttpServer::baseUrl() const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port()));
+    QUrl url;
+    url.setScheme(m_tls ? QStringLiteral("https") : QStringLiteral("http"));
+    url.setHost(m_server->isListening() ? m_server->serverAddress().toString() : QStringLiteral("127.0.0.1"));
+    url.setPort(port());
+    return url;
 }
 
 void FakeHttpServer::enqueue(const FakeHttpResponse &response)

@@ -12,6 +12,9 @@
 
 #include <functional>
 
+class QHostAddress;
+class QSslCertificate;
+class QSslKey;
 class QTcpServer;
 class QTcpSocket;
 
@@ -74,11 +77,14 @@ public:
     explicit FakeHttpServer(QObject *parent = nullptr);
     ~FakeHttpServer() override;
 
-    // Listens on 127.0.0.1; port 0 picks a free one.
+    // Listens on 127.0.0.1 (or `address`, such as ::1); port 0 picks a free one.
     bool listen(quint16 port = 0);
+    bool listen(const QHostAddress &address, quint16 port = 0);
+    // Speaks https on 127.0.0.1 with `certificate` (test_certificate.h has one); baseUrl() says so.
+    bool listenTls(const QSslCertificate &certificate, const QSslKey &key, quint16 port = 0);
     void close();
     quint16 port() const;
-    QUrl baseUrl() const; // "http://127.0.0.1:<port>"
+    QUrl baseUrl() const; // "http://127.0.0.1:<port>", "http://[::1]:<port>", "https://127.0.0.1:<port>"
 
     // Scripted answers, used first in first out before the handler.
     void enqueue(const FakeHttpResponse &response);
@@ -119,6 +125,7 @@ private:
     void stream(QTcpSocket *socket, const FakeHttpResponse &response);
 
     QTcpServer *m_server = nullptr;
+    bool m_tls = false;
     QList<FakeHttpResponse> m_queue;
     Handler m_handler;
     QList<FakeHttpRequest> m_requests;

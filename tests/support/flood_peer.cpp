@@ -16,94 +16,39 @@
 
 namespace folvarin::test {
 
-FloodPeer::~FloodPeer()
-{
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.kill();
-        m_process.waitForFinished(10000);
-    }
-}
-
-QString FloodPeer::programPath()
-{
-    const QFileInfo fi(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("folvarin_flood_server")));
-    return fi.isExecutable() ? fi.canonicalFilePath() : QString();
-}
-
 QString FloodPeer::kindName(Kind kind)
 {
     switch (kind) {
     case Kind::Chunked: return QStringLiteral("chunked");
     case Kind::Length: return QStringLiteral("length");
     case Kind::Header: return QStringLiteral("header");
+    case Kind::Headers: return QStringLiteral("headers");
+    case Kind::ChunkLine: return QStringLiteral("chunk-line");
     case Kind::Redirect302: return QStringLiteral("redirect302");
     case Kind::Redirect307: return QStringLiteral("redirect307");
     case Kind::GzipLength: return QStringLiteral("gzip-length");
     case Kind::GzipChunked: return QStringLiteral("gzip-chunked");
     case Kind::DeflateLength: return QStringLiteral("deflate-length");
     case Kind::DeflateChunked: return QStringLiteral("deflate-chunked");
+    case Kind::Reset: return QStringLiteral("reset");
     }
     return {};
 }
 
 bool FloodPeer::start(Kind kind, const QByteArray &answer, int floods)
 {
-    const QString program = programPath();
-    if (program.isEmpty()) {
-        m_error = QStringLiteral("folvarin_flood_server is not built beside the tests");
-        return false;
-    }
     QFile file(m_dir.filePath(QStringLiteral("answer.json")));
     if (!file.open(QIODevice::WriteOnly) || file.write(answer) != answer.size() || !file.flush()) {
-        m_error = QStringLiteral("cannot write the answer file");
+        setError(QStringLiteral("cannot write the answer file"));
         return false;
     }
     file.close();
-    m_process.setProgram(program);
-    m_process.setArguments({file.fileName(), kindName(kind), QString::number(floods)});
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start();
-    if (!m_process.waitForStarted(30000)) {
-        m_error = QStringLiteral("the server did not start: ") + m_process.errorString();
-        return false;
-    }
-    const std::optional<QString> port = waitForLine(QStringLiteral("port "), 30000);
-    m_port = port ? quint16(port->mid(5).toUInt()) : 0;
-    if (!m_port)
-        m_error = QStringLiteral("the server named no port");
-    return m_port != 0;
+    return startProgram(QStringLiteral("folvarin_flood_server"), {file.fileName(), kindName(kind), QString::number(floods)});
 }
 
 QUrl FloodPeer::baseUrl() const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port));
-}
-
-QStringList FloodPeer::lines()
-{
-    // What the pipe holds now, whether or not an event loop ran since.
-    while (m_process.state() == QProcess::Running && m_process.waitForReadyRead(0)) {
-    }
-    m_partial += m_process.readAllStandardOutput();
-    for (qsizetype nl = m_partial.indexOf('\n'); nl >= 0; nl = m_partial.indexOf('\n')) {
-        m_lines << QString::fromUtf8(m_partial.left(nl));
-        m_partial.remove(0, nl + 1);
-    }
-    return m_lines;
-}
-
-std::optional<QString> FloodPeer::waitForLine(const QString &prefix, int timeoutMs)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    for (;;) {
-        for (const QString &line : lines()) {
-            if (line.startsWith(prefix))
-                return line;
-        }
-        if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
-            return std::nullopt;
-        m_process.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 100)));
-    }
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port()));
 }
 
 namespace {
@@ -182,9 +127,9 @@ QString checkHostileRun(const ChildRun &run, FloodPeer &peer, FloodPeer::Kind ki
     const QStringList requests = peer.lines().filter(QStringLiteral("request "));
     check(requests.filter(QStringLiteral("/endless")).isEmpty() && requests.size() == 2,
           QStringLiteral("the peer had ") + requests.join(u'|'));
-    // The endless header was left: the peer's writing failed once the connection was closed.
+    // The endless head or chunk line was left: the peer's writing failed once the connection was closed.
     std::optional<QString> dropped;
-    if (kind == FloodPeer::Kind::Header)
+    if (kind == FloodPeer::Kind::Header || kind == FloodPeer::Kind::Headers || kind == FloodPeer::Kind::ChunkLine)
         check(bool(dropped = peer.waitForLine(QStringLiteral("dropped "), 30000)), QStringLiteral("the peer went on writing"));
     return QStringLiteral("failed after %1 ms (%2), peak memory +%3 KiB, %4 ms of processor time in the 10 s after%5")
         .arg(ms)

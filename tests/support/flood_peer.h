@@ -1,5 +1,7 @@
 #pragma once
 
+#include "peer_process.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QStringList>
@@ -15,50 +17,36 @@ namespace folvarin::test {
 // tests) in a process of its own, so that it writes as fast as the socket takes whatever this
 // process's event loop does: its first `floods` requests get the kind's answer (see the program),
 // a 200 whose body never ends, chunked or with a Content-Length of 1 GB, a header that never ends,
-// a redirect to an endless body on another host name, or a compressed bomb; every later one gets
-// `answer` as a JSON 200.
-class FloodPeer
+// header lines that never end, a chunk size line that never ends, a redirect to an endless body
+// on another host name, a compressed bomb, or `answer` cut short by a connection reset; every
+// later one gets `answer` as a JSON 200. It says "request <target>" for each request and
+// "dropped <bytes sent>" when a client leaves a flood.
+class FloodPeer : public PeerProcess
 {
 public:
     enum class Kind {
         Chunked,
         Length,
         Header,
+        Headers,
+        ChunkLine,
         Redirect302,
         Redirect307,
         GzipLength,
         GzipChunked,
         DeflateLength,
         DeflateChunked,
+        Reset,
     };
     // Its name on the program's command line: "chunked", "redirect302", "gzip-length"...
     static QString kindName(Kind kind);
 
-    FloodPeer() = default;
-    ~FloodPeer();
-    FloodPeer(const FloodPeer &) = delete;
-    FloodPeer &operator=(const FloodPeer &) = delete;
-
-    // False, with error() telling why, when the server could not be started.
     bool start(Kind kind, const QByteArray &answer, int floods = 1);
-    QString error() const { return m_error; }
     // "http://127.0.0.1:<port>"
     QUrl baseUrl() const;
 
-    // What the server said so far: "request <target>" and "dropped <body bytes sent>" lines.
-    QStringList lines();
-    // Waits for a line starting with `prefix` (said earlier or later) and returns it.
-    std::optional<QString> waitForLine(const QString &prefix, int timeoutMs);
-
-    static QString programPath();
-
 private:
     QTemporaryDir m_dir;
-    QProcess m_process;
-    QStringList m_lines;
-    QByteArray m_partial;
-    quint16 m_port = 0;
-    QString m_error;
 };
 
 // What a child that met a hostile answer may cost: peak memory, processor time in the idle window
@@ -73,8 +61,9 @@ struct ChildRun;
 
 // The checks every hostile road shares, on a child (reportFloodedCall) that met it from `peer` and
 // then made one good call: it ran to its end and failed fast, grew by little, idled after, sent
-// nothing to a redirect's address and, facing an endless header, dropped the connection. Each
-// failure goes to `failures` behind `who`; the line returned sums up what was measured.
+// nothing to a redirect's address and, facing an endless head or chunk line, dropped the
+// connection. Each failure goes to `failures` behind `who`; the line returned sums up what was
+// measured.
 QString checkHostileRun(const ChildRun &run, FloodPeer &peer, FloodPeer::Kind kind, const QString &who,
                         QStringList *failures);
 

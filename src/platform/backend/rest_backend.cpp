@@ -2,6 +2,7 @@
 
 #include "model/json_text.h"
 #include "platform/backend/backend_error_text.h"
+#include "platform/net/address_text.h"
 #include "platform/net/bounded_reply.h"
 #include "platform/secrets/secret_store.h"
 
@@ -158,7 +159,7 @@ RestBackend::RestBackend(Options options, SecretStore *secrets, QObject *parent)
         m_options.secretKey = QStringLiteral("session/") + QUrl(m_options.baseUrl).host();
     if (m_options.timeoutMs <= 0)
         m_options.timeoutMs = 30000;
-    m_unsafeAddress = !isSafeAddress(m_options.baseUrl);
+    m_addressFault = addressFault(m_options.baseUrl);
     restore();
 }
 
@@ -170,21 +171,21 @@ bool RestBackend::isIdentifier(const QString &name)
     return re.match(name).hasMatch();
 }
 
-bool RestBackend::isSafeAddress(const QString &baseUrl)
+RestBackend::AddressFault RestBackend::addressFault(const QString &baseUrl)
 {
-    const QUrl url(baseUrl.trimmed(), QUrl::StrictMode);
+    const QUrl url(baseUrl.trimmed());
     if (!url.isValid() || url.host().isEmpty())
-        return false;
+        return AddressFault::Invalid;
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("https"))
-        return true;
+        return AddressFault::None;
     if (scheme != QLatin1String("http"))
-        return false;
+        return AddressFault::InClear;
     const QString host = url.host().toLower();
     if (host == QLatin1String("localhost"))
-        return true;
+        return AddressFault::None;
     const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    return !address.isNull() && address.isLoopback() ? AddressFault::None : AddressFault::InClear;
 }
 
 BackendError RestBackend::errorFromResponse(int status, const QByteArray &body, const QStringList &secrets)
@@ -274,7 +275,7 @@ void RestBackend::clearSession()
 
 void RestBackend::restore()
 {
-    if (!m_secrets || m_unsafeAddress) {
+    if (!m_secrets || m_addressFault != AddressFault::None) {
         QTimer::singleShot(0, this, [this] { Q_EMIT authStateChanged(AuthEvent::InitialSession); });
         return;
     }
@@ -309,12 +310,17 @@ QByteArray RestBackend::bearer() const
 void RestBackend::send(const QByteArray &verb, const QString &path, const Query &query, const Headers &headers,
                        const QByteArray &body, int timeoutMs, std::function<void(const Answer &)> then)
 {
-    if (m_unsafeAddress) {
-        QTimer::singleShot(0, this, [then = std::move(then)] {
+    if (m_addressFault != AddressFault::None) {
+        QTimer::singleShot(0, this, [this, then = std::move(then)] {
             Answer a;
-            a.transportError = BackendError{QStringLiteral("The backend address must use https:// (http:// only to "
-                                                           "this computer): passwords and tokens would travel in clear"),
-                                            0, QStringLiteral("insecure_address")};
+            if (m_addressFault == AddressFault::Invalid)
+                a.transportError = BackendError{QStringLiteral("The backend address (%1) is not a valid address: use an https:// address")
+                                                    .arg(addressText(m_options.baseUrl)),
+                                                0, QStringLiteral("invalid_address")};
+            else
+                a.transportError = BackendError{QStringLiteral("The backend address must use https:// (http:// only to "
+                                                               "this computer): passwords and tokens would travel in clear"),
+                                                0, QStringLiteral("insecure_address")};
             then(a);
         });
         return;
@@ -371,11 +377,8 @@ void RestBackend::send(const QByteArray &verb, const QString &path, const Query 
         a.contentType = bounded->rawHeader("Content-Type");
         if (bounded->isRedirect()) {
             // Redirects are never followed: the address is named, nothing is sent there.
-            QString target = QString::fromUtf8(bounded->rawHeader("Location")).trimmed();
-            if (target.isEmpty())
-                target = QStringLiteral("(no address)");
             a.transportError = BackendError{QStringLiteral("The server answered with a redirect (HTTP %1) to %2")
-                                                .arg(a.status).arg(shortErrorText(masked(target), 200)),
+                                                .arg(a.status).arg(masked(bounded->location())),
                                             a.status, QStringLiteral("redirect")};
         }
         then(a);

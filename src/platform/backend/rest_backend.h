@@ -38,8 +38,12 @@ public:
     // The error the service's answer describes: message / msg / error_description, code, status; an
     // answer without one gives a short cut of its body. Tokens, keys and `secrets` are masked.
     static BackendError errorFromResponse(int status, const QByteArray &body, const QStringList &secrets = {});
-    // Passwords and tokens may travel only over https, or over http to this computer.
-    static bool isSafeAddress(const QString &baseUrl);
+    // What is wrong with a backend address, read as the other clients read theirs: not an address
+    // at all, or one that would let passwords and tokens travel in clear (they may travel only over
+    // https, or over http to this computer).
+    enum class AddressFault { None, Invalid, InClear };
+    static AddressFault addressFault(const QString &baseUrl);
+    static bool isSafeAddress(const QString &baseUrl) { return addressFault(baseUrl) == AddressFault::None; }
     // Table, column and function names must be plain identifiers before they go into a URL.
     static bool isIdentifier(const QString &name);
 
@@ -130,7 +134,7 @@ private:
     std::optional<Session> m_session;
     bool m_restoring = false;
     bool m_refreshing = false;
-    bool m_unsafeAddress = false;
+    AddressFault m_addressFault = AddressFault::None;
     quint64 m_sessionSerial = 0; // a new session (not a refresh of the same one) bumps it
     std::vector<std::function<void()>> m_waitingForRefresh;
     std::optional<BackendError> m_refreshError; // why the last refresh failed

@@ -1,26 +1,32 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QNetworkRequest>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
 #include <memory>
 
-class QTcpSocket;
+class QNetworkProxy;
 class QTimer;
 
 namespace folvarin {
 
-// One answer from outside, over HTTP/1.1 on a connection of its own that is closed the moment the
-// call ends, however it ends (answered, failed, cut off, aborted, or this object deleted): nothing
-// goes on reading for it. The answer is read through a buffer of kReadBufferBytes and counted as it
-// comes: its head against kMaxHeadBytes, its body (on the wire, and again once decompressed)
-// against the call's ceiling, the whole exchange against its deadline. A redirect is never
-// followed and its body never read: the call ends with its status and Location.
+class CurlMulti;
+
+// One answer from outside, an HTTP exchange made by libcurl on the window's event loop, through the
+// proxy that the system names for its address. The answer is counted as it comes: its head (every
+// status line and header, an interim answer's included) against kMaxHeadBytes, its body as it came
+// (a chunked body's framing included) and again once decompressed against the call's ceiling, the
+// whole exchange against its deadline. A redirect is never followed and its body never read: the
+// call ends with its status and Location. A call ended before its end (cut off here, aborted, or
+// this object deleted) closes its connection at once; one that ended well leaves it to libcurl for
+// the next call to the same server.
 //
 //   BoundedReply *r = BoundedReply::get(request, {kMaxBytes, kDeadlineMs}, this);
 //   connect(r, &BoundedReply::finished, this, [r] { ... r->failed(), r->status(), r->takeBody() ... });
@@ -30,8 +36,7 @@ class BoundedReply : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kReadBufferBytes = 64 * 1024;
-    // The status line and every header line together (and the trailers of a chunked body).
+    // The status lines and every header line together (and the trailers of a chunked body).
     static constexpr qint64 kMaxHeadBytes = 64 * 1024;
 
     struct Limits {
@@ -44,14 +49,15 @@ public:
         TimedOut,      // the deadline, or the request's transfer time-out, passed
         TooLarge,      // the body declared or brought more than its ceiling
         HeadTooLarge,  // the status line and headers passed kMaxHeadBytes
-        Network,       // no connection, TLS refused, or the peer closed it before the end
-        Protocol,      // not an HTTP/1.1 answer this reader can read
-        Decompression, // a compressed body that does not inflate, or an encoding not asked for
+        Network,       // no connection, TLS refused, a proxy's refusal, or the answer cut before its end
+        Protocol,      // not an http or https address, a malformed request, or no HTTP answer
+        Decompression, // a compressed body that does not decompress, or an encoding not asked for
         Aborted,       // abort() was called
     };
 
-    // Sends `request` (a GET, or `verb` with `body`), with the request's raw headers, to an http or
-    // https address. `parent` owns the call: deleting it closes the connection.
+    // Sends `request` (a GET, or `verb` with `body`), with the request's raw headers and TLS
+    // configuration, to an http or https address; a user name and password in the address go as
+    // Basic credentials. `parent` owns the call: deleting it ends the call.
     static BoundedReply *get(const QNetworkRequest &request, Limits limits, QObject *parent);
     static BoundedReply *send(const QNetworkRequest &request, const QByteArray &verb, const QByteArray &body,
                               Limits limits, QObject *parent);
@@ -63,7 +69,10 @@ public:
     int status() const { return m_status; }
     // The first header of that name (names compare without case); empty when none.
     QByteArray rawHeader(const QByteArray &name) const;
-    bool isRedirect() const { return m_status >= 300 && m_status < 400; }
+    // Where a redirect points, as a message shows it (see addressText); "(no address)" when nowhere.
+    QString location() const;
+    // A 3xx that points elsewhere; a 304 ("not modified") is an answer of its own.
+    bool isRedirect() const { return m_status >= 300 && m_status < 400 && m_status != 304; }
 
     Failure failure() const { return m_failure; }
     // The call failed, before or after its status came: its body is no answer.
@@ -82,51 +91,46 @@ public:
     static QString sizeText(qint64 bytes);
 
 Q_SIGNALS:
-    // The call has ended (answered, failed, or cut off here) and its connection is closed.
+    // The call has ended (answered, failed, or cut off here).
     void finished();
 
 private:
-    struct Inflater;
-    enum class State { Connecting, StatusLine, Headers, Body, ChunkSize, ChunkData, ChunkEnd, Trailers, Done };
-    enum class Framing { None, Length, Chunked, UntilClose };
+    friend class CurlMulti;
+    // The libcurl side: its handle, the request's header list, and the callbacks.
+    struct Transfer;
 
     BoundedReply(const QNetworkRequest &request, const QByteArray &verb, const QByteArray &body, Limits limits,
                  QObject *parent);
-    void start();
-    void writeRequest();
-    void readAvailable();
-    void parse();
-    bool takeLine(QByteArray *line, qint64 maxLine);
-    bool readStatusLine(const QByteArray &line);
-    bool readHeaderLine(const QByteArray &line);
-    void headEnded();
-    void bodyBytes(const char *data, qint64 size);
-    void inflateBytes(const char *data, qint64 size);
-    bool keep(const char *data, qint64 size);
-    void bodyEnded();
-    void peerClosed();
+    QString requestFault() const;
+    void start(const QNetworkProxy &proxy);
+    bool encodingAsked();
+    void transferEnded(int code);
+    void heard();
+    void stop(Failure failure, const QString &text);
     void fail(Failure failure, const QString &text);
     void end();
+    void release();
+    QString ceilingText() const;
 
     QNetworkRequest m_request;
     QByteArray m_verb;
     QByteArray m_requestBody;
     QUrl m_url;
     Limits m_limits;
-    QTcpSocket *m_socket = nullptr;
-    QTimer *m_deadline = nullptr;
+    QElapsedTimer m_clock;
+    QTimer *m_deadline = nullptr; // until the call is handed to libcurl, which then keeps the deadline
     QTimer *m_silence = nullptr;
+    std::unique_ptr<Transfer> m_transfer;
+    QPointer<CurlMulti> m_multi;
 
-    State m_state = State::Connecting;
-    Framing m_framing = Framing::None;
-    QByteArray m_in;          // read and not yet parsed from m_pos on: at most a buffer and a line
-    qsizetype m_pos = 0;
-    qint64 m_headBytes = 0;   // of the head (and trailers) so far
-    qint64 m_wireBytes = 0;   // of the body as it came
-    qint64 m_remaining = 0;   // of the declared length or the present chunk
+    qint64 m_headBytes = 0;
+    qint64 m_wireBytes = 0;
+    bool m_headEnded = false;
+    bool m_stoppedAtHead = false; // a redirect's head read, and its body left
+    Failure m_stopped = Failure::None; // why a callback ended the transfer
+    QString m_stoppedText;
     int m_status = 0;
     QList<QPair<QByteArray, QByteArray>> m_headers;
-    std::unique_ptr<Inflater> m_inflater;
     QByteArray m_body;
     Failure m_failure = Failure::None;
     QString m_errorString;

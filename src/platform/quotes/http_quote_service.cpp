@@ -2,6 +2,7 @@
 
 #include "model/formats.h"
 #include "model/json_text.h"
+#include "platform/net/address_text.h"
 #include "platform/net/bounded_reply.h"
 
 #include <QNetworkRequest>
@@ -105,8 +106,10 @@ std::optional<double> HttpQuoteService::readLastClose(const QString &body)
     const QStringList lines = body.trimmed().split(lineBreak);
     if (lines.size() < 2)
         return std::nullopt;
+    // Every column asked for (symbol, date, time, open, high, low, close, volume): a row that lacks
+    // any is a row cut short, whose close may have lost its last digits.
     const QStringList fields = lines.at(1).split(QLatin1Char(','));
-    if (fields.size() < 7)
+    if (fields.size() < kCloseColumns)
         return std::nullopt;
     return asPrice(parseDecimalNumber(fields.at(6)));
 }
@@ -167,7 +170,7 @@ void HttpQuoteService::finish(BoundedReply *bounded)
     m_current.reset();
 
     GetResult result;
-    const QString address = req.url.toString();
+    const QString address = addressText(req.url);
     result.status = bounded->status();
     if (bounded->tooLarge()) {
         result.error = QStringLiteral("Answer too large for %1").arg(address);
@@ -178,10 +181,9 @@ void HttpQuoteService::finish(BoundedReply *bounded)
         result.error = QStringLiteral("%1 for %2").arg(bounded->errorString(), address);
     } else if (bounded->isRedirect()) {
         // Never followed: a quote comes from the address asked, not from wherever it points.
-        const QString target = QString::fromUtf8(bounded->rawHeader("Location")).trimmed().left(200);
         result.error = QStringLiteral("Redirect (HTTP %1) to %2 refused for %3")
                            .arg(result.status)
-                           .arg(target.isEmpty() ? QStringLiteral("(no address)") : target, address);
+                           .arg(bounded->location(), address);
     } else if (result.status < 200 || result.status > 299) {
         result.error = QStringLiteral("HTTP %1 for %2").arg(result.status).arg(address);
     } else {

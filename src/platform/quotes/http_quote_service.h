@@ -58,7 +58,10 @@ public:
     QUrl lastCloseUrl(const QString &symbol) const;
     // The "price" text of a ticker answer read as a number; null unless it is a price (isPrice).
     static std::optional<double> readTickerPrice(const QString &body);
-    // The close (7th field) of the line under the CSV header; null unless it is a price.
+    // The columns of a close's CSV row, "sd2t2ohlcv".
+    static constexpr int kCloseColumns = 8;
+    // The close (7th field) of the line under the CSV header; null unless the row has every column
+    // and the close is a price.
     static std::optional<double> readLastClose(const QString &body);
 
     // Requests asked for and not answered yet, the one on its way included.

@@ -8,14 +8,21 @@
 //   chunked         a 200 whose chunked body never ends
 //   length          a 200 that declares a Content-Length of 1 GB and then streams it
 //   header          "HTTP/1.1 200 OK" and then a header line that never ends
+//   headers         "HTTP/1.1 200 OK" and then short header lines that never end
+//   chunk-line      a chunked 200 whose first chunk size line goes on for 300 MB and never ends
 //   redirect302/307 a redirect to /endless on "localhost", another name for this server, where a
 //                   request gets an endless chunked body
 //   gzip-length, gzip-chunked, deflate-length, deflate-chunked
 //                   a 200 of about 1 MB, gzip or zlib deflate, that inflates to 1 GiB of spaces,
 //                   with its Content-Length declared or chunked
+//   reset           the answer file as an HTTP/1.0 200 framed by the connection's end, cut before
+//                   its last "." ("123.45" goes as "123") by a connection reset
 // Every later request gets the answer file as a JSON 200. It prints "request <target>" for each
-// request and "dropped <bytes>" when a client leaves a flood after that many bytes (of its body, or
-// of its header); it ends when its standard input closes.
+// request, "dropped <bytes>" when a client leaves a flood after that many bytes (of its body, or
+// of its header), and "reset <bytes>" when it has reset a connection after that many bytes of the
+// answer; it ends when its standard input closes.
+#include "peer_io.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -30,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -43,28 +51,9 @@ std::string g_kind;
 int g_port = 0;
 std::string g_bomb; // the compressed body of a bomb
 std::atomic<long> g_floods{0};
-std::mutex g_out;
 
-void say(const std::string &line)
-{
-    const std::lock_guard<std::mutex> lock(g_out);
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
-
-bool sendAll(int fd, const char *data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
-bool sendAll(int fd, const std::string &text) { return sendAll(fd, text.data(), text.size()); }
+using peer::say;
+using peer::sendAll;
 
 // The request's head and its body (by Content-Length), so the client has sent everything before
 // the answer comes; the request target is returned, empty when the client went away.
@@ -96,18 +85,25 @@ std::string readRequest(int fd)
     return end == std::string::npos ? std::string("/") : in.substr(space + 1, end - space - 1);
 }
 
+// `head`, then `piece` again and again until the client leaves; says how many of the bytes it
+// counts (`counted` a piece) went.
+void floodAfter(int fd, const std::string &head, const std::string &piece, size_t counted)
+{
+    long long sent = 0;
+    if (sendAll(fd, head))
+        while (sendAll(fd, piece))
+            sent += (long long)counted;
+    say("dropped " + std::to_string(sent));
+}
+
 // JSON white space, so a reader that takes the body as it comes never finds its end either.
 void floodChunked(int fd)
 {
     const std::string piece(64 * 1024, ' ');
-    long long sent = 0;
     char size[32];
     std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
-    const std::string chunk = size + piece + "\r\n";
-    if (sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"))
-        while (sendAll(fd, chunk))
-            sent += (long long)piece.size();
-    say("dropped " + std::to_string(sent));
+    floodAfter(fd, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n",
+               size + piece + "\r\n", piece.size());
 }
 
 void floodLength(int fd)
@@ -126,11 +122,43 @@ void floodLength(int fd)
 void floodHeader(int fd)
 {
     const std::string piece(64 * 1024, 'a');
+    floodAfter(fd, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nX-A: ", piece, piece.size());
+}
+
+void floodHeaders(int fd)
+{
+    std::string lines;
+    for (int i = 0; i < 8192; ++i)
+        lines += "X-A: a\r\n";
+    floodAfter(fd, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n", lines, lines.size());
+}
+
+// A chunk's size and then an extension that never ends: 300 MB of it, and the connection held open
+// until the client leaves.
+void floodChunkLine(int fd)
+{
+    const std::string piece(64 * 1024, 'e');
     long long sent = 0;
-    if (sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nX-A: "))
-        while (sendAll(fd, piece))
-            sent += (long long)piece.size();
+    bool ok = sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n1;");
+    while (ok && sent < 300LL * 1000 * 1000 && (ok = sendAll(fd, piece)))
+        sent += (long long)piece.size();
+    char c;
+    while (ok && ::recv(fd, &c, 1, 0) > 0) {
+    }
     say("dropped " + std::to_string(sent));
+}
+
+void resetMidBody(int fd)
+{
+    const size_t cut = g_answer.rfind('.');
+    const std::string body = g_answer.substr(0, cut == std::string::npos ? g_answer.size() / 2 : cut);
+    if (sendAll(fd, "HTTP/1.0 200 OK\r\nContent-Type: text/csv\r\n\r\n" + body)) {
+        // Time for the bytes to be read before the reset, so that it comes after them.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const linger reset{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        say("reset " + std::to_string(body.size()));
+    }
 }
 
 void redirect(int fd, int status)
@@ -234,6 +262,12 @@ void serve(int fd)
                 floodLength(fd);
             else if (g_kind == "header")
                 floodHeader(fd);
+            else if (g_kind == "headers")
+                floodHeaders(fd);
+            else if (g_kind == "chunk-line")
+                floodChunkLine(fd);
+            else if (g_kind == "reset")
+                resetMidBody(fd);
             else if (g_kind == "redirect302")
                 redirect(fd, 302);
             else if (g_kind == "redirect307")
@@ -253,8 +287,8 @@ void serve(int fd)
 
 int main(int argc, char **argv)
 {
-    const std::string kinds[] = {"chunked", "length", "header", "redirect302", "redirect307",
-                                 "gzip-length", "gzip-chunked", "deflate-length", "deflate-chunked"};
+    const std::string kinds[] = {"chunked", "length", "header", "headers", "chunk-line", "redirect302", "redirect307",
+                                 "gzip-length", "gzip-chunked", "deflate-length", "deflate-chunked", "reset"};
     if (argc != 4 || std::find(std::begin(kinds), std::end(kinds), std::string(argv[2])) == std::end(kinds)) {
         std::fprintf(stderr, "usage: %s <answer file> <kind> <floods>\n", argv[0]);
         return 2;
@@ -269,33 +303,10 @@ int main(int argc, char **argv)
     if (g_kind.rfind("gzip", 0) == 0 || g_kind.rfind("deflate", 0) == 0)
         g_bomb = makeBomb(g_kind.rfind("gzip", 0) == 0);
     g_floods = std::atol(argv[3]);
-    std::signal(SIGPIPE, SIG_IGN);
 
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0
-        || ::listen(listener, 16) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len) != 0) {
-        std::perror("listen");
+    int listener = -1;
+    g_port = peer::listenOnLoopback(16, &listener);
+    if (g_port == 0)
         return 1;
-    }
-    g_port = ntohs(addr.sin_port);
-    say("port " + std::to_string(g_port));
-
-    // The test that started it holds its standard input: once that closes, however the test ended,
-    // so does the server.
-    std::thread([] {
-        char c;
-        while (::read(STDIN_FILENO, &c, 1) > 0) {
-        }
-        std::_Exit(0);
-    }).detach();
-
-    for (;;) {
-        const int fd = ::accept(listener, nullptr, nullptr);
-        if (fd >= 0)
-            std::thread(serve, fd).detach();
-    }
+    peer::serveUntilInputCloses(listener, serve);
 }
