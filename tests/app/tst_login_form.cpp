@@ -41,7 +41,7 @@ struct Screen {
     {
         gate.resize(900, 860);
         gate.show();
-        exposed = QTest::qWaitForWindowExposed(&gate);
+        exposed = QTest::qWaitForWindowExposed(&gate, folvarin::test::kWorkWaitMs);
     }
     bool exposed = false;
     AuthGate gate;
@@ -311,7 +311,7 @@ private Q_SLOTS:
         FolvarinApp app(s);
         app.resize(1000, windowHeight);
         app.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        QVERIFY(QTest::qWaitForWindowExposed(&app, folvarin::test::kWorkWaitMs));
         auto *logo = app.findChild<QLabel *>(QStringLiteral("authLogo"));
         QVERIFY(logo && logo->isVisible());
         auto shows = [&](int height) {
@@ -349,7 +349,7 @@ private Q_SLOTS:
             app.toggleTheme();
         app.setLang(AppLang(lang));
         app.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        QVERIFY(QTest::qWaitForWindowExposed(&app, folvarin::test::kWorkWaitMs));
         QTest::qWait(20);
         const QString name = QStringLiteral("sign_in_%1_%2").arg(dark ? QStringLiteral("dark") : QStringLiteral("light"),
                                                                  lang == int(AppLang::pt) ? QStringLiteral("pt") : QStringLiteral("en"));

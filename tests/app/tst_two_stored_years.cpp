@@ -137,7 +137,7 @@ QString pdfText(const QString &reportText)
     file.close();
     QProcess p;
     p.start(pdftotext, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(20000))
+    if (!p.waitForFinished(folvarin::test::kWorkWaitMs))
         return {};
     return QString::fromUtf8(p.readAllStandardOutput());
 }

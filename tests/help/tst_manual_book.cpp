@@ -385,7 +385,7 @@ private Q_SLOTS:
         stack.push(help);
         stack.resize(900, 620);
         stack.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&stack));
+        QVERIFY(QTest::qWaitForWindowExposed(&stack, folvarin::test::kWorkWaitMs));
         const QStringList cards{QStringLiteral("helpCardManual"), QStringLiteral("helpCardStart"),
                                 QStringLiteral("helpCardClose"), QStringLiteral("helpCardFaq")};
         QList<QImage> icons;
@@ -435,7 +435,7 @@ private Q_SLOTS:
         stack.push(screen);
         stack.resize(1100, 700);
         stack.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&stack));
+        QVERIFY(QTest::qWaitForWindowExposed(&stack, folvarin::test::kWorkWaitMs));
         auto *search = screen->findChild<QLineEdit *>(QStringLiteral("manualSearch"));
         auto *index = screen->findChild<QListWidget *>(QStringLiteral("manualIndex"));
         auto *clear = search->findChild<QAction *>(QStringLiteral("manualSearchClear"));
@@ -487,7 +487,7 @@ private Q_SLOTS:
                                                            "> Uma segunda linha da mesma nota.\n\nDepois da nota.\n")}}));
         screen.resize(1100, 700);
         screen.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QVERIFY(QTest::qWaitForWindowExposed(&screen, folvarin::test::kWorkWaitMs));
         QTRY_VERIFY(screen.state()._content.has_value());
         auto *text = screen.findChild<QTextBrowser *>(QStringLiteral("manualChapterText"));
         QVERIFY(QFile::exists(test::grabToPng(&screen, dark ? QStringLiteral("manual_callout_dark") : QStringLiteral("manual_callout_light"))));

@@ -20,7 +20,7 @@ FloodPeer::~FloodPeer()
 {
     if (m_process.state() != QProcess::NotRunning) {
         m_process.kill();
-        m_process.waitForFinished(10000);
+        m_process.waitForFinished(kWorkWaitMs);
     }
 }
 
@@ -63,11 +63,11 @@ bool FloodPeer::start(Kind kind, const QByteArray &answer, int floods)
     m_process.setArguments({file.fileName(), kindName(kind), QString::number(floods)});
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start();
-    if (!m_process.waitForStarted(30000)) {
+    if (!m_process.waitForStarted(kWorkWaitMs)) {
         m_error = QStringLiteral("the server did not start: ") + m_process.errorString();
         return false;
     }
-    const std::optional<QString> port = waitForLine(QStringLiteral("port "), 30000);
+    const std::optional<QString> port = waitForLine(QStringLiteral("port "), kWorkWaitMs);
     m_port = port ? quint16(port->mid(5).toUInt()) : 0;
     if (!m_port)
         m_error = QStringLiteral("the server named no port");
