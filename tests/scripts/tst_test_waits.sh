@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # No wait in the tests gives up before the ceiling for work (kWorkWaitMs in support/test_main.h):
 # on a loaded machine running the sanitised build, work takes many times what it takes alone, and a
-# test that stops waiting sooner fails there though nothing is wrong. Every call that waits for work
-# with a time of its own in figures (QtTest's waits, QProcess's and sockets' waits, the QTRY_ macros'
-# timed forms, budgetAwait, a nested event loop ended by a timer, a helper's time for its wait given
-# by default) is read in every source of the
-# tests; a time under the ceiling is named. 0 (a look without waiting) is no wait. A fixed pause
-# (QTest::qWait) waits for nothing and is not read here.
+# test that stops waiting sooner fails there though nothing is wrong. Every source of the tests is
+# read for the calls that wait for work (QtTest's waits, QProcess's and sockets' waits, the QTRY_
+# macros' timed forms, budgetAwait, a nested event loop ended by a timer, a helper's wait given a time
+# by default); one given a time under the ceiling in figures, or none where its own default is shorter
+# (QtTest's 5 s, QProcess's 30 s), is named. 0 (a look without waiting) is no wait. A fixed pause
+# (QTest::qWait) waits for nothing and is not read here; the QTRY_ macros' default is the ceiling
+# (test_main.h).
 # Usage: tst_test_waits.sh <tests folder>
 set -uo pipefail
 tests="${1:?usage: tst_test_waits.sh <tests folder>}"
@@ -39,6 +40,15 @@ CEILING="$ceiling" perl -0777 -ne '
         push @parts, $cur;
         my $last = $parts[-1];
         $last =~ s/^\s+|\s+$//g;
+        # Without a time of their own, QtTest waits 5 s and QProcess and sockets 30 s.
+        my $default = ($name =~ /^qWaitFor/ && @parts == 1) ? 5000
+                    : ($name =~ /^waitFor/ && $last eq "") ? 30000 : 0;
+        if ($default) {
+            my $line = 1 + (() = substr($text, 0, $at) =~ /\n/g);
+            print "$ARGV:$line: $name waits its default $default ms, under the ceiling of $ENV{CEILING} ms\n";
+            ++$found;
+            next;
+        }
         next unless $last =~ /^\d+$/;
         next if $last == 0 || $last >= $ENV{CEILING};
         my $line = 1 + (() = substr($text, 0, $at) =~ /\n/g);
