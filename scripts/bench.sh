@@ -7,6 +7,7 @@ build="$root/build-bench"
 mkdir -p "$build"
 log="$build/bench-build.log"
 if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DFOLVARIN_BENCH=ON -DFOLVARIN_TESTS=OFF \
+       && bash "$root/scripts/pch_guard.sh" "$build" \
        && cmake --build "$build" -j "$(nproc)" --target folvarin_bench folvarin_net_bench; } >"$log" 2>&1; then
   cat "$log" >&2
   exit 1

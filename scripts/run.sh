@@ -17,5 +17,6 @@ cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Rel
 if [ ! -x "$build/src/app/folvarin" ]; then
   echo "First build of Folvarin: this takes a while (see README.md); later runs are quick."
 fi
+bash "$root/scripts/pch_guard.sh" "$build"
 cmake --build "$build" -j "$(nproc)" --target folvarin
 exec "$build/src/app/folvarin" "$@"

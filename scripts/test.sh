@@ -13,6 +13,7 @@ cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Deb
   -DFOLVARIN_TESTS=ON >/dev/null
 command -v ccache >/dev/null && ccache -z >/dev/null
 SECONDS=0
+bash "$root/scripts/pch_guard.sh" "$build"
 cmake --build "$build" -j "$jobs"
 echo "Build took ${SECONDS} s."
 if command -v ccache >/dev/null; then

@@ -18,6 +18,7 @@ done
 
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DFOLVARIN_TSAN=ON \
   -DFOLVARIN_TESTS=ON >/dev/null
+bash "$root/scripts/pch_guard.sh" "$build"
 cmake --build "$build" -j 4 --target folvarin_platform_tests folvarin_planning_tests
 
 reports="$build/tsan-reports"

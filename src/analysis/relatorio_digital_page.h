@@ -3,6 +3,7 @@
 #include "model/pressuposto_tipo.h"
 #include "model/timestamp.h"
 #include "planning/demonstracoes_page.h"
+#include "platform/ui/app_logo.h"
 
 #include <QPointer>
 #include <QString>
@@ -83,7 +84,7 @@ private:
     bool _showAllMonths = false;
     Timestamp _pedidoEm;
     QString m_texto;
-    QString m_logoPath = QStringLiteral(":/assets/logo.png");
+    QString m_logoPath = kAppLogoResource;
 
     QToolButton *m_email = nullptr;
     QToolButton *m_print = nullptr;

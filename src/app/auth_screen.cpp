@@ -3,6 +3,7 @@
 #include "app/auth_login_form.h"
 #include "app/auth_signup_form.h"
 #include "app/lang_pill.h"
+#include "platform/ui/app_logo.h"
 #include "platform/ui/ui_state.h"
 
 #include <QEvent>
@@ -202,7 +203,7 @@ void AuthScreen::updateLogo()
     const QWidget *w = window();
     const int available = w ? w->height() : -1;
     const qreal dpr = devicePixelRatioF();
-    const QPixmap logo(QStringLiteral(":/assets/images/logo.png"));
+    const QPixmap logo(kAppLogoResource);
     if (!logo.isNull()) {
         const int maxH = logoMaxHeight(available);
         QPixmap scaled = logo.scaled(QSize(kLogoWidth, maxH) * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);

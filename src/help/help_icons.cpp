@@ -49,6 +49,10 @@ void drawIcon(QPainter &p, HelpIcons::Kind kind, const QColor &c)
         p.drawEllipse(QPointF(10.5, 10.5), 6, 6);
         p.drawLine(QPointF(15, 15), QPointF(20.5, 20.5));
         break;
+    case HelpIcons::Clear:
+        p.drawLine(QPointF(7, 7), QPointF(17, 17));
+        p.drawLine(QPointF(17, 7), QPointF(7, 17));
+        break;
     }
 }
 

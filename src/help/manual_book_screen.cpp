@@ -2,6 +2,7 @@
 
 #include "help/help_icons.h"
 #include "platform/ui/app_bar.h"
+#include "platform/ui/app_logo.h"
 #include "platform/ui/page_stack.h"
 #include "platform/ui/shell_icons.h"
 #include "platform/ui/tinted_card.h"
@@ -22,10 +23,14 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QPainterPath>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -36,7 +41,14 @@ namespace folvarin {
 
 namespace {
 
-// Chapter images come from the application's own assets only.
+int quoteLevel(const QTextBlock &block)
+{
+    return block.blockFormat().intProperty(QTextFormat::BlockQuoteLevel);
+}
+
+// The chapter text: block quotes drawn under the text as call-out boxes (a tint of the theme's
+// primary colour, a thick bar of it on the left, rounded corners), images from the application's
+// own assets only.
 class ChapterBrowser : public QTextBrowser
 {
 public:
@@ -49,6 +61,79 @@ protected:
             return QTextBrowser::loadResource(type, name);
         return ManualBookScreen::chapterImage(name.toString(), qMax(120, viewport()->width() - 40));
     }
+
+public:
+    // The chapter's Markdown shown, its call-outs set apart from the text around them.
+    void showChapter(const QString &markdown)
+    {
+        setMarkdown(markdown);
+        QTextCursor cursor(document());
+        for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+            const bool quoted = quoteLevel(b) > 0;
+            const bool opens = quoted && (!b.previous().isValid() || quoteLevel(b.previous()) <= 0);
+            const bool closes = quoted && (!b.next().isValid() || quoteLevel(b.next()) <= 0);
+            if (!opens && !closes)
+                continue;
+            QTextBlockFormat f = b.blockFormat();
+            if (opens)
+                f.setTopMargin(f.topMargin() + kCalloutPadding);
+            if (closes)
+                f.setBottomMargin(f.bottomMargin() + kCalloutPadding);
+            cursor.setPosition(b.position());
+            cursor.setBlockFormat(f);
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        paintCallouts();
+        QTextBrowser::paintEvent(event);
+    }
+
+private:
+    void paintCallouts()
+    {
+        QTextDocument *doc = document();
+        QAbstractTextDocumentLayout *layout = doc->documentLayout();
+        const QColor primary = palette().color(QPalette::Highlight);
+        QColor tint = primary;
+        tint.setAlphaF(0.12);
+        // Where a block's lines stand (its bounding rectangle starts left of its margin).
+        auto linesRect = [layout](const QTextBlock &block) {
+            const QRectF r = layout->blockBoundingRect(block);
+            const QRectF lines = block.layout()->boundingRect();
+            return QRectF(r.left() + lines.left(), r.top(), lines.width(), r.height());
+        };
+        QPainter p(viewport());
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+            if (quoteLevel(b) <= 0)
+                continue;
+            // One box for a run of quoted blocks, its bar where the outermost quote's indent starts.
+            const qreal outerIndent = b.blockFormat().leftMargin() * (quoteLevel(b) - 1) / quoteLevel(b);
+            QRectF box = linesRect(b);
+            while (b.next().isValid() && quoteLevel(b.next()) > 0) {
+                b = b.next();
+                box = box.united(linesRect(b));
+            }
+            const QRectF rect(QPointF(qRound(box.left() - outerIndent - kCalloutPadding - kCalloutBar),
+                                      qRound(box.top() - kCalloutPadding / 2)),
+                              QPointF(qRound(box.right() + kCalloutPadding), qRound(box.bottom() + kCalloutPadding / 2)));
+            QPainterPath path;
+            path.addRoundedRect(rect, kCalloutRadius, kCalloutRadius);
+            p.fillPath(path, tint);
+            p.save();
+            p.setClipPath(path);
+            p.fillRect(QRectF(rect.left(), rect.top(), kCalloutBar, rect.height()), primary);
+            p.restore();
+        }
+    }
+
+    static constexpr qreal kCalloutBar = 4;
+    static constexpr qreal kCalloutPadding = 12;
+    static constexpr qreal kCalloutRadius = 8;
 };
 
 // A search result: the chapter's title over its excerpt, the hits in bold. The item's own text is
@@ -142,7 +227,7 @@ QImage ManualBookScreen::chapterImage(const QString &address, int maxWidth)
     const QString clean = logo ? QStringLiteral("assets/logo.png") : QDir::cleanPath(address);
     if (!address.startsWith(QLatin1String("assets/")) || !clean.startsWith(QLatin1String("assets/")))
         return blank;
-    QImage image(QStringLiteral(":/") + clean);
+    QImage image(logo ? kAppLogoResource : QStringLiteral(":/") + clean);
     if (image.isNull())
         return blank;
     if (logo)
@@ -182,9 +267,12 @@ ManualBookScreen::ManualBookScreen(const Services &services, AppLang lang, std::
 
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("manualSearch"));
-    m_search->setClearButtonEnabled(true);
     m_searchIcon = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
     m_searchIcon->setObjectName(QStringLiteral("manualSearchIcon"));
+    // Not the field's own clear button, which a query of blanks would show too.
+    m_clearSearch = m_search->addAction(QIcon(), QLineEdit::TrailingPosition);
+    m_clearSearch->setObjectName(QStringLiteral("manualSearchClear"));
+    connect(m_clearSearch, &QAction::triggered, m_search, &QLineEdit::clear);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_state._query = text;
         redraw();
@@ -261,7 +349,6 @@ ManualBookScreen::ManualBookScreen(const Services &services, AppLang lang, std::
     m_text->setObjectName(QStringLiteral("manualChapterText"));
     m_text->setOpenLinks(false);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_text->document()->setDefaultStyleSheet(QStringLiteral("blockquote { background: rgba(60,130,110,40); }"));
     m_chapterStack->addWidget(m_text);
     rightLayout->addWidget(m_chapterStack, 1);
     m_panes->addWidget(m_left, 5);
@@ -323,6 +410,7 @@ void ManualBookScreen::paintIcons()
 {
     // Drawn in the theme's colours, so again only when the theme changes, not on every keystroke.
     m_searchIcon->setIcon(HelpIcons::icon(HelpIcons::Search, palette().color(QPalette::PlaceholderText), 18));
+    m_clearSearch->setIcon(HelpIcons::icon(HelpIcons::Clear, palette().color(QPalette::PlaceholderText), 18));
 }
 
 void ManualBookScreen::redraw()
@@ -333,6 +421,9 @@ void ManualBookScreen::redraw()
     m_star->setToolTip(t("Guardar nos favoritos", "Bookmark"));
     findChild<QToolButton *>(QStringLiteral("manualBookmarks"))->setToolTip(t("Ver favoritos", "View bookmarks"));
     m_search->setPlaceholderText(t("Pesquisar…", "Search…"));
+    m_clearSearch->setText(t("Limpar", "Clear"));
+    m_clearSearch->setToolTip(t("Limpar", "Clear"));
+    m_clearSearch->setVisible(!s._query.trimmed().isEmpty());
     m_titlesChip->setText(t("Títulos", "Titles"));
     m_contentChip->setText(t("Conteúdo", "Content"));
     m_titlesChip->setChecked(s._mode == ManualSearchMode::titles);
@@ -408,7 +499,7 @@ void ManualBookScreen::redraw()
     } else {
         if (*s._content != m_shownContent) {
             m_shownContent = *s._content;
-            m_text->setMarkdown(prepareMarkdown(m_shownContent));
+            static_cast<ChapterBrowser *>(m_text)->showChapter(prepareMarkdown(m_shownContent));
         }
         m_chapterStack->setCurrentIndex(1);
     }

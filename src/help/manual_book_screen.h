@@ -54,6 +54,7 @@ private:
     QToolButton *m_star = nullptr;
     QLineEdit *m_search = nullptr;
     QAction *m_searchIcon = nullptr;
+    QAction *m_clearSearch = nullptr;
     QPushButton *m_titlesChip = nullptr;
     QPushButton *m_contentChip = nullptr;
     QLabel *m_indexHeading = nullptr;

@@ -3,6 +3,8 @@
 #include <QLocale>
 
 #include <cmath>
+#include <cstddef>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -10,29 +12,58 @@ namespace folvarin {
 
 namespace {
 
-// Walks the text once and only counts open containers, so the depth check stays linear; the
-// library's callback parser rescans the parent array after every object, which grows with its size.
-// Reading rows, an element of the outermost array that nests too deep is noted rather than fatal.
-class DepthCheck final : public nlohmann::json_sax<Json>
+// The characters of a text, as a type of this file alone: the library's reading templates are then
+// made for it here, optimised (see CMakeLists.txt), and the loader never swaps in the unoptimised
+// copies that other objects make for plain character pointers.
+struct TextChars {
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char *;
+    using reference = const char &;
+
+    const char *at;
+
+    reference operator*() const { return *at; }
+    TextChars &operator++()
+    {
+        ++at;
+        return *this;
+    }
+    bool operator==(const TextChars &) const = default;
+};
+
+template<typename Sax>
+bool readText(std::string_view text, Sax *sax)
+{
+    return Json::sax_parse(TextChars{text.data()}, TextChars{text.data() + text.size()}, sax);
+}
+
+// Builds the document as the library's own parser does (the same builder, so a repeated key keeps
+// its first place and takes the last value) while counting open containers, in one walk of the text:
+// an answer of a year of every client is tens of megabytes. The count stays linear; the library's
+// callback parser rescans the parent array after every object, which grows with its size. Reading
+// rows, an element of the outermost array that nests too deep is noted rather than fatal.
+class CheckedBuild final : public nlohmann::json_sax<Json>
 {
 public:
-    DepthCheck(int maxDepth, bool rows) : m_maxDepth(maxDepth), m_rows(rows) {}
+    CheckedBuild(Json &doc, int maxDepth, bool rows) : m_build(doc, false), m_maxDepth(maxDepth), m_rows(rows) {}
 
     bool tooDeep() const { return m_tooDeep; }
     const std::vector<std::size_t> &deepRows() const { return m_deepRows; }
 
-    bool null() override { return value(); }
-    bool boolean(bool) override { return value(); }
-    bool number_integer(number_integer_t) override { return value(); }
-    bool number_unsigned(number_unsigned_t) override { return value(); }
-    bool number_float(number_float_t, const string_t &) override { return value(); }
-    bool string(string_t &) override { return value(); }
-    bool binary(binary_t &) override { return value(); }
-    bool key(string_t &) override { return true; }
-    bool start_object(std::size_t) override { return open(false); }
-    bool end_object() override { return close(); }
-    bool start_array(std::size_t) override { return open(true); }
-    bool end_array() override { return close(); }
+    bool null() override { return value() && m_build.null(); }
+    bool boolean(bool b) override { return value() && m_build.boolean(b); }
+    bool number_integer(number_integer_t n) override { return value() && m_build.number_integer(n); }
+    bool number_unsigned(number_unsigned_t n) override { return value() && m_build.number_unsigned(n); }
+    bool number_float(number_float_t d, const string_t &s) override { return value() && m_build.number_float(d, s); }
+    bool string(string_t &s) override { return value() && m_build.string(s); }
+    bool binary(binary_t &) override { return false; } // never in JSON text
+    bool key(string_t &k) override { return m_build.key(k); }
+    bool start_object(std::size_t n) override { return open(false) && m_build.start_object(n); }
+    bool end_object() override { return close() && m_build.end_object(); }
+    bool start_array(std::size_t n) override { return open(true) && m_build.start_array(n); }
+    bool end_array() override { return close() && m_build.end_array(); }
     bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override
     {
         return false;
@@ -66,6 +97,7 @@ private:
         return true;
     }
 
+    nlohmann::detail::json_sax_dom_parser<Json> m_build;
     int m_maxDepth;
     bool m_rows;
     int m_depth = 0;
@@ -77,15 +109,13 @@ private:
 
 std::optional<Json> parseChecked(std::string_view text, int maxDepth, int *skippedRows)
 {
-    DepthCheck check(maxDepth, skippedRows != nullptr);
-    if (!Json::sax_parse(text.begin(), text.end(), &check) || check.tooDeep())
+    Json doc;
+    CheckedBuild build(doc, maxDepth, skippedRows != nullptr);
+    if (!readText(text, &build) || build.tooDeep())
         return std::nullopt;
     // The library builds and frees a document without recursing; only copying or printing one that
     // deep would not be safe, and the deep rows go before anyone can.
-    Json doc = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (doc.is_discarded())
-        return std::nullopt;
-    const std::vector<std::size_t> &deep = check.deepRows();
+    const std::vector<std::size_t> &deep = build.deepRows();
     for (auto it = deep.rbegin(); it != deep.rend(); ++it)
         doc.erase(*it);
     if (skippedRows)
@@ -94,7 +124,7 @@ std::optional<Json> parseChecked(std::string_view text, int maxDepth, int *skipp
 }
 
 // Builds the elements of a list as the library's own parser builds values (a repeated key keeps its
-// first place and takes the last value), one element at a time, counting depth as DepthCheck does.
+// first place and takes the last value), one element at a time, counting depth as CheckedBuild does.
 // An element's value is reused for the next one of its kind, so a list of like objects allocates
 // its members' room once.
 class ListElements final : public nlohmann::json_sax<Json>
@@ -195,7 +225,7 @@ private:
 bool readJsonListElements(std::string_view text, const std::function<void(const Json &)> &element, int maxDepth)
 {
     ListElements reader(maxDepth, element);
-    return Json::sax_parse(text.begin(), text.end(), &reader);
+    return readText(text, &reader);
 }
 
 std::optional<Json> parseJsonLimited(std::string_view text, int maxDepth)

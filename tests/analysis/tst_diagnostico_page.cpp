@@ -96,7 +96,7 @@ private:
         auto *page = new DiagnosticoPage(s, c, ano, AppLang::pt);
         lay->addWidget(page);
         m_window->show();
-        if (!QTest::qWaitForWindowExposed(m_window.get()))
+        if (!QTest::qWaitForWindowExposed(m_window.get(), folvarin::test::kWorkWaitMs))
             return nullptr;
         settle();
         return page;

@@ -118,7 +118,7 @@ private:
         auto page = std::make_unique<FuturePlannerPage>(m_services, std::move(c), 2025, lang, prefill);
         page->resize(1100, 900);
         page->show();
-        [[maybe_unused]] const bool exposed = QTest::qWaitForWindowExposed(page.get());
+        [[maybe_unused]] const bool exposed = QTest::qWaitForWindowExposed(page.get(), folvarin::test::kWorkWaitMs);
         return page;
     }
 

@@ -99,7 +99,7 @@ private Q_SLOTS:
         FolvarinApp app(store.services(nullptr));
         app.resize(1280, 860);
         app.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        QVERIFY(QTest::qWaitForWindowExposed(&app, folvarin::test::kWorkWaitMs));
         AuthGate *gate = app.authGate();
         settle(probe);
 

@@ -100,7 +100,7 @@ private:
         std::optional<AccountExport::Outcome> out;
         AccountExport::run(*m_backend, [this, home] { return fileContext(home); }, &context,
                            [&out](AccountExport::Outcome o) { out = std::move(o); });
-        if (!QTest::qWaitFor([&out] { return out.has_value(); }, 10000))
+        if (!QTest::qWaitFor([&out] { return out.has_value(); }, folvarin::test::kWorkWaitMs))
             return {AccountExport::Status::Failed, {}, QStringLiteral("no answer")};
         return *out;
     }
@@ -382,7 +382,7 @@ private Q_SLOTS:
         const int before = QDir(dir).entryList(QDir::Files).size();
         bool finished = false;
         AccountExportFlow::run(&shell, services, [&finished] { finished = true; });
-        QVERIFY(QTest::qWaitFor([&finished] { return finished; }, 10000));
+        QVERIFY(QTest::qWaitFor([&finished] { return finished; }, folvarin::test::kWorkWaitMs));
         const QStringList written = QDir(dir).entryList(QDir::Files, QDir::Time);
         switch (expected) {
         case 0:
@@ -436,7 +436,7 @@ private Q_SLOTS:
         shell->show();
         AccountExportFlow::run(shell, services, [&finished] { finished = true; });
         delete shell;
-        QVERIFY(QTest::qWaitFor([&] { return QDir(dir).entryList(QDir::Files).size() == before + 1; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return QDir(dir).entryList(QDir::Files).size() == before + 1; }, folvarin::test::kWorkWaitMs));
         QTest::qWait(50);
         QVERIFY(!finished);
         QCOMPARE(files.count(QStringLiteral("reveal")), 0);

@@ -141,7 +141,7 @@ private Q_SLOTS:
         AuthGate gate(s, shells.factory());
         gate.resize(900, 800);
         gate.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&gate));
+        QVERIFY(QTest::qWaitForWindowExposed(&gate, folvarin::test::kWorkWaitMs));
         AuthScreen *screen = gate.authScreen();
         auto *email = screen->findChild<QLineEdit *>(QStringLiteral("loginEmail"));
         QTest::keyClicks(email, QStringLiteral("ana@empresa.pt"));

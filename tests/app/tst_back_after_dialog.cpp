@@ -36,9 +36,9 @@ QDialog *shownDialog(QWidget *page)
 QDialog *activeDialog(QWidget *page)
 {
     QDialog *d = nullptr;
-    if (!QTest::qWaitFor([&] { return (d = shownDialog(page)) != nullptr; }))
+    if (!QTest::qWaitFor([&] { return (d = shownDialog(page)) != nullptr; }, folvarin::test::kWorkWaitMs))
         return nullptr;
-    if (!QTest::qWaitFor([d] { return d->windowHandle() && QGuiApplication::focusWindow() == d->windowHandle(); }))
+    if (!QTest::qWaitFor([d] { return d->windowHandle() && QGuiApplication::focusWindow() == d->windowHandle(); }, folvarin::test::kWorkWaitMs))
         return nullptr;
     return d;
 }

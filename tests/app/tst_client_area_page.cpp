@@ -84,7 +84,7 @@ private:
         m_page = new ClientAreaPage(services(), pt, std::move(cb));
         layout->addWidget(m_page);
         m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), folvarin::test::kWorkWaitMs));
     }
 
     QString text(const QString &name) const
@@ -108,14 +108,14 @@ private:
         QObject ctx;
         std::optional<bool> ok;
         m_backend->inner()->signInWithPassword(kEmail, password, &ctx, [&ok](Result<Session> r) { ok = r.ok(); });
-        if (!QTest::qWaitFor([&ok] { return ok.has_value(); }, 10000))
+        if (!QTest::qWaitFor([&ok] { return ok.has_value(); }, folvarin::test::kWorkWaitMs))
             return false;
         return ok.value_or(false);
     }
 
     AccountPasswordDialog *waitPasswordDialog()
     {
-        if (!QTest::qWaitFor([] { return visibleDialog(QStringLiteral("accountPasswordDialog")) != nullptr; }, 5000))
+        if (!QTest::qWaitFor([] { return visibleDialog(QStringLiteral("accountPasswordDialog")) != nullptr; }, folvarin::test::kWorkWaitMs))
             return nullptr;
         return qobject_cast<AccountPasswordDialog *>(visibleDialog(QStringLiteral("accountPasswordDialog")));
     }
@@ -303,7 +303,7 @@ private Q_SLOTS:
             QObject ctx;
             bool back = false;
             m_backend->inner()->updatePassword(kPassword, &ctx, [&back](Result<Unit> r) { back = r.ok(); });
-            QVERIFY(QTest::qWaitFor([&back] { return back; }, 10000));
+            QVERIFY(QTest::qWaitFor([&back] { return back; }, folvarin::test::kWorkWaitMs));
             m_password = kPassword;
         }
         QVERIFY(canSignIn(kPassword));
@@ -353,7 +353,7 @@ private Q_SLOTS:
     {
         buildPage(true);
         click(QStringLiteral("signOutButton"));
-        QVERIFY(QTest::qWaitFor([this] { return !m_backend->currentSession(); }, 5000));
+        QVERIFY(QTest::qWaitFor([this] { return !m_backend->currentSession(); }, folvarin::test::kWorkWaitMs));
         QCOMPARE(m_backend->signOuts, 1);
         QVERIFY(!visibleDialog(QString()));
     }
@@ -389,7 +389,7 @@ private Q_SLOTS:
         QCOMPARE(m_backend->inserts.at(0).rows.dump(), expected.dump());
         QCOMPARE(currentToastText(m_window.get()), pt ? QStringLiteral("Pedido enviado. Vamos tratar por email.")
                                                       : QStringLiteral("Request sent. We will handle by email."));
-        QVERIFY(QTest::qWaitFor([this] { return !m_backend->currentSession(); }, 5000));
+        QVERIFY(QTest::qWaitFor([this] { return !m_backend->currentSession(); }, folvarin::test::kWorkWaitMs));
         QCOMPARE(m_backend->signOuts, 1);
 
         // The row is stored.
@@ -414,9 +414,9 @@ private Q_SLOTS:
         QCOMPARE(m_backend->inserts.size(), 0); // the check is still on its way
         m_page = nullptr;
         m_window.reset();
-        QVERIFY(QTest::qWaitFor([this] { return m_backend->inserts.size() == 1; }, 10000));
+        QVERIFY(QTest::qWaitFor([this] { return m_backend->inserts.size() == 1; }, folvarin::test::kWorkWaitMs));
         QCOMPARE(m_backend->inserts.at(0).table, QStringLiteral("folvarin_requests"));
-        QVERIFY(QTest::qWaitFor([this] { return !m_backend->currentSession(); }, 5000));
+        QVERIFY(QTest::qWaitFor([this] { return !m_backend->currentSession(); }, folvarin::test::kWorkWaitMs));
         QCOMPARE(m_backend->signOuts, 1);
     }
 
@@ -434,13 +434,13 @@ private Q_SLOTS:
         QCOMPARE(m_backend->passwordUpdates, 0);
         m_page = nullptr;
         m_window.reset();
-        QVERIFY(QTest::qWaitFor([this] { return m_backend->passwordUpdates == 1; }, 10000));
-        QVERIFY(QTest::qWaitFor([this, fresh] { return canSignIn(fresh); }, 5000));
+        QVERIFY(QTest::qWaitFor([this] { return m_backend->passwordUpdates == 1; }, folvarin::test::kWorkWaitMs));
+        QVERIFY(QTest::qWaitFor([this, fresh] { return canSignIn(fresh); }, folvarin::test::kWorkWaitMs));
         // Back to the fixture's password.
         QObject ctx;
         bool back = false;
         m_backend->inner()->updatePassword(kPassword, &ctx, [&back](Result<Unit> r) { back = r.ok(); });
-        QVERIFY(QTest::qWaitFor([&back] { return back; }, 10000));
+        QVERIFY(QTest::qWaitFor([&back] { return back; }, folvarin::test::kWorkWaitMs));
         QVERIFY(canSignIn(kPassword));
     }
 
@@ -554,7 +554,7 @@ private Q_SLOTS:
         auto shell = std::make_unique<AppShell>(s);
         shell->resize(1100, 800);
         shell->show();
-        QVERIFY(QTest::qWaitForWindowExposed(shell.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(shell.get(), folvarin::test::kWorkWaitMs));
         shell->railButton(AppShell::Account)->click();
         auto *page = qobject_cast<ClientAreaPage *>(shell->sectionPage());
         QVERIFY(page);

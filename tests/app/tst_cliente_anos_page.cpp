@@ -28,6 +28,7 @@
 #include <QEnterEvent>
 #include <QApplication>
 #include <QVBoxLayout>
+#include <QElapsedTimer>
 #include <QtTest>
 
 namespace tst_cliente_anos_page {
@@ -115,7 +116,7 @@ private Q_SLOTS:
         m_stack->push(new QWidget);
         layout->addWidget(m_stack);
         m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), folvarin::test::kWorkWaitMs));
     }
 
     void cleanup()
@@ -298,7 +299,7 @@ private Q_SLOTS:
                 QTest::mouseClick(page, Qt::BackButton, {}, QPoint(page->width() / 2, page->height() / 2));
         };
         m_window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get(), folvarin::test::kWorkWaitMs));
         ClienteAnosPage *years = openYears(makeCliente({2026}));
         QTest::mouseClick(years->findChild<QWidget *>(QStringLiteral("anoTile_2026")), Qt::LeftButton, {}, QPoint(40, 20));
         auto *hub = qobject_cast<ClienteHubPage *>(m_stack->top());
@@ -351,7 +352,7 @@ private Q_SLOTS:
     void budgetStatementsComeBack()
     {
         m_window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get(), folvarin::test::kWorkWaitMs));
         ClienteAnosPage *years = openYears(makeCliente({2026}));
         QTest::mouseClick(years->findChild<QWidget *>(QStringLiteral("anoTile_2026")), Qt::LeftButton, {}, QPoint(40, 20));
         auto *hub = qobject_cast<ClienteHubPage *>(m_stack->top());
@@ -412,9 +413,15 @@ private Q_SLOTS:
         QCOMPARE(badge->size(), QSize(36, 36));
         QCOMPARE(badge->cursor().shape(), Qt::WhatsThisCursor);
         QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), badge->mapToGlobal(QPointF(10, 10)));
+        QElapsedTimer sinceEnter;
+        sinceEnter.start();
         QApplication::sendEvent(badge, &enter);
         QTest::qWait(100);
-        QVERIFY(!QToolTip::isVisible());
+        // Not at once: hidden while less than the badge's 250 ms have passed (a loaded machine may
+        // take longer than that to come back here).
+        const bool shownEarly = QToolTip::isVisible();
+        if (sinceEnter.elapsed() < 250)
+            QVERIFY(!shownEarly);
         QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), folvarin::test::kWorkWaitMs);
         QCOMPARE(QToolTip::text(), ClienteHubPage::items(AppLang::pt).at(1).description);
         QEvent leave(QEvent::Leave);

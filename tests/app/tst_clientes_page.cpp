@@ -121,7 +121,7 @@ private Q_SLOTS:
         m_stack->push(m_page);
         layout->addWidget(m_stack);
         m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), folvarin::test::kWorkWaitMs));
     }
 
     // A very long name is cut with an ellipsis, whole in the tooltip, and never pushes the tile's menu

@@ -73,7 +73,7 @@ private:
         layout->addWidget(m_page);
         m_form = m_page->form();
         m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), folvarin::test::kWorkWaitMs));
     }
 
     void fillValid()
@@ -451,7 +451,7 @@ private Q_SLOTS:
         layout->addWidget(m_page);
         m_form = m_page->form();
         m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), folvarin::test::kWorkWaitMs));
         fillValid();
         QCOMPARE(send(), sent);
         QCOMPARE(currentToastText(m_page), message);

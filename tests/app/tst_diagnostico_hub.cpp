@@ -50,7 +50,7 @@ private Q_SLOTS:
         m_stack->push(new QWidget);
         layout->addWidget(m_stack);
         m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), folvarin::test::kWorkWaitMs));
     }
 
     void cleanup()

@@ -97,7 +97,7 @@ private Q_SLOTS:
         window.show();
         UiState ui;
         AppStartUp::finishFolderMove(&window, &ui);
-        QVERIFY(QTest::qWaitFor([] { return !BaseFolderMove::pending() && !BaseFolderMove::running(); }, 20000));
+        QVERIFY(QTest::qWaitFor([] { return !BaseFolderMove::pending() && !BaseFolderMove::running(); }, folvarin::test::kWorkWaitMs));
         QCOMPARE(Preferences::open()->value(BackupSettingsStore::kFolder).toString(), newBase);
         QCOMPARE(readAll(there + QStringLiteral("/a.pdf")), QByteArray("a.pdf"));
         QCOMPARE(readAll(there + QStringLiteral("/b.pdf")), QByteArray("b.pdf"));
@@ -105,12 +105,12 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(currentToastText(&window),
                                       QStringLiteral("A mudança de pasta interrompida foi concluída. Os anexos e as "
                                                      "exportações passaram para a nova pasta: 3 ficheiros."),
-                                      20000);
+                                      folvarin::test::kWorkWaitMs);
             QCOMPARE(readAll(there + QStringLiteral("/c.pdf")), QByteArray("c.pdf"));
             QVERIFY(!QFileInfo::exists(year));
             return;
         }
-        QVERIFY(QTest::qWaitFor([] { return report() != nullptr; }, 20000));
+        QVERIFY(QTest::qWaitFor([] { return report() != nullptr; }, folvarin::test::kWorkWaitMs));
         const QString text = report()->text();
         QVERIFY2(text.startsWith(QStringLiteral("A mudança de pasta interrompida foi concluída. A pasta base passou a ser ")),
                  qPrintable(text));

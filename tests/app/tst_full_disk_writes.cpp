@@ -126,14 +126,15 @@ public:
 
     int main(const QString &name)
     {
+        // Shown first: a page reads what it shows once it is shown (the backup page its settings).
+        m_window.show();
+        if (!QTest::qWaitForWindowExposed(&m_window, folvarin::test::kWorkWaitMs))
+            return 3;
         std::optional<Writer> w = writer(name);
         if (!w) {
             say(QStringLiteral("ERROR"), QStringLiteral("no such writer: ") + name);
             return 2;
         }
-        m_window.show();
-        if (!QTest::qWaitForWindowExposed(&m_window))
-            return 3;
         const Timestamp first = Timestamp::fromParts(2026, 7, 14, 10, 25, 39, 120);
         m_clock = first;
         ScopedClock clock([this] { return m_clock; });
@@ -168,7 +169,11 @@ private:
     }
 
     QString toast() const { return currentToastText(const_cast<QWidget *>(&m_window)); }
-    void add(QWidget *w) { m_layout->addWidget(w); }
+    void add(QWidget *w)
+    {
+        m_layout->addWidget(w);
+        w->show();
+    }
     static void settle(int ms = 50) { QTest::qWait(ms); }
 
     ShellStoreBackend *store()
@@ -184,7 +189,7 @@ private:
             QObject ctx;
             m_store->inner()->upsert(QStringLiteral("clientes"), row, QStringLiteral("id"), &ctx,
                                      [&](Result<Json>) { done = true; });
-            (void)QTest::qWaitFor([&] { return done; }, 10000);
+            (void)QTest::qWaitFor([&] { return done; }, folvarin::test::kWorkWaitMs);
             m_services.backend = m_store.get();
             auto prefs = Preferences::open();
             prefs->setValue(BackupSettingsStore::kFolder, home() + QStringLiteral("/copias"));
@@ -204,7 +209,8 @@ private:
         page->setFileDialogs(&m_dialogs);
         QSignalSpy history(page, &BackupRestorePage::historyRefreshed);
         add(page);
-        (void)QTest::qWaitFor([&] { return page->settingsLoaded() && history.count() > 0; }, 10000);
+        if (!QTest::qWaitFor([&] { return page->settingsLoaded() && history.count() > 0; }, folvarin::test::kWorkWaitMs))
+            say(QStringLiteral("ERROR"), QStringLiteral("the backup page did not read its settings"));
         page->selectAllYears();
         return page;
     }
@@ -288,7 +294,7 @@ private:
             return Writer{[this] {
                               bool done = false;
                               AccountExportFlow::run(&m_window, m_services, [&] { done = true; });
-                              (void)QTest::qWaitFor([&] { return done; }, 20000);
+                              (void)QTest::qWaitFor([&] { return done; }, folvarin::test::kWorkWaitMs);
                               settle();
                           },
                           [this] { return toast(); }};
@@ -320,7 +326,7 @@ private:
                                   *outcome = o;
                                   done = true;
                               });
-                              (void)QTest::qWaitFor([&] { return done; }, 30000);
+                              (void)QTest::qWaitFor([&] { return done; }, folvarin::test::kWorkWaitMs);
                           },
                           [outcome] {
                               return AutoBackupOutcome::kindName(outcome->kind) + QStringLiteral(": ") + outcome->detail
@@ -390,7 +396,7 @@ Run runChild(const QString &writer, const QString &sandbox)
     Run r;
     if (!p.waitForFinished(180000)) {
         p.kill();
-        p.waitForFinished(5000);
+        p.waitForFinished(folvarin::test::kWorkWaitMs);
         r.errors = QStringLiteral("the child did not finish");
         return r;
     }

@@ -3,6 +3,7 @@
 #include "app/auth_screen.h"
 #include "app/folvarin_app.h"
 #include "app/password_recovery_dialog.h"
+#include "platform/ui/app_logo.h"
 #include "platform/ui/ui_state.h"
 #include "screenshot.h"
 #include "startup_auth_fixture.h"
@@ -40,7 +41,7 @@ struct Screen {
     {
         gate.resize(900, 860);
         gate.show();
-        exposed = QTest::qWaitForWindowExposed(&gate);
+        exposed = QTest::qWaitForWindowExposed(&gate, folvarin::test::kWorkWaitMs);
     }
     bool exposed = false;
     AuthGate gate;
@@ -285,6 +286,47 @@ private Q_SLOTS:
         QCOMPARE(AuthScreen::logoMaxHeight(-1), 230);
     }
 
+    // The application's own logo on the screen the gate shows, sized by the window it is in, also
+    // when that window changes height across the step.
+    void logoOnTheScreen_data()
+    {
+        QTest::addColumn<int>("windowHeight");
+        QTest::addColumn<int>("logoHeight");
+        QTest::addColumn<int>("resizedTo");
+        QTest::addColumn<int>("resizedLogoHeight");
+        QTest::newRow("low window") << 779 << 200 << 860 << 230;
+        QTest::newRow("tall window") << 780 << 230 << 700 << 200;
+    }
+    void logoOnTheScreen()
+    {
+        QFETCH(int, windowHeight);
+        QFETCH(int, logoHeight);
+        QFETCH(int, resizedTo);
+        QFETCH(int, resizedLogoHeight);
+        const QPixmap source(kAppLogoResource);
+        QVERIFY(!source.isNull());
+        StartupFakeBackend backend;
+        Services s;
+        s.backend = &backend;
+        FolvarinApp app(s);
+        app.resize(1000, windowHeight);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app, folvarin::test::kWorkWaitMs));
+        auto *logo = app.findChild<QLabel *>(QStringLiteral("authLogo"));
+        QVERIFY(logo && logo->isVisible());
+        auto shows = [&](int height) {
+            const QPixmap shown = logo->pixmap();
+            const qreal dpr = shown.devicePixelRatio();
+            const QImage expected = source.scaled(QSize(340, height) * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation).toImage();
+            return qRound(shown.height() / dpr) == height && shown.width() / dpr <= 340
+                && shown.toImage().convertToFormat(QImage::Format_ARGB32) == expected.convertToFormat(QImage::Format_ARGB32)
+                && app.authGate()->authScreen()->shownLogoHeight() == height;
+        };
+        QVERIFY2(shows(logoHeight), qPrintable(QStringLiteral("shown %1 high").arg(logo->pixmap().height())));
+        app.resize(1000, resizedTo);
+        QTRY_VERIFY2(shows(resizedLogoHeight), qPrintable(QStringLiteral("shown %1 high").arg(logo->pixmap().height())));
+    }
+
     void screenshots_data()
     {
         QTest::addColumn<bool>("dark");
@@ -307,7 +349,7 @@ private Q_SLOTS:
             app.toggleTheme();
         app.setLang(AppLang(lang));
         app.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        QVERIFY(QTest::qWaitForWindowExposed(&app, folvarin::test::kWorkWaitMs));
         QTest::qWait(20);
         const QString name = QStringLiteral("sign_in_%1_%2").arg(dark ? QStringLiteral("dark") : QStringLiteral("light"),
                                                                  lang == int(AppLang::pt) ? QStringLiteral("pt") : QStringLiteral("en"));

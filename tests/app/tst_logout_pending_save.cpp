@@ -87,7 +87,7 @@ class TestLogoutPendingSave : public QObject
             loop.quit();
         });
         if (!out) {
-            QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+            QTimer::singleShot(kWorkWaitMs, &loop, &QEventLoop::quit);
             loop.exec();
         }
         return out ? *out : R::failure(BackendError{QStringLiteral("timed out"), 0, {}});
@@ -220,6 +220,7 @@ private Q_SLOTS:
     void upsertOnItsWayIsAwaited()
     {
         openBudgetPage();
+        m_page->sync()->setSaveDelayMs(0); // the save leaves at once: what follows is the point
         m_backend->setHoldUpserts(true);
         addItem(QStringLiteral("Luz"), QStringLiteral("120"));
         // The debounce fires: the upsert leaves and is held on its way.
@@ -322,6 +323,7 @@ private Q_SLOTS:
     void aYearAFailedSaveLeftUnsavedIsTriedAgainAtSignOut()
     {
         openBudgetPage();
+        m_page->sync()->setSaveDelayMs(0);
         m_backend->setFailure(QStringLiteral("upsert"), kTable, QStringLiteral("sem rede"));
         addItem(QStringLiteral("Renda"), QStringLiteral("850"));
         QTRY_COMPARE_WITH_TIMEOUT(m_page->sync()->failure(), PressupostosSync::Failure::Save, kWorkWaitMs);

@@ -46,7 +46,7 @@ struct Recovery {
     {
         gate.resize(1000, 800);
         gate.show();
-        ready = QTest::qWaitForWindowExposed(&gate);
+        ready = QTest::qWaitForWindowExposed(&gate, folvarin::test::kWorkWaitMs);
         auto *link = gate.authScreen()->findChild<QPushButton *>(QStringLiteral("forgotPasswordButton"));
         QTest::mouseClick(link, Qt::LeftButton);
         dialog = gate.findChild<_PasswordRecoveryDialog *>();

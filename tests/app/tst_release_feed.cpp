@@ -18,7 +18,7 @@ class TestReleaseFeed : public QObject
     Q_OBJECT
 
     // Runs one sync and waits for its end; returns whether it published.
-    bool syncOnce(const QString &url, int timeoutMs = 2000)
+    bool syncOnce(const QString &url, int timeoutMs = folvarin::test::kWorkWaitMs)
     {
         bool ended = false;
         bool published = false;

@@ -49,9 +49,9 @@ struct Form {
     {
         gate.resize(900, 1100);
         gate.show();
-        exposed = QTest::qWaitForWindowExposed(&gate);
+        exposed = QTest::qWaitForWindowExposed(&gate, folvarin::test::kWorkWaitMs);
         gate.authScreen()->toggleMode();
-        exposed = exposed && QTest::qWaitFor([this] { return form() && form()->isVisible(); });
+        exposed = exposed && QTest::qWaitFor([this] { return form() && form()->isVisible(); }, folvarin::test::kWorkWaitMs);
     }
     AuthGate gate;
     bool exposed = false;

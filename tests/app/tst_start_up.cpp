@@ -285,12 +285,12 @@ private Q_SLOTS:
         QProcess first;
         first.setProcessEnvironment(env);
         first.start(exe, {});
-        QVERIFY(first.waitForStarted(30000));
+        QVERIFY(first.waitForStarted(folvarin::test::kWorkWaitMs));
         QTRY_VERIFY_WITH_TIMEOUT(DataFolderLock::holderPid(store) == first.processId(), folvarin::test::kWorkWaitMs);
         DataFolderLock mine;
         QCOMPARE(mine.acquire(store), DataFolderLock::Outcome::HeldElsewhere);
         first.kill();
-        QVERIFY(first.waitForFinished(30000));
+        QVERIFY(first.waitForFinished(folvarin::test::kWorkWaitMs));
         QCOMPARE(mine.acquire(store), DataFolderLock::Outcome::Acquired);
     }
 
@@ -314,7 +314,7 @@ private Q_SLOTS:
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(exe, {QStringLiteral("--veloapp-install")});
-        QVERIFY(p.waitForFinished(30000));
+        QVERIFY(p.waitForFinished(folvarin::test::kWorkWaitMs));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 0);
 

@@ -64,7 +64,7 @@ private Q_SLOTS:
         std::optional<Result<Json>> inserted;
         QObject context;
         store.backend()->insert(QStringLiteral("clientes"), seed.toDb(uid), &context, [&](Result<Json> r) { inserted = r; });
-        QVERIFY(QTest::qWaitFor([&] { return inserted.has_value(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return inserted.has_value(); }, folvarin::test::kWorkWaitMs));
         QVERIFY(inserted->ok());
         Json row = Json::object();
         row["owner_id"] = toStd(uid);
@@ -77,7 +77,7 @@ private Q_SLOTS:
         std::optional<Result<Json>> walletRow;
         store.backend()->upsert(QStringLiteral("carteira_digital_por_ano"), row, QStringLiteral("owner_id,cliente_id,ano"),
                                 &context, [&](Result<Json> r) { walletRow = r; });
-        QVERIFY(QTest::qWaitFor([&] { return walletRow.has_value(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return walletRow.has_value(); }, folvarin::test::kWorkWaitMs));
         QVERIFY(walletRow->ok());
 
         Services services = store.services(nullptr);
@@ -86,10 +86,10 @@ private Q_SLOTS:
         FolvarinApp app(services);
         app.resize(1280, 860);
         app.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        QVERIFY(QTest::qWaitForWindowExposed(&app, folvarin::test::kWorkWaitMs));
         AppShell *shell = nullptr;
-        QVERIFY(QTest::qWaitFor([&] { return (shell = qobject_cast<AppShell *>(app.authGate()->shell())) != nullptr; }, 5000));
-        QVERIFY(QTest::qWaitFor([&] { return shell->clientes().size() == 1; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return (shell = qobject_cast<AppShell *>(app.authGate()->shell())) != nullptr; }, folvarin::test::kWorkWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return shell->clientes().size() == 1; }, folvarin::test::kWorkWaitMs));
         // Right after the sign-in the Dashboard shows the stored valuation, with no quote asked for.
         shell->selectSection(AppShell::Dashboard);
         QVERIFY(qobject_cast<DashboardPage *>(shell->sectionPage()));
@@ -97,7 +97,7 @@ private Q_SLOTS:
             auto *card = shell->sectionPage()->findChild<_KpiGradient *>(QStringLiteral("kpiCarteira"));
             return card ? card->value() : QString();
         };
-        QVERIFY(QTest::qWaitFor([&] { return walletCardValue() == DashboardTexts::_eur(4321.5); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return walletCardValue() == DashboardTexts::_eur(4321.5); }, folvarin::test::kWorkWaitMs));
         QCOMPARE(fake.requestCount(), 0);
 
         shell->selectSection(AppShell::Clients);
@@ -110,7 +110,7 @@ private Q_SLOTS:
         QTest::mouseClick(hub->findChild<QWidget *>(QStringLiteral("hubCard_5")), Qt::LeftButton, {}, QPoint(60, 60));
         auto *wallet = qobject_cast<CarteiraDigitalPage *>(shell->sectionStack()->top());
         QVERIFY(wallet);
-        QVERIFY(QTest::qWaitFor([&] { return wallet->refresh()->lastEndedAt().has_value(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return wallet->refresh()->lastEndedAt().has_value(); }, folvarin::test::kWorkWaitMs));
         QCOMPARE(fake.requestedPairs(), (QStringList{QStringLiteral("EURUSDT"), QStringLiteral("ETHUSDT")}));
         QCOMPARE(fake.requestedSymbols(), QStringList{QStringLiteral("sap.de")});
         QCOMPARE(fake.server().lastRequest().header("User-Agent"), QByteArray("Folvarin/1.0"));

@@ -468,7 +468,7 @@ private Q_SLOTS:
             std::optional<FileResult> out;
             QObject ctx;
             BackupWriter::write(payload, path, password, &ctx, [&](FileResult r) { out = r; });
-            (void)QTest::qWaitFor([&] { return out.has_value(); }, 20000);
+            (void)QTest::qWaitFor([&] { return out.has_value(); }, folvarin::test::kWorkWaitMs);
             return out.value_or(FileResult::failure(QStringLiteral("no answer")));
         };
         const QString path = dir.filePath(QStringLiteral("folvarin_backup_a_2026-03-07.folvarin.json"));

@@ -30,7 +30,7 @@ using namespace folvarin::test;
 namespace {
 
 template<typename R, typename Start>
-std::optional<R> awaitCall(Start start, int timeoutMs = 15000)
+std::optional<R> awaitCall(Start start, int timeoutMs = folvarin::test::kWorkWaitMs)
 {
     std::optional<R> out;
     QObject ctx;
@@ -96,7 +96,7 @@ private Q_SLOTS:
         if (kind == QLatin1String("rest")) {
             emulator = std::make_unique<BackendRestEmulator>(QDir(root).filePath(QStringLiteral("server")));
             QVERIFY(emulator->start());
-            RestBackend::Options o = emulator->clientOptions(10000);
+            RestBackend::Options o = emulator->clientOptions(folvarin::test::kWorkWaitMs);
             backend = std::make_unique<RestBackend>(o, &secrets);
         } else {
             EmbeddedBackend::Options o;

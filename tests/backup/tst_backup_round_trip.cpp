@@ -50,7 +50,7 @@ class TestBackupRoundTrip : public QObject
         std::optional<Result<Json>> out;
         QObject ctx;
         b.upsert(table, rows, QString(), &ctx, [&](Result<Json> r) { out = std::move(r); });
-        (void)QTest::qWaitFor([&] { return out.has_value(); }, 10000);
+        (void)QTest::qWaitFor([&] { return out.has_value(); }, folvarin::test::kWorkWaitMs);
         if (out && !out->ok())
             qWarning("%s: %s", qPrintable(table), qPrintable(out->error->message));
         return out && out->ok();

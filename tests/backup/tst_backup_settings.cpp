@@ -40,7 +40,7 @@ BackupSettings loadNow(SecretStore *secrets, const UserFileContext &ctx)
     std::optional<BackupSettings> out;
     QObject context;
     BackupSettingsStore::load(secrets, ctx, &context, [&](BackupSettings s) { out = std::move(s); });
-    (void)QTest::qWaitFor([&] { return out.has_value(); }, 5000);
+    (void)QTest::qWaitFor([&] { return out.has_value(); }, folvarin::test::kWorkWaitMs);
     return out.value_or(BackupSettings{});
 }
 
@@ -49,7 +49,7 @@ QString saveNow(const BackupSettingsStore::Changes &c, SecretStore *secrets)
     std::optional<QString> out;
     QObject context;
     BackupSettingsStore::save(c, secrets, &context, [&](QString e) { out = e; });
-    (void)QTest::qWaitFor([&] { return out.has_value(); }, 5000);
+    (void)QTest::qWaitFor([&] { return out.has_value(); }, folvarin::test::kWorkWaitMs);
     return out.value_or(QStringLiteral("no answer"));
 }
 

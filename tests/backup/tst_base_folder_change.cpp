@@ -72,7 +72,7 @@ class TestBaseFolderChange : public QObject
                                    QStringLiteral("pt"));
         page.resize(900, 600);
         page.show();
-        if (!QTest::qWaitFor([&] { return !page.loading(); }))
+        if (!QTest::qWaitFor([&] { return !page.loading(); }, folvarin::test::kWorkWaitMs))
             return std::nullopt;
         if (!shot.isEmpty())
             grabToPng(&page, shot);
@@ -138,7 +138,7 @@ class TestBaseFolderChange : public QObject
         QSignalSpy finished(page, &BackupRestorePage::importFinished);
         QSignalSpy moved(page, &BackupRestorePage::userFoldersMoved);
         page->_importBackupFromPath(path);
-        if (QTest::qWaitFor([] { return visibleDialog(QStringLiteral("backupImportDialog")) != nullptr; }, 20000))
+        if (QTest::qWaitFor([] { return visibleDialog(QStringLiteral("backupImportDialog")) != nullptr; }, folvarin::test::kWorkWaitMs))
             grabToPng(visibleDialog(QStringLiteral("backupImportDialog")), QStringLiteral("backup_import_both_folders"));
         if (!BackupPageFixture::answerImport(true, true, nullptr, nullptr, useBackupFolder))
             return false;
@@ -297,7 +297,7 @@ private Q_SLOTS:
         QSignalSpy moved(m_fx->page, &BackupRestorePage::userFoldersMoved);
         m_fx->dialogs.folderAnswer = first.path();
         m_fx->page->findChild<QPushButton *>(QStringLiteral("backupChooseFolder"))->click();
-        QVERIFY(QTest::qWaitFor([&] { return entered.available() > 0; }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return entered.available() > 0; }, folvarin::test::kWorkWaitMs));
         QVERIFY(BaseFolderMove::running());
         QCOMPARE(storedFolder(), setting); // not before every file is in place
 
@@ -313,7 +313,7 @@ private Q_SLOTS:
         const int ended = int(moved.size());
         gate.release();
         release.dismiss();
-        QVERIFY(QTest::qWaitFor([&] { return int(moved.size()) > ended && !m_fx->page->folderMoveBusy(); }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return int(moved.size()) > ended && !m_fx->page->folderMoveBusy(); }, folvarin::test::kWorkWaitMs));
         QCOMPARE(moved.last().at(0).toInt(), int(files.size()));
         QCOMPARE(storedFolder(), first.path());
         QCOMPARE(listed(), before);

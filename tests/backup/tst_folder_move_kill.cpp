@@ -202,22 +202,22 @@ class TestFolderMoveKill : public QObject
                                                  << QString::number(index) << QString::number(bytes));
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start();
-        if (!child.waitForStarted(30000))
+        if (!child.waitForStarted(folvarin::test::kWorkWaitMs))
             return false;
         QByteArray said;
         while (!said.contains("at\n") && !said.contains("done")) {
-            if (!child.waitForReadyRead(120000))
+            if (!child.waitForReadyRead(folvarin::test::kWorkWaitMs))
                 break;
             said += child.readAllStandardOutput();
         }
         if (!said.contains("at\n")) {
             qWarning("the child never reached %s: %s", qPrintable(stage), said.constData());
             child.kill();
-            child.waitForFinished(30000);
+            child.waitForFinished(folvarin::test::kWorkWaitMs);
             return false;
         }
         child.kill(); // SIGKILL: no chance to tidy up
-        return child.waitForFinished(30000) && child.exitStatus() == QProcess::CrashExit;
+        return child.waitForFinished(folvarin::test::kWorkWaitMs) && child.exitStatus() == QProcess::CrashExit;
     }
 
 private Q_SLOTS:

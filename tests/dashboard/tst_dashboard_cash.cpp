@@ -252,7 +252,7 @@ private Q_SLOTS:
         DashboardPage page(services, [&cs]() -> const std::vector<ClientePtr> & { return cs; });
         page.resize(1400, 1000);
         page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(QTest::qWaitForWindowExposed(&page, folvarin::test::kWorkWaitMs));
         QCOMPARE(page.selectedYear(), std::optional<int>(kAno));
         page.setSelectedMonth(3);
         page.setTop5Metric(2);
@@ -306,7 +306,7 @@ private Q_SLOTS:
         DashboardPage page(services, [&cs]() -> const std::vector<ClientePtr> & { return cs; });
         page.resize(1400, 1000);
         page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(QTest::qWaitForWindowExposed(&page, folvarin::test::kWorkWaitMs));
         QCOMPARE(page.selectedYear(), std::optional<int>(2026));
         QCOMPARE(page.anoBox()->count(), 0);
 
@@ -335,7 +335,7 @@ private Q_SLOTS:
         DashboardPage page(services, [&cs]() -> const std::vector<ClientePtr> & { return cs; });
         page.resize(1400, 1000);
         page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(QTest::qWaitForWindowExposed(&page, folvarin::test::kWorkWaitMs));
         QCOMPARE(page.selectedYear(), std::optional<int>(2026));
         page.setSelectedYear(2024);
         cs.push_back(lastYearsWallet());

@@ -87,7 +87,7 @@ private Q_SLOTS:
         const ScopedClock clock(Timestamp::fromParts(2026, 3, 7, 9, 5, 7));
         HomeHarness h;
         h.page->show();
-        QVERIFY(QTest::qWaitForWindowExposed(h.page.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(h.page.get(), folvarin::test::kWorkWaitMs));
         QCOMPARE(h.page->kpiTile(0)->value(), QStringLiteral("3"));
         QCOMPARE(h.page->kpiTile(1)->value(), QStringLiteral("3"));
         QCOMPARE(h.page->kpiTile(1)->subtitle(), QStringLiteral("Ano 2026"));
@@ -115,7 +115,7 @@ private Q_SLOTS:
         HomeHarness h(AppLang::en);
         h.page->resize(1000, 900);
         h.page->show();
-        QVERIFY(QTest::qWaitForWindowExposed(h.page.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(h.page.get(), folvarin::test::kWorkWaitMs));
         QCOMPARE(h.page->kpiTile(3)->title(), QStringLiteral("This month result"));
         QCOMPARE(h.page->kpiColumns(), 3);
         test::grabToPng(h.page.get(), QStringLiteral("home-light-en"));
@@ -145,7 +145,7 @@ private Q_SLOTS:
         const ScopedClock clock([&now] { return now; });
         HomeHarness h;
         h.page->show();
-        QVERIFY(QTest::qWaitForWindowExposed(h.page.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(h.page.get(), folvarin::test::kWorkWaitMs));
         _PipelinePyramid *pyramid = h.page->pipeline();
         QTest::mouseClick(pyramid, Qt::LeftButton, {}, pyramid->rowRect(1).center().toPoint());
         QCOMPARE(pyramid->selectedRow(), std::optional<int>(1));
@@ -183,7 +183,7 @@ private Q_SLOTS:
     {
         HomeHarness h;
         h.page->show();
-        QVERIFY(QTest::qWaitForWindowExposed(h.page.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(h.page.get(), folvarin::test::kWorkWaitMs));
         _PipelinePyramid *pyramid = h.page->pipeline();
         QTest::mouseClick(pyramid, Qt::LeftButton, {}, pyramid->rowRect(0).center().toPoint());
         const QColor before = h.page->donut()->segments().at(1).color;
@@ -200,7 +200,7 @@ private Q_SLOTS:
     {
         HomeHarness h;
         h.page->show();
-        QVERIFY(QTest::qWaitForWindowExposed(h.page.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(h.page.get(), folvarin::test::kWorkWaitMs));
         QVERIFY(h.page->clockTimer().isActive());
         QCOMPARE(h.page->clockTimer().interval(), 1000);
         h.page->hide();
@@ -233,7 +233,7 @@ private Q_SLOTS:
         const ScopedClock clock(Timestamp::fromParts(2026, 3, 7, 9, 5, 7));
         DashHarness h;
         h.page->show();
-        QVERIFY(QTest::qWaitForWindowExposed(h.page.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(h.page.get(), folvarin::test::kWorkWaitMs));
         DashboardPage &p = *h.page;
         QCOMPARE(p.selectedYear(), std::optional<int>(2026));
         QCOMPARE(p.selectedMonth(), 3);
@@ -359,7 +359,7 @@ private Q_SLOTS:
         const ScopedClock clock([&now] { return now; });
         DashHarness h;
         h.page->show();
-        QVERIFY(QTest::qWaitForWindowExposed(h.page.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(h.page.get(), folvarin::test::kWorkWaitMs));
         DashboardPage &p = *h.page;
         _PipelinePyramid *pyramid = p.pipeline();
         QTest::mouseClick(pyramid, Qt::LeftButton, {}, pyramid->rowRect(2).center().toPoint());
@@ -411,7 +411,7 @@ private Q_SLOTS:
     {
         DashHarness h;
         h.page->show();
-        QVERIFY(QTest::qWaitForWindowExposed(h.page.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(h.page.get(), folvarin::test::kWorkWaitMs));
         DashboardPage &p = *h.page;
         const int runs = p.kpiAnimationRuns();
         p.trendChip()->click();
@@ -454,7 +454,7 @@ private Q_SLOTS:
         QFETCH(int, trend);
         DashHarness h(AppLang::pt, width);
         h.page->show();
-        QVERIFY(QTest::qWaitForWindowExposed(h.page.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(h.page.get(), folvarin::test::kWorkWaitMs));
         QCOMPARE(h.page->kpiColumns(), kpi);
         QCOMPARE(h.page->visualColumns(), visual);
         QCOMPARE(h.page->trendColumns(), trend);
@@ -514,7 +514,7 @@ private Q_SLOTS:
         const ScopedClock clock(Timestamp::fromParts(2026, 3, 7, 9, 5, 7));
         DashHarness h(AppLang::en, 1000);
         h.page->show();
-        QVERIFY(QTest::qWaitForWindowExposed(h.page.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(h.page.get(), folvarin::test::kWorkWaitMs));
         QCOMPARE(h.page->kpiCard(2)->title(), QStringLiteral("Revenue"));
         QWidget *content = h.page->findChild<QWidget *>(QStringLiteral("dashboardContent"));
         content->resize(content->width(), content->heightForWidth(content->width()));
@@ -527,7 +527,7 @@ private Q_SLOTS:
         const ScopedClock clock(Timestamp::fromParts(2026, 3, 7, 9, 5, 7));
         DashHarness h(AppLang::pt, 1400);
         h.page->show();
-        QVERIFY(QTest::qWaitForWindowExposed(h.page.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(h.page.get(), folvarin::test::kWorkWaitMs));
         QWidget *content = h.page->findChild<QWidget *>(QStringLiteral("dashboardContent"));
         content->resize(content->width(), content->heightForWidth(content->width()));
         test::grabToPng(content, QStringLiteral("dashboard-dark-full"));

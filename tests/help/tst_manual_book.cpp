@@ -1,17 +1,22 @@
 #include "help/manual_book.h"
 #include "help/manual_book_screen.h"
 #include "platform/preferences.h"
+#include "platform/ui/app_logo.h"
 #include "platform/ui/page_stack.h"
 #include "platform/ui/ui_state.h"
 #include "screenshot.h"
+#include "test_theme.h"
 #include "test_main.h"
 
 #include <QAction>
 #include <QBoxLayout>
 #include <QDir>
 #include <QImage>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QLabel>
 #include <QLineEdit>
@@ -96,7 +101,29 @@ private Q_SLOTS:
                 QVERIFY(doc.toPlainText().size() > 400);
             }
         }
-        QVERIFY(!QImage(QStringLiteral(":/assets/logo.png")).isNull());
+        QVERIFY(!QImage(kAppLogoResource).isNull());
+    }
+
+    // Every chapter as the screen shows it: no Markdown mark is left as text (a bold with a blank
+    // before its closing "**" is no bold for a Markdown reader: its stars stay on the page).
+    void noChapterShowsRawMarks()
+    {
+        static const QRegularExpression raw(QStringLiteral(R"(\*\*|__|~~|`|\]\(|!\[|^\s*(#|>|\*\s)|(^|\s)[*_]\S|\S[*_](\s|$))"),
+                                            QRegularExpression::MultilineOption);
+        QStringList found;
+        for (AppLang lang : {AppLang::pt, AppLang::en}) {
+            for (const ManualNode &n : manualTreeFor(lang)) {
+                QFile f(QStringLiteral(":/") + n.assetPath);
+                QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(n.assetPath));
+                QTextDocument doc;
+                doc.setMarkdown(ManualBookScreen::prepareMarkdown(QString::fromUtf8(f.readAll())));
+                for (const QString &line : doc.toPlainText().split(QChar::LineSeparator).join(QLatin1Char('\n')).split(QLatin1Char('\n'))) {
+                    if (raw.match(line).hasMatch())
+                        found << n.assetPath + QStringLiteral(": ") + line;
+                }
+            }
+        }
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 
     void startChapter_data()
@@ -358,7 +385,7 @@ private Q_SLOTS:
         stack.push(help);
         stack.resize(900, 620);
         stack.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&stack));
+        QVERIFY(QTest::qWaitForWindowExposed(&stack, folvarin::test::kWorkWaitMs));
         const QStringList cards{QStringLiteral("helpCardManual"), QStringLiteral("helpCardStart"),
                                 QStringLiteral("helpCardClose"), QStringLiteral("helpCardFaq")};
         QList<QImage> icons;
@@ -394,6 +421,123 @@ private Q_SLOTS:
         QVERIFY(!action->icon().isNull());
         QTRY_VERIFY(screen->state()._content.has_value());
         QVERIFY(QFile::exists(test::grabToPng(screen, QStringLiteral("manual_search_field_pt"))));
+    }
+
+    // The cross at the end of the search field stands there only while the query holds more than
+    // blanks, says what it does in the screen's language, and empties the field.
+    void clearButtonOnlyForAQuery()
+    {
+        PageStack stack;
+        UiState ui;
+        Services services;
+        services.ui = &ui;
+        auto *screen = new ManualBookScreen(services, AppLang::pt, QStringLiteral("capa"));
+        stack.push(screen);
+        stack.resize(1100, 700);
+        stack.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stack, folvarin::test::kWorkWaitMs));
+        auto *search = screen->findChild<QLineEdit *>(QStringLiteral("manualSearch"));
+        auto *index = screen->findChild<QListWidget *>(QStringLiteral("manualIndex"));
+        auto *clear = search->findChild<QAction *>(QStringLiteral("manualSearchClear"));
+        QVERIFY(clear && search->actions().contains(clear));
+        QToolButton *button = nullptr;
+        for (QToolButton *b : search->findChildren<QToolButton *>()) {
+            if (b->defaultAction() == clear)
+                button = b;
+        }
+        QVERIFY(button);
+        auto shown = [&] { return clear->isVisible() && button->isVisible(); };
+        QTRY_VERIFY(screen->state()._content.has_value());
+        QVERIFY(!shown());
+        search->setText(QStringLiteral("   "));
+        QVERIFY(!shown());
+        search->setText(QStringLiteral(" caixa "));
+        QVERIFY(shown());
+        QCOMPARE(button->toolTip(), QStringLiteral("Limpar"));
+        QVERIFY(!clear->icon().isNull());
+        QCOMPARE(index->item(0)->data(Qt::UserRole + 1).toString(), QStringLiteral("result"));
+        QVERIFY(QFile::exists(test::grabToPng(screen, QStringLiteral("manual_search_clear_pt"))));
+        ui.setLang(AppLang::en);
+        QTRY_COMPARE(button->toolTip(), QStringLiteral("Clear"));
+        QVERIFY(shown());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(search->text(), QString());
+        QCOMPARE(screen->state()._query, QString());
+        QVERIFY(!shown());
+        QCOMPARE(index->count(), 19);
+    }
+
+    // A block quote is a call-out box: the theme's primary colour as a thick bar on the left of a
+    // box tinted with it, its corners rounded, in either theme.
+    void blockQuotesAreCallOuts_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dark") << true;
+        QTest::newRow("light") << false;
+    }
+    void blockQuotesAreCallOuts()
+    {
+        QFETCH(bool, dark);
+        test::applyTestTheme(dark);
+        Services services;
+        ManualBookScreen screen(services, AppLang::pt, QStringLiteral("capa"));
+        screen.state().setReader(readerOf({{QStringLiteral("assets/manual/capa.md"),
+                                            QStringLiteral("# Capa\n\nAntes da nota, um parágrafo comum.\n\n"
+                                                           "> **Dica:** guarda o mês antes de o fechar, e confere os mapas.\n>\n"
+                                                           "> Uma segunda linha da mesma nota.\n\nDepois da nota.\n")}}));
+        screen.resize(1100, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen, folvarin::test::kWorkWaitMs));
+        QTRY_VERIFY(screen.state()._content.has_value());
+        auto *text = screen.findChild<QTextBrowser *>(QStringLiteral("manualChapterText"));
+        QVERIFY(QFile::exists(test::grabToPng(&screen, dark ? QStringLiteral("manual_callout_dark") : QStringLiteral("manual_callout_light"))));
+        const QImage shot = text->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QColor primary = text->palette().color(QPalette::Highlight);
+        const QColor base = text->palette().color(QPalette::Base);
+        auto near = [](QColor a, QColor b, int tolerance) {
+            return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
+                && qAbs(a.blue() - b.blue()) <= tolerance;
+        };
+        auto at = [&shot](int x, int y) { return QColor(shot.pixel(x, y)); };
+        QTextBlock quote, plain;
+        for (QTextBlock b = text->document()->begin(); b.isValid(); b = b.next()) {
+            const bool quoted = b.blockFormat().intProperty(QTextFormat::BlockQuoteLevel) > 0;
+            if (quoted && !quote.isValid())
+                quote = b;
+            if (!quoted && b.text().startsWith(QStringLiteral("Antes")))
+                plain = b;
+        }
+        QVERIFY(quote.isValid() && plain.isValid());
+        // The quote's lines (the block's rectangle starts at the page's edge, left of its margin).
+        const QRectF quoteRect = text->document()->documentLayout()->blockBoundingRect(quote).translated(
+            quote.layout()->boundingRect().left(), 0);
+        const int y = int(quoteRect.center().y());
+        int barLeft = -1, barRight = -1;
+        for (int x = 0; x < int(quoteRect.left()); ++x) {
+            if (near(at(x, y), primary, 6)) {
+                if (barLeft < 0)
+                    barLeft = x;
+                barRight = x;
+            }
+        }
+        QVERIFY2(barLeft >= 0 && barRight - barLeft + 1 >= 3, "no thick bar in the primary colour left of the quote");
+        // Between the bar and the text: the primary colour faintly over the page.
+        const QColor inside = at(barRight + 4, y);
+        QVERIFY2(!near(inside, base, 4) && !near(inside, primary, 40), qPrintable(inside.name()));
+        QVERIFY(near(at(int(quoteRect.right()) + 2, y), inside, 2));
+        QVERIFY(near(at(int(quoteRect.right()) + 20, y), base, 2));
+        // The box's top left corner is rounded: its outer column starts lower than the bar's inner one.
+        const int column = barLeft + 2;
+        int top = y;
+        while (top > 0 && near(at(column, top - 1), primary, 6))
+            --top;
+        QVERIFY(!near(at(barLeft, top), primary, 6));
+        QVERIFY(near(at(barLeft, top + 10), primary, 6));
+        // A plain paragraph has neither bar nor tint.
+        const int plainY = int(text->document()->documentLayout()->blockBoundingRect(plain).center().y());
+        for (int x = 0; x < shot.width(); x += 3)
+            QVERIFY2(!near(at(x, plainY), primary, 40), qPrintable(QString::number(x)));
+        QVERIFY(near(at(int(quoteRect.right()) - 10, plainY), base, 2));
     }
 
     // An image address under "assets/" that climbs out of them is never read from the disk, even

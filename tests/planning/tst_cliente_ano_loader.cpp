@@ -106,10 +106,10 @@ class TestClienteAnoLoader : public QObject
         std::optional<Result2> out;
         QObject ctx;
         m_loader->ensureLoaded(c, kAno, tables, &ctx, [&](bool ok, const QString &e) { out = Result2{ok, e}; });
-        (void)QTest::qWaitFor([&] { return out.has_value(); }, 10000);
+        (void)QTest::qWaitFor([&] { return out.has_value(); }, folvarin::test::kWorkWaitMs);
         return out;
     }
-    std::optional<Result2> waitYear(const std::vector<ClientePtr> &cs, int timeoutMs = 10000)
+    std::optional<Result2> waitYear(const std::vector<ClientePtr> &cs, int timeoutMs = folvarin::test::kWorkWaitMs)
     {
         std::optional<Result2> out;
         QObject ctx;

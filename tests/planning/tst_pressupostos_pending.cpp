@@ -48,7 +48,7 @@ struct Fixture {
             PressupostoItem(id, PressupostoTipo::fse, id, 10, Timestamp::fromParts(2026, 1, 1, 9)));
         sync->_scheduleSave();
     }
-    std::optional<PendingSaves::Outcome> waitAll(int ms = 5000)
+    std::optional<PendingSaves::Outcome> waitAll(int ms = folvarin::test::kWorkWaitMs)
     {
         std::optional<PendingSaves::Outcome> out;
         saves->waitAllFor(&backend, ms, [&](const PendingSaves::Outcome &o) { out = o; });

@@ -218,7 +218,7 @@ private Q_SLOTS:
         const auto deleteItem = [&](const QString &id) {
             auto *button = budgetWidget<QToolButton>(page, QStringLiteral("itemDelete_") + id);
             const auto drawn = [&] { return stack.childAt(button->mapTo(&stack, button->rect().center())) == button; };
-            if (!button || !QTest::qWaitFor(drawn))
+            if (!button || !QTest::qWaitFor(drawn, folvarin::test::kWorkWaitMs))
                 return false;
             budgetClick(button);
             return true;

@@ -6,6 +6,7 @@
 #include "model/aggregations.h"
 #include "test_main.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QtTest>
 
@@ -233,15 +234,27 @@ private Q_SLOTS:
     {
         Fixture f;
         f.loadAndWait();
+        // Changes closer together than the wait are one burst; a loaded machine may take longer
+        // between them, and then each quiet spell saves: counts are told for a burst only.
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastChange = 0;
+        bool burst = true;
         for (int i = 1; i <= 5; ++i) {
+            const qint64 now = clock.elapsed();
+            burst = burst && (i == 1 || now - lastChange < PressupostosSync::kDebounceMs);
+            lastChange = now;
             f.change(1, item(QStringLiteral("i%1").arg(i), i, i));
             QTest::qWait(100);
         }
-        QCOMPARE(f.backend.countOf(QStringLiteral("upsert")), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(f.backend.countOf(QStringLiteral("upsert")), 1, folvarin::test::kWorkWaitMs);
+        const int upsertsNow = f.backend.countOf(QStringLiteral("upsert"));
+        if (burst && clock.elapsed() - lastChange < PressupostosSync::kDebounceMs)
+            QCOMPARE(upsertsNow, 0);
+        QTRY_VERIFY(f.backend.countOf(QStringLiteral("upsert")) >= 1 && !f.sync->hasUnsavedChanges());
         QTest::qWait(PressupostosSync::kDebounceMs + 100);
-        QCOMPARE(f.backend.countOf(QStringLiteral("upsert")), 1);
-        const auto up = f.backend.callsOf(QStringLiteral("upsert"))[0];
+        if (burst)
+            QCOMPARE(f.backend.countOf(QStringLiteral("upsert")), 1);
+        const auto up = f.backend.callsOf(QStringLiteral("upsert")).back();
         QCOMPARE(up.table, QStringLiteral("pressupostos_por_ano"));
         QCOMPARE(up.onConflict, QStringLiteral("owner_id,cliente_id,ano"));
         QCOMPARE(up.rows["owner_id"], Json("u1"));

@@ -27,7 +27,7 @@ constexpr int kIterations = 1000;
 
 // Runs one asynchronous call and waits for its callback.
 template<typename R, typename F>
-std::optional<R> await(F start, int timeoutMs = 10000)
+std::optional<R> await(F start, int timeoutMs = folvarin::test::kWorkWaitMs)
 {
     std::optional<R> out;
     QObject context;

@@ -59,7 +59,7 @@ class TestBoundedReply : public QObject
             out = Ended{bounded->tooLarge(), bounded->timedOut(), bounded->failure(), bounded->takeBody(),
                         bounded->status(), bounded->errorString(), bounded->rawHeader("location")};
         });
-        const bool answered = QTest::qWaitFor([&] { return out.has_value(); }, 10000);
+        const bool answered = QTest::qWaitFor([&] { return out.has_value(); }, folvarin::test::kWorkWaitMs);
         Q_UNUSED(answered);
         return out;
     }

@@ -28,10 +28,10 @@ class TestDataFolderLock : public QObject
         p.setProgram(QCoreApplication::applicationFilePath());
         p.setArguments(test::selfArguments() << QStringLiteral("--hold") << folder);
         p.start();
-        if (!p.waitForStarted(10000))
+        if (!p.waitForStarted(folvarin::test::kWorkWaitMs))
             return false;
         while (p.state() == QProcess::Running && !p.readAllStandardOutput().contains("held")) {
-            if (!p.waitForReadyRead(10000))
+            if (!p.waitForReadyRead(folvarin::test::kWorkWaitMs))
                 return false;
         }
         return p.state() == QProcess::Running;
@@ -74,7 +74,7 @@ private Q_SLOTS:
         QCOMPARE(DataFolderLock::holderPid(folder), holder.processId());
         // Killed without a chance to clean up, as in a crash: its lock file stays and is taken over.
         holder.kill();
-        QVERIFY(holder.waitForFinished(10000));
+        QVERIFY(holder.waitForFinished(folvarin::test::kWorkWaitMs));
         QVERIFY(QFile::exists(DataFolderLock::lockFilePath(folder)));
         QCOMPARE(mine.acquire(folder), DataFolderLock::Outcome::Acquired);
         QCOMPARE(DataFolderLock::holderPid(folder), QCoreApplication::applicationPid());
@@ -95,7 +95,7 @@ private Q_SLOTS:
         DataFolderLock mine;
         QCOMPARE(mine.acquire(folder), DataFolderLock::Outcome::HeldElsewhere);
         holder.kill();
-        holder.waitForFinished(10000);
+        holder.waitForFinished(folvarin::test::kWorkWaitMs);
     }
 
     void unusableFolderFails()

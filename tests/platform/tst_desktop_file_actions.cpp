@@ -208,11 +208,11 @@ private:
     {
         bool opened = false;
         actions.openFile(file, context, [&](bool ok) { opened = ok; });
-        if (!QTest::qWaitFor([&] { return opened; }))
+        if (!QTest::qWaitFor([&] { return opened; }, folvarin::test::kWorkWaitMs))
             return false;
         bool revealed = false;
         actions.revealFile(file, context, [&](bool ok) { revealed = ok; });
-        return QTest::qWaitFor([&] { return revealed; });
+        return QTest::qWaitFor([&] { return revealed; }, folvarin::test::kWorkWaitMs);
     }
 
     UrlRecorder m_recorder;

@@ -45,12 +45,12 @@ private Q_SLOTS:
         QWidget parent;
         parent.resize(400, 300);
         parent.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        QVERIFY(QTest::qWaitForWindowExposed(&parent, folvarin::test::kWorkWaitMs));
         std::optional<bool> answer;
         ConfirmDialog *d = ConfirmDialog::ask(&parent, QStringLiteral("Sair"), QStringLiteral("Queres sair?"),
                                               QStringLiteral("Cancelar"), QStringLiteral("Sair"),
                                               [&answer](bool yes) { answer = yes; }, destructive);
-        QVERIFY(QTest::qWaitForWindowExposed(d));
+        QVERIFY(QTest::qWaitForWindowExposed(d, folvarin::test::kWorkWaitMs));
         QCOMPARE(d->yesButton()->x() < d->noButton()->x(), acceptFirstOnThisPlatform());
         QCOMPARE(d->yesButton()->isDefault(), !destructive);
         QCOMPARE(d->noButton()->isDefault(), destructive);
@@ -74,7 +74,7 @@ private Q_SLOTS:
         int clicks = 0;
         connect(dialogButton(box, QStringLiteral("ok")), &QPushButton::clicked, &d, [&clicks] { ++clicks; });
         d.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QVERIFY(QTest::qWaitForWindowExposed(&d, folvarin::test::kWorkWaitMs));
         QVERIFY(!dialogButton(box, QStringLiteral("ok"))->isDefault());
         QTest::keyClick(&d, Qt::Key_Return);
         QCOMPARE(clicks, 0);

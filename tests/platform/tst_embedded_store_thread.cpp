@@ -32,7 +32,7 @@ const QString kEmail = QStringLiteral("ana@example.pt");
 const QString kPassword = QStringLiteral("segredo1");
 
 template<typename R, typename F>
-std::optional<R> await(F start, int timeoutMs = 10000)
+std::optional<R> await(F start, int timeoutMs = folvarin::test::kWorkWaitMs)
 {
     std::optional<R> out;
     QObject context;

@@ -25,7 +25,7 @@ HttpQuoteService::Options optionsFor(const FakeQuoteServices &fake, int timeoutM
 }
 
 std::optional<std::optional<double>> waitPrice(const std::function<void(QObject *, QuoteService::PriceCallback)> &call,
-                                               int timeoutMs = 5000)
+                                               int timeoutMs = folvarin::test::kWorkWaitMs)
 {
     QObject context;
     std::optional<std::optional<double>> out;
@@ -118,7 +118,7 @@ private Q_SLOTS:
         QObject context;
         std::optional<HttpQuoteService::GetResult> got;
         s._httpGet(url, &context, [&](const HttpQuoteService::GetResult &r) { got = r; });
-        QVERIFY(QTest::qWaitFor([&] { return got.has_value(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return got.has_value(); }, folvarin::test::kWorkWaitMs));
         QVERIFY(!got->ok());
         QCOMPARE(got->status, status);
         QCOMPARE(got->error, QStringLiteral("HTTP %1 for %2").arg(status).arg(url.toString()));
@@ -219,7 +219,7 @@ private Q_SLOTS:
         s.fetchTickerPrice(QStringLiteral("EURUSDT"), &context, [&](std::optional<double> v) { rate = v; });
         s.fetchTickerPrice(QStringLiteral("BTCUSDT"), &context, [&](std::optional<double> v) { btc = v; });
         QCOMPARE(s.pendingCount(), 2);
-        QVERIFY(QTest::qWaitFor([&] { return btc.has_value(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return btc.has_value(); }, folvarin::test::kWorkWaitMs));
         QVERIFY(rate && !rate->has_value());
         QVERIFY(clock.elapsed() < 2500);
         QCOMPARE(*btc, std::optional<double>(64000));
@@ -261,7 +261,7 @@ private Q_SLOTS:
         }
         std::optional<std::optional<double>> sol;
         s.fetchTickerPrice(QStringLiteral("SOLUSDT"), &context, [&](std::optional<double> v) { sol = v; });
-        QVERIFY(QTest::qWaitFor([&] { return sol.has_value(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return sol.has_value(); }, folvarin::test::kWorkWaitMs));
         QCOMPARE(*sol, std::optional<double>(150.5));
         QCOMPARE(got.size(), 3);
 
@@ -303,7 +303,7 @@ private Q_SLOTS:
         std::optional<HttpQuoteService::GetResult> got;
         const QUrl url = s.tickerPriceUrl(QStringLiteral("DOTUSDT"));
         s._httpGet(url, &context, [&](const HttpQuoteService::GetResult &r) { got = r; });
-        QVERIFY(QTest::qWaitFor([&] { return got.has_value(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return got.has_value(); }, folvarin::test::kWorkWaitMs));
         QVERIFY(!got->ok());
         QCOMPARE(got->error, QStringLiteral("The compressed answer does not decompress (invalid block type) for ") + url.toString());
     }
@@ -396,7 +396,7 @@ private Q_SLOTS:
         QVERIFY(fake.server().waitForRequests(1));
         QTest::qWait(150);
         QCOMPARE(fake.requestCount(), 1); // the others wait for the slow one
-        QVERIFY(QTest::qWaitFor([&] { return order.size() == 3; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return order.size() == 3; }, folvarin::test::kWorkWaitMs));
         QCOMPARE(order, (QStringList{QStringLiteral("rate"), QStringLiteral("eth"), QStringLiteral("sap")}));
         QVERIFY(fake.arrivals().at(1) - fake.arrivals().at(0) >= 250);
     }

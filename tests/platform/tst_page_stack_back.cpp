@@ -71,7 +71,7 @@ private Q_SLOTS:
         m_window->resize(500, 400);
         m_window->show();
         m_window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get(), folvarin::test::kWorkWaitMs));
     }
     void cleanup() { m_window.reset(); }
 

@@ -29,7 +29,7 @@ namespace {
 const QString kAnon = QStringLiteral("anon-key-123");
 
 template<typename R, typename F>
-std::optional<R> await(F start, int timeoutMs = 10000)
+std::optional<R> await(F start, int timeoutMs = folvarin::test::kWorkWaitMs)
 {
     std::optional<R> out;
     QObject context;
@@ -65,7 +65,7 @@ private:
     std::unique_ptr<FakeSecretStore> m_secrets;
     std::unique_ptr<RestBackend> m_backend;
 
-    void makeBackend(int timeoutMs = 5000)
+    void makeBackend(int timeoutMs = folvarin::test::kWorkWaitMs)
     {
         RestBackend::Options o;
         o.baseUrl = m_server->baseUrl().toString() + u'/';

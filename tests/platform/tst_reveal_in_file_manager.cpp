@@ -76,7 +76,7 @@ private Q_SLOTS:
         m_bus.setProgram(QStringLiteral("dbus-daemon"));
         m_bus.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         m_bus.start();
-        if (!m_bus.waitForStarted(5000))
+        if (!m_bus.waitForStarted(folvarin::test::kWorkWaitMs))
             QSKIP("dbus-daemon is not available");
         QTRY_VERIFY_WITH_TIMEOUT(m_bus.canReadLine(), folvarin::test::kWorkWaitMs);
         m_address = QString::fromUtf8(m_bus.readLine()).trimmed();
@@ -88,7 +88,7 @@ private Q_SLOTS:
     {
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         m_bus.kill();
-        m_bus.waitForFinished();
+        m_bus.waitForFinished(folvarin::test::kWorkWaitMs);
     }
 
     void selectsTheFileWhereTheFileManagerAnswers()

@@ -42,7 +42,7 @@ private Q_SLOTS:
         content->setFixedSize(tall);
         area.setWidget(content);
         area.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QVERIFY(QTest::qWaitForWindowExposed(&area, folvarin::test::kWorkWaitMs));
 
         QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&area);
         QVERIFY(iface && iface->isValid());

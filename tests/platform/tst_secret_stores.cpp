@@ -16,7 +16,7 @@ using namespace folvarin;
 
 namespace {
 
-std::optional<QString> readSync(SecretStore &s, const QString &key, QString *error = nullptr, int timeoutMs = 15000)
+std::optional<QString> readSync(SecretStore &s, const QString &key, QString *error = nullptr, int timeoutMs = folvarin::test::kWorkWaitMs)
 {
     bool done = false;
     std::optional<QString> out;
@@ -33,7 +33,7 @@ std::optional<QString> readSync(SecretStore &s, const QString &key, QString *err
     return out;
 }
 
-QString writeSync(SecretStore &s, const QString &key, const std::optional<QString> &value, int timeoutMs = 15000)
+QString writeSync(SecretStore &s, const QString &key, const std::optional<QString> &value, int timeoutMs = folvarin::test::kWorkWaitMs)
 {
     bool done = false;
     QString error = QStringLiteral("no answer");

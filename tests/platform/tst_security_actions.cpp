@@ -69,7 +69,7 @@ private:
     template<typename F>
     static void waitFor(F ready)
     {
-        QDeadlineTimer deadline(5000);
+        QDeadlineTimer deadline(folvarin::test::kWorkWaitMs);
         while (!ready() && !deadline.hasExpired())
             QTest::qWait(2);
     }
@@ -103,7 +103,7 @@ private Q_SLOTS:
         m_page = std::make_unique<QWidget>();
         m_page->resize(700, 500);
         m_page->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_page.get(), folvarin::test::kWorkWaitMs));
     }
 
     void cleanup()
@@ -301,7 +301,7 @@ private Q_SLOTS:
         showActionWarningDialog(m_page.get(), isPt, [&answer](bool ok) { answer = ok; });
         auto *d = m_page->findChild<QDialog *>(QStringLiteral("actionWarningDialog"));
         QVERIFY(d);
-        QVERIFY(QTest::qWaitForWindowExposed(d));
+        QVERIFY(QTest::qWaitForWindowExposed(d, folvarin::test::kWorkWaitMs));
         QCOMPARE(d->windowTitle(), isPt ? QStringLiteral("Eliminar conta") : QStringLiteral("Delete account"));
         QCOMPARE(d->findChild<QLabel *>(QStringLiteral("actionWarningText"))->text(),
                  isPt ? QStringLiteral("Isto vai criar um pedido de eliminação da tua conta. Após a confirmação, recomendamos "

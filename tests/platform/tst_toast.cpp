@@ -25,7 +25,7 @@ private Q_SLOTS:
         auto *page = new QLabel(QStringLiteral("Página"), &window);
         layout->addWidget(page);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, folvarin::test::kWorkWaitMs));
 
         showToast(page, QStringLiteral("Cliente guardado"));
         QCOMPARE(currentToastText(&window), QStringLiteral("Cliente guardado"));
@@ -44,7 +44,7 @@ private Q_SLOTS:
         window.resize(640, 420);
         auto *page = new QLabel(QStringLiteral("Página"), &window);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, folvarin::test::kWorkWaitMs));
         int runs = 0;
         showToastWithAction(page, QStringLiteral("Input eliminado."), QStringLiteral("Anular"), [&runs] { ++runs; });
         queueToast(page, QStringLiteral("depois"));
@@ -87,7 +87,7 @@ private Q_SLOTS:
         stack->addWidget(page);
         stack->addWidget(above);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, folvarin::test::kWorkWaitMs));
         int runs = 0;
         showToastWithAction(page, QStringLiteral("Input eliminado."), QStringLiteral("Anular"), [&runs] { ++runs; });
         QVERIFY(currentToastAction(&window));
@@ -114,7 +114,7 @@ private Q_SLOTS:
     {
         QWidget window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, folvarin::test::kWorkWaitMs));
         showToast(&window, QStringLiteral("primeira"));
         queueToast(&window, QStringLiteral("em espera"));
         QCOMPARE(pendingToastCount(&window), 1);
@@ -132,7 +132,7 @@ private Q_SLOTS:
         showToast(page, QStringLiteral("x"));
         QCOMPARE(currentToastText(&window), QString());
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, folvarin::test::kWorkWaitMs));
         page->hide(); // closed page inside a live window
         showToast(page, QStringLiteral("y"));
         queueToast(page, QStringLiteral("z"));
@@ -148,7 +148,7 @@ private Q_SLOTS:
     {
         QWidget window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, folvarin::test::kWorkWaitMs));
         queueToast(&window, QStringLiteral("um"));
         QCOMPARE(currentToastText(&window), QStringLiteral("um")); // nothing on screen: shown at once
         queueToast(&window, QStringLiteral("dois"));
@@ -163,7 +163,7 @@ private Q_SLOTS:
         QWidget window;
         window.resize(400, 300);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, folvarin::test::kWorkWaitMs));
         showToast(&window, QStringLiteral("redimensionar"));
         window.resize(800, 600);
         QTRY_VERIFY(window.findChild<QWidget *>(QStringLiteral("toast"))->geometry().top() > 300);

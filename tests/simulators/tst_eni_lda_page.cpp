@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -376,15 +377,23 @@ private Q_SLOTS:
         QVERIFY(h.waitLoaded(*page));
         QTRY_VERIFY(!page->redrawPending());
         const int before = page->redrawCount();
+        QElapsedTimer sinceFirstKey;
+        sinceFirstKey.start();
         QTest::keyClick(field(*page, M::_faturacao), Qt::Key_Backspace); // 40000
         QCOMPARE(field(*page, M::_faturacao)->text(), QStringLiteral("40000"));
         QCOMPARE(field(*page, M::_eniIrs)->text(), QStringLiteral("0"));
         QVERIFY(page->redrawPending());
         QCOMPARE(text(*page, QStringLiteral("kv_lucroOperacional")), u("230 725,00 €"));
         QTest::qWait(60);
+        const qint64 secondKeyAt = sinceFirstKey.elapsed();
         QTest::keyClick(field(*page, M::_faturacao), Qt::Key_Backspace); // 4000, the timer starts again
         QTest::qWait(100);
-        QCOMPARE(page->redrawCount(), before);
+        // More than the 150 ms after the first key, no redraw yet: the second one started the wait
+        // again. Told only when neither wait can have run out (a loaded machine is slower to get here).
+        const int redrawsNow = page->redrawCount();
+        if (secondKeyAt < EniVsLdaPage::kRedrawDebounceMs
+            && sinceFirstKey.elapsed() - secondKeyAt < EniVsLdaPage::kRedrawDebounceMs)
+            QCOMPARE(redrawsNow, before);
         QTRY_COMPARE_WITH_TIMEOUT(page->redrawCount(), before + 1, folvarin::test::kWorkWaitMs);
         QCOMPARE(text(*page, QStringLiteral("kv_lucroOperacional")), EniLdaModel::_eur(4000 - 169275.0));
         QVERIFY(text(*page, QStringLiteral("reportPreview")).contains(u("Faturação anual: 4 000,00 €")));

@@ -42,7 +42,7 @@ QString poppler(const QString &tool, const QStringList &args)
         return QStringLiteral("<%1 missing>").arg(tool);
     QProcess p;
     p.start(exe, args);
-    p.waitForFinished(20000);
+    p.waitForFinished(folvarin::test::kWorkWaitMs);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 

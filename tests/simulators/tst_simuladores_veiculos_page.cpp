@@ -86,7 +86,7 @@ private:
         auto page = std::make_unique<SimuladoresVeiculosPage>(m_services, c, 2025, lang);
         page->resize(1200, 900);
         page->show();
-        [[maybe_unused]] const bool exposed = QTest::qWaitForWindowExposed(page.get());
+        [[maybe_unused]] const bool exposed = QTest::qWaitForWindowExposed(page.get(), folvarin::test::kWorkWaitMs);
         return page;
     }
 

@@ -4,6 +4,7 @@
 
 #include "platform/backend/embedded_store.h"
 #include "platform/backend/rest_backend.h"
+#include "test_main.h"
 
 #include <memory>
 
@@ -22,7 +23,7 @@ public:
     QUrl baseUrl() const { return m_server.baseUrl(); }
     QString anonKey() const { return m_anonKey; }
     // What a REST client needs to speak to this emulator, each call limited to `timeoutMs`.
-    RestBackend::Options clientOptions(int timeoutMs = 5000) const
+    RestBackend::Options clientOptions(int timeoutMs = kWorkWaitMs) const
     {
         RestBackend::Options o;
         o.baseUrl = baseUrl().toString();

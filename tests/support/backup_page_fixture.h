@@ -87,7 +87,7 @@ public:
         layout->addWidget(page);
         QSignalSpy history(page, &BackupRestorePage::historyRefreshed);
         window->show();
-        if (!QTest::qWaitFor([&] { return page->settingsLoaded() && history.count() > 0; }, 10000))
+        if (!QTest::qWaitFor([&] { return page->settingsLoaded() && history.count() > 0; }, folvarin::test::kWorkWaitMs))
             qWarning("backup fixture: the page did not load its settings");
         return page;
     }
@@ -109,7 +109,7 @@ public:
                 qWarning("seed: %s", qPrintable(r.error->message));
             done = true;
         });
-        if (!QTest::qWaitFor([&] { return done; }, 5000))
+        if (!QTest::qWaitFor([&] { return done; }, folvarin::test::kWorkWaitMs))
             qWarning("seed: no answer");
         QTest::qWait(3); // distinct creation times
     }
@@ -146,7 +146,7 @@ public:
     // The backup password dialog: types `answer` and presses OK; with no answer it cancels.
     static bool answerBackupPassword(const std::optional<QString> &answer, QString *title = nullptr)
     {
-        if (!QTest::qWaitFor([] { return visibleDialog(QStringLiteral("backupPasswordDialog")) != nullptr; }, 10000))
+        if (!QTest::qWaitFor([] { return visibleDialog(QStringLiteral("backupPasswordDialog")) != nullptr; }, folvarin::test::kWorkWaitMs))
             return false;
         QDialog *d = visibleDialog(QStringLiteral("backupPasswordDialog"));
         if (title)
@@ -168,7 +168,7 @@ public:
                              QString *folderLine = nullptr, bool useBackupFolder = false,
                              QString *backupFolderLine = nullptr)
     {
-        if (!QTest::qWaitFor([] { return visibleDialog(QStringLiteral("backupImportDialog")) != nullptr; }, 20000))
+        if (!QTest::qWaitFor([] { return visibleDialog(QStringLiteral("backupImportDialog")) != nullptr; }, folvarin::test::kWorkWaitMs))
             return false;
         QDialog *d = visibleDialog(QStringLiteral("backupImportDialog"));
         if (summary)

@@ -2,6 +2,8 @@
 
 // Waits in a test for one asynchronous backend answer (header only).
 
+#include "test_main.h"
+
 #include <QObject>
 #include <QTest>
 
@@ -12,7 +14,7 @@ namespace folvarin::test {
 
 // Runs `call(context, callback)` and spins the event loop until the callback ran or time is up.
 template<typename R>
-std::optional<R> budgetAwait(const std::function<void(QObject *, std::function<void(R)>)> &call, int timeoutMs = 10000)
+std::optional<R> budgetAwait(const std::function<void(QObject *, std::function<void(R)>)> &call, int timeoutMs = kWorkWaitMs)
 {
     QObject context;
     std::optional<R> out;

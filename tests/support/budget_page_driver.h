@@ -4,6 +4,7 @@
 
 #include "planning/pressupostos_item_dialog.h"
 #include "planning/pressupostos_page.h"
+#include "test_main.h"
 
 #include <QApplication>
 #include <QComboBox>

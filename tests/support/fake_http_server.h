@@ -1,5 +1,7 @@
 #pragma once
 
+#include "test_main.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -96,7 +98,7 @@ public:
     void clearRequests() { m_requests.clear(); }
 
     // Spins the event loop until `count` requests in total were received (true) or time runs out.
-    bool waitForRequests(int count, int timeoutMs = 5000);
+    bool waitForRequests(int count, int timeoutMs = kWorkWaitMs);
 
     // Drops every open connection (silent ones included).
     void dropConnections();

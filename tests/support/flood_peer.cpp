@@ -130,7 +130,7 @@ QString checkHostileRun(const ChildRun &run, FloodPeer &peer, FloodPeer::Kind ki
     // The endless head or chunk line was left: the peer's writing failed once the connection was closed.
     std::optional<QString> dropped;
     if (kind == FloodPeer::Kind::Header || kind == FloodPeer::Kind::Headers || kind == FloodPeer::Kind::ChunkLine)
-        check(bool(dropped = peer.waitForLine(QStringLiteral("dropped "), 30000)), QStringLiteral("the peer went on writing"));
+        check(bool(dropped = peer.waitForLine(QStringLiteral("dropped "), kWorkWaitMs)), QStringLiteral("the peer went on writing"));
     return QStringLiteral("failed after %1 ms (%2), peak memory +%3 KiB, %4 ms of processor time in the 10 s after%5")
         .arg(ms)
         .arg(run.said.value(QStringLiteral("error")).left(120))

@@ -12,6 +12,7 @@
 #include "platform/ui/page_stack.h"
 #include "platform/ui/ui_state.h"
 #include "shell_store_backend.h"
+#include "test_main.h"
 #include "test_preferences.h"
 
 #include <QDir>
@@ -56,7 +57,7 @@ public:
         shell->resize(1280, 900);
         shell->show();
         shell->activateWindow();
-        if (!QTest::qWaitForWindowActive(shell.get()))
+        if (!QTest::qWaitForWindowActive(shell.get(), folvarin::test::kWorkWaitMs))
             return;
         ClienteFields f;
         f.id = clienteId();
@@ -64,7 +65,7 @@ public:
         f.nif = QStringLiteral("501234567");
         f.anos = {kAno};
         shell->clientRepository()->addCliente(std::make_shared<Cliente>(std::move(f)));
-        if (!QTest::qWaitFor([this] { return shell->clientes().size() == 1; }))
+        if (!QTest::qWaitFor([this] { return shell->clientes().size() == 1; }, folvarin::test::kWorkWaitMs))
             return;
         shell->openCliente(shell->clientes().front());
         auto *anos = qobject_cast<ClienteAnosPage *>(shell->sectionStack()->top());
@@ -73,7 +74,7 @@ public:
         anos->openHub(kAno);
         hub = qobject_cast<ClienteHubPage *>(shell->sectionStack()->top());
         if (hub)
-            m_ok = QTest::qWaitFor([this] { return hub->isVisible(); });
+            m_ok = QTest::qWaitFor([this] { return hub->isVisible(); }, folvarin::test::kWorkWaitMs);
     }
 
     ~HubShellFixture()
@@ -101,7 +102,7 @@ public:
             return nullptr;
         QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(60, 60));
         QWidget *page = shell->sectionStack()->top();
-        if (page == hub || !QTest::qWaitFor([page] { return page->isVisible(); }))
+        if (page == hub || !QTest::qWaitFor([page] { return page->isVisible(); }, folvarin::test::kWorkWaitMs))
             return nullptr;
         return page;
     }

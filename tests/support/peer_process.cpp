@@ -11,7 +11,7 @@ PeerProcess::~PeerProcess()
 {
     if (m_process.state() != QProcess::NotRunning) {
         m_process.kill();
-        m_process.waitForFinished(10000);
+        m_process.waitForFinished(kWorkWaitMs);
     }
 }
 
@@ -32,11 +32,11 @@ bool PeerProcess::startProgram(const QString &name, const QStringList &arguments
     m_process.setArguments(arguments);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start();
-    if (!m_process.waitForStarted(30000)) {
+    if (!m_process.waitForStarted(kWorkWaitMs)) {
         m_error = name + QStringLiteral(" did not start: ") + m_process.errorString();
         return false;
     }
-    const std::optional<QString> port = waitForLine(QStringLiteral("port "), 30000);
+    const std::optional<QString> port = waitForLine(QStringLiteral("port "), kWorkWaitMs);
     m_port = port ? quint16(port->mid(5).toUInt()) : 0;
     if (!m_port)
         m_error = name + QStringLiteral(" named no port");

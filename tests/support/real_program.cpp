@@ -90,7 +90,7 @@ bool RealProgram::start(const QString &sandbox, const QProcessEnvironment &envir
         env.insert(key, environment.value(key));
     m_process.setProcessEnvironment(env);
     m_process.start(exe, {});
-    if (!m_process.waitForStarted(30000)) {
+    if (!m_process.waitForStarted(kWorkWaitMs)) {
         m_error = QStringLiteral("the program did not start: ") + m_process.errorString();
         return false;
     }
@@ -108,7 +108,7 @@ void RealProgram::kill()
     if (m_process.state() == QProcess::NotRunning)
         return;
     m_process.kill();
-    m_process.waitForFinished(30000);
+    m_process.waitForFinished(kWorkWaitMs);
 }
 
 // One look through the VNC protocol (RFB 3.3, no security, raw pixels): the server's handshake,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "test_main.h"
+
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -32,7 +34,7 @@ public:
     void kill();
 
     // The whole screen as the program draws it now; null when it did not answer within `timeoutMs`.
-    QImage screen(int timeoutMs = 10000);
+    QImage screen(int timeoutMs = kWorkWaitMs);
 
 private:
     QProcess m_process;

@@ -8,7 +8,7 @@
 namespace folvarin::test {
 
 // The account-password prompt before a destructive action.
-inline bool passwordDialogShown(int timeoutMs = 5000)
+inline bool passwordDialogShown(int timeoutMs = kWorkWaitMs)
 {
     QElapsedTimer timer;
     timer.start();

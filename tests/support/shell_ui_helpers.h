@@ -1,5 +1,7 @@
 #pragma once
 
+#include "test_main.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -20,7 +22,7 @@ inline QDialog *visibleDialog(const QString &objectName)
 }
 
 // Waits for the dialog and presses its button `buttonName`; false when either is missing.
-inline bool answerDialog(const QString &dialogName, const QString &buttonName, int timeoutMs = 5000)
+inline bool answerDialog(const QString &dialogName, const QString &buttonName, int timeoutMs = kWorkWaitMs)
 {
     QDialog *d = nullptr;
     QElapsedTimer timer;
@@ -37,7 +39,7 @@ inline bool answerDialog(const QString &dialogName, const QString &buttonName, i
 }
 
 // Waits until no dialog called `objectName` is visible.
-inline bool noDialog(const QString &objectName, int timeoutMs = 5000)
+inline bool noDialog(const QString &objectName, int timeoutMs = kWorkWaitMs)
 {
     QElapsedTimer timer;
     timer.start();

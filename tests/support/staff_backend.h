@@ -2,6 +2,7 @@
 
 #include "platform/backend/backend.h"
 #include "platform/backend/embedded_backend.h"
+#include "test_main.h"
 
 #include <QTemporaryDir>
 
@@ -147,6 +148,6 @@ private:
 };
 
 // Waits (processing events) until `ready` holds or the time is up.
-bool staffWaitFor(const std::function<bool()> &ready, int timeoutMs = 5000);
+bool staffWaitFor(const std::function<bool()> &ready, int timeoutMs = kWorkWaitMs);
 
 } // namespace folvarin::test

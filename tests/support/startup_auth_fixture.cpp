@@ -1,6 +1,7 @@
 #include "startup_auth_fixture.h"
 
 #include "platform/backend/embedded_backend.h"
+#include "test_main.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -14,7 +15,7 @@ namespace folvarin::test {
 namespace {
 
 template<typename R, typename F>
-std::optional<R> wait(F start, int timeoutMs = 10000)
+std::optional<R> wait(F start, int timeoutMs = kWorkWaitMs)
 {
     std::optional<R> out;
     QObject context;
@@ -35,7 +36,7 @@ StartupAuthFixture::StartupAuthFixture()
     o.passwordIterations = 1000;
     o.contactRecipient = QStringLiteral("support@example.test");
     m_backend = std::make_unique<EmbeddedBackend>(o, &m_secrets);
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(kWorkWaitMs);
     while (m_backend->isRestoringSession() && !deadline.hasExpired())
         QTest::qWait(2);
 }

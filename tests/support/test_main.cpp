@@ -38,8 +38,16 @@ bool registerTestMain(const char *name, TestMain main)
     return true;
 }
 
+int testLimitSeconds()
+{
+    return FOLVARIN_TEST_LIMIT_S;
+}
+
 int runRegisteredTest(int argc, char **argv)
 {
+    // Read by QtTest when the test starts (milliseconds); an explicit setting stays.
+    if (qEnvironmentVariableIsEmpty("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(qint64(testLimitSeconds()) * 1000));
     const auto &tests = registry();
     const auto found = argc >= 2 ? tests.find(argv[1]) : tests.end();
     if (found == tests.end()) {
@@ -73,7 +81,7 @@ ChildRun runSelfAsChild(const QStringList &arguments, int timeoutMs, const QProc
     r.finished = p.waitForFinished(timeoutMs);
     if (!r.finished) {
         p.kill();
-        p.waitForFinished(10000);
+        p.waitForFinished(kWorkWaitMs);
     }
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.errors = QString::fromLocal8Bit(p.readAllStandardError());

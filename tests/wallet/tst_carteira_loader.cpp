@@ -76,7 +76,7 @@ private Q_SLOTS:
             done.ok = ok;
             done.error = e;
         });
-        QVERIFY(QTest::qWaitFor([&] { return done.ok.has_value(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return done.ok.has_value(); }, folvarin::test::kWorkWaitMs));
         QVERIFY2(*done.ok, qPrintable(done.error));
         QCOMPARE(store.backend().count(Op::Select), 1);
         QVERIFY(loader.isYearLoaded(clientes, kAno));
@@ -123,7 +123,7 @@ private Q_SLOTS:
             done.ok = ok;
             done.error = e;
         });
-        QVERIFY(QTest::qWaitFor([&] { return done.ok.has_value(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return done.ok.has_value(); }, folvarin::test::kWorkWaitMs));
         QVERIFY(!*done.ok);
         QVERIFY2(done.error.contains(kTable), qPrintable(done.error));
         QVERIFY(!registry.isLoaded(clientes[0], kAno));
@@ -132,7 +132,7 @@ private Q_SLOTS:
         // The wallet page reads the year itself, meets the same row, and saves nothing over it.
         CarteiraSync sync(&store.backend(), &registry, clientes[0], kAno);
         sync._loadCarteiraAnoFromDb();
-        QVERIFY(QTest::qWaitFor([&] { return sync.loadState() == CarteiraSync::LoadState::Ended; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return sync.loadState() == CarteiraSync::LoadState::Ended; }, folvarin::test::kWorkWaitMs));
         QCOMPARE(sync.failure(), CarteiraSync::Failure::Load);
         QCOMPARE(store.backend().count(Op::Select), 2);
         QCOMPARE(store.backend().count(Op::Upsert), 0);
@@ -160,7 +160,7 @@ private Q_SLOTS:
         QCOMPARE(store.backend().count(Op::Select), 1);
         store.backend().hold(Op::Select, false);
         store.backend().releaseAll();
-        QVERIFY(QTest::qWaitFor([&] { return done.ok.has_value() && sync.acceptsEdits(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return done.ok.has_value() && sync.acceptsEdits(); }, folvarin::test::kWorkWaitMs));
         QVERIFY(*done.ok);
         QCOMPARE(*a->carteiraPorAno().at(kAno).valorAtualEur, 700.0);
     }
@@ -180,7 +180,7 @@ private Q_SLOTS:
         Loaded done;
         QObject context;
         loader.ensureYearLoaded({a}, kAno, &context, [&](bool ok, const QString &) { done.ok = ok; });
-        QVERIFY(QTest::qWaitFor([&] { return done.ok.has_value(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return done.ok.has_value(); }, folvarin::test::kWorkWaitMs));
         QCOMPARE(store.backend().count(Op::Select), 0);
         QCOMPARE(*a->carteiraPorAno().at(kAno).valorAtualEur, 5.0);
     }
@@ -200,7 +200,7 @@ private Q_SLOTS:
             done.ok = ok;
             done.error = e;
         });
-        QVERIFY(QTest::qWaitFor([&] { return done.ok.has_value(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return done.ok.has_value(); }, folvarin::test::kWorkWaitMs));
         QVERIFY(!*done.ok);
         QVERIFY(done.error.contains(QStringLiteral("connection refused")));
         QVERIFY(!registry.isLoaded(a, kAno));

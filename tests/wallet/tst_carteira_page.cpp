@@ -81,7 +81,7 @@ struct PageFixture {
         HttpQuoteService::Options o;
         o.binanceBaseUrl = fake.baseUrl();
         o.stooqBaseUrl = fake.baseUrl();
-        o.transferTimeoutMs = 2000;
+        o.transferTimeoutMs = folvarin::test::kWorkWaitMs;
         quotes = std::make_unique<HttpQuoteService>(o);
         fake.setTickerPrice(QStringLiteral("EURUSDT"), QStringLiteral("1.25"));
         fake.setTickerPrice(QStringLiteral("BTCUSDT"), QStringLiteral("50000"));
@@ -114,9 +114,9 @@ struct PageFixture {
     bool openLoadedAndPriced(AppLang lang = AppLang::pt)
     {
         open(lang);
-        if (!QTest::qWaitFor([&] { return page->editsAllowed(); }, 10000))
+        if (!QTest::qWaitFor([&] { return page->editsAllowed(); }, folvarin::test::kWorkWaitMs))
             return false;
-        return QTest::qWaitFor([&] { return page->refresh()->lastEndedAt().has_value() && !page->refresh()->refreshing(); }, 10000);
+        return QTest::qWaitFor([&] { return page->refresh()->lastEndedAt().has_value() && !page->refresh()->refreshing(); }, folvarin::test::kWorkWaitMs);
     }
     CarteiraDigitalAno &record() { return cliente->carteiraPorAno()[kAno]; }
     QPushButton *fab() { return named<QPushButton>(page, QStringLiteral("carteiraAddFab")); }
@@ -184,7 +184,7 @@ private Q_SLOTS:
         QVERIFY(f.store.putRow(kTable, f.cliente->id(), kAno, storedWallet()));
         f.store.backend().hold(Op::Select, true);
         f.open();
-        QVERIFY(QTest::qWaitFor([&] { return f.store.backend().heldCount() == 1; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return f.store.backend().heldCount() == 1; }, folvarin::test::kWorkWaitMs));
         auto *status = named<QLabel>(f.page, QStringLiteral("carteiraStatus"));
         QVERIFY(status->isVisible());
         QCOMPARE(status->text(), QStringLiteral("A carregar a carteira guardada…"));
@@ -197,9 +197,9 @@ private Q_SLOTS:
 
         f.store.backend().hold(Op::Select, false);
         f.store.backend().releaseAll();
-        QVERIFY(QTest::qWaitFor([&] { return f.page->editsAllowed(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return f.page->editsAllowed(); }, folvarin::test::kWorkWaitMs));
         QVERIFY(f.fab()->isEnabled());
-        QVERIFY(QTest::qWaitFor([&] { return f.page->refresh()->lastEndedAt().has_value(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return f.page->refresh()->lastEndedAt().has_value(); }, folvarin::test::kWorkWaitMs));
         QVERIFY(!status->isVisible());
         QCOMPARE(f.fake.requestedPairs(), (QStringList{QStringLiteral("EURUSDT"), QStringLiteral("BTCUSDT")}));
         QCOMPARE(f.fake.requestedSymbols(), (QStringList{QStringLiteral("aapl.us"), QStringLiteral("sap.de")}));
@@ -228,7 +228,7 @@ private Q_SLOTS:
         QCOMPARE(named<QLabel>(btc, QStringLiteral("sentimentChip"))->text(), QStringLiteral("Bullish"));
         f.expand(btc);
         QVERIFY(QTest::qWaitFor([&] { return f.card(QStringLiteral("cardCripto_"), 0)
-                                             && named<QWidget>(f.card(QStringLiteral("cardCripto_"), 0), QStringLiteral("cardDetail")); }, 2000));
+                                             && named<QWidget>(f.card(QStringLiteral("cardCripto_"), 0), QStringLiteral("cardDetail")); }, folvarin::test::kWorkWaitMs));
         btc = f.card(QStringLiteral("cardCripto_"), 0);
         QCOMPARE(labelText(btc, QStringLiteral("detailPreco")), QStringLiteral("Preço atual: 40000.00 €"));
         QCOMPARE(labelText(btc, QStringLiteral("detailPl")), QStringLiteral("Lucro/Prejuízo atual: 5000.00 €"));
@@ -248,7 +248,7 @@ private Q_SLOTS:
         QCOMPARE(labelText(sap, QStringLiteral("cardSummary")),
                  QStringLiteral("Investido: 1300.00 € • Atual: 1200.00 € • P/L: -100.00 € (-7.7%)"));
         f.expand(sap);
-        QVERIFY(QTest::qWaitFor([&] { return named<QWidget>(f.card(QStringLiteral("cardAcao_"), 0), QStringLiteral("cardDetail")); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return named<QWidget>(f.card(QStringLiteral("cardAcao_"), 0), QStringLiteral("cardDetail")); }, folvarin::test::kWorkWaitMs));
         sap = f.card(QStringLiteral("cardAcao_"), 0);
         QCOMPARE(labelText(sap, QStringLiteral("detailPreco")), QStringLiteral("Preço atual: 120.00 € (aprox.)"));
         QCOMPARE(named<QLabel>(sap, QStringLiteral("detailPl"))->property("plColour").toString(), QStringLiteral("#ef5350"));
@@ -262,7 +262,7 @@ private Q_SLOTS:
         QWidget *vod = f.card(QStringLiteral("cardAcao_"), 2);
         QCOMPARE(labelText(vod, QStringLiteral("cardSummary")), QStringLiteral("Investido: 70.00 € • Atual: —"));
         f.expand(vod);
-        QVERIFY(QTest::qWaitFor([&] { return named<QWidget>(f.card(QStringLiteral("cardAcao_"), 2), QStringLiteral("cardDetail")); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return named<QWidget>(f.card(QStringLiteral("cardAcao_"), 2), QStringLiteral("cardDetail")); }, folvarin::test::kWorkWaitMs));
         vod = f.card(QStringLiteral("cardAcao_"), 2);
         QCOMPARE(labelText(vod, QStringLiteral("detailPreco")), QStringLiteral("Preço atual: — (moeda da bolsa não suportada)"));
         QCOMPARE(labelText(vod, QStringLiteral("detailPl")), QStringLiteral("Lucro/Prejuízo atual: —"));
@@ -281,7 +281,7 @@ private Q_SLOTS:
         QWidget *card = f.card(QStringLiteral("cardAcao_"), 0);
         QCOMPARE(labelText(card, QStringLiteral("cardSummary")), QStringLiteral("Invested: 0.00 € • Now: —"));
         f.expand(card);
-        QVERIFY(QTest::qWaitFor([&] { return named<QWidget>(f.card(QStringLiteral("cardAcao_"), 0), QStringLiteral("cardDetail")); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return named<QWidget>(f.card(QStringLiteral("cardAcao_"), 0), QStringLiteral("cardDetail")); }, folvarin::test::kWorkWaitMs));
         QCOMPARE(labelText(f.card(QStringLiteral("cardAcao_"), 0), QStringLiteral("detailPreco")),
                  QStringLiteral("Current price: — (may be delayed)"));
         // Every request of the refresh that could price something failed: the page says so.
@@ -352,7 +352,7 @@ private Q_SLOTS:
         QCOMPARE(form->taxText(), QStringLiteral("Imposto (estimativa): 420.00 €"));
         named<QComboBox>(form, QStringLiteral("comboSentimento"))->setCurrentIndex(2);
         click(named<QPushButton>(form, QStringLiteral("formSave")));
-        QVERIFY(QTest::qWaitFor([&] { return !f.form(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return !f.form(); }, folvarin::test::kWorkWaitMs));
 
         QCOMPARE(int(f.record().cripto.size()), 1);
         const CryptoPosicao &p = f.record().cripto[0];
@@ -369,8 +369,8 @@ private Q_SLOTS:
         QVERIFY(qAbs(QDateTime::currentMSecsSinceEpoch() - ms) < 60000);
         QCOMPARE(labelText(f.card(QStringLiteral("cardCripto_"), 0), QStringLiteral("cardTitle")), QStringLiteral("ETH • 1.5"));
         // The new coin is priced at once, and the wallet is saved 700 ms later.
-        QVERIFY(QTest::qWaitFor([&] { return f.fake.requestedPairs().contains(QStringLiteral("ETHUSDT")); }, 5000));
-        QVERIFY(QTest::qWaitFor([&] { return f.storedData().is_object() && f.storedData()["cripto"].size() == 1; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return f.fake.requestedPairs().contains(QStringLiteral("ETHUSDT")); }, folvarin::test::kWorkWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return f.storedData().is_object() && f.storedData()["cripto"].size() == 1; }, folvarin::test::kWorkWaitMs));
         QCOMPARE(f.storedData()["cripto"][0]["id"], Json(toStd(p.id)));
     }
 
@@ -389,12 +389,12 @@ private Q_SLOTS:
         named<QLineEdit>(ask, QStringLiteral("askTextField"))->setText(QStringLiteral("  brk.b  "));
         click(named<QPushButton>(ask, QStringLiteral("askTextOk")));
         CarteiraPosicaoDialog *form = nullptr;
-        QVERIFY(QTest::qWaitFor([&] { return (form = f.form()) != nullptr; }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return (form = f.form()) != nullptr; }, folvarin::test::kWorkWaitMs));
         QVERIFY(form->isAcao());
         QCOMPARE(named<QLineEdit>(form, QStringLiteral("fieldSimbolo"))->text(), QStringLiteral("BRK.B"));
         named<QLineEdit>(form, QStringLiteral("fieldBolsa"))->setText(QStringLiteral("  nyse "));
         click(named<QPushButton>(form, QStringLiteral("formCancel")));
-        QVERIFY(QTest::qWaitFor([&] { return !f.form(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return !f.form(); }, folvarin::test::kWorkWaitMs));
         QVERIFY(f.record().acoes.empty());
         QVERIFY(!f.page->sync()->savePending());
 
@@ -415,11 +415,11 @@ private Q_SLOTS:
         // Lower case and blanks are tidied when saved.
         click(f.fab());
         f.picker()->choose(QStringLiteral("AAPL"));
-        QVERIFY(QTest::qWaitFor([&] { return (form = f.form()) != nullptr; }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return (form = f.form()) != nullptr; }, folvarin::test::kWorkWaitMs));
         named<QLineEdit>(form, QStringLiteral("fieldSimbolo"))->setText(QStringLiteral(" msft "));
         named<QLineEdit>(form, QStringLiteral("fieldBolsa"))->setText(QStringLiteral("   "));
         click(named<QPushButton>(form, QStringLiteral("formSave")));
-        QVERIFY(QTest::qWaitFor([&] { return !f.form(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return !f.form(); }, folvarin::test::kWorkWaitMs));
         QCOMPARE(f.record().acoes.at(0).ticker, QStringLiteral("MSFT"));
         QVERIFY(!f.record().acoes.at(0).bolsa);
     }
@@ -463,7 +463,7 @@ private Q_SLOTS:
         // Mended, it saves.
         named<QLineEdit>(form, field)->setText(QStringLiteral("12,5"));
         click(named<QPushButton>(form, QStringLiteral("formSave")));
-        QVERIFY(QTest::qWaitFor([&] { return !f.form(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return !f.form(); }, folvarin::test::kWorkWaitMs));
         QCOMPARE(int(f.record().acoes.size()), 1);
     }
 
@@ -499,7 +499,7 @@ private Q_SLOTS:
         click(named<QCheckBox>(form, QStringLiteral("switchIndicadores")));
         named<QLineEdit>(form, QStringLiteral("ind_pe"))->setText(QStringLiteral("30,5"));
         click(named<QPushButton>(form, QStringLiteral("formSave")));
-        QVERIFY(QTest::qWaitFor([&] { return !f.form(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return !f.form(); }, folvarin::test::kWorkWaitMs));
         QCOMPARE(f.record().acoes.size(), size_t(3));
         QCOMPARE(f.record().acoes[1].id, QStringLiteral("a2"));
         QCOMPARE(f.record().acoes[1].quantidade, 5.0);
@@ -516,7 +516,7 @@ private Q_SLOTS:
         click(named<QPushButton>(f.dialog(QStringLiteral("carteiraDeleteDialog")), QStringLiteral("deleteConfirm")));
         QCOMPARE(f.record().acoes.size(), size_t(2));
         QCOMPARE(f.record().acoes[0].id, QStringLiteral("a2"));
-        QVERIFY(QTest::qWaitFor([&] { return f.storedData()["acoes"].size() == 2; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return f.storedData()["acoes"].size() == 2; }, folvarin::test::kWorkWaitMs));
         QCOMPARE(f.storedData()["acoes"][0]["quantidade"].get<double>(), 5.0);
     }
 
@@ -526,12 +526,12 @@ private Q_SLOTS:
         QVERIFY(f.ok);
         QVERIFY(f.openLoadedAndPriced());
         click(named<QToolButton>(f.page, QStringLiteral("carteiraSaveNow")));
-        QVERIFY(QTest::qWaitFor([&] { return currentToastText(f.page) == QStringLiteral("Guardado."); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return currentToastText(f.page) == QStringLiteral("Guardado."); }, folvarin::test::kWorkWaitMs));
         QVERIFY(f.storedData().is_object());
 
         f.store.backend().failAlways(Op::Upsert, QStringLiteral("permission denied"));
         click(named<QToolButton>(f.page, QStringLiteral("carteiraSaveNow")));
-        QVERIFY(QTest::qWaitFor([&] { return currentToastText(f.page) == QStringLiteral("Não foi possível guardar agora."); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return currentToastText(f.page) == QStringLiteral("Não foi possível guardar agora."); }, folvarin::test::kWorkWaitMs));
         QVERIFY(!f.page->sync()->cloudSync());
         QVERIFY(named<QLabel>(f.page, QStringLiteral("carteiraStatus"))->isVisible());
     }
@@ -547,8 +547,8 @@ private Q_SLOTS:
         click(named<QPushButton>(f.form(), QStringLiteral("formSave")));
         QVERIFY(f.page->sync()->savePending());
         f.stack->pop();
-        QVERIFY(QTest::qWaitFor([&] { return !f.page; }, 2000));
-        QVERIFY(QTest::qWaitFor([&] { return f.storedData().is_object() && f.storedData()["cripto"].size() == 1; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !f.page; }, folvarin::test::kWorkWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return f.storedData().is_object() && f.storedData()["cripto"].size() == 1; }, folvarin::test::kWorkWaitMs));
         QCOMPARE(f.storedData()["cripto"][0]["simbolo"], Json("BTC"));
     }
 

@@ -95,7 +95,7 @@ private Q_SLOTS:
         // The wallet page prices the stored wallet and mirrors it into the twelve months.
         auto *wallet = new CarteiraDigitalPage(services, cliente, kAno, AppLang::en);
         stack.push(wallet);
-        QVERIFY(QTest::qWaitFor([&] { return wallet->refresh()->lastEndedAt().has_value(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return wallet->refresh()->lastEndedAt().has_value(); }, folvarin::test::kWorkWaitMs));
         QCOMPARE(*cliente->carteiraPorAno().at(kAno).valorAtualEur, 1200.0);
         for (int m = 1; m <= 12; ++m) {
             QCOMPARE(_sumTipo(_pressupostosMes(*cliente, kAno, m), PressupostoTipo::ativoFinanceiro), 1200.0);
@@ -106,7 +106,7 @@ private Q_SLOTS:
         QObject context;
         std::optional<bool> saved;
         wallet->sync()->saveNow(&context, [&](bool ok) { saved = ok; });
-        QVERIFY(QTest::qWaitFor([&] { return saved.has_value(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return saved.has_value(); }, folvarin::test::kWorkWaitMs));
         QVERIFY(*saved);
         QCOMPARE(store.row(QStringLiteral("carteira_digital_por_ano"), QStringLiteral("cli-1"), kAno)["data"]["valorAtualEur"]
                      .get<double>(), 1200.0);
@@ -116,7 +116,7 @@ private Q_SLOTS:
         // value in its month, and saves the year without it.
         auto *budget = new PressupostosPage(services, cliente, kAno, AppLang::pt);
         stack.push(budget);
-        QVERIFY(QTest::qWaitFor([&] { return budget->sync() && budget->sync()->acceptsEdits(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return budget->sync() && budget->sync()->acceptsEdits(); }, folvarin::test::kWorkWaitMs));
         budget->setSelectedMonth(4);
         const auto &april = _pressupostosMes(*cliente, kAno, 4);
         QCOMPARE(april.front().id(), QStringLiteral("r1"));
@@ -127,7 +127,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] {
             const Json row = store.row(QStringLiteral("pressupostos_por_ano"), QStringLiteral("cli-1"), kAno);
             return row.is_object() && row["data"].is_array() && !row["data"].empty() && row["data"].back().value("id", std::string()) == "r2";
-        }, 5000));
+        }, folvarin::test::kWorkWaitMs));
         const Json data = store.row(QStringLiteral("pressupostos_por_ano"), QStringLiteral("cli-1"), kAno)["data"];
         QCOMPARE(autoItemsIn(data), 0);
         QCOMPARE(data[0]["id"], Json("r1"));
@@ -165,7 +165,7 @@ private Q_SLOTS:
         HttpQuoteService::Options o;
         o.binanceBaseUrl = fake.baseUrl();
         o.stooqBaseUrl = fake.baseUrl();
-        o.transferTimeoutMs = 2000;
+        o.transferTimeoutMs = folvarin::test::kWorkWaitMs;
         HttpQuoteService quotes(o);
         const QString kTable = QStringLiteral("carteira_digital_por_ano");
         QVERIFY(store.putRow(kTable, QStringLiteral("cli-1"), kAno,
@@ -189,7 +189,7 @@ private Q_SLOTS:
         auto *wallet = new CarteiraDigitalPage(services, cliente, kAno, AppLang::pt);
         stack.push(wallet);
         auto refreshed = [&] { return wallet->refresh()->lastEndedAt().has_value() && !wallet->refresh()->refreshing(); };
-        QVERIFY(QTest::qWaitFor(refreshed, 10000));
+        QVERIFY(QTest::qWaitFor(refreshed, folvarin::test::kWorkWaitMs));
         const CarteiraDigitalAno &record = cliente->carteiraPorAno().at(kAno);
         QCOMPARE(record.valorAtualEur, std::optional<double>(40000.0));
         for (int m = 1; m <= 12; ++m)
@@ -210,7 +210,7 @@ private Q_SLOTS:
         QVERIFY(record.cripto.empty());
         QCOMPARE(record.acoes.size(), std::size_t(1));
         wallet->findChild<QToolButton *>(QStringLiteral("carteiraRefresh"))->click();
-        QVERIFY(QTest::qWaitFor(refreshed, 10000));
+        QVERIFY(QTest::qWaitFor(refreshed, folvarin::test::kWorkWaitMs));
         QVERIFY(!wallet->refresh()->stockEur().contains(QStringLiteral("XPTO")));
 
         // What remains has no price: the wallet is worth nothing, in memory and in every month.
@@ -221,7 +221,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] {
             const Json row = store.row(kTable, QStringLiteral("cli-1"), kAno);
             return row.is_object() && row["data"]["cripto"].empty();
-        }, 5000));
+        }, folvarin::test::kWorkWaitMs));
         const Json stored = store.row(kTable, QStringLiteral("cli-1"), kAno)["data"];
         QCOMPARE(stored["valorAtualEur"].get<double>(), 0.0);
         QCOMPARE(stored["acoes"].size(), std::size_t(1));

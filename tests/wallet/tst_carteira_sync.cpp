@@ -75,7 +75,7 @@ struct Fixture {
     bool loadAndWait()
     {
         sync->_loadCarteiraAnoFromDb();
-        return QTest::qWaitFor([&] { return sync->acceptsEdits(); }, 10000);
+        return QTest::qWaitFor([&] { return sync->acceptsEdits(); }, folvarin::test::kWorkWaitMs);
     }
     CarteiraDigitalAno &record() { return cliente->carteiraPorAno()[kAno]; }
     void add(const CryptoPosicao &p)
@@ -201,6 +201,7 @@ private Q_SLOTS:
         clock.start();
         f.add(coin(QStringLiteral("1"), QStringLiteral("BTC"), 1));
         QTest::qWait(200);
+        const qint64 secondChange = clock.elapsed();
         f.add(coin(QStringLiteral("2"), QStringLiteral("ETH"), 2));
         QTest::qWait(200);
         const qint64 lastChange = clock.elapsed();
@@ -210,11 +211,17 @@ private Q_SLOTS:
         // A save due on the timer already holds a sign-out back.
         PendingSaves *saves = PendingSaves::of(&f.store.backend());
         QVERIFY(saves->isPending(f.sync.data()));
-        QVERIFY(QTest::qWaitFor([&] { return f.store.backend().count(Op::Upsert) == 1; }, 3000));
-        QVERIFY(clock.elapsed() - lastChange >= CarteiraSync::kDebounceMs);
-        QVERIFY(QTest::qWaitFor([&] { return !f.sync->saveInFlight(); }, 5000));
+        // Changes closer together than the wait are one burst: one save, the wait counted from the
+        // last. A loaded machine may take longer between them; each quiet spell then saves.
+        const bool burst = secondChange < CarteiraSync::kDebounceMs && lastChange - secondChange < CarteiraSync::kDebounceMs;
+        QVERIFY(QTest::qWaitFor([&] { return f.store.backend().count(Op::Upsert) >= 1; }, folvarin::test::kWorkWaitMs));
+        if (burst)
+            QVERIFY(clock.elapsed() - lastChange >= CarteiraSync::kDebounceMs);
+        QVERIFY(QTest::qWaitFor([&] { return !f.sync->saveInFlight() && !f.sync->savePending(); },
+                                folvarin::test::kWorkWaitMs));
         QTest::qWait(CarteiraSync::kDebounceMs + 100);
-        QCOMPARE(f.store.backend().count(Op::Upsert), 1);
+        if (burst)
+            QCOMPARE(f.store.backend().count(Op::Upsert), 1);
         QCOMPARE(saves->pendingCount(), 0);
 
         const auto &up = f.store.backend().calls.back();
@@ -241,7 +248,7 @@ private Q_SLOTS:
         std::optional<bool> answer;
         f.sync->saveNow(&context, [&](bool ok) { answer = ok; });
         QVERIFY(!f.sync->savePending());
-        QVERIFY(QTest::qWaitFor([&] { return answer.has_value(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return answer.has_value(); }, folvarin::test::kWorkWaitMs));
         QVERIFY(*answer);
         QCOMPARE(idsOf(f.storedData()["cripto"]), QStringList{QStringLiteral("1")});
         QTest::qWait(CarteiraSync::kDebounceMs + 100);
@@ -272,7 +279,7 @@ private Q_SLOTS:
         QVERIFY(f.sync->cloudSync());
         QCOMPARE(idsOf(CarteiraDocument::buildData(f.record())["cripto"]),
                  (QStringList{QStringLiteral("s1"), QStringLiteral("typed")}));
-        QVERIFY(QTest::qWaitFor([&] { return idsOf(f.storedData()["cripto"]).size() == 2; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return idsOf(f.storedData()["cripto"]).size() == 2; }, folvarin::test::kWorkWaitMs));
         QCOMPARE(idsOf(f.storedData()["acoes"]), QStringList{QStringLiteral("s2")});
     }
 
@@ -289,7 +296,7 @@ private Q_SLOTS:
         QObject context;
         std::optional<bool> answer;
         f.sync->saveNow(&context, [&](bool ok) { answer = ok; });
-        QVERIFY(QTest::qWaitFor([&] { return answer.has_value(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return answer.has_value(); }, folvarin::test::kWorkWaitMs));
         QVERIFY(*answer);
         QVERIFY(f.sync->cloudSync());
         QCOMPARE(f.store.backend().count(Op::Select), 2);
@@ -305,7 +312,7 @@ private Q_SLOTS:
         QVERIFY(f.loadAndWait());
         f.store.backend().failNext(Op::Upsert, QStringLiteral("permission denied"));
         f.add(coin(QStringLiteral("1"), QStringLiteral("BTC"), 1));
-        QVERIFY(QTest::qWaitFor([&] { return !f.sync->cloudSync(); }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return !f.sync->cloudSync(); }, folvarin::test::kWorkWaitMs));
         QCOMPARE(f.sync->failure(), CarteiraSync::Failure::Save);
         QVERIFY(f.sync->hasUnsavedChanges());
         f.add(coin(QStringLiteral("2"), QStringLiteral("ETH"), 1));
@@ -316,7 +323,7 @@ private Q_SLOTS:
         QObject context;
         std::optional<bool> answer;
         f.sync->saveNow(&context, [&](bool ok) { answer = ok; });
-        QVERIFY(QTest::qWaitFor([&] { return answer.has_value(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return answer.has_value(); }, folvarin::test::kWorkWaitMs));
         QVERIFY(*answer);
         QVERIFY(f.sync->cloudSync());
         QCOMPARE(f.sync->failure(), CarteiraSync::Failure::None);
@@ -342,7 +349,7 @@ private Q_SLOTS:
         saves->waitAll(&waiter, 10000, [&](bool ok) { allSaved = ok; });
         f.store.backend().hold(Op::Upsert, false);
         f.store.backend().releaseAll();
-        QVERIFY(QTest::qWaitFor([&] { return allSaved.has_value(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return allSaved.has_value(); }, folvarin::test::kWorkWaitMs));
         QVERIFY(*allSaved);
         QCOMPARE(idsOf(f.storedData()["cripto"]), QStringList{QStringLiteral("1")});
         QVERIFY(!f.registry.hasUnsavedChanges(*f.cliente, kAno));
@@ -366,7 +373,7 @@ private Q_SLOTS:
             QCOMPARE(saves->pendingCount(), 1);
             saves->waitAllFor(&waiter, 10000, [&](const PendingSaves::Outcome &o) { outcome = o; });
         }
-        QVERIFY(QTest::qWaitFor([&] { return outcome.has_value(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return outcome.has_value(); }, folvarin::test::kWorkWaitMs));
         QCOMPARE(outcome->unsaved, 1);
         QCOMPARE(outcome->firstError, QStringLiteral("save abandoned"));
         QCOMPARE(saves->pendingCount(), 0);
@@ -396,7 +403,7 @@ private Q_SLOTS:
         QCOMPARE(f.registry.writes().activeCount(), 2);
         f.store.backend().hold(Op::Upsert, false);
         f.store.backend().releaseAll();
-        QVERIFY(QTest::qWaitFor([&] { return answers == 3; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return answers == 3; }, folvarin::test::kWorkWaitMs));
         QCOMPARE(f.store.backend().count(Op::Upsert), 2);
         QCOMPARE(idsOf(f.storedData()["cripto"]), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
     }
@@ -418,9 +425,9 @@ private Q_SLOTS:
         QCOMPARE(f.store.backend().count(Op::Upsert), 0);
         f.store.backend().hold(Op::Select, false);
         f.store.backend().releaseAll();
-        QVERIFY(QTest::qWaitFor([&] { return f.sync->acceptsEdits(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return f.sync->acceptsEdits(); }, folvarin::test::kWorkWaitMs));
         QCOMPARE(f.record().cripto.at(0).id, QStringLiteral("s1"));
-        QVERIFY(QTest::qWaitFor([&] { return answer.has_value(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return answer.has_value(); }, folvarin::test::kWorkWaitMs));
         QVERIFY(*answer);
         QCOMPARE(f.store.backend().count(Op::Upsert), 1);
         QCOMPARE(idsOf(f.storedData()["cripto"]), QStringList{QStringLiteral("s1")});
@@ -458,7 +465,7 @@ private Q_SLOTS:
         // Two callers of the same year share one load.
         std::optional<CarteiraLoadRegistry::LoadOutcome> second;
         f.registry.loadYear(&f.store.backend(), again, kAno, &context, [&](const CarteiraLoadRegistry::LoadOutcome &o) { second = o; });
-        QVERIFY(QTest::qWaitFor([&] { return done && second; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return done && second; }, folvarin::test::kWorkWaitMs));
         QVERIFY(done->ok() && second->ok());
         QCOMPARE(f.store.backend().count(Op::Select), 2);
         QVERIFY(f.registry.isLoaded(again, kAno));

@@ -663,15 +663,15 @@ void RestBackend::tableCall(const QByteArray &verb, const QString &table, const 
             if (a.body.trimmed().isEmpty() && isWrite)
                 return reply(ctx, done, Result<Json>::success(Json::array()));
             int skipped = 0;
-            const std::optional<Json> parsed = a.body.trimmed().isEmpty() ? std::nullopt
-                : shape == Shape::RowsSkippingUnreadable                 ? parseJsonRowsLimited(a.body, &skipped)
-                                                                         : parseJsonLimited(a.body);
+            std::optional<Json> parsed = a.body.trimmed().isEmpty() ? std::nullopt
+                : shape == Shape::RowsSkippingUnreadable           ? parseJsonRowsLimited(a.body, &skipped)
+                                                                   : parseJsonLimited(a.body);
             if (!parsed)
                 return reply(ctx, done, Result<Json>::failure(invalidAnswer(
                     a.status, a.body.trimmed().isEmpty() ? QStringLiteral("empty answer")
                                                          : QStringLiteral("not JSON (%1)").arg(
                                                                shortErrorText(QString::fromUtf8(a.contentType), 80)))));
-            Json j = *parsed;
+            Json j = std::move(*parsed); // tens of megabytes for a year of every client: not copied
             if (shape == Shape::AtMostOne) {
                 // No row comes as a 406 (or an empty list): a 200 of null is no answer of ours.
                 if (j.is_null())

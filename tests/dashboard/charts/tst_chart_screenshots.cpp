@@ -138,7 +138,7 @@ private Q_SLOTS:
         auto *chart = new _LineChart(result, QStringLiteral("Intervalo"), QStringLiteral("Jan"), QStringLiteral("Dez"), 2025);
         std::unique_ptr<QWidget> w(card(chart, pal, 440, QStringLiteral("Tendência (resultado)")));
         w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(w.get(), folvarin::test::kWorkWaitMs));
         QVERIFY(hasInk(test::grabToPng(w.get(), QStringLiteral("line_%1_result").arg(theme))));
 
         QTest::mouseMove(chart, QPoint(chart->width() * 6 / 11, 40));
@@ -157,7 +157,7 @@ private Q_SLOTS:
                                      eur);
         std::unique_ptr<QWidget> w2(card(money, pal, 440, QStringLiteral("Revenue — monthly trend")));
         w2->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w2.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(w2.get(), folvarin::test::kWorkWaitMs));
         QTest::mouseMove(money, QPoint(money->width() * 2 / 11, 30));
         test::grabToPng(w2.get(), QStringLiteral("line_%1_money_hover").arg(theme));
 
@@ -192,7 +192,7 @@ private Q_SLOTS:
         lay->addWidget(spark);
         std::unique_ptr<QWidget> w(card(host, pal, 320, QStringLiteral("Receita")));
         w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(w.get(), folvarin::test::kWorkWaitMs));
         QVERIFY(hasInk(test::grabToPng(w.get(), QStringLiteral("spark_%1").arg(theme))));
         QTest::mouseMove(spark, QPoint(spark->width() * 5 / 11, 15));
         QVERIFY(spark->tooltipLines());
@@ -252,7 +252,7 @@ private Q_SLOTS:
                                          {24, 20, 11, 6, 1});
         std::unique_ptr<QWidget> w(card(pyr, pal, 410, QStringLiteral("Pipeline de dados")));
         w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(w.get(), folvarin::test::kWorkWaitMs));
         QVERIFY(hasInk(test::grabToPng(w.get(), QStringLiteral("pyramid_%1").arg(theme))));
 
         QTest::mouseClick(pyr, Qt::LeftButton, {}, pyr->rowRect(1).center().toPoint());

@@ -46,7 +46,7 @@ std::unique_ptr<_HoverSparkline> shown(const QList<double> &values, int width = 
     auto spark = std::make_unique<_HoverSparkline>(values, Qt::white, QColor(255, 255, 255, 46), xLabels, eur, 2025);
     spark->resize(width, 30);
     spark->show();
-    if (!QTest::qWaitForWindowExposed(spark.get()))
+    if (!QTest::qWaitForWindowExposed(spark.get(), folvarin::test::kWorkWaitMs))
         return nullptr;
     return spark;
 }

@@ -317,7 +317,7 @@ private:
                                                   QStringLiteral("máx"), 2025);
         chart->resize(width, chart->sizeHint().height());
         chart->show();
-        if (!QTest::qWaitForWindowExposed(chart.get()))
+        if (!QTest::qWaitForWindowExposed(chart.get(), folvarin::test::kWorkWaitMs))
             return nullptr;
         return chart;
     }

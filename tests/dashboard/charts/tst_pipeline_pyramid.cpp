@@ -24,7 +24,7 @@ std::unique_ptr<_PipelinePyramid> shown(const QList<int> &values, const QStringL
     auto pyr = std::make_unique<_PipelinePyramid>(labels, values);
     pyr->resize(380, pyr->sizeHint().height());
     pyr->show();
-    if (!QTest::qWaitForWindowExposed(pyr.get()))
+    if (!QTest::qWaitForWindowExposed(pyr.get(), folvarin::test::kWorkWaitMs))
         return nullptr;
     return pyr;
 }
