@@ -48,12 +48,9 @@ std::optional<QString> writeAllToDisk(QFileDevice &file, const QByteArray &bytes
 // Gives the file `from` the name `to` unless `to` exists, in one step; 0 or the error.
 int claimName(const QByteArray &from, const QByteArray &to)
 {
-#if defined(__linux__)
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-#endif
+    const int renamed = renameNoReplace(from, to);
+    if (renamed != EINVAL && renamed != ENOSYS)
+        return renamed;
     // Without the no-replace rename, a second link claims the name just as surely; then the first goes.
     if (::link(from.constData(), to.constData()) != 0)
         return errno;
@@ -73,6 +70,15 @@ void syncFolderEntries(const QString &folder)
 constexpr int kMaxNumberedNames = 1000;
 
 } // namespace
+
+int renameNoReplace(const QByteArray &from, const QByteArray &to)
+{
+#if defined(__linux__)
+    return ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+#else
+    return ENOSYS;
+#endif
+}
 
 FileResult writeFileAtomically(const QString &path, const QByteArray &bytes,
                                std::optional<QFileDevice::Permissions> permissions)

@@ -25,4 +25,8 @@ FileResult writeNewFileAtomically(const QString &folder, const QString &fileName
 // "<name> (n)<.ext>", the n-th name writeNewFileAtomically tries (the name itself for n = 1).
 QString numberedFileName(const QString &fileName, int n);
 
+// Renames `from` to `to` in one step that fails with EEXIST when `to` exists: 0 or the error, which
+// is EINVAL or ENOSYS where the file system cannot rename so (the caller then has its own way).
+int renameNoReplace(const QByteArray &from, const QByteArray &to);
+
 } // namespace folvarin

@@ -1,5 +1,6 @@
 #include "model/export/user_folder_move.h"
 
+#include "model/export/atomic_file.h"
 #include "model/export/attachment_paths.h"
 #include "model/export/export_paths.h"
 #include "model/export/path_text.h"
@@ -144,15 +145,12 @@ QString commonFolder(const std::vector<Tree> &trees)
     return joined.isEmpty() ? QStringLiteral("/") : joined;
 }
 
-int renameNoReplace(const QByteArray &a, const QByteArray &b)
+// The move's rename: where the file system cannot refuse a taken name itself, the name is checked first.
+int moveNoReplace(const QByteArray &a, const QByteArray &b)
 {
-#if defined(__linux__)
-    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-#endif
-    // A file system without the no-replace rename: the name is checked first.
+    const int renamed = renameNoReplace(a, b);
+    if (renamed != EINVAL && renamed != ENOSYS)
+        return renamed;
     if (lstatOf(b))
         return EEXIST;
     return ::rename(a.constData(), b.constData()) == 0 ? 0 : errno;
@@ -619,7 +617,7 @@ Settled settle(const FolderMoveJournal &journal, int index, const UserFolderMove
         why = kept(source, KeptReason::failed, QStringLiteral("cannot create folder %1").arg(shown(parentOf(target))));
         return Settled::kept;
     }
-    const int renamed = renameNoReplace(source, target);
+    const int renamed = moveNoReplace(source, target);
     if (renamed == 0) {
         tell(options, Stage::moved, index);
         return Settled::moved;
@@ -650,7 +648,7 @@ Settled settle(const FolderMoveJournal &journal, int index, const UserFolderMove
                 return Settled::gone;
             continue;
         }
-        const int placed = renameNoReplace(temporary, target);
+        const int placed = moveNoReplace(temporary, target);
         if (placed != 0) {
             removeEntry(temporary);
             why = placed == EEXIST ? kept(source, KeptReason::nameTaken)
