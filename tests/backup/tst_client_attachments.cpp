@@ -5,6 +5,7 @@
 #include "platform/ui/confirm_dialog.h"
 #include "platform/ui/toast.h"
 #include "screenshot.h"
+#include "folder_move_files.h"
 #include "test_main.h"
 
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -298,6 +300,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(folder()));
         const QByteArray receipt = dir + "/recibo_\xe7\xe3o.pdf";
         const QByteArray invoice = dir + "/fatura\xff\x81.pdf";
+        auto tidy = qScopeGuard([&] { test::removeTreeByBytes(dir); });
         for (const QByteArray &path : {receipt, invoice}) {
             QFile f;
             const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);

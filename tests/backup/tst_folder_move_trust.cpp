@@ -101,20 +101,6 @@ QMap<QByteArray, QByteArray> treeOf(const QString &root)
     return out;
 }
 
-// `root` and all it holds, whatever its names: QDir's removal cannot reach a name that is not UTF-8.
-void removeTree(const QByteArray &root)
-{
-    struct stat st {};
-    if (::lstat(root.constData(), &st) != 0)
-        return;
-    if (S_ISDIR(st.st_mode)) {
-        for (const QByteArray &name : UserFolderMove::namesIn(root).value_or(QList<QByteArray>()))
-            removeTree(root + '/' + name);
-        ::rmdir(root.constData());
-        return;
-    }
-    ::unlink(root.constData());
-}
 
 QString storedSetting()
 {
@@ -571,8 +557,8 @@ private Q_SLOTS:
         const QString oldBase = work.filePath(QStringLiteral("copias"));
         const QString newBase = (otherDisk ? other->path() : work.path()) + QStringLiteral("/nova");
         auto tidy = qScopeGuard([&] {
-            removeTree(n(oldBase));
-            removeTree(n(newBase));
+            removeTreeByBytes(n(oldBase));
+            removeTreeByBytes(n(newBase));
         });
         QVERIFY(QDir().mkpath(oldBase));
         QVERIFY(QDir().mkpath(newBase));

@@ -21,6 +21,8 @@ class TestPrivateTemp : public QObject
 private Q_SLOTS:
     void init()
     {
+        // Each test's folder in the system's own, not in the last test's (which goes with it).
+        qunsetenv("TMPDIR");
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         qputenv("TMPDIR", QFile::encodeName(m_dir->path()));
@@ -73,6 +75,12 @@ private Q_SLOTS:
         // An existing TMPDIR is used as it is.
         qputenv("TMPDIR", QFile::encodeName(m_dir->path()));
         QCOMPARE(systemTempFolder(), QDir(m_dir->path()).canonicalPath());
+    }
+
+    void cleanup()
+    {
+        qunsetenv("TMPDIR");
+        m_dir.reset();
     }
 
 private:

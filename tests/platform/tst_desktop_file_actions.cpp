@@ -1,10 +1,12 @@
 #include "platform/files/desktop_file_actions.h"
+#include "folder_move_files.h"
 #include "test_main.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -135,6 +137,7 @@ private Q_SLOTS:
         const QByteArray folder = QFile::encodeName(dir.path()) + "/arquivo_\xe9";
         const QByteArray file = folder + "/fatura\xff\xfe n\xba" "1.pdf";
         QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+        auto tidy = qScopeGuard([&] { test::removeTreeByBytes(folder); });
         {
             QFile f;
             const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);

@@ -1,5 +1,7 @@
 #include "folder_move_files.h"
 
+#include "model/export/user_folder_move.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -158,6 +160,21 @@ bool RemovableDisk::putBackAt(const QString &mountPoint)
     if (back)
         m_at = mountPoint;
     return back;
+}
+
+// `root` and all it holds, whatever its names: QDir's removal cannot reach a name that is not UTF-8.
+void removeTreeByBytes(const QByteArray &root)
+{
+    struct stat st {};
+    if (::lstat(root.constData(), &st) != 0)
+        return;
+    if (S_ISDIR(st.st_mode)) {
+        for (const QByteArray &name : UserFolderMove::namesIn(root).value_or(QList<QByteArray>()))
+            removeTreeByBytes(root + '/' + name);
+        ::rmdir(root.constData());
+        return;
+    }
+    ::unlink(root.constData());
 }
 
 } // namespace folvarin::test

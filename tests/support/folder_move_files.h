@@ -38,6 +38,9 @@ FileFacts factsOf(const QString &path);
 // A file with these bytes, permissions and modification time (`secs`, with nanoseconds).
 void makeFile(const QString &path, const QByteArray &bytes, int mode, qint64 secs, long mtimeNanos = 987654321);
 
+// `root` and all it holds, whatever its names: QDir's removal cannot reach a name that is not UTF-8.
+void removeTreeByBytes(const QByteArray &root);
+
 // The temporary copies a move left under `root`.
 QStringList moveLeftovers(const QString &root);
 
