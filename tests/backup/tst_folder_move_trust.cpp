@@ -11,7 +11,6 @@
 #include "memory_probe.h"
 #include "model/export/attachment_paths.h"
 #include "model/export/export_paths.h"
-#include "model/json_text.h"
 #include "platform/preferences.h"
 #include "stopped_folder_move.h"
 #include "test_main.h"
@@ -457,11 +456,11 @@ private Q_SLOTS:
         const QByteArray bytes = j->toBytes();
         QVERIFY2(bytes.size() <= FolderMoveJournal::sizeLimit(5), qPrintable(QString::number(bytes.size())));
         QVERIFY(writeBytes(n(fx.journal), bytes, 0600));
+        // The yardstick: reading the journal once, which its size bound bounds. Both sides are timed
+        // in the same process under the same load, so a busy machine slows them alike.
+        const qint64 readBefore = processorMs();
         QCOMPARE(int(FolderMoveJournal::fromBytes(bytes)->files.size()), 5);
-        // The yardstick: reading the journal's text at all, which its size bound bounds.
-        const qint64 parseBefore = processorMs();
-        QVERIFY(parseJsonLimited(bytes, 8));
-        const qint64 parseMs = processorMs() - parseBefore;
+        const qint64 readMs = processorMs() - readBefore;
 
         const qint64 cpuBefore = processorMs();
         const BaseFolderMove::Result r = BaseFolderMove::resumePending();
@@ -473,8 +472,9 @@ private Q_SLOTS:
                  QStringLiteral("A mudança de pasta interrompida foi concluída. Os anexos e as exportações passaram "
                                 "para a nova pasta: 5 ficheiros."));
         everyFileInTheNewPlace(fx, 4);
-        // Settling the same file again for every entry took six times the reading of the text.
-        QVERIFY2(cpuMs < 3 * parseMs + 500, qPrintable(QStringLiteral("resume %1 ms, reading %2 ms of processor time").arg(cpuMs).arg(parseMs)));
+        // Beyond that one reading the resume's work is the five files; settling the same file again
+        // for every entry took ten times the reading.
+        QVERIFY2(cpuMs < 2 * readMs + 500, qPrintable(QStringLiteral("resume %1 ms, reading %2 ms of processor time").arg(cpuMs).arg(readMs)));
     }
 
     // The new base is a disk mounted there (a bind mount); it is away at the next start and back at
