@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -87,12 +88,14 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override
     {
-        paintCallouts();
+        paintCallouts(event->rect());
         QTextBrowser::paintEvent(event);
     }
 
 private:
-    void paintCallouts()
+    // Only the call-outs in the part a paint exposes (viewport coordinates): a caret's blink or a
+    // scroll step repaints a strip, and walks the few blocks in it rather than the whole chapter.
+    void paintCallouts(const QRect &exposed)
     {
         QTextDocument *doc = document();
         QAbstractTextDocumentLayout *layout = doc->documentLayout();
@@ -105,10 +108,18 @@ private:
             const QRectF lines = block.layout()->boundingRect();
             return QRectF(r.left() + lines.left(), r.top(), lines.width(), r.height());
         };
+        const QPointF scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
+        // A box stands out of its blocks by its padding: blocks that near the area count too.
+        const QRectF area = QRectF(exposed).translated(scroll).adjusted(0, -2 * kCalloutPadding, 0, 2 * kCalloutPadding);
+        const int top = layout->hitTest(QPointF(0, area.top()), Qt::FuzzyHit);
+        QTextBlock from = top < 0 ? doc->begin() : doc->findBlock(top);
+        // A call-out that begins above the area is drawn from its first block.
+        while (quoteLevel(from) > 0 && from.previous().isValid() && quoteLevel(from.previous()) > 0)
+            from = from.previous();
         QPainter p(viewport());
         p.setRenderHint(QPainter::Antialiasing);
-        p.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
-        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        p.translate(-scroll);
+        for (QTextBlock b = from; b.isValid() && layout->blockBoundingRect(b).top() <= area.bottom(); b = b.next()) {
             if (quoteLevel(b) <= 0)
                 continue;
             // One box for a run of quoted blocks, its bar where the outermost quote's indent starts.

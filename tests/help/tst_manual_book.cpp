@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
@@ -538,6 +539,67 @@ private Q_SLOTS:
         for (int x = 0; x < shot.width(); x += 3)
             QVERIFY2(!near(at(x, plainY), primary, 40), qPrintable(QString::number(x)));
         QVERIFY(near(at(int(quoteRect.right()) - 10, plainY), base, 2));
+    }
+
+    // A call-out longer than the view, scrolled to begin above it: a strip the view repaints alone
+    // (as a scroll step or a caret's blink does) still shows the box's bar, and a strip of plain text
+    // below it none.
+    void callOutBegunAboveTheView()
+    {
+        test::applyTestTheme(false);
+        Services services;
+        ManualBookScreen screen(services, AppLang::pt, QStringLiteral("capa"));
+        QString markdown = QStringLiteral("# Capa\n\n");
+        for (int i = 1; i <= 30; ++i)
+            markdown += QStringLiteral("Parágrafo comum %1.\n\n").arg(i);
+        for (int i = 1; i <= 120; ++i)
+            markdown += QStringLiteral("> Linha %1 da nota.\n>\n").arg(i);
+        markdown += QStringLiteral("\n");
+        for (int i = 1; i <= 40; ++i)
+            markdown += QStringLiteral("Depois da nota %1.\n\n").arg(i);
+        screen.state().setReader(readerOf({{QStringLiteral("assets/manual/capa.md"), markdown}}));
+        screen.resize(1100, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen, folvarin::test::kWorkWaitMs));
+        QTRY_VERIFY(screen.state()._content.has_value());
+        auto *text = screen.findChild<QTextBrowser *>(QStringLiteral("manualChapterText"));
+        QTextBlock first, after;
+        for (QTextBlock b = text->document()->begin(); b.isValid(); b = b.next()) {
+            const bool quoted = b.blockFormat().intProperty(QTextFormat::BlockQuoteLevel) > 0;
+            if (quoted && !first.isValid())
+                first = b;
+            if (!quoted && first.isValid() && !after.isValid())
+                after = b;
+        }
+        QVERIFY(first.isValid() && after.isValid());
+        QAbstractTextDocumentLayout *layout = text->document()->documentLayout();
+        const QRectF firstRect = layout->blockBoundingRect(first);
+        QVERIFY(layout->blockBoundingRect(after).top() - firstRect.top() > 2 * text->viewport()->height());
+        text->verticalScrollBar()->setValue(int(firstRect.top()) + 200);
+        QCOMPARE(text->verticalScrollBar()->value(), int(firstRect.top()) + 200);
+        const QColor primary = text->palette().color(QPalette::Highlight);
+        // The bar: 4 wide, ending the box's 12 of padding left of the quote's lines.
+        const int barX = int(firstRect.left() + first.layout()->boundingRect().left()) - 12 - 2;
+        auto strip = [&](int y) {
+            // The strip alone is painted, at the image's top.
+            QImage image(text->viewport()->size(), QImage::Format_RGB32);
+            image.fill(Qt::black);
+            text->viewport()->render(&image, QPoint(), QRegion(0, y, text->viewport()->width(), 20));
+            return image;
+        };
+        auto isBar = [&primary](QColor c) {
+            return qAbs(c.red() - primary.red()) <= 6 && qAbs(c.green() - primary.green()) <= 6
+                && qAbs(c.blue() - primary.blue()) <= 6;
+        };
+        const QImage inside = strip(300);
+        bool bar = false;
+        for (int x = qMax(0, barX - 6); x <= barX + 2; ++x)
+            bar = bar || isBar(QColor(inside.pixel(x, 10)));
+        QVERIFY2(bar, "no bar in a strip of a call-out begun above the view");
+        text->verticalScrollBar()->setValue(int(layout->blockBoundingRect(after).top()) + 100);
+        const QImage plain = strip(300);
+        for (int x = 0; x < plain.width(); x += 2)
+            QVERIFY2(!isBar(QColor(plain.pixel(x, 10))), qPrintable(QString::number(x)));
     }
 
     // An image address under "assets/" that climbs out of them is never read from the disk, even

@@ -1,11 +1,10 @@
+#include "pdf_reader.h"
 #include "simulators/eni_lda_model.h"
 #include "simulators/eni_lda_pdf.h"
 #include "simulators/eni_lda_report.h"
 #include "test_main.h"
 
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -34,18 +33,6 @@ Session user(const QString &id, const QString &email)
 
 QString u(const char *s) { return QString::fromUtf8(s); }
 
-// Runs a poppler tool on `pdf` and gives what it printed.
-QString poppler(const QString &tool, const QStringList &args)
-{
-    const QString exe = QStandardPaths::findExecutable(tool);
-    if (exe.isEmpty())
-        return QStringLiteral("<%1 missing>").arg(tool);
-    QProcess p;
-    p.start(exe, args);
-    p.waitForFinished(folvarin::test::kWorkWaitMs);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 struct PdfText {
     QString text;
     QString info;
@@ -59,9 +46,12 @@ PdfText readPdf(const QByteArray &bytes, QTemporaryDir &dir, const QString &name
     f.open(QIODevice::WriteOnly);
     f.write(bytes);
     f.close();
-    return {poppler(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
-                                                  path, QStringLiteral("-")}),
-            poppler(QStringLiteral("pdfinfo"), {path}), poppler(QStringLiteral("pdffonts"), {path})};
+    // What could not be read reads as why, so a failed assertion shows it.
+    QString why;
+    const std::optional<test::PdfRead> read = test::readPdfFile(path, &why);
+    const QString readWhy = why;
+    const std::optional<QString> fonts = test::popplerOutput(QStringLiteral("pdffonts"), {path}, &why);
+    return {read ? read->text : readWhy, read ? read->info : readWhy, fonts.value_or(why)};
 }
 
 int pageCount(const QString &info)

@@ -13,24 +13,6 @@ namespace folvarin::test {
 
 namespace {
 
-std::optional<QString> runTool(const QString &tool, const QStringList &args, QString *why)
-{
-    const QString exe = QStandardPaths::findExecutable(tool);
-    if (exe.isEmpty()) {
-        if (why)
-            *why = tool + QStringLiteral(" is not installed");
-        return std::nullopt;
-    }
-    QProcess p;
-    p.start(exe, args);
-    if (!p.waitForFinished(kWorkWaitMs) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        if (why)
-            *why = tool + QStringLiteral(" failed: ") + QString::fromLocal8Bit(p.readAllStandardError());
-        return std::nullopt;
-    }
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 // The pages and words of pdftotext -bbox's XHTML.
 bool readBoxes(const QString &xhtml, PdfRead &out)
 {
@@ -89,6 +71,24 @@ QStringList PdfRead::lines() const
     return out;
 }
 
+std::optional<QString> popplerOutput(const QString &tool, const QStringList &args, QString *why)
+{
+    const QString exe = QStandardPaths::findExecutable(tool);
+    if (exe.isEmpty()) {
+        if (why)
+            *why = tool + QStringLiteral(" is not installed");
+        return std::nullopt;
+    }
+    QProcess p;
+    p.start(exe, args);
+    if (!p.waitForFinished(kWorkWaitMs) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        if (why)
+            *why = tool + QStringLiteral(" failed: ") + QString::fromLocal8Bit(p.readAllStandardError());
+        return std::nullopt;
+    }
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
 bool popplerInstalled()
 {
     return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()
@@ -98,15 +98,16 @@ bool popplerInstalled()
 std::optional<PdfRead> readPdfFile(const QString &path, QString *why)
 {
     PdfRead out;
-    const auto text = runTool(QStringLiteral("pdftotext"),
-                              {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
-                               QStringLiteral("-")},
-                              why);
-    const auto boxes = runTool(QStringLiteral("pdftotext"),
-                               {QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
-                                QStringLiteral("-")},
-                               why);
-    const auto info = runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path}, why);
+    const auto text = popplerOutput(QStringLiteral("pdftotext"),
+                                    {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
+                                     QStringLiteral("-")},
+                                    why);
+    const auto boxes = popplerOutput(QStringLiteral("pdftotext"),
+                                     {QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
+                                      QStringLiteral("-")},
+                                     why);
+    const auto info =
+        popplerOutput(QStringLiteral("pdfinfo"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path}, why);
     if (!text || !boxes || !info)
         return std::nullopt;
     out.text = *text;

@@ -6,6 +6,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -32,6 +33,10 @@ struct PdfRead {
     // pdftotext's lines, trimmed, the empty ones left out.
     QStringList lines() const;
 };
+
+// What a poppler tool printed run with `args`; null, with the reason in `why`, when it is missing
+// or fails.
+std::optional<QString> popplerOutput(const QString &tool, const QStringList &args, QString *why = nullptr);
 
 // Whether pdftotext and pdfinfo are installed.
 bool popplerInstalled();

@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace folvarin {
@@ -69,8 +70,8 @@ QString _csvEscape(const QVariant &value)
     // Quoted whenever it holds a separator a spreadsheet's import may split on by default (the
     // semicolon we write, the comma, the tab), a line break or a quote: split there, the rest of the
     // cell would begin a cell of its own, past the formula guard. A blank is no default separator.
-    static const QRegularExpression needsQuotes(QStringLiteral("[;,\t\n\r\"]"));
-    const bool quote = text.contains(needsQuotes);
+    const bool quote =
+        std::any_of(text.cbegin(), text.cend(), [](QChar c) { return QStringView(u";,\t\n\r\"").contains(c); });
     text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return quote ? QLatin1Char('"') + text + QLatin1Char('"') : text;
 }
