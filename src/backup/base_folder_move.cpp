@@ -833,8 +833,7 @@ bool BaseFolderMove::running()
 
 bool BaseFolderMove::pending()
 {
-    const std::unique_ptr<QSettings> prefs = Preferences::open();
-    return !prefs->value(kPendingKey).toString().isEmpty() || !prefs->value(kRecordKey).toString().isEmpty();
+    return !StoredMove(*Preferences::open()).none();
 }
 
 void BaseFolderMove::requestStop()
