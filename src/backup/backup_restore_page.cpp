@@ -831,7 +831,6 @@ void BackupRestorePage::startFolderMove(const QString &newSetting, std::function
         return;
     }
     m_folderMoving = true;
-    refreshView();
     setStatus(t("A mudar a pasta base: os anexos e as exportações vão para a nova pasta...",
                 "Changing the base folder: attachments and exports are moving to the new folder..."));
     QPointer<BackupRestorePage> self(this);
