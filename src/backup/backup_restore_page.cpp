@@ -86,6 +86,16 @@ QLabel *selectableText(QWidget *parent, const QString &name)
     return l;
 }
 
+// `widgets` side by side from the left; the rest of the row stays empty.
+QHBoxLayout *leftRow(std::initializer_list<QWidget *> widgets)
+{
+    auto *row = new QHBoxLayout;
+    for (QWidget *w : widgets)
+        row->addWidget(w);
+    row->addStretch(1);
+    return row;
+}
+
 QPushButton *actionButton(QWidget *parent, const QString &name, QStyle::StandardPixmap icon)
 {
     auto *b = new QPushButton(parent);
@@ -285,13 +295,9 @@ void BackupRestorePage::build()
         m_folderLabel = selectableText(m_settingsCard, QStringLiteral("backupFolderLabel"));
         folderRow->addWidget(m_folderLabel, 1);
         b->addLayout(folderRow);
-        auto *folderButtons = new QHBoxLayout;
         m_chooseFolder = actionButton(m_settingsCard, QStringLiteral("backupChooseFolder"), QStyle::SP_DirOpenIcon);
         m_openFolder = actionButton(m_settingsCard, QStringLiteral("backupOpenFolder"), QStyle::SP_DirLinkIcon);
-        folderButtons->addWidget(m_chooseFolder);
-        folderButtons->addWidget(m_openFolder);
-        folderButtons->addStretch(1);
-        b->addLayout(folderButtons);
+        b->addLayout(leftRow({m_chooseFolder, m_openFolder}));
         connect(m_chooseFolder, &QPushButton::clicked, this, &BackupRestorePage::_chooseFolder);
         connect(m_openFolder, &QPushButton::clicked, this, &BackupRestorePage::_openBackupFolder);
 
@@ -302,16 +308,11 @@ void BackupRestorePage::build()
         auto *waitingLayout = new QVBoxLayout(waitingBox);
         m_moveWaitingText = selectableText(waitingBox, QStringLiteral("backupMoveWaitingText"));
         waitingLayout->addWidget(m_moveWaitingText);
-        auto *waitingButtons = new QHBoxLayout;
         auto *warning = new QLabel(waitingBox);
         warning->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(20, 20));
-        waitingButtons->addWidget(warning);
         m_moveRetarget = actionButton(waitingBox, QStringLiteral("backupMoveRetarget"), QStyle::SP_DirOpenIcon);
         m_moveGiveUp = actionButton(waitingBox, QStringLiteral("backupMoveGiveUp"), QStyle::SP_DialogCancelButton);
-        waitingButtons->addWidget(m_moveRetarget);
-        waitingButtons->addWidget(m_moveGiveUp);
-        waitingButtons->addStretch(1);
-        waitingLayout->addLayout(waitingButtons);
+        waitingLayout->addLayout(leftRow({warning, m_moveRetarget, m_moveGiveUp}));
         b->addWidget(waitingBox);
         m_moveWaitingBox = waitingBox;
         connect(m_moveRetarget, &QPushButton::clicked, this, &BackupRestorePage::_retargetFolderMove);
@@ -326,11 +327,8 @@ void BackupRestorePage::build()
         b->addWidget(switchRow(m_settingsCard, m_autoWeekly, m_autoWeeklyTitle, m_autoWeeklyLine, m_autoOutcomeLine));
         connect(m_autoWeekly, &QAbstractButton::clicked, this, &BackupRestorePage::onAutoWeeklyToggled);
 
-        auto *runRow = new QHBoxLayout;
         m_runNow = actionButton(m_settingsCard, QStringLiteral("backupRunNow"), QStyle::SP_MediaPlay);
-        runRow->addWidget(m_runNow);
-        runRow->addStretch(1);
-        b->addLayout(runRow);
+        b->addLayout(leftRow({m_runNow}));
         connect(m_runNow, &QPushButton::clicked, this, &BackupRestorePage::_runAutoBackupNow);
 
         m_encrypt = new BackupSwitch;
@@ -354,27 +352,19 @@ void BackupRestorePage::build()
         b->addWidget(switchRow(m_settingsCard, m_cleanup, m_cleanupTitle, m_cleanupLine));
         connect(m_cleanup, &QAbstractButton::clicked, this, &BackupRestorePage::onCleanupToggled);
 
-        auto *keepRow = new QHBoxLayout;
         m_keepLabel = new QLabel(m_settingsCard);
-        keepRow->addWidget(m_keepLabel);
         m_keepField = new QLineEdit(m_settingsCard);
         m_keepField->setObjectName(QStringLiteral("backupKeepLastField"));
         m_keepField->setPlaceholderText(QStringLiteral("20"));
         m_keepField->setFixedWidth(72);
         m_keepField->setAlignment(Qt::AlignCenter);
-        keepRow->addWidget(m_keepField);
-        keepRow->addStretch(1);
-        b->addLayout(keepRow);
+        b->addLayout(leftRow({m_keepLabel, m_keepField}));
         connect(m_keepField, &QLineEdit::returnPressed, this, &BackupRestorePage::submitKeepLastN);
 
-        auto *passwordRow = new QHBoxLayout;
         m_setPassword = actionButton(m_settingsCard, QStringLiteral("backupSetPassword"), QStyle::SP_DialogApplyButton);
         m_removePassword =
             actionButton(m_settingsCard, QStringLiteral("backupRemovePassword"), QStyle::SP_DialogDiscardButton);
-        passwordRow->addWidget(m_setPassword);
-        passwordRow->addWidget(m_removePassword);
-        passwordRow->addStretch(1);
-        b->addLayout(passwordRow);
+        b->addLayout(leftRow({m_setPassword, m_removePassword}));
         connect(m_setPassword, &QPushButton::clicked, this, &BackupRestorePage::_setPassword);
         connect(m_removePassword, &QPushButton::clicked, this, &BackupRestorePage::_removeSavedPassword);
     }
@@ -393,13 +383,9 @@ void BackupRestorePage::build()
             connect(chip, &QAbstractButton::clicked, this, [this, y](bool on) { setYearSelected(y, on); });
         }
         m_yearsCard->body()->addWidget(m_chipBox);
-        auto *row = new QHBoxLayout;
         m_selectAll = actionButton(m_yearsCard, QStringLiteral("backupSelectAllYears"), QStyle::SP_DialogYesButton);
         m_clearYears = actionButton(m_yearsCard, QStringLiteral("backupClearYears"), QStyle::SP_DialogResetButton);
-        row->addWidget(m_selectAll);
-        row->addWidget(m_clearYears);
-        row->addStretch(1);
-        m_yearsCard->body()->addLayout(row);
+        m_yearsCard->body()->addLayout(leftRow({m_selectAll, m_clearYears}));
         connect(m_selectAll, &QPushButton::clicked, this, &BackupRestorePage::selectAllYears);
         connect(m_clearYears, &QPushButton::clicked, this, &BackupRestorePage::clearYears);
     }
@@ -418,13 +404,9 @@ void BackupRestorePage::build()
         m_incrementalLine = hintLabel(m_exportCard, QStringLiteral("backupIncrementalLine"));
         b->addWidget(m_incrementalLine);
         connect(m_incrementalCheck, &QCheckBox::toggled, this, &BackupRestorePage::setIncremental);
-        auto *row = new QHBoxLayout;
         m_create = actionButton(m_exportCard, QStringLiteral("backupCreate"), QStyle::SP_DialogSaveButton);
         m_saveAs = actionButton(m_exportCard, QStringLiteral("backupSaveAs"), QStyle::SP_FileDialogNewFolder);
-        row->addWidget(m_create);
-        row->addWidget(m_saveAs);
-        row->addStretch(1);
-        b->addLayout(row);
+        b->addLayout(leftRow({m_create, m_saveAs}));
         connect(m_create, &QPushButton::clicked, this, [this] { _exportBackup(false); });
         connect(m_saveAs, &QPushButton::clicked, this, [this] { _exportBackup(true); });
     }
@@ -436,11 +418,8 @@ void BackupRestorePage::build()
         m_importText = new QLabel(m_importCard);
         m_importText->setWordWrap(true);
         m_importCard->body()->addWidget(m_importText);
-        auto *row = new QHBoxLayout;
         m_import = actionButton(m_importCard, QStringLiteral("backupImport"), QStyle::SP_DialogOpenButton);
-        row->addWidget(m_import);
-        row->addStretch(1);
-        m_importCard->body()->addLayout(row);
+        m_importCard->body()->addLayout(leftRow({m_import}));
         connect(m_import, &QPushButton::clicked, this, &BackupRestorePage::_importBackup);
     }
     col->addWidget(m_importCard);
@@ -852,7 +831,6 @@ void BackupRestorePage::startFolderMove(const QString &newSetting, std::function
         return;
     }
     m_folderMoving = true;
-    refreshView();
     setStatus(t("A mudar a pasta base: os anexos e as exportações vão para a nova pasta...",
                 "Changing the base folder: attachments and exports are moving to the new folder..."));
     QPointer<BackupRestorePage> self(this);

@@ -53,6 +53,19 @@ private:
     bool m_owned;
 };
 
+// `work` while no other move runs in the program; else "busy", about `newSetting`.
+template<typename Work>
+BaseFolderMove::Result whileOwned(const QString &newSetting, Work work)
+{
+    const RunningGuard guard;
+    if (guard.owned())
+        return work();
+    BaseFolderMove::Result r;
+    r.status = BaseFolderMove::Status::busy;
+    r.newSetting = newSetting;
+    return r;
+}
+
 QString preferencesError(QSettings &prefs)
 {
     prefs.sync();
@@ -820,8 +833,7 @@ bool BaseFolderMove::running()
 
 bool BaseFolderMove::pending()
 {
-    const std::unique_ptr<QSettings> prefs = Preferences::open();
-    return !prefs->value(kPendingKey).toString().isEmpty() || !prefs->value(kRecordKey).toString().isEmpty();
+    return !StoredMove(*Preferences::open()).none();
 }
 
 void BaseFolderMove::requestStop()
@@ -861,48 +873,22 @@ QStringList BaseFolderMove::leftAttachmentRoots(const QString &userTag)
 
 BaseFolderMove::Result BaseFolderMove::move(const UserFileContext &ctx, const QString &newSetting, const UserFolderMove::Options &options)
 {
-    const RunningGuard guard;
-    if (!guard.owned()) {
-        BaseFolderMove::Result r;
-        r.status = BaseFolderMove::Status::busy;
-        r.newSetting = newSetting;
-        return r;
-    }
-    return moveOwned(ctx, newSetting, options);
+    return whileOwned(newSetting, [&] { return moveOwned(ctx, newSetting, options); });
 }
 
 BaseFolderMove::Result BaseFolderMove::resumePending(const UserFolderMove::Options &options)
 {
-    const RunningGuard guard;
-    if (!guard.owned()) {
-        BaseFolderMove::Result r;
-        r.status = BaseFolderMove::Status::busy;
-        return r;
-    }
-    return resumeOwned(options);
+    return whileOwned(QString(), [&] { return resumeOwned(options); });
 }
 
 BaseFolderMove::Result BaseFolderMove::giveUp()
 {
-    const RunningGuard guard;
-    if (!guard.owned()) {
-        BaseFolderMove::Result r;
-        r.status = BaseFolderMove::Status::busy;
-        return r;
-    }
-    return giveUpOwned();
+    return whileOwned(QString(), [] { return giveUpOwned(); });
 }
 
 BaseFolderMove::Result BaseFolderMove::retarget(const QString &folder, const UserFolderMove::Options &options)
 {
-    const RunningGuard guard;
-    if (!guard.owned()) {
-        BaseFolderMove::Result r;
-        r.status = BaseFolderMove::Status::busy;
-        r.newSetting = folder;
-        return r;
-    }
-    return retargetOwned(folder, options);
+    return whileOwned(folder, [&] { return retargetOwned(folder, options); });
 }
 
 FolderMoveEvents *BaseFolderMove::events()

@@ -2,6 +2,7 @@
 
 #include "backup/base_folder_move.h"
 #include "model/export/attachment_paths.h"
+#include "platform/background_work.h"
 #include "platform/files/file_actions.h"
 #include "platform/ui/app_bar.h"
 #include "platform/ui/confirm_dialog.h"
@@ -21,13 +22,31 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace folvarin {
 
 namespace {
+
+// A client-year's folder and its files, with those a move given up left in another place.
+struct FolderListing {
+    FileResult folder;
+    ClientAttachments::Listing listing;
+};
+
+FolderListing listFolder(const UserFileContext &ctx, int ano, const QString &clienteId, const QString &nome)
+{
+    FolderListing out;
+    out.folder = AttachmentPaths::resolveClientAnoDir(ctx, ano, clienteId, nome);
+    if (!out.folder.ok)
+        return out;
+    const QStringList elsewhere = ClientAttachments::sameFolderUnder(
+        AttachmentPaths::resolveUserAnexosRoot(ctx).path, out.folder.path,
+        BaseFolderMove::leftAttachmentRoots(AttachmentPaths::userTag(ctx)));
+    out.listing = ClientAttachments::list(out.folder.path, elsewhere);
+    return out;
+}
 
 // The kind of file as a small coloured tag.
 QPixmap fileIcon(AttachmentIcon kind, const QPalette &palette)
@@ -192,33 +211,25 @@ void ClientAttachmentsPage::_refresh()
     m_loading = true;
     m_error.reset();
     redraw();
-    // The listing runs on a later turn so the progress shows, and never for a page that has gone.
-    QTimer::singleShot(0, this, [this] {
-        const FileResult folder = AttachmentPaths::resolveClientAnoDir(currentUserFileContext(m_services), m_ano,
-                                                                      m_clienteId, m_nome);
-        if (!folder.ok) {
-            m_error = folder.error;
-            m_loading = false;
-            redraw();
-            return;
-        }
-        // Files a move given up left in another place are listed from there.
-        const UserFileContext ctx = currentUserFileContext(m_services);
-        const QStringList elsewhere = ClientAttachments::sameFolderUnder(
-            AttachmentPaths::resolveUserAnexosRoot(ctx).path, folder.path,
-            BaseFolderMove::leftAttachmentRoots(AttachmentPaths::userTag(ctx)));
-        ClientAttachments::Listing listing = ClientAttachments::list(folder.path, elsewhere);
-        if (!listing.ok) {
-            m_error = listing.error;
-            m_loading = false;
-            redraw();
-            return;
-        }
-        m_dir = folder.path;
-        m_files = std::move(listing.files);
-        m_loading = false;
-        redraw();
-    });
+    // The folders are walked on a pool thread (one of them may be on a disk that is slow or away),
+    // and only the latest listing asked for is shown, never on a page that has gone.
+    const int asked = ++m_listingsAsked;
+    runInBackground(this,
+                    [ctx = currentUserFileContext(m_services), ano = m_ano, clienteId = m_clienteId, nome = m_nome] {
+                        return listFolder(ctx, ano, clienteId, nome);
+                    },
+                    [this, asked](FolderListing listed) {
+                        if (asked != m_listingsAsked)
+                            return;
+                        m_loading = false;
+                        if (!listed.folder.ok || !listed.listing.ok) {
+                            m_error = listed.folder.ok ? listed.listing.error : listed.folder.error;
+                        } else {
+                            m_dir = listed.folder.path;
+                            m_files = std::move(listed.listing.files);
+                        }
+                        redraw();
+                    });
 }
 
 void ClientAttachmentsPage::redraw()

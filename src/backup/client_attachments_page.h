@@ -62,6 +62,7 @@ private:
     QString m_langCode;
 
     bool m_loading = true;
+    int m_listingsAsked = 0; // a listing that ends after a later one was asked is dropped
     std::optional<QString> m_error;
     std::optional<QString> m_dir;
     std::vector<_AttachmentFile> m_files;
