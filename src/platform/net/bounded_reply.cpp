@@ -483,8 +483,9 @@ void BoundedReply::end()
     if (m_silence)
         m_silence->stop();
     release();
-    Q_EMIT finished();
+    // Asked before the signal: a listener may delete this object, or its owner, as it hears it.
     deleteLater();
+    Q_EMIT finished();
 }
 
 void BoundedReply::release()
