@@ -21,7 +21,6 @@
 #include <QTcpServer>
 #include <QtTest>
 
-#include <cstdio>
 #include <future>
 
 namespace tst_proxy_roads {
@@ -53,12 +52,6 @@ FakeHttpResponse answer(const FakeHttpRequest &r)
     return FakeHttpResponse::text(404, "no such thing");
 }
 
-void say(const QString &key, const QString &value)
-{
-    std::printf("%s\t%s\n", qPrintable(key), qPrintable(QString(value).replace(QLatin1Char('\n'), QLatin1Char(' '))));
-    std::fflush(stdout);
-}
-
 template<typename Start>
 void awaitCall(Start start)
 {
@@ -86,14 +79,16 @@ int child(const QString &backend, const QString &quotes, const QString &feed)
     RestBackend hosted(bo, nullptr);
     awaitCall([&](auto done) {
         hosted.signInWithPassword(QStringLiteral("ana@example.pt"), QStringLiteral("x"), &context, [done](Result<Session> r) {
-            say(QStringLiteral("sign-in"), r.ok() ? r.value.userId : r.error->message);
+            sayToParent(QStringLiteral("sign-in"), r.ok() ? r.value.userId : r.error->message);
             done();
         });
     });
     awaitCall([&](auto done) {
         hosted.select(TableQuery(QStringLiteral("clientes")), &context, [done](Result<Json> r) {
-            say(QStringLiteral("select"), r.ok() && r.value.size() == 1 ? QString::fromStdString(r.value[0]["nome"].get<std::string>())
-                                          : r.ok() ? QStringLiteral("no rows") : r.error->message);
+            sayToParent(QStringLiteral("select"),
+                        r.ok() && r.value.size() == 1 ? QString::fromStdString(r.value[0]["nome"].get<std::string>())
+                            : r.ok()                  ? QStringLiteral("no rows")
+                                                      : r.error->message);
             done();
         });
     });
@@ -109,7 +104,7 @@ int child(const QString &backend, const QString &quotes, const QString &feed)
                 const auto price = !r.ok() ? std::nullopt
                     : call == QLatin1String("ticker") ? HttpQuoteService::readTickerPrice(*r.body)
                                                       : HttpQuoteService::readLastClose(*r.body);
-                say(call, !r.ok() ? r.error : price ? QString::number(*price, 'f', 2) : QStringLiteral("no price"));
+                sayToParent(call, !r.ok() ? r.error : price ? QString::number(*price, 'f', 2) : QStringLiteral("no price"));
                 done();
             });
         });
@@ -117,7 +112,7 @@ int child(const QString &backend, const QString &quotes, const QString &feed)
     RemoteBuildInfoCache *cache = RemoteBuildInfoCache::notifier();
     awaitCall([&](auto done) {
         cache->sync(feed, RemoteBuildInfoCache::defaultTimeoutMs, [done, cache](bool published) {
-            say(QStringLiteral("feed"), published ? cache->value().version : cache->lastError());
+            sayToParent(QStringLiteral("feed"), published ? cache->value().version : cache->lastError());
             done();
         });
     });
