@@ -9,6 +9,7 @@
 #include "platform/backend/rest_backend.h"
 #include "platform/quotes/http_quote_service.h"
 
+#include "budget_await.h"
 #include "fake_http_server.h"
 #include "forward_proxy.h"
 #include "peer_answers.h"
@@ -16,12 +17,10 @@
 #include "test_main.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QtTest>
 
-#include <cstdio>
 #include <future>
 
 namespace tst_proxy_roads {
@@ -53,50 +52,26 @@ FakeHttpResponse answer(const FakeHttpRequest &r)
     return FakeHttpResponse::text(404, "no such thing");
 }
 
-void say(const QString &key, const QString &value)
-{
-    std::printf("%s\t%s\n", qPrintable(key), qPrintable(QString(value).replace(QLatin1Char('\n'), QLatin1Char(' '))));
-    std::fflush(stdout);
-}
-
-template<typename Start>
-void awaitCall(Start start)
-{
-    QEventLoop loop;
-    bool ended = false;
-    start([&] {
-        ended = true;
-        loop.quit();
-    });
-    if (!ended) {
-        QTimer::singleShot(kWorkWaitMs, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-}
-
 // ---- the child: the five calls, one after the other, under the environment it was given ---------
 
 int child(const QString &backend, const QString &quotes, const QString &feed)
 {
     trustTestCertificate();
-    QObject context;
     RestBackend::Options bo;
     bo.baseUrl = backend;
     bo.anonKey = QStringLiteral("anon-key");
     RestBackend hosted(bo, nullptr);
-    awaitCall([&](auto done) {
-        hosted.signInWithPassword(QStringLiteral("ana@example.pt"), QStringLiteral("x"), &context, [done](Result<Session> r) {
-            say(QStringLiteral("sign-in"), r.ok() ? r.value.userId : r.error->message);
-            done();
-        });
-    });
-    awaitCall([&](auto done) {
-        hosted.select(TableQuery(QStringLiteral("clientes")), &context, [done](Result<Json> r) {
-            say(QStringLiteral("select"), r.ok() && r.value.size() == 1 ? QString::fromStdString(r.value[0]["nome"].get<std::string>())
-                                          : r.ok() ? QStringLiteral("no rows") : r.error->message);
-            done();
-        });
-    });
+    if (const auto r = budgetAwait<Result<Session>>([&](QObject *c, auto done) {
+            hosted.signInWithPassword(QStringLiteral("ana@example.pt"), QStringLiteral("x"), c, done);
+        }))
+        sayToParent(QStringLiteral("sign-in"), r->ok() ? r->value.userId : r->error->message);
+    if (const auto r = budgetAwait<Result<Json>>([&](QObject *c, auto done) {
+            hosted.select(TableQuery(QStringLiteral("clientes")), c, done);
+        }))
+        sayToParent(QStringLiteral("select"),
+                    r->ok() && r->value.size() == 1 ? QString::fromStdString(r->value[0]["nome"].get<std::string>())
+                        : r->ok()                   ? QStringLiteral("no rows")
+                                                    : r->error->message);
     HttpQuoteService::Options qo;
     qo.binanceBaseUrl = quotes;
     qo.stooqBaseUrl = quotes;
@@ -104,23 +79,19 @@ int child(const QString &backend, const QString &quotes, const QString &feed)
     for (const QString &call : {QStringLiteral("ticker"), QStringLiteral("close")}) {
         const QUrl url = call == QLatin1String("ticker") ? service.tickerPriceUrl(QStringLiteral("BTCUSDT"))
                                                          : service.lastCloseUrl(QStringLiteral("AAPL.US"));
-        awaitCall([&](auto done) {
-            service._httpGet(url, &context, [done, call](const HttpQuoteService::GetResult &r) {
-                const auto price = !r.ok() ? std::nullopt
-                    : call == QLatin1String("ticker") ? HttpQuoteService::readTickerPrice(*r.body)
-                                                      : HttpQuoteService::readLastClose(*r.body);
-                say(call, !r.ok() ? r.error : price ? QString::number(*price, 'f', 2) : QStringLiteral("no price"));
-                done();
-            });
-        });
+        const auto r = budgetAwait<HttpQuoteService::GetResult>([&](QObject *c, auto done) { service._httpGet(url, c, done); });
+        if (!r)
+            continue;
+        const auto price = !r->ok() ? std::nullopt
+            : call == QLatin1String("ticker") ? HttpQuoteService::readTickerPrice(*r->body)
+                                              : HttpQuoteService::readLastClose(*r->body);
+        sayToParent(call, !r->ok() ? r->error : price ? QString::number(*price, 'f', 2) : QStringLiteral("no price"));
     }
     RemoteBuildInfoCache *cache = RemoteBuildInfoCache::notifier();
-    awaitCall([&](auto done) {
-        cache->sync(feed, RemoteBuildInfoCache::defaultTimeoutMs, [done, cache](bool published) {
-            say(QStringLiteral("feed"), published ? cache->value().version : cache->lastError());
-            done();
-        });
-    });
+    if (const auto published = budgetAwait<bool>([&](QObject *, auto done) {
+            cache->sync(feed, RemoteBuildInfoCache::defaultTimeoutMs, done);
+        }))
+        sayToParent(QStringLiteral("feed"), *published ? cache->value().version : cache->lastError());
     return 0;
 }
 

@@ -259,6 +259,33 @@ private Q_SLOTS:
         QTRY_VERIFY(!bounded);
     }
 
+    // An owner that goes away when it hears the end, answered or failed, takes the call with it.
+    void anOwnerDeletedOnTheEndTakesTheCall_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("answered") << true;
+        QTest::newRow("failed") << false;
+    }
+    void anOwnerDeletedOnTheEndTakesTheCall()
+    {
+        QFETCH(bool, answered);
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        server.enqueue(FakeHttpResponse::json(200, "{}"));
+        auto *owner = new QObject;
+        const QUrl url = answered ? server.baseUrl() : QUrl(QStringLiteral("ftp://127.0.0.1/"));
+        QPointer<BoundedReply> bounded = BoundedReply::get(QNetworkRequest(url), {kCeiling, 0}, owner);
+        QPointer<QObject> watched = owner;
+        bool ended = false;
+        connect(bounded, &BoundedReply::finished, owner, [&] {
+            ended = true;
+            delete owner;
+        });
+        QTRY_VERIFY(ended);
+        QVERIFY(!watched);
+        QVERIFY(!bounded);
+    }
+
     // A chunked body counts its framing too: tiny chunks on long lines are no way past the ceiling.
     void chunkFramingCounts()
     {

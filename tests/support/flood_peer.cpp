@@ -12,8 +12,6 @@
 #include <QFileInfo>
 #include <QTimer>
 
-#include <cstdio>
-
 namespace folvarin::test {
 
 QString FloodPeer::kindName(Kind kind)
@@ -68,12 +66,6 @@ std::optional<CallEnd> waitForCall(const StartCall &start, int limitMs)
     return out;
 }
 
-void say(const char *key, const QString &value)
-{
-    std::printf("%s\t%s\n", key, qPrintable(QString(value).replace(QLatin1Char('\n'), QLatin1Char(' '))));
-    std::fflush(stdout);
-}
-
 } // namespace
 
 int reportFloodedCall(const StartCall &start, int limitMs, const std::function<QString()> &state, int idleMs)
@@ -86,23 +78,23 @@ int reportFloodedCall(const StartCall &start, int limitMs, const std::function<Q
     clock.start();
     const std::optional<CallEnd> flooded = waitForCall(start, limitMs);
     const qint64 ms = clock.elapsed();
-    say("ended", flooded ? QStringLiteral("1") : QStringLiteral("0"));
-    say("error", flooded && !flooded->ok ? flooded->text : QString());
-    say("ms", QString::number(ms));
+    sayToParent(QStringLiteral("ended"), flooded ? QStringLiteral("1") : QStringLiteral("0"));
+    sayToParent(QStringLiteral("error"), flooded && !flooded->ok ? flooded->text : QString());
+    sayToParent(QStringLiteral("ms"), QString::number(ms));
     if (idleMs > 0) {
         // Whatever went on reading for the call after its end would show here.
         const qint64 cpuBefore = processorMs();
         QEventLoop idle;
         QTimer::singleShot(idleMs, &idle, &QEventLoop::quit);
         idle.exec();
-        say("idleCpuMs", QString::number(processorMs() - cpuBefore));
+        sayToParent(QStringLiteral("idleCpuMs"), QString::number(processorMs() - cpuBefore));
     }
-    say("grownKb", QString::number(peakResidentKb() - before));
+    sayToParent(QStringLiteral("grownKb"), QString::number(peakResidentKb() - before));
     if (state)
-        say("state", state());
+        sayToParent(QStringLiteral("state"), state());
     const std::optional<CallEnd> next = waitForCall(start, limitMs);
-    say("next", !next ? QStringLiteral("no answer") : next->ok ? QStringLiteral("ok") : next->text);
-    say("detail", next && next->ok ? next->text : QString());
+    sayToParent(QStringLiteral("next"), !next ? QStringLiteral("no answer") : next->ok ? QStringLiteral("ok") : next->text);
+    sayToParent(QStringLiteral("detail"), next && next->ok ? next->text : QString());
     return 0;
 }
 

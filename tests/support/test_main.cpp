@@ -93,4 +93,10 @@ ChildRun runSelfAsChild(const QStringList &arguments, int timeoutMs, const QProc
     return r;
 }
 
+void sayToParent(const QString &key, const QString &value)
+{
+    std::printf("%s\t%s\n", qPrintable(key), qPrintable(QString(value).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+    std::fflush(stdout);
+}
+
 } // namespace folvarin::test

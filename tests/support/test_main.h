@@ -41,6 +41,9 @@ struct ChildRun {
 };
 ChildRun runSelfAsChild(const QStringList &arguments, int timeoutMs,
                         const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+// The child's side: one "key<TAB>value" line on its standard output, the value's line breaks made
+// spaces, written out at once.
+void sayToParent(const QString &key, const QString &value);
 
 } // namespace folvarin::test
 

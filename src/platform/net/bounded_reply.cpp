@@ -98,11 +98,8 @@ struct BoundedReply::Transfer {
             return n; // an interim answer: the real one follows
         r->m_headEnded = true;
         r->m_status = int(code);
-        if (r->isRedirect()) {
-            // Never followed, and its body, whatever it is, never read.
-            r->m_stoppedAtHead = true;
-            return 0;
-        }
+        if (r->isRedirect())
+            return 0; // never followed, and its body, whatever it is, never read
         if (code == 204 || code == 304 || r->m_verb == "HEAD")
             return n;
         return r->encodingAsked() ? n : 0;
@@ -370,7 +367,8 @@ void BoundedReply::transferEnded(int code)
     for (curl_header *h = nullptr; (h = curl_easy_nextheader(e, CURLH_HEADER, -1, h));)
         m_headers.append({QByteArray(h->name), QByteArray(h->value)});
 
-    if (m_stoppedAtHead)
+    // A redirect's whole head read, and its body left on purpose.
+    if (m_headEnded && isRedirect())
         return end();
     if (m_stopped != Failure::None)
         return fail(m_stopped, m_stoppedText);
@@ -483,8 +481,9 @@ void BoundedReply::end()
     if (m_silence)
         m_silence->stop();
     release();
-    Q_EMIT finished();
+    // Asked before the signal: a listener may delete this object, or its owner, as it hears it.
     deleteLater();
+    Q_EMIT finished();
 }
 
 void BoundedReply::release()

@@ -126,7 +126,6 @@ private:
     qint64 m_headBytes = 0;
     qint64 m_wireBytes = 0;
     bool m_headEnded = false;
-    bool m_stoppedAtHead = false; // a redirect's head read, and its body left
     Failure m_stopped = Failure::None; // why a callback ended the transfer
     QString m_stoppedText;
     int m_status = 0;

@@ -11,8 +11,6 @@ class QSocketNotifier;
 
 namespace folvarin {
 
-class BoundedReply;
-
 // libcurl's multi interface on this thread's event loop: the sockets its transfers wait on are
 // watched by socket notifiers and its one time-out by a single-shot timer, so nothing waits and
 // nothing runs while no transfer does. One per thread, created on first use.
