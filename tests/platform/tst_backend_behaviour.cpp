@@ -699,9 +699,12 @@ private Q_SLOTS:
         QVERIFY(!signIn(*b, QStringLiteral("ana@example.pt"), QStringLiteral("segredo1")).ok());
         QVERIFY(signIn(*b, QStringLiteral("ana@example.pt"), QStringLiteral("novaSenha9")).ok());
 
-        // Adopting a session from a refresh token.
+        // Adopting a session from a refresh token, on another computer: with the same secret store the
+        // new backend's own start would refresh the same stored token at the same time, and one of
+        // the two would find it already rotated.
         const QString refresh = b->currentSession()->refreshToken;
-        auto other = fx.make();
+        FakeSecretStore otherSecrets;
+        auto other = fx.make(&otherSecrets);
         auto adopted = await<Result<Session>>([&](QObject *c, auto cb) { other->setSessionFromRefreshToken(refresh, c, cb); });
         QVERIFY(adopted && adopted->ok());
         QCOMPARE(other->currentSession()->email, QStringLiteral("ana@example.pt"));
