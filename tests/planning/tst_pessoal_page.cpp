@@ -639,7 +639,8 @@ private Q_SLOTS:
                 QVERIFY(staffWaitFor([&] {
                     return currentToastText(m_fx->window.get()) == QStringLiteral("Pessoal não foi guardado. connection refused");
                 }));
-                showToast(m_fx->window.get(), QStringLiteral("other"));
+                // Stays until replaced: a loaded machine must not let it time out before the check.
+                showToast(m_fx->window.get(), QStringLiteral("other"), 3600 * 1000);
             }
         }
         QVERIFY(page->saveErrorShown());
