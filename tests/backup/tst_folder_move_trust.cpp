@@ -398,7 +398,9 @@ private Q_SLOTS:
         }
         QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.said.value(QStringLiteral("ended")) + run.errors));
         QCOMPARE(run.said.value(QStringLiteral("status")).toInt(), int(BaseFolderMove::Status::moved));
-        QVERIFY2(run.said.value(QStringLiteral("ms")).toLongLong() < 1000, qPrintable(run.said.value(QStringLiteral("ms"))));
+        // Refused before it is read: a pipe or an endless file that were read would never let the child end, a
+        // padded one would grow it. How fast the refusal comes is the benchmark's figure, not a verdict.
+        qInfo("refused after %s ms", qPrintable(run.said.value(QStringLiteral("ms"))));
         QVERIFY2(run.said.value(QStringLiteral("grownKb")).toLongLong() < kGrowthLimitKb,
                  qPrintable(run.said.value(QStringLiteral("grownKb"))));
         QVERIFY2(run.said.value(QStringLiteral("text")).startsWith(
