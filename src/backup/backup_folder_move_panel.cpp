@@ -21,39 +21,38 @@ namespace folvarin {
 using namespace backup_page;
 
 BackupFolderMovePanel::BackupFolderMovePanel(const Services &services, BackupPageSettings &settings,
-                                             BackupFileDialogs *dialogs, AppLang lang, QWidget *parent)
-    : QWidget(parent)
+                                             BackupFileDialogs *dialogs, AppLang lang, QWidget *host,
+                                             QVBoxLayout *rows)
+    : QObject(host)
     , m_services(services)
+    , m_host(host)
     , m_settings(settings)
     , m_dialogs(dialogs)
     , m_lang(lang)
 {
-    // The rows sit in the settings card as if they were its own.
-    auto *b = new QVBoxLayout(this);
-    b->setContentsMargins(0, 0, 0, 0);
-    b->setSpacing(8);
+    QVBoxLayout *b = rows;
     auto *folderRow = new QHBoxLayout;
-    auto *icon = new QLabel(this);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_DirIcon).pixmap(20, 20));
+    auto *icon = new QLabel(host);
+    icon->setPixmap(host->style()->standardIcon(QStyle::SP_DirIcon).pixmap(20, 20));
     folderRow->addWidget(icon, 0, Qt::AlignTop);
-    m_folderLabel = selectableText(this, QStringLiteral("backupFolderLabel"));
+    m_folderLabel = selectableText(host, QStringLiteral("backupFolderLabel"));
     folderRow->addWidget(m_folderLabel, 1);
     b->addLayout(folderRow);
-    m_chooseFolder = actionButton(this, QStringLiteral("backupChooseFolder"), QStyle::SP_DirOpenIcon);
-    m_openFolder = actionButton(this, QStringLiteral("backupOpenFolder"), QStyle::SP_DirLinkIcon);
+    m_chooseFolder = actionButton(host, QStringLiteral("backupChooseFolder"), QStyle::SP_DirOpenIcon);
+    m_openFolder = actionButton(host, QStringLiteral("backupOpenFolder"), QStyle::SP_DirLinkIcon);
     b->addLayout(leftRow({m_chooseFolder, m_openFolder}));
     connect(m_chooseFolder, &QPushButton::clicked, this, &BackupFolderMovePanel::chooseFolder);
     connect(m_openFolder, &QPushButton::clicked, this, &BackupFolderMovePanel::openBackupFolder);
 
     // A move on record waiting for its folder: what it waits for, and the two ways out of it.
-    auto *waitingBox = new QFrame(this);
+    auto *waitingBox = new QFrame(host);
     waitingBox->setObjectName(QStringLiteral("backupMoveWaiting"));
     waitingBox->setFrameShape(QFrame::StyledPanel);
     auto *waitingLayout = new QVBoxLayout(waitingBox);
     m_moveWaitingText = selectableText(waitingBox, QStringLiteral("backupMoveWaitingText"));
     waitingLayout->addWidget(m_moveWaitingText);
     auto *warning = new QLabel(waitingBox);
-    warning->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(20, 20));
+    warning->setPixmap(host->style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(20, 20));
     m_moveRetarget = actionButton(waitingBox, QStringLiteral("backupMoveRetarget"), QStyle::SP_DirOpenIcon);
     m_moveGiveUp = actionButton(waitingBox, QStringLiteral("backupMoveGiveUp"), QStyle::SP_DialogCancelButton);
     waitingLayout->addLayout(leftRow({warning, m_moveRetarget, m_moveGiveUp}));
@@ -140,7 +139,7 @@ void BackupFolderMovePanel::chooseFolder()
 void BackupFolderMovePanel::pickFolderAndMove()
 {
     QPointer<BackupFolderMovePanel> self(this);
-    m_dialogs->_windowsPickFolderDialog(this, m_settings.baseFolder(), isPt(), [self](std::optional<QString> answer) {
+    m_dialogs->_windowsPickFolderDialog(m_host, m_settings.baseFolder(), isPt(), [self](std::optional<QString> answer) {
         if (!self || !answer || answer->trimmed().isEmpty())
             return;
         self->startFolderMove(_normalizeBackupBaseFolder(answer->trimmed(), self->m_settings.fileContext()));
@@ -183,7 +182,7 @@ void BackupFolderMovePanel::askGiveUp(bool thenChoose)
               .arg(QDir::toNativeSeparators(m_settings.baseFolder()), QDir::toNativeSeparators(m_waitingMove->movedTo));
     QPointer<BackupFolderMovePanel> self(this);
     ConfirmDialog *dialog = ConfirmDialog::ask(
-        this, t("Desistir da mudança de pasta?", "Give up the folder move?"), text, t("Cancelar", "Cancel"),
+        m_host, t("Desistir da mudança de pasta?", "Give up the folder move?"), text, t("Cancelar", "Cancel"),
         thenChoose ? t("Desistir e escolher outra pasta", "Give up and choose another folder")
                    : t("Desistir da mudança", "Give up the move"),
         [self, thenChoose](bool yes) {
@@ -220,7 +219,7 @@ void BackupFolderMovePanel::retargetFolderMove()
     if (!m_waitingMove)
         return;
     QPointer<BackupFolderMovePanel> self(this);
-    m_dialogs->_windowsPickFolderDialog(this, m_waitingMove->folder, isPt(), [self](std::optional<QString> answer) {
+    m_dialogs->_windowsPickFolderDialog(m_host, m_waitingMove->folder, isPt(), [self](std::optional<QString> answer) {
         if (!self || !answer || answer->trimmed().isEmpty() || self->m_folderMoving)
             return;
         self->m_folderMoving = true;
@@ -284,7 +283,7 @@ void BackupFolderMovePanel::folderMoveEnded(const BaseFolderMove::Result &result
     m_folderMoveReport = plain ? QString() : text;
     Q_EMIT statusChanged(text);
     if (plain && !text.isEmpty())
-        showToast(this, text);
+        showToast(m_host, text);
     Q_EMIT userFoldersMoved(result.outcome.moved, int(result.outcome.kept.size()));
     if (then)
         then(result);

@@ -5,13 +5,15 @@
 #include "model/export/user_folder_move.h"
 #include "platform/services.h"
 
-#include <QWidget>
+#include <QObject>
 
 #include <functional>
 #include <optional>
 
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
+class QWidget;
 
 namespace folvarin {
 
@@ -20,15 +22,17 @@ class BackupPageSettings;
 
 // The Backups page's folder: where backups go, "Escolher pasta" and "Abrir pasta", and the move of
 // the user's folders to a new base folder over `BaseFolderMove` (a move on record that waits for
-// its folder: given up or pointed elsewhere). The page shows its status texts and refreshes.
-class BackupFolderMovePanel : public QWidget
+// its folder: given up or pointed elsewhere). Its rows sit in the settings card's own layout; the
+// page shows its status texts and refreshes.
+class BackupFolderMovePanel : public QObject
 {
     Q_OBJECT
 public:
     using Then = std::function<void(const BaseFolderMove::Result &)>;
 
+    // The rows are made in `host` and go at the end of `rows`, a layout of the host.
     BackupFolderMovePanel(const Services &services, BackupPageSettings &settings, BackupFileDialogs *dialogs,
-                          AppLang lang, QWidget *parent = nullptr);
+                          AppLang lang, QWidget *host, QVBoxLayout *rows);
 
     void setFileDialogs(BackupFileDialogs *dialogs) { m_dialogs = dialogs; }
     void setFolderMoveOptions(const UserFolderMove::Options &options) { m_folderMoveOptions = options; }
@@ -81,6 +85,7 @@ private:
     void startGiveUp(bool thenChoose);
 
     Services m_services;
+    QWidget *m_host;
     BackupPageSettings &m_settings;
     BackupFileDialogs *m_dialogs;
     AppLang m_lang;

@@ -140,8 +140,12 @@ void BackupRestorePage::build()
 
     // The parts, made in the order they are laid out, so the focus goes down the page.
     BackupFileDialogs *dialogs = m_ownDialogs.get();
-    m_folderMove = new BackupFolderMovePanel(m_services, *m_settings, dialogs, m_lang, content);
-    m_settingsCard = new BackupSettingsCard(*m_settings, m_lang, m_folderMove, content);
+    m_settingsCard = new BackupSettingsCard(
+        *m_settings, m_lang,
+        [&](QWidget *card, QVBoxLayout *body) {
+            m_folderMove = new BackupFolderMovePanel(m_services, *m_settings, dialogs, m_lang, card, body);
+        },
+        content);
     m_yearsCard = new BackupYearsCard(m_clientes ? m_clientes() : noClientes(), content);
     m_export = new BackupExportFlow(
         m_services, *m_settings, dialogs, [this] { return m_yearsCard->selectedYears(); },

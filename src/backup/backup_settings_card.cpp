@@ -30,15 +30,15 @@ BackupSwitch *newSwitch(const QString &name, QLabel **title)
 
 } // namespace
 
-BackupSettingsCard::BackupSettingsCard(BackupPageSettings &settings, AppLang lang, QWidget *folderRows,
+BackupSettingsCard::BackupSettingsCard(BackupPageSettings &settings, AppLang lang, const FolderRowsFn &folderRows,
                                        QWidget *parent)
     : BackupCard(QStringLiteral("backupSettingsCard"), parent)
     , m_settings(settings)
     , m_lang(lang)
 {
     QVBoxLayout *b = body();
-    folderRows->setParent(this);
-    b->addWidget(folderRows);
+    // In the card's own layout, not a box of their own: a wrapped notice there is sized in the same pass.
+    folderRows(this, b);
 
     m_autoWeekly = newSwitch(QStringLiteral("backupAutoWeeklySwitch"), &m_autoWeeklyTitle);
     m_autoWeeklyLine = hintLabel(nullptr, QStringLiteral("backupAutoWeeklyLine"));

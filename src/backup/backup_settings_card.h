@@ -3,9 +3,12 @@
 #include "backup/backup_card.h"
 #include "model/app_lang.h"
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace folvarin {
 
@@ -19,7 +22,11 @@ class BackupSettingsCard : public BackupCard
 {
     Q_OBJECT
 public:
-    BackupSettingsCard(BackupPageSettings &settings, AppLang lang, QWidget *folderRows, QWidget *parent = nullptr);
+    // Puts the folder's rows, made in `card`, at the top of `body`.
+    using FolderRowsFn = std::function<void(QWidget *card, QVBoxLayout *body)>;
+
+    BackupSettingsCard(BackupPageSettings &settings, AppLang lang, const FolderRowsFn &folderRows,
+                       QWidget *parent = nullptr);
 
     void retranslate(AppLang lang);
     void refreshView();
