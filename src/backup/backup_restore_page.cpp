@@ -37,14 +37,12 @@ BackupRestorePage::BackupRestorePage(const Services &services, ClientesFn client
                                      QWidget *parent)
     : QWidget(parent)
     , m_services(services)
-    , m_clientes(std::move(clientes))
     , m_lang(lang)
-    , m_onReload(std::move(onReload))
     , m_ownDialogs(std::make_unique<DesktopBackupFileDialogs>())
 {
     setObjectName(QStringLiteral("backupRestorePage"));
     m_settings = new BackupPageSettings(m_services, this);
-    build();
+    build(clientes, onReload);
     if (m_services.ui) {
         connect(m_services.ui, &UiState::langChanged, this, &BackupRestorePage::setLang);
         connect(m_services.ui, &UiState::themeChanged, this, [this] { refreshView(); });
@@ -111,7 +109,7 @@ void BackupRestorePage::listen(Part *part)
         connect(part, &Part::historyStale, this, &BackupRestorePage::_refreshHistory);
 }
 
-void BackupRestorePage::build()
+void BackupRestorePage::build(const ClientesFn &clientes, const ReloadFn &onReload)
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -146,11 +144,11 @@ void BackupRestorePage::build()
             m_folderMove = new BackupFolderMovePanel(m_services, *m_settings, dialogs, m_lang, card, body);
         },
         content);
-    m_yearsCard = new BackupYearsCard(m_clientes ? m_clientes() : noClientes(), content);
+    m_yearsCard = new BackupYearsCard(clientes ? clientes() : noClientes(), content);
     m_export = new BackupExportFlow(
         m_services, *m_settings, dialogs, [this] { return m_yearsCard->selectedYears(); },
         m_settingsCard->runNowButton(), m_lang, content);
-    m_import = new BackupImportFlow(m_services, *m_settings, *m_folderMove, dialogs, m_onReload, m_lang, content);
+    m_import = new BackupImportFlow(m_services, *m_settings, *m_folderMove, dialogs, onReload, m_lang, content);
     m_historyCard = new BackupHistoryCard(m_services, *m_settings, m_lang, content);
     for (QWidget *card : std::initializer_list<QWidget *>{m_settingsCard, m_yearsCard, m_export, m_import, m_historyCard})
         col->addWidget(card);

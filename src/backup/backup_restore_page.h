@@ -142,7 +142,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void build();
+    void build(const ClientesFn &clientes, const ReloadFn &onReload);
     // Each part tells the page what changed; the page redraws them all and shows its status.
     template<typename Part>
     void listen(Part *part);
@@ -152,9 +152,7 @@ private:
     QString t(const char *pt, const char *en) const;
 
     Services m_services;
-    ClientesFn m_clientes;
     AppLang m_lang;
-    ReloadFn m_onReload;
     std::unique_ptr<BackupFileDialogs> m_ownDialogs;
     bool m_loadStarted = false;
     QString m_statusMessage;
