@@ -4,7 +4,6 @@
 #include "backup/backup_file_names.h"
 #include "backup/backup_page_common.h"
 #include "backup/backup_page_settings.h"
-#include "backup/backup_password_dialog.h"
 #include "backup/backup_paths.h"
 #include "backup/backup_payload.h"
 #include "backup/backup_writer.h"
@@ -91,8 +90,9 @@ void BackupExportFlow::setIncremental(bool on)
     Q_EMIT changed();
 }
 
-void BackupExportFlow::buildPayload(const std::optional<std::set<int>> &years, bool incremental,
-                                    const std::optional<Timestamp> &since, std::function<void(Result<Json>)> done)
+void BackupExportFlow::_buildBackupPayload(const std::optional<std::set<int>> &years, bool incremental,
+                                           const std::optional<Timestamp> &since,
+                                           std::function<void(Result<Json>)> done)
 {
     const std::optional<Session> session = m_services.backend ? m_services.backend->currentSession() : std::nullopt;
     if (!session || session->userId.isEmpty()) {
@@ -100,7 +100,7 @@ void BackupExportFlow::buildPayload(const std::optional<std::set<int>> &years, b
         QTimer::singleShot(0, this, [done, why] { done(Result<Json>::failure(BackendError{why, 0, {}})); });
         return;
     }
-    buildClientesBackupPayload(*m_services.backend, m_settings.snapshot(), *session, years, incremental, since, this,
+    buildClientesBackupPayload(*m_services.backend, m_settings._backupSettingsSnapshot(), *session, years, incremental, since, this,
                                std::move(done));
 }
 
@@ -117,8 +117,8 @@ void BackupExportFlow::withPassword(bool sessionToo, const char *askPt, const ch
     if (sessionToo && !m_settings.sessionPassword().trimmed().isEmpty())
         return write(m_settings.sessionPassword().trimmed());
     QPointer<BackupExportFlow> self(this);
-    BackupPasswordDialog::ask(
-        this, m_lang == AppLang::pt, t("Encriptação", "Encryption"), t(askPt, askEn),
+    _askNewPasswordDialog(
+        this, m_lang, t(askPt, askEn), t("Encriptação", "Encryption"),
         [self, fail, write, missingPt, missingEn](std::optional<QString> answer) {
             if (!self)
                 return;
@@ -126,8 +126,7 @@ void BackupExportFlow::withPassword(bool sessionToo, const char *askPt, const ch
                 return fail(raised(self->t(missingPt, missingEn)));
             self->m_settings.setSessionPassword(*answer);
             write(*answer);
-        },
-        /*twice=*/true);
+        });
 }
 
 void BackupExportFlow::exportFailed(const QString &why)
@@ -177,7 +176,7 @@ void BackupExportFlow::exportBackup(bool saveAs)
     // one is being written is in the next one.
     const Timestamp startedAt = Timestamp::now();
 
-    buildPayload(years, incremental, since, [self, fail, incremental, saveAs, startedAt](Result<Json> built) {
+    _buildBackupPayload(years, incremental, since, [self, fail, incremental, saveAs, startedAt](Result<Json> built) {
         if (!self)
             return;
         if (!built.ok())
@@ -211,7 +210,7 @@ void BackupExportFlow::exportBackup(bool saveAs)
                     BackupSettingsStore::Changes c;
                     c.lastExportAt = startedAt;
                     c.lastExportMode = incremental ? QStringLiteral("incremental") : QStringLiteral("full");
-                    self->m_settings.save(c);
+                    self->m_settings._saveBackupSettings(c);
                     self->m_settings.values().lastExportAt = startedAt;
                     self->m_exportBusy = false;
                     Q_EMIT self->statusChanged(self->t("Backup criado com sucesso:", "Backup created successfully:")
@@ -259,7 +258,7 @@ void BackupExportFlow::runAutoBackupNow()
         QTimer::singleShot(0, this, [fail, why = made.error] { fail(why); });
         return;
     }
-    buildPayload(std::nullopt, false, std::nullopt, [self, fail](Result<Json> built) {
+    _buildBackupPayload(std::nullopt, false, std::nullopt, [self, fail](Result<Json> built) {
         if (!self)
             return;
         if (!built.ok())
@@ -275,7 +274,7 @@ void BackupExportFlow::runAutoBackupNow()
                 const Timestamp at = Timestamp::now();
                 BackupSettingsStore::Changes c;
                 c.lastAutoAt = at;
-                self->m_settings.save(c);
+                self->m_settings._saveBackupSettings(c);
                 self->m_settings.values().lastAutoAt = at;
                 self->m_runNowBusy = false;
                 Q_EMIT self->statusChanged(self->t("Backup automático criado:", "Auto backup created:")

@@ -59,8 +59,8 @@ Q_SIGNALS:
 
 private:
     QString t(const char *pt, const char *en) const;
-    void buildPayload(const std::optional<std::set<int>> &years, bool incremental,
-                      const std::optional<Timestamp> &since, std::function<void(Result<Json>)> done);
+    void _buildBackupPayload(const std::optional<std::set<int>> &years, bool incremental,
+                             const std::optional<Timestamp> &since, std::function<void(Result<Json>)> done);
     // The password a backup is written with: none without encryption, else the remembered one, the
     // one typed this session (`sessionToo`), or one asked for with `askPt`/`askEn`; a dialog
     // cancelled or left blank fails with `missingPt`/`missingEn`.

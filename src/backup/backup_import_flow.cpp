@@ -7,7 +7,6 @@
 #include "backup/backup_import_dialog.h"
 #include "backup/backup_page_common.h"
 #include "backup/backup_page_settings.h"
-#include "backup/backup_password_dialog.h"
 #include "model/export/export_paths.h"
 #include "platform/background_work.h"
 #include "platform/backend/backend_error_text.h"
@@ -140,9 +139,8 @@ void BackupImportFlow::loaded(const QString &path, BackupReader::Loaded loaded)
         decipher(remembered);
         return;
     }
-    BackupPasswordDialog::ask(this, m_lang == AppLang::pt, t("Backup protegido", "Protected backup"),
-                              t("Introduz a password para desencriptar.", "Enter the password to decrypt."),
-                              [self, fail, decipher](std::optional<QString> answer) {
+    _askPasswordDialog(this, m_lang, t("Introduz a password para desencriptar.", "Enter the password to decrypt."),
+                       t("Backup protegido", "Protected backup"), [self, fail, decipher](std::optional<QString> answer) {
         if (!self)
             return;
         if (!answer || answer->isEmpty())
@@ -170,7 +168,7 @@ void BackupImportFlow::confirm(const QString &path, std::shared_ptr<const Backup
     }
 
     QPointer<BackupImportFlow> self(this);
-    BackupImportDialog::ask(this, m_lang == AppLang::pt, summary, [self, contents](BackupImportDialog::Answer answer) {
+    _confirmImportDialog(summary, [self, contents](BackupImportDialog::Answer answer) {
         if (!self)
             return;
         if (!answer.confirmed)
@@ -191,7 +189,7 @@ void BackupImportFlow::confirm(const QString &path, std::shared_ptr<const Backup
         if (!answer.restoreSettings || !contents->settings)
             return self->upsert(contents, takesFolder);
         // Restored settings stay, whatever happens to the rows afterwards.
-        self->m_settings.applyFromBackup(
+        self->m_settings._applyBackupSettingsFromBackup(
             contents->exportedAt, contents->mode, *contents->settings, answer.useBackupFolder,
             [self, contents, takesFolder](const BackupSettingsStore::Restored &r, bool newFolder) {
                 if (!self)
@@ -207,6 +205,12 @@ void BackupImportFlow::confirm(const QString &path, std::shared_ptr<const Backup
                 });
             });
     });
+}
+
+void BackupImportFlow::_confirmImportDialog(const BackupImportDialog::Summary &summary,
+                                            std::function<void(BackupImportDialog::Answer)> done)
+{
+    BackupImportDialog::ask(this, m_lang == AppLang::pt, summary, std::move(done));
 }
 
 void BackupImportFlow::upsert(std::shared_ptr<const BackupContents> contents, bool takesFolder)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backup/backup_card.h"
+#include "backup/backup_import_dialog.h"
 #include "backup/backup_reader.h"
 #include "model/app_lang.h"
 #include "platform/services.h"
@@ -50,6 +51,8 @@ private:
     QString t(const char *pt, const char *en) const;
     void loaded(const QString &path, BackupReader::Loaded loaded);
     void confirm(const QString &path, std::shared_ptr<const BackupContents> contents);
+    void _confirmImportDialog(const BackupImportDialog::Summary &summary,
+                              std::function<void(BackupImportDialog::Answer)> done);
     void upsert(std::shared_ptr<const BackupContents> contents, bool takesFolder);
     // The end of one import, whatever it was: the status line says `status`.
     void ended(const QString &status);

@@ -1,5 +1,6 @@
 #include "backup/backup_page_common.h"
 
+#include "backup/backup_password_dialog.h"
 #include "backup/backup_switch.h"
 #include "model/timestamp.h"
 
@@ -123,6 +124,18 @@ QWidget *switchRow(QWidget *parent, BackupSwitch *sw, QLabel *title, QLabel *lin
     sw->setParent(row);
     h->addWidget(sw, 0, Qt::AlignVCenter);
     return row;
+}
+
+void _askPasswordDialog(QWidget *parent, AppLang lang, const QString &message, const QString &title,
+                        std::function<void(std::optional<QString>)> done)
+{
+    BackupPasswordDialog::ask(parent, lang == AppLang::pt, title, message, std::move(done));
+}
+
+void _askNewPasswordDialog(QWidget *parent, AppLang lang, const QString &message, const QString &title,
+                           std::function<void(std::optional<QString>)> done)
+{
+    BackupPasswordDialog::ask(parent, lang == AppLang::pt, title, message, std::move(done), /*twice=*/true);
 }
 
 } // namespace folvarin::backup_page

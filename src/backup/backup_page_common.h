@@ -5,7 +5,9 @@
 #include <QString>
 #include <QStyle>
 
+#include <functional>
 #include <initializer_list>
+#include <optional>
 
 class QDateTime;
 class QHBoxLayout;
@@ -45,6 +47,13 @@ QPushButton *actionButton(QWidget *parent, const QString &name, QStyle::Standard
 void showBusy(QPushButton *b, bool busy);
 // A switch row: title and explanatory line on the left, the switch on the right.
 QWidget *switchRow(QWidget *parent, BackupSwitch *sw, QLabel *title, QLabel *line, QLabel *extra = nullptr);
+
+// The backup password prompt; `done` gets the text typed, trimmed, or nothing when cancelled.
+void _askPasswordDialog(QWidget *parent, AppLang lang, const QString &message, const QString &title,
+                        std::function<void(std::optional<QString>)> done);
+// The same for a password that enciphers: typed twice, a mismatch refused.
+void _askNewPasswordDialog(QWidget *parent, AppLang lang, const QString &message, const QString &title,
+                           std::function<void(std::optional<QString>)> done);
 
 } // namespace backup_page
 

@@ -30,12 +30,12 @@ QString BackupPageSettings::effectiveFolder() const
     return BackupSettingsStore::effectiveFolder(m_values.folder, fileContext());
 }
 
-Json BackupPageSettings::snapshot() const
+Json BackupPageSettings::_backupSettingsSnapshot() const
 {
     return BackupSettingsSnapshot::forPage(effectiveFolder(), baseFolder(), m_values, fileContext());
 }
 
-void BackupPageSettings::load(std::function<void()> done)
+void BackupPageSettings::_loadBackupSettings(std::function<void()> done)
 {
     BackupSettingsStore::load(m_services.secrets, fileContext(), this, [this, done](BackupSettings loaded) {
         m_values = std::move(loaded);
@@ -47,7 +47,7 @@ void BackupPageSettings::load(std::function<void()> done)
     });
 }
 
-void BackupPageSettings::save(const BackupSettingsStore::Changes &changes, std::function<void(QString)> done)
+void BackupPageSettings::_saveBackupSettings(const BackupSettingsStore::Changes &changes, std::function<void(QString)> done)
 {
     BackupSettingsStore::save(changes, m_services.secrets, this, std::move(done));
 }
@@ -63,9 +63,9 @@ BackupSettingsStore::Restored BackupPageSettings::restoredFrom(const Json &block
     return BackupSettingsStore::fromBackupBlock(block, m_values.folder, m_values.keepLastN, exportedAt, fileContext());
 }
 
-void BackupPageSettings::applyFromBackup(const QString &exportedAt, const QString &mode, const Json &block,
-                                         bool useBackupFolder,
-                                         std::function<void(const BackupSettingsStore::Restored &, bool)> done)
+void BackupPageSettings::_applyBackupSettingsFromBackup(const QString &exportedAt, const QString &mode,
+                                                        const Json &block, bool useBackupFolder,
+                                                        std::function<void(const BackupSettingsStore::Restored &, bool)> done)
 {
     const BackupSettingsStore::Restored r = restoredFrom(block, exportedAt);
     // The current folder stays unless the user took the backup's (and it is on this computer).
@@ -79,7 +79,7 @@ void BackupPageSettings::applyFromBackup(const QString &exportedAt, const QStrin
     c.rememberPassword = r.rememberPassword;
     c.lastExportAt = r.exportedAt ? *r.exportedAt : Timestamp::now();
     c.lastExportMode = mode;
-    save(c, [this, r, newFolder, done](const QString &) {
+    _saveBackupSettings(c, [this, r, newFolder, done](const QString &) {
         m_values.autoWeekly = r.autoWeekly;
         m_values.autoCleanup = r.autoCleanup;
         m_values.encrypt = r.encrypt;

@@ -35,11 +35,11 @@ public:
     QString baseFolder() const;
     QString effectiveFolder() const;
     // The settings block a backup written now carries.
-    Json snapshot() const;
+    Json _backupSettingsSnapshot() const;
 
     // Reads the stores; `done` runs once the values are in place.
-    void load(std::function<void()> done);
-    void save(const BackupSettingsStore::Changes &changes, std::function<void(QString)> done = {});
+    void _loadBackupSettings(std::function<void()> done);
+    void _saveBackupSettings(const BackupSettingsStore::Changes &changes, std::function<void(QString)> done = {});
     // The folder the preferences name now (a folder move saves it once the files are in place).
     void readFolder();
 
@@ -48,8 +48,9 @@ public:
     // Saves what the block restores, the folder aside: `done(restored, newFolder)` runs after the
     // values changed; `newFolder`: the user took the backup's folder and it is on this computer,
     // so the caller moves the files there.
-    void applyFromBackup(const QString &exportedAt, const QString &mode, const Json &block, bool useBackupFolder,
-                         std::function<void(const BackupSettingsStore::Restored &, bool newFolder)> done);
+    void _applyBackupSettingsFromBackup(const QString &exportedAt, const QString &mode, const Json &block,
+                                        bool useBackupFolder,
+                                        std::function<void(const BackupSettingsStore::Restored &, bool newFolder)> done);
 
 Q_SIGNALS:
     // The values were read or restored from a backup (the kept count's field shows them again).

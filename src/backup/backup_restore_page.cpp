@@ -253,7 +253,7 @@ BackupYearChip *BackupRestorePage::yearChip(int year) const { return m_yearsCard
 
 void BackupRestorePage::_loadBackupSettings()
 {
-    m_settings->load([this] {
+    m_settings->_loadBackupSettings([this] {
         m_export->setIncremental(false);
         m_folderMove->refreshWaitingMove();
         Q_EMIT settingsReady();

@@ -2,7 +2,6 @@
 
 #include "backup/backup_page_common.h"
 #include "backup/backup_page_settings.h"
-#include "backup/backup_password_dialog.h"
 #include "backup/backup_switch.h"
 #include "model/json_text.h"
 #include "platform/ui/toast.h"
@@ -145,7 +144,7 @@ void BackupSettingsCard::onAutoWeeklyToggled(bool on)
     Q_EMIT changed();
     BackupSettingsStore::Changes c;
     c.autoWeekly = on;
-    m_settings.save(c);
+    m_settings._saveBackupSettings(c);
     if (!on)
         return;
     if (!s.encrypt || !s.rememberedPassword().isEmpty())
@@ -162,7 +161,7 @@ void BackupSettingsCard::onEncryptToggled(bool on)
     Q_EMIT changed();
     BackupSettingsStore::Changes c;
     c.encrypt = on;
-    m_settings.save(c);
+    m_settings._saveBackupSettings(c);
 }
 
 void BackupSettingsCard::onRememberToggled(bool on)
@@ -180,7 +179,7 @@ void BackupSettingsCard::onRememberToggled(bool on)
         c.savedPassword = QString();
     }
     Q_EMIT changed();
-    m_settings.save(c);
+    m_settings._saveBackupSettings(c);
 }
 
 void BackupSettingsCard::onCleanupToggled(bool on)
@@ -206,7 +205,7 @@ void BackupSettingsCard::saveCleanup(int keep)
     c.autoCleanup = m_settings.values().autoCleanup;
     c.keepLastN = keep;
     QPointer<BackupSettingsCard> self(this);
-    m_settings.save(c, [self](const QString &) {
+    m_settings._saveBackupSettings(c, [self](const QString &) {
         if (self)
             Q_EMIT self->historyStale();
     });
@@ -215,10 +214,10 @@ void BackupSettingsCard::saveCleanup(int keep)
 void BackupSettingsCard::setPassword()
 {
     QPointer<BackupSettingsCard> self(this);
-    BackupPasswordDialog::ask(
-        this, m_lang == AppLang::pt, t("Definir password", "Set password"),
+    _askNewPasswordDialog(
+        this, m_lang,
         t("Define a password para encriptar/desencriptar backups.", "Set the password to encrypt/decrypt backups."),
-        [self](std::optional<QString> answer) {
+        t("Definir password", "Set password"), [self](std::optional<QString> answer) {
             if (!self || !answer)
                 return;
             if (answer->isEmpty()) {
@@ -238,9 +237,8 @@ void BackupSettingsCard::setPassword()
             c.savedPassword = *answer;
             self->m_settings.values().savedPassword = *answer;
             Q_EMIT self->changed();
-            self->m_settings.save(c, [confirm](const QString &) { confirm(); });
-        },
-        /*twice=*/true);
+            self->m_settings._saveBackupSettings(c, [confirm](const QString &) { confirm(); });
+        });
 }
 
 void BackupSettingsCard::removeSavedPassword()
@@ -248,7 +246,7 @@ void BackupSettingsCard::removeSavedPassword()
     BackupSettingsStore::Changes c;
     c.savedPassword = QString();
     QPointer<BackupSettingsCard> self(this);
-    m_settings.save(c, [self](const QString &) {
+    m_settings._saveBackupSettings(c, [self](const QString &) {
         if (!self)
             return;
         self->m_settings.values().savedPassword.clear();

@@ -22,8 +22,8 @@ BackupYearsCard::BackupYearsCard(const std::vector<ClientePtr> &clientes, QWidge
     const int thisYear = Timestamp::now().year();
     if (offered.empty())
         offered.insert(thisYear);
-    m_availableYears.assign(offered.begin(), offered.end());
-    for (int y : m_availableYears) {
+    _availableYears.assign(offered.begin(), offered.end());
+    for (int y : _availableYears) {
         if (y == thisYear || y == thisYear - 1)
             m_selectedYears.insert(y);
     }
@@ -33,7 +33,7 @@ BackupYearsCard::BackupYearsCard(const std::vector<ClientePtr> &clientes, QWidge
     auto *chipBox = new QWidget(this);
     auto *chipFlow = new FlowLayout(chipBox, 8, 8);
     chipFlow->setContentsMargins(0, 0, 0, 0);
-    for (int y : m_availableYears) {
+    for (int y : _availableYears) {
         auto *chip = new BackupYearChip(y, chipBox);
         chipFlow->addWidget(chip);
         m_chips.push_back(chip);
@@ -80,7 +80,7 @@ void BackupYearsCard::setYearSelected(int year, bool selected)
 
 void BackupYearsCard::selectAllYears()
 {
-    m_selectedYears = std::set<int>(m_availableYears.begin(), m_availableYears.end());
+    m_selectedYears = std::set<int>(_availableYears.begin(), _availableYears.end());
     Q_EMIT changed();
 }
 

@@ -24,7 +24,7 @@ public:
     void retranslate(AppLang lang);
     void refreshView();
 
-    const std::vector<int> &availableYears() const { return m_availableYears; }
+    const std::vector<int> &availableYears() const { return _availableYears; }
     const std::set<int> &selectedYears() const { return m_selectedYears; }
     BackupYearChip *chip(int year) const;
 
@@ -36,7 +36,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    std::vector<int> m_availableYears;
+    std::vector<int> _availableYears;
     std::set<int> m_selectedYears;
     std::vector<BackupYearChip *> m_chips;
     QPushButton *m_selectAll = nullptr;
