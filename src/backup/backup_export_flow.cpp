@@ -105,7 +105,7 @@ void BackupExportFlow::_buildBackupPayload(const std::optional<std::set<int>> &y
 }
 
 void BackupExportFlow::withPassword(bool sessionToo, const char *askPt, const char *askEn, const char *missingPt,
-                                    const char *missingEn, std::function<void(const QString &)> fail,
+                                    const char *missingEn, FailFn fail,
                                     std::function<void(std::optional<QString>)> write)
 {
     const BackupSettings &s = m_settings.values();
@@ -127,6 +127,14 @@ void BackupExportFlow::withPassword(bool sessionToo, const char *askPt, const ch
             self->m_settings.setSessionPassword(*answer);
             write(*answer);
         });
+}
+
+BackupExportFlow::FailFn BackupExportFlow::failure(void (BackupExportFlow::*failed)(const QString &))
+{
+    return [self = QPointer<BackupExportFlow>(this), failed](const QString &why) {
+        if (self)
+            (self->*failed)(why);
+    };
 }
 
 void BackupExportFlow::exportFailed(const QString &why)
@@ -157,10 +165,7 @@ void BackupExportFlow::exportBackup(bool saveAs)
     Q_EMIT statusChanged(t("A preparar backup...", "Preparing backup..."));
 
     QPointer<BackupExportFlow> self(this);
-    auto fail = [self](const QString &why) {
-        if (self)
-            self->exportFailed(why);
-    };
+    const FailFn fail = failure(&BackupExportFlow::exportFailed);
 
     bool incremental = m_incremental;
     std::optional<Timestamp> since;
@@ -249,10 +254,7 @@ void BackupExportFlow::runAutoBackupNow()
     m_runNowBusy = true;
     Q_EMIT statusChanged(t("A executar backup automático...", "Running auto backup..."));
     QPointer<BackupExportFlow> self(this);
-    auto fail = [self](const QString &why) {
-        if (self)
-            self->runNowFailed(why);
-    };
+    const FailFn fail = failure(&BackupExportFlow::runNowFailed);
     const FileResult made = _ensureBackupFolder(m_settings.effectiveFolder());
     if (!made.ok) {
         QTimer::singleShot(0, this, [fail, why = made.error] { fail(why); });

@@ -58,6 +58,8 @@ Q_SIGNALS:
     void runNowFinished();
 
 private:
+    using FailFn = std::function<void(const QString &)>;
+
     QString t(const char *pt, const char *en) const;
     void _buildBackupPayload(const std::optional<std::set<int>> &years, bool incremental,
                              const std::optional<Timestamp> &since, std::function<void(Result<Json>)> done);
@@ -65,8 +67,10 @@ private:
     // one typed this session (`sessionToo`), or one asked for with `askPt`/`askEn`; a dialog
     // cancelled or left blank fails with `missingPt`/`missingEn`.
     void withPassword(bool sessionToo, const char *askPt, const char *askEn, const char *missingPt,
-                      const char *missingEn, std::function<void(const QString &)> fail,
+                      const char *missingEn, FailFn fail,
                       std::function<void(std::optional<QString>)> write);
+    // `failed` on this flow while it lives: the end of a backup that failed.
+    FailFn failure(void (BackupExportFlow::*failed)(const QString &));
     void exportFailed(const QString &why);
     void runNowFailed(const QString &why);
 

@@ -19,7 +19,7 @@ class BackupPageSettings : public QObject
 {
     Q_OBJECT
 public:
-    BackupPageSettings(const Services &services, QObject *parent = nullptr);
+    explicit BackupPageSettings(const Services &services, QObject *parent = nullptr);
 
     const BackupSettings &values() const { return m_values; }
     // A part that changes a value says so through its own `changed` signal.
