@@ -2,7 +2,7 @@
 
 #include "backup/backup_file_names.h"
 #include "backup/backup_history.h"
-#include "backup/backup_restore_page.h"
+#include "backup/backup_page_common.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -87,7 +87,7 @@ QString BackupHistoryTile::detailText() const
     const QFileInfo info(m_path);
     const bool exists = info.exists();
     const QDateTime at = exists && info.lastModified().isValid() ? info.lastModified() : QDateTime::fromMSecsSinceEpoch(0);
-    return BackupRestorePage::_fmtDateTime(at) + QStringLiteral(" • ") + BackupHistory::sizeText(exists ? info.size() : 0);
+    return backup_page::fmtDateTime(at) + QStringLiteral(" • ") + BackupHistory::sizeText(exists ? info.size() : 0);
 }
 
 } // namespace folvarin

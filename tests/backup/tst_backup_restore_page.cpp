@@ -1041,6 +1041,37 @@ private Q_SLOTS:
         QCOMPARE(m_fx->files.targets(QStringLiteral("open")), QStringList{page->effectiveFolder()});
     }
 
+    // Tab goes down the page as it reads, whichever card made each control.
+    void tabGoesDownThePage()
+    {
+        m_fx->clientes = {cliente(QStringLiteral("a"), {2025, 2026})};
+        BackupRestorePage *page = openPage();
+        m_fx->writeFile(QStringLiteral("folvarin_backup_marta@example.com_2026-04-01.folvarin.json"), QByteArray("{}"));
+        QVERIFY(m_fx->runAndWait(&BackupRestorePage::historyRefreshed, [page] { page->_refreshHistory(); }));
+        QStringList order;
+        QWidget *first = page->findChild<QPushButton *>(QStringLiteral("backupChooseFolder"));
+        QWidget *w = first;
+        do {
+            // The scroll area takes the focus too; the controls are what the test follows.
+            if (w->isVisibleTo(page) && (w->focusPolicy() & Qt::TabFocus) && page->isAncestorOf(w)
+                && w->objectName() != QStringLiteral("backupScroll"))
+                order << w->objectName();
+            w = w->nextInFocusChain();
+        } while (w != first);
+        QCOMPARE(order, QStringList({
+                            QStringLiteral("backupChooseFolder"), QStringLiteral("backupOpenFolder"),
+                            QStringLiteral("backupAutoWeeklySwitch"), QStringLiteral("backupRunNow"),
+                            QStringLiteral("backupEncryptSwitch"), QStringLiteral("backupRememberSwitch"),
+                            QStringLiteral("backupCleanupSwitch"), QStringLiteral("backupKeepLastField"),
+                            QStringLiteral("backupSetPassword"), QStringLiteral("backupYearChip_2025"),
+                            QStringLiteral("backupYearChip_2026"), QStringLiteral("backupSelectAllYears"),
+                            QStringLiteral("backupClearYears"), QStringLiteral("backupIncrementalCheck"),
+                            QStringLiteral("backupCreate"), QStringLiteral("backupSaveAs"),
+                            QStringLiteral("backupImport"), QStringLiteral("backupHistoryRefresh"),
+                            QStringLiteral("backupHistoryRestore"), QStringLiteral("backupHistoryDelete"),
+                        }));
+    }
+
     // The weekly run is silent: its last outcome is what the settings card tells.
     void showsTheWeeklyOutcome()
     {

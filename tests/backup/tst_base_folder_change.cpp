@@ -360,6 +360,23 @@ private Q_SLOTS:
     // give it up, never leaving both half done; giving it up leaves every file where it is, nothing
     // deleted, the file already on the disk listed from there once the disk is back; and the base
     // folder can change again.
+    // The notice of a waiting move is laid out with the rest of its card: the frame that shows it
+    // shows every line of it, with the buttons under it.
+    void theWaitingNoticeShowsWholeInItsFirstFrame()
+    {
+        const std::unique_ptr<WaitingMove> w = moveWaitingOnDisk();
+        QVERIFY(w);
+        m_fx->open();
+        auto *text = m_fx->page->findChild<QLabel *>(QStringLiteral("backupMoveWaitingText"));
+        QVERIFY(text && text->isVisible());
+        // One turn of the event loop, as the next frame gets.
+        QCoreApplication::processEvents();
+        QVERIFY2(text->height() >= text->heightForWidth(text->width()),
+                 qPrintable(QStringLiteral("%1 < %2").arg(text->height()).arg(text->heightForWidth(text->width()))));
+        auto *retarget = m_fx->page->findChild<QPushButton *>(QStringLiteral("backupMoveRetarget"));
+        QVERIFY(retarget->mapTo(m_fx->page, QPoint(0, 0)).y() >= text->mapTo(m_fx->page, QPoint(0, text->height())).y());
+    }
+
     void aMoveWaitingForItsDiskIsGivenUpOnThePage()
     {
         const std::unique_ptr<WaitingMove> w = moveWaitingOnDisk();
