@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSettings>
 
 #include <algorithm>
@@ -98,6 +99,12 @@ struct Record {
     quint64 newDevice = 0; // and its disk and inode then: a mount point without its disk has others
     quint64 newInode = 0;
     QString journalFolder;
+    // The folder that holds the new folders once the move made it: its disk and inode, and the mark
+    // written into its journal. A folder that merely holds folders of the same names has other ones.
+    // None in a record of an earlier release; inode 0 until the move has made its folders.
+    QString placeToken;
+    quint64 madeDevice = 0;
+    quint64 madeInode = 0;
 };
 
 QString recordText(const Record &r)
@@ -125,6 +132,9 @@ QString recordText(const Record &r)
     j["new_device"] = std::to_string(r.newDevice);
     j["new_inode"] = std::to_string(r.newInode);
     j["journal_folder"] = toStd(r.journalFolder);
+    j["place_token"] = toStd(r.placeToken);
+    j["made_device"] = std::to_string(r.madeDevice);
+    j["made_inode"] = std::to_string(r.madeInode);
     return fromStd(j.dump());
 }
 
@@ -185,6 +195,20 @@ std::optional<Record> recordFrom(const QString &text)
     if (!ok)
         return std::nullopt;
     r.journalFolder = *journalFolder;
+    // Written since the made folder is told from a look-alike; a record of an earlier release has none.
+    if (const auto token = str("place_token")) {
+        const auto madeDevice = str("made_device");
+        const auto madeInode = str("made_inode");
+        if (!madeDevice || !madeInode)
+            return std::nullopt;
+        r.placeToken = *token;
+        r.madeDevice = madeDevice->toULongLong(&ok);
+        if (!ok)
+            return std::nullopt;
+        r.madeInode = madeInode->toULongLong(&ok);
+        if (!ok)
+            return std::nullopt;
+    }
     r.planned = planned->get<qint64>();
     for (const Json &t : *trees) {
         const Json *from = t.is_object() ? jsonMember(t, "from") : nullptr;
@@ -276,12 +300,52 @@ bool isFolder(const QString &path)
     return st && S_ISDIR(st->st_mode);
 }
 
+bool sameRecordedMove(const FolderMoveJournal &j, const Record &r)
+{
+    bool same = j.oldSetting == r.oldSetting && j.newSetting == r.newSetting && j.trees.size() == r.trees.size();
+    for (size_t i = 0; same && i < j.trees.size(); ++i)
+        same = j.trees[i].from == r.trees[i].from && j.trees[i].to == r.trees[i].to;
+    return same;
+}
+
+// `folder` is the folder the move made to hold its new folders, reached where it is now (a link
+// resolved, the disk mounted elsewhere): on the disk it was made on, its inode; on a disk whose number
+// changed with the mount, the mark its journal keeps. Files the move has already placed lie only there.
+bool isMadeFolder(const Record &r, const QString &folder)
+{
+    const std::optional<struct stat> st = lstatOf(folder);
+    if (!st || !S_ISDIR(st->st_mode))
+        return false;
+    const QString journal = QDir(folder).filePath(FolderMoveJournal::fileName());
+    if (r.placeToken.isEmpty()) {
+        // Recorded by an earlier release, which kept no mark: the journal of this very move is there.
+        const std::optional<FolderMoveJournal> j = FolderMoveJournal::read(journal, nullptr, FolderMoveJournal::sizeLimit(r.planned));
+        return j && j->oldSetting == r.oldSetting && j->trees.size() == r.trees.size()
+            && std::equal(j->trees.begin(), j->trees.end(), r.trees.begin(), [](const Tree &a, const Tree &b) { return a.from == b.from; });
+    }
+    // Not made yet: no file has moved, any place of the same folders will do.
+    if (r.madeInode == 0)
+        return true;
+    const bool sameDisk = quint64(st->st_dev) == r.madeDevice;
+    if (sameDisk && quint64(st->st_ino) != r.madeInode)
+        return false;
+    const QString token = FolderMoveJournal::readPlaceToken(journal);
+    if (!token.isEmpty())
+        return token == r.placeToken;
+    // No journal (the move had placed every file): the inode alone, on its own disk.
+    return sameDisk;
+}
+
 // The new base is there: its folders are, or the folder that held them is the same folder of the same
 // disk as when the move began (the empty mount point of a disk not mounted is not), or holds something.
+// Once the move has made its folder, only that folder will do: another disk mounted in its place, or
+// folders of the same names made there meanwhile, are not where its files went.
 bool newPlaceIsThere(const Record &r)
 {
     if (isFolder(r.journalFolder))
-        return true;
+        return r.madeInode == 0 || isMadeFolder(r, r.journalFolder);
+    if (r.madeInode != 0)
+        return false;
     const std::optional<struct stat> st = lstatOf(r.newPlace);
     if (!st || !S_ISDIR(st->st_mode))
         return false;
@@ -382,14 +446,6 @@ void storeLeftPlaces(QSettings &prefs, const std::vector<LeftPlace> &places)
     for (const LeftPlace &p : places)
         list.push_back(Json{{"anexos", toStd(p.anexos)}, {"user_tag", toStd(p.userTag)}});
     prefs.setValue(BaseFolderMove::kLeftKey, fromStd(list.dump()));
-}
-
-bool sameRecordedMove(const FolderMoveJournal &j, const Record &r)
-{
-    bool same = j.oldSetting == r.oldSetting && j.newSetting == r.newSetting && j.trees.size() == r.trees.size();
-    for (size_t i = 0; same && i < j.trees.size(); ++i)
-        same = j.trees[i].from == r.trees[i].from && j.trees[i].to == r.trees[i].to;
-    return same;
 }
 
 BaseFolderMove::Result finish(FolderMoveJournal &journal, const QString &journalPath, const UserFolderMove::Options &options,
@@ -551,6 +607,8 @@ BaseFolderMove::Result moveOwned(const UserFileContext &context, const QString &
     record.planned = qint64(plan.journal.files.size());
     record.journalFolder = plan.journalFolder;
     record.newPlace = existingPart(plan.journalFolder);
+    record.placeToken = QString::number(QRandomGenerator::system()->generate64(), 16)
+        + QString::number(QRandomGenerator::system()->generate64(), 16);
     if (const std::optional<struct stat> st = lstatOf(record.newPlace)) {
         record.newDevice = quint64(st->st_dev);
         record.newInode = quint64(st->st_ino);
@@ -594,6 +652,21 @@ BaseFolderMove::Result moveOwned(const UserFileContext &context, const QString &
         if (!UserFolderMove::makeFolders(t.to, &made))
             return notWritable(QStringLiteral("cannot create folder %1").arg(QDir::toNativeSeparators(t.to)));
     }
+    // The folder made is on record before any file goes into it: that folder, and no other of the
+    // same names, is where the move finishes.
+    if (const std::optional<struct stat> st = lstatOf(record.journalFolder); st && S_ISDIR(st->st_mode)) {
+        record.madeDevice = quint64(st->st_dev);
+        record.madeInode = quint64(st->st_ino);
+    } else {
+        return notWritable(QStringLiteral("cannot create folder %1").arg(QDir::toNativeSeparators(record.journalFolder)));
+    }
+    {
+        const std::unique_ptr<QSettings> prefs = Preferences::open();
+        prefs->setValue(BaseFolderMove::kRecordKey, recordText(record));
+        if (const QString error = preferencesError(*prefs); !error.isEmpty())
+            return notWritable(error);
+    }
+    plan.journal.placeToken = record.placeToken;
     const FileResult written = plan.journal.write(journalPath);
     if (!written.ok)
         return notWritable(written.error);
@@ -684,6 +757,12 @@ BaseFolderMove::Result retargetOwned(const QString &folder, const UserFolderMove
         r.detail = checked.journalFolder;
         return r;
     }
+    // Folders of the same names elsewhere are not it: the files already moved are not there.
+    if (!isMadeFolder(*record, checked.journalFolder)) {
+        r.status = BaseFolderMove::Status::notMadeFolder;
+        r.detail = waitedFolder(*record);
+        return r;
+    }
     Record next = *record;
     next.newSetting = setting;
     next.newRoots = {base};
@@ -694,6 +773,11 @@ BaseFolderMove::Result retargetOwned(const QString &folder, const UserFolderMove
     if (const std::optional<struct stat> st = lstatOf(next.newPlace)) {
         next.newDevice = quint64(st->st_dev);
         next.newInode = quint64(st->st_ino);
+        // The same folder where it is now, its disk's number there.
+        if (next.madeInode != 0) {
+            next.madeDevice = next.newDevice;
+            next.madeInode = next.newInode;
+        }
     }
     if (const QString why = untrusted(next, next.journal); !why.isEmpty()) {
         r.status = BaseFolderMove::Status::notRecorded;
@@ -1001,6 +1085,14 @@ QString BaseFolderMove::describe(const BaseFolderMove::Result &r, bool pt)
                                    "Choose the folder that stands for %3 where the disk is now."))
                   .arg(QDir::toNativeSeparators(r.newSetting.trimmed()), QDir::toNativeSeparators(r.detail),
                        QDir::toNativeSeparators(QFileInfo(r.place).absolutePath()));
+    case BaseFolderMove::Status::notMadeFolder:
+        return (pt ? QStringLiteral("Esta pasta não é a que a mudança criou: %1 tem pastas com os mesmos nomes, mas não as "
+                                   "que a mudança fez, nem os ficheiros que já lá estão. Nada foi movido e a mudança "
+                                   "continua à espera da pasta %2: indica onde está agora esse disco, ou desiste da mudança.")
+                  : QStringLiteral("This is not the folder the move made: %1 holds folders of the same names, but not "
+                                   "the ones the move made, nor the files already there. Nothing was moved and the move "
+                                   "still waits for the folder %2: point to where that disk is now, or give the move up."))
+                  .arg(QDir::toNativeSeparators(r.newSetting.trimmed()), QDir::toNativeSeparators(r.detail));
     case BaseFolderMove::Status::stopped:
         return (pt ? QStringLiteral("A mudança de pasta parou com %1 já na nova pasta. Fica concluída no próximo arranque; até "
                                    "lá, a pasta base continua a ser a anterior.")
