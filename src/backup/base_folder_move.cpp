@@ -36,6 +36,8 @@ std::atomic<bool> s_stop{false};
 
 // At most this many stayed files are named one by one; the rest are counted.
 constexpr int kNamedFiles = 50;
+// The places that moves given up left files in, at most: each give-up adds one.
+constexpr size_t kMaxLeftPlaces = 32;
 
 class RunningGuard
 {
@@ -421,27 +423,46 @@ struct LeftPlace {
     QString userTag;
 };
 
+// The attachment folder of a user's own as the program names it: `<base>/<user tag>/Anexos`, or
+// `<documents>/Folvarin/Anexos/<user tag>` for a move to the documents folder; absolute, written plainly.
+bool isLeftPlaceShape(const LeftPlace &p)
+{
+    if (!isPlainName(p.userTag) || !p.anexos.startsWith(QLatin1Char('/')) || QDir::cleanPath(p.anexos) != p.anexos)
+        return false;
+    return p.anexos.endsWith(QLatin1Char('/') + p.userTag + QStringLiteral("/Anexos"))
+        || p.anexos.endsWith(QStringLiteral("/Folvarin/Anexos/") + p.userTag);
+}
+
+// The places as the program wrote them: any other entry is dropped, and a list longer than the
+// program keeps is not its own at all. Only the user's preferences hold them, but what is listed
+// from there can be deleted from the attachments page.
 std::vector<LeftPlace> leftPlaces(QSettings &prefs)
 {
     std::vector<LeftPlace> out;
     const std::optional<Json> parsed = parseJsonLimited(prefs.value(BaseFolderMove::kLeftKey).toString().toUtf8(), 3);
-    if (!parsed || !parsed->is_array())
+    if (!parsed || !parsed->is_array() || parsed->size() > kMaxLeftPlaces)
         return out;
     for (const Json &e : *parsed) {
         const Json *anexos = e.is_object() ? jsonMember(e, "anexos") : nullptr;
         const Json *tag = e.is_object() ? jsonMember(e, "user_tag") : nullptr;
-        if (anexos && tag && anexos->is_string() && tag->is_string())
-            out.push_back({fromStd(anexos->get<std::string>()), fromStd(tag->get<std::string>())});
+        if (!anexos || !tag || !anexos->is_string() || !tag->is_string())
+            continue;
+        const LeftPlace p{fromStd(anexos->get<std::string>()), fromStd(tag->get<std::string>())};
+        if (isLeftPlaceShape(p))
+            out.push_back(p);
     }
     return out;
 }
 
-void storeLeftPlaces(QSettings &prefs, const std::vector<LeftPlace> &places)
+void storeLeftPlaces(QSettings &prefs, std::vector<LeftPlace> places)
 {
     if (places.empty()) {
         prefs.remove(BaseFolderMove::kLeftKey);
         return;
     }
+    // The newest are kept.
+    if (places.size() > kMaxLeftPlaces)
+        places.erase(places.begin(), places.end() - std::ptrdiff_t(kMaxLeftPlaces));
     Json list = Json::array();
     for (const LeftPlace &p : places)
         list.push_back(Json{{"anexos", toStd(p.anexos)}, {"user_tag", toStd(p.userTag)}});
