@@ -817,6 +817,7 @@ BaseFolderMove::Result retargetOwned(const QString &folder, const UserFolderMove
             r.detail = written.error;
             return r;
         }
+        tellStage(options, UserFolderMove::Stage::journalWritten);
     }
     prefs->setValue(BaseFolderMove::kRecordKey, recordText(next));
     prefs->setValue(BaseFolderMove::kPendingKey, next.journal);
@@ -825,6 +826,7 @@ BaseFolderMove::Result retargetOwned(const QString &folder, const UserFolderMove
         r.detail = error;
         return r;
     }
+    tellStage(options, UserFolderMove::Stage::recorded);
     return resumeOwned(options);
 }
 

@@ -15,6 +15,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include <dirent.h>
@@ -245,6 +247,73 @@ bool makeFoldersBelow(const QByteArray &root, const QByteArray &rel)
 {
     return makeEach(foldersBelow(root, rel), nullptr);
 }
+
+// The folders of one tree, checked from an open descriptor of its root: each folder on an entry's
+// way is looked at once (`fstatat`, never following a link) and remembered once found real, so an
+// entry costs a lookup of its parent, not a walk of its whole path. A folder not there is not
+// remembered: it may be made later.
+class TreeFolders
+{
+public:
+    explicit TreeFolders(const QByteArray &root)
+        : m_fd(::open(root.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
+    {
+    }
+    ~TreeFolders()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    TreeFolders(const TreeFolders &) = delete;
+    TreeFolders &operator=(const TreeFolders &) = delete;
+
+    bool ok() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+
+    // Every folder of `rel`'s parent that is there is a folder, not a link (as `foldersBelowAreReal`).
+    bool wayIsReal(const QByteArray &rel)
+    {
+        const qsizetype cut = rel.lastIndexOf('/');
+        if (cut <= 0 || m_real.contains(rel.left(cut)))
+            return true;
+        for (qsizetype at = rel.indexOf('/'); at > 0 && at <= cut; at = rel.indexOf('/', at + 1)) {
+            const QByteArray folder = rel.left(at);
+            if (m_real.contains(folder))
+                continue;
+            struct stat st {};
+            if (::fstatat(m_fd, folder.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                return errno == ENOENT;
+            if (!S_ISDIR(st.st_mode))
+                return false;
+            m_real.insert(folder);
+        }
+        return true;
+    }
+    // The entry `rel` itself, a link not followed; none with `errno` set when it is not there.
+    std::optional<struct stat> entry(const QByteArray &rel) const
+    {
+        struct stat st {};
+        if (::fstatat(m_fd, rel.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return std::nullopt;
+        return st;
+    }
+
+private:
+    int m_fd;
+    QSet<QByteArray> m_real;
+};
+
+// Both sides of each tree of a journal, opened once for a run.
+struct JournalTrees {
+    std::vector<std::unique_ptr<TreeFolders>> from, to;
+    explicit JournalTrees(const FolderMoveJournal &journal)
+    {
+        for (const Tree &t : journal.trees) {
+            from.push_back(std::make_unique<TreeFolders>(QFile::encodeName(t.from)));
+            to.push_back(std::make_unique<TreeFolders>(QFile::encodeName(t.to)));
+        }
+    }
+};
 
 class Fd
 {
@@ -568,15 +637,47 @@ Settled takeOriginal(const QByteArray &source, const QByteArray &target, Kept &w
     return Settled::kept;
 }
 
-Settled settle(const FolderMoveJournal &journal, int index, const UserFolderMove::Options &options, Kept &why)
+QByteArray temporaryName(int index)
+{
+    return ".folvarin-move-" + QByteArray::number(index) + ".part";
+}
+
+// An entry whose file is not in the old folder, settled from the trees' open folders: a few calls,
+// none walking the whole path; none when the file is there (or cannot be told), to be moved.
+std::optional<Settled> settledAbsent(const Entry &e, int index, JournalTrees *trees, Kept &why, const QByteArray &source)
+{
+    if (!trees)
+        return std::nullopt;
+    TreeFolders &from = *trees->from[size_t(e.tree)];
+    TreeFolders &to = *trees->to[size_t(e.tree)];
+    if (!from.ok() || !to.ok() || !FolderMoveJournal::isTreeRelative(e.path))
+        return std::nullopt;
+    if (!from.wayIsReal(e.path) || !to.wayIsReal(e.path)) {
+        why = kept(source, KeptReason::failed, QStringLiteral("a folder on its way is a link"));
+        return Settled::kept;
+    }
+    if (from.entry(e.path) || errno != ENOENT)
+        return std::nullopt;
+    // A copy an earlier run left unfinished goes; the original is not there to lose.
+    const qsizetype cut = e.path.lastIndexOf('/');
+    const QByteArray temporary = cut < 0 ? temporaryName(index) : e.path.left(cut + 1) + temporaryName(index);
+    if (to.entry(temporary))
+        ::unlinkat(to.fd(), temporary.constData(), 0);
+    return to.entry(e.path) ? Settled::moved : Settled::gone;
+}
+
+Settled settle(const FolderMoveJournal &journal, int index, const UserFolderMove::Options &options, Kept &why,
+               JournalTrees *trees)
 {
     const Entry &e = journal.files[size_t(index)];
     const Tree &tree = journal.trees[size_t(e.tree)];
     const QByteArray from = native(tree.from);
     const QByteArray to = native(tree.to);
     const QByteArray source = from + '/' + e.path;
+    if (const std::optional<Settled> absent = settledAbsent(e, index, trees, why, source))
+        return *absent;
     const QByteArray target = to + '/' + e.path;
-    const QByteArray temporary = parentOf(target) + "/.folvarin-move-" + QByteArray::number(index) + ".part";
+    const QByteArray temporary = parentOf(target) + '/' + temporaryName(index);
 
     // Nothing is taken from or put through a link in place of one of the trees' folders.
     if (!FolderMoveJournal::isTreeRelative(e.path) || !UserFolderMove::isLinkFree(tree.from)
@@ -835,11 +936,16 @@ QString UserFolderMove::unsafePaths(const FolderMoveJournal &journal)
                 return QStringLiteral("%1 is not a plain folder").arg(QDir::toNativeSeparators(root));
         }
     }
+    JournalTrees trees(journal);
     for (const Entry &e : journal.files) {
         if (e.tree < 0 || e.tree >= int(journal.trees.size()) || !FolderMoveJournal::isTreeRelative(e.path))
             return QStringLiteral("%1 is not a path inside its folder").arg(shown(e.path));
         const Tree &t = journal.trees[size_t(e.tree)];
-        if (!foldersBelowAreReal(native(t.from), e.path) || !foldersBelowAreReal(native(t.to), e.path))
+        TreeFolders &from = *trees.from[size_t(e.tree)];
+        TreeFolders &to = *trees.to[size_t(e.tree)];
+        const bool real = (from.ok() ? from.wayIsReal(e.path) : foldersBelowAreReal(native(t.from), e.path))
+            && (to.ok() ? to.wayIsReal(e.path) : foldersBelowAreReal(native(t.to), e.path));
+        if (!real)
             return QStringLiteral("a folder on the way to %1 is a link").arg(shown(e.path));
     }
     return {};
@@ -918,6 +1024,12 @@ UserFolderMove::Outcome UserFolderMove::run(FolderMoveJournal &journal, const QS
     QSet<QByteArray> stayed;
     std::vector<Kept> keptFiles;
     size_t next = 0;
+    // Only folders that are not links: a tree swapped for a link is refused file by file below.
+    std::optional<JournalTrees> trees;
+    const bool plain = std::all_of(journal.trees.begin(), journal.trees.end(),
+                                   [](const Tree &t) { return isLinkFree(t.from) && isLinkFree(t.to); });
+    if (plain)
+        trees.emplace(journal);
     for (int round = 0;; ++round) {
         for (; next < journal.files.size(); ++next) {
             if (stopAsked(options)) {
@@ -925,7 +1037,7 @@ UserFolderMove::Outcome UserFolderMove::run(FolderMoveJournal &journal, const QS
                 break;
             }
             Kept why;
-            const Settled s = settle(journal, int(next), options, why);
+            const Settled s = settle(journal, int(next), options, why, trees ? &*trees : nullptr);
             if (s == Settled::stopped) {
                 out.stopped = true;
                 break;
