@@ -24,6 +24,8 @@
 #include <atomic>
 #include <cstdio>
 
+#include <malloc.h>
+
 using namespace folvarin;
 
 namespace {
@@ -91,6 +93,8 @@ int measure(int files, int entries)
         return 6; // refused unread: not the case measured
     journal.reset();
 
+    // What the set-up freed goes back to the system, so the peak below is the resume's own.
+    ::malloc_trim(0);
     test::resetPeakResident();
     const qint64 residentBefore = test::residentKb();
     const qint64 cpuBefore = test::processorMs();

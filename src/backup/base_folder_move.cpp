@@ -546,7 +546,7 @@ BaseFolderMove::Result resumeOwned(const UserFolderMove::Options &options)
         return lost(why);
     if (lstatOf(journalPath) || errno != ENOENT) {
         QString refusal;
-        const std::optional<FolderMoveJournal> read =
+        std::optional<FolderMoveJournal> read =
             FolderMoveJournal::read(journalPath, &refusal, FolderMoveJournal::sizeLimit(record->planned));
         // Only its list of files is taken, and only when the rest is what the program recorded.
         if (read && !sameRecordedMove(*read, *record))
@@ -554,7 +554,7 @@ BaseFolderMove::Result resumeOwned(const UserFolderMove::Options &options)
         else if (read)
             refusal = UserFolderMove::unsafePaths(*read);
         if (refusal.isEmpty()) {
-            journal.files = read->files;
+            journal.files = std::move(read->files);
         } else {
             // Whoever could change it cannot keep the move from ending: the record alone is enough
             // to finish it, as when no journal was written. What was refused goes first (a link or

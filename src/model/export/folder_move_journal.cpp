@@ -392,11 +392,18 @@ qint64 FolderMoveJournal::sizeLimit(qint64 plannedFiles)
 
 bool FolderMoveJournal::isTreeRelative(const QByteArray &path)
 {
-    if (path.isEmpty() || path.startsWith('/') || path.contains('\0'))
+    if (path.isEmpty() || path.contains('\0'))
         return false;
-    for (const QByteArray &segment : path.split('/')) {
+    // Segment by segment, without copying: a journal can name a million paths.
+    const QByteArrayView all(path);
+    for (qsizetype start = 0; start <= all.size();) {
+        qsizetype end = all.indexOf('/', start);
+        if (end < 0)
+            end = all.size();
+        const QByteArrayView segment = all.sliced(start, end - start);
         if (segment.isEmpty() || segment == "." || segment == "..")
             return false;
+        start = end + 1;
     }
     return true;
 }

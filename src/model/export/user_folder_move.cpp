@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHashFunctions>
 #include <QSet>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include <dirent.h>
@@ -271,36 +273,102 @@ public:
     int fd() const { return m_fd; }
 
     // Every folder of `rel`'s parent that is there is a folder, not a link (as `foldersBelowAreReal`).
+    // A folder found missing is taken as missing for the rest of the run: only what is found in a
+    // folder's listing is acted on, and a file that is there goes the whole checked way.
     bool wayIsReal(const QByteArray &rel)
     {
         const qsizetype cut = rel.lastIndexOf('/');
-        if (cut <= 0 || m_real.contains(rel.left(cut)))
+        if (cut <= 0)
+            return true;
+        const QByteArray parent = QByteArray::fromRawData(rel.constData(), cut);
+        if (m_real.contains(parent) || m_missing.contains(parent))
             return true;
         for (qsizetype at = rel.indexOf('/'); at > 0 && at <= cut; at = rel.indexOf('/', at + 1)) {
             const QByteArray folder = rel.left(at);
             if (m_real.contains(folder))
                 continue;
             struct stat st {};
-            if (::fstatat(m_fd, folder.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-                return errno == ENOENT;
+            if (::fstatat(m_fd, folder.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno != ENOENT)
+                    return false;
+                m_missing.insert(QByteArray(parent.constData(), parent.size()));
+                return true;
+            }
             if (!S_ISDIR(st.st_mode))
                 return false;
             m_real.insert(folder);
         }
         return true;
     }
-    // The entry `rel` itself, a link not followed; none with `errno` set when it is not there.
-    std::optional<struct stat> entry(const QByteArray &rel) const
+    // Whether the folder of `rel` names it, as that folder was listed the first time it was asked
+    // about (a folder not there names nothing); none when it cannot be listed. A journal naming a
+    // million files that are not there costs a listing per folder, not a lookup per file: a file
+    // that reaches a folder after its listing is found by the run's look at the old folders at the end.
+    std::optional<bool> names(const QByteArray &rel)
     {
-        struct stat st {};
-        if (::fstatat(m_fd, rel.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        const Listing *l = listingOf(rel);
+        if (!l->readable)
             return std::nullopt;
-        return st;
+        const qsizetype cut = rel.lastIndexOf('/');
+        return l->names.contains(cut < 0 ? rel : QByteArray::fromRawData(rel.constData() + cut + 1, rel.size() - cut - 1));
     }
+    // The folder of `rel` held, when it was listed, a copy a run left unfinished.
+    bool hadCopies(const QByteArray &rel) { return listingOf(rel)->copies; }
 
 private:
+    struct Listing {
+        bool readable = true;
+        bool copies = false;
+        QSet<QByteArray> names;
+    };
+
+    // Most entries of a journal follow the one before in its folder: that folder is kept at hand.
+    const Listing *listingOf(const QByteArray &rel)
+    {
+        const qsizetype cut = rel.lastIndexOf('/');
+        const QByteArray folder = cut < 0 ? QByteArray::fromRawData(".", 1) : QByteArray::fromRawData(rel.constData(), cut);
+        if (m_last && m_lastFolder == folder)
+            return m_last;
+        auto it = m_listings.find(folder);
+        if (it == m_listings.end())
+            it = m_listings.emplace(QByteArray(folder.constData(), folder.size()), listing(folder)).first;
+        m_lastFolder = it->first;
+        m_last = &it->second;
+        return m_last;
+    }
+    Listing listing(const QByteArray &folder) const
+    {
+        Listing out;
+        const QByteArray path(folder.constData(), folder.size()); // NUL-terminated
+        const int fd = ::openat(m_fd, path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            out.readable = errno == ENOENT;
+            return out;
+        }
+        DIR *dir = ::fdopendir(fd);
+        if (!dir) {
+            ::close(fd);
+            out.readable = false;
+            return out;
+        }
+        while (const dirent *e = ::readdir(dir)) {
+            const QByteArray name(e->d_name);
+            out.copies = out.copies || isTemporaryName(name);
+            out.names.insert(name);
+        }
+        ::closedir(dir);
+        return out;
+    }
+
     int m_fd;
     QSet<QByteArray> m_real;
+    QSet<QByteArray> m_missing;
+    struct Hash {
+        size_t operator()(const QByteArray &b) const { return qHash(b); }
+    };
+    std::unordered_map<QByteArray, Listing, Hash> m_listings; // its nodes stay put as others are added
+    QByteArray m_lastFolder;
+    const Listing *m_last = nullptr;
 };
 
 // Both sides of each tree of a journal, opened once for a run.
@@ -644,7 +712,7 @@ QByteArray temporaryName(int index)
 
 // An entry whose file is not in the old folder, settled from the trees' open folders: a few calls,
 // none walking the whole path; none when the file is there (or cannot be told), to be moved.
-std::optional<Settled> settledAbsent(const Entry &e, int index, JournalTrees *trees, Kept &why, const QByteArray &source)
+std::optional<Settled> settledAbsent(const Entry &e, int index, JournalTrees *trees, Kept &why, const Tree &tree)
 {
     if (!trees)
         return std::nullopt;
@@ -653,17 +721,21 @@ std::optional<Settled> settledAbsent(const Entry &e, int index, JournalTrees *tr
     if (!from.ok() || !to.ok() || !FolderMoveJournal::isTreeRelative(e.path))
         return std::nullopt;
     if (!from.wayIsReal(e.path) || !to.wayIsReal(e.path)) {
-        why = kept(source, KeptReason::failed, QStringLiteral("a folder on its way is a link"));
+        why = kept(native(tree.from) + '/' + e.path, KeptReason::failed, QStringLiteral("a folder on its way is a link"));
         return Settled::kept;
     }
-    if (from.entry(e.path) || errno != ENOENT)
+    const std::optional<bool> inOld = from.names(e.path);
+    const std::optional<bool> inNew = to.names(e.path);
+    if (!inOld || *inOld || !inNew)
         return std::nullopt;
     // A copy an earlier run left unfinished goes; the original is not there to lose.
-    const qsizetype cut = e.path.lastIndexOf('/');
-    const QByteArray temporary = cut < 0 ? temporaryName(index) : e.path.left(cut + 1) + temporaryName(index);
-    if (to.entry(temporary))
-        ::unlinkat(to.fd(), temporary.constData(), 0);
-    return to.entry(e.path) ? Settled::moved : Settled::gone;
+    if (to.hadCopies(e.path)) {
+        const qsizetype cut = e.path.lastIndexOf('/');
+        const QByteArray temporary = cut < 0 ? temporaryName(index) : e.path.left(cut + 1) + temporaryName(index);
+        if (to.names(temporary).value_or(false))
+            ::unlinkat(to.fd(), temporary.constData(), 0);
+    }
+    return *inNew ? Settled::moved : Settled::gone;
 }
 
 Settled settle(const FolderMoveJournal &journal, int index, const UserFolderMove::Options &options, Kept &why,
@@ -671,11 +743,11 @@ Settled settle(const FolderMoveJournal &journal, int index, const UserFolderMove
 {
     const Entry &e = journal.files[size_t(index)];
     const Tree &tree = journal.trees[size_t(e.tree)];
+    if (const std::optional<Settled> absent = settledAbsent(e, index, trees, why, tree))
+        return *absent;
     const QByteArray from = native(tree.from);
     const QByteArray to = native(tree.to);
     const QByteArray source = from + '/' + e.path;
-    if (const std::optional<Settled> absent = settledAbsent(e, index, trees, why, source))
-        return *absent;
     const QByteArray target = to + '/' + e.path;
     const QByteArray temporary = parentOf(target) + '/' + temporaryName(index);
 
