@@ -598,6 +598,26 @@ private Q_SLOTS:
         QVERIFY(!stillEmpty.hasNext());
     }
 
+    // The disk away and folders of the same names made at its empty mount point: the next start does
+    // not take them for the folder the move made, and the move keeps waiting, its page saying so.
+    void aLookAlikeWhereTheDiskWasKeepsTheMoveWaiting()
+    {
+        const std::unique_ptr<WaitingMove> w = moveWaitingOnDisk();
+        QVERIFY(w);
+        auto &[files, before, setting, place, disk] = *w;
+        for (const char *folder : {"Anexos", "Exports"})
+            QVERIFY(QDir().mkpath(QStringLiteral("%1/%2/%3").arg(disk.mountPoint(), BackupPageFixture::email(), QLatin1String(folder))));
+        const BaseFolderMove::Result r = BaseFolderMove::resumePending();
+        QCOMPARE(int(r.status), int(BaseFolderMove::Status::waitingForFolder));
+        QVERIFY(BaseFolderMove::pending());
+        QCOMPARE(storedFolder(), setting);
+        QDirIterator there(disk.mountPoint(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        QVERIFY(!there.hasNext());
+        m_fx->open();
+        QVERIFY(m_fx->page->findChild<QWidget *>(QStringLiteral("backupMoveWaiting"))->isVisible());
+        QVERIFY(!BaseFolderMove::waitingRefusal(true).isEmpty());
+    }
+
     // The places moves given up left files in are read only as the program writes them: an entry
     // naming a folder outside the user's own, through a link, with "..", or a list far longer than the
     // program keeps, is neither listed nor deleted from; the user's own files are listed as before.
