@@ -173,12 +173,10 @@ std::optional<Record> recordFrom(const QString &text)
     const auto tag = str("user_tag");
     const auto folder = str("user_folder");
     const auto newPlace = str("new_place");
-    const auto device = str("new_device");
-    const auto inode = str("new_inode");
     const auto journalFolder = str("journal_folder");
     const Json *trees = jsonMember(j, "trees");
     const Json *planned = jsonMember(j, "planned");
-    if (!journal || !oldSetting || !newSetting || !oldRoots || !newRoots || !tag || !folder || !newPlace || !device || !inode
+    if (!journal || !oldSetting || !newSetting || !oldRoots || !newRoots || !tag || !folder || !newPlace
         || !journalFolder || !trees || !trees->is_array() || !planned || !planned->is_number_integer())
         return std::nullopt;
     r.journal = *journal;
@@ -189,27 +187,29 @@ std::optional<Record> recordFrom(const QString &text)
     r.userTag = *tag;
     r.userFolder = *folder;
     r.newPlace = *newPlace;
-    bool ok = false;
-    r.newDevice = device->toULongLong(&ok);
-    if (!ok)
+    // Device and inode numbers are written as text: they need not fit a JSON integer.
+    auto number = [&str](const char *key) -> std::optional<quint64> {
+        const std::optional<QString> text = str(key);
+        bool ok = false;
+        const quint64 n = text ? text->toULongLong(&ok) : 0;
+        return ok ? std::optional<quint64>(n) : std::nullopt;
+    };
+    const auto newDevice = number("new_device");
+    const auto newInode = number("new_inode");
+    if (!newDevice || !newInode)
         return std::nullopt;
-    r.newInode = inode->toULongLong(&ok);
-    if (!ok)
-        return std::nullopt;
+    r.newDevice = *newDevice;
+    r.newInode = *newInode;
     r.journalFolder = *journalFolder;
     // Written since the made folder is told from a look-alike; a record of an earlier release has none.
     if (const auto token = str("place_token")) {
-        const auto madeDevice = str("made_device");
-        const auto madeInode = str("made_inode");
+        const auto madeDevice = number("made_device");
+        const auto madeInode = number("made_inode");
         if (!madeDevice || !madeInode)
             return std::nullopt;
         r.placeToken = *token;
-        r.madeDevice = madeDevice->toULongLong(&ok);
-        if (!ok)
-            return std::nullopt;
-        r.madeInode = madeInode->toULongLong(&ok);
-        if (!ok)
-            return std::nullopt;
+        r.madeDevice = *madeDevice;
+        r.madeInode = *madeInode;
     }
     r.planned = planned->get<qint64>();
     for (const Json &t : *trees) {
