@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSettings>
 
 #include <algorithm>
@@ -35,6 +36,8 @@ std::atomic<bool> s_stop{false};
 
 // At most this many stayed files are named one by one; the rest are counted.
 constexpr int kNamedFiles = 50;
+// The places that moves given up left files in, at most: each give-up adds one.
+constexpr size_t kMaxLeftPlaces = 32;
 
 class RunningGuard
 {
@@ -98,6 +101,12 @@ struct Record {
     quint64 newDevice = 0; // and its disk and inode then: a mount point without its disk has others
     quint64 newInode = 0;
     QString journalFolder;
+    // The folder that holds the new folders once the move made it: its disk and inode, and the mark
+    // written into its journal. A folder that merely holds folders of the same names has other ones.
+    // None in a record of an earlier release; inode 0 until the move has made its folders.
+    QString placeToken;
+    quint64 madeDevice = 0;
+    quint64 madeInode = 0;
 };
 
 QString recordText(const Record &r)
@@ -125,6 +134,9 @@ QString recordText(const Record &r)
     j["new_device"] = std::to_string(r.newDevice);
     j["new_inode"] = std::to_string(r.newInode);
     j["journal_folder"] = toStd(r.journalFolder);
+    j["place_token"] = toStd(r.placeToken);
+    j["made_device"] = std::to_string(r.madeDevice);
+    j["made_inode"] = std::to_string(r.madeInode);
     return fromStd(j.dump());
 }
 
@@ -161,12 +173,10 @@ std::optional<Record> recordFrom(const QString &text)
     const auto tag = str("user_tag");
     const auto folder = str("user_folder");
     const auto newPlace = str("new_place");
-    const auto device = str("new_device");
-    const auto inode = str("new_inode");
     const auto journalFolder = str("journal_folder");
     const Json *trees = jsonMember(j, "trees");
     const Json *planned = jsonMember(j, "planned");
-    if (!journal || !oldSetting || !newSetting || !oldRoots || !newRoots || !tag || !folder || !newPlace || !device || !inode
+    if (!journal || !oldSetting || !newSetting || !oldRoots || !newRoots || !tag || !folder || !newPlace
         || !journalFolder || !trees || !trees->is_array() || !planned || !planned->is_number_integer())
         return std::nullopt;
     r.journal = *journal;
@@ -177,14 +187,30 @@ std::optional<Record> recordFrom(const QString &text)
     r.userTag = *tag;
     r.userFolder = *folder;
     r.newPlace = *newPlace;
-    bool ok = false;
-    r.newDevice = device->toULongLong(&ok);
-    if (!ok)
+    // Device and inode numbers are written as text: they need not fit a JSON integer.
+    auto number = [&str](const char *key) -> std::optional<quint64> {
+        const std::optional<QString> text = str(key);
+        bool ok = false;
+        const quint64 n = text ? text->toULongLong(&ok) : 0;
+        return ok ? std::optional<quint64>(n) : std::nullopt;
+    };
+    const auto newDevice = number("new_device");
+    const auto newInode = number("new_inode");
+    if (!newDevice || !newInode)
         return std::nullopt;
-    r.newInode = inode->toULongLong(&ok);
-    if (!ok)
-        return std::nullopt;
+    r.newDevice = *newDevice;
+    r.newInode = *newInode;
     r.journalFolder = *journalFolder;
+    // Written since the made folder is told from a look-alike; a record of an earlier release has none.
+    if (const auto token = str("place_token")) {
+        const auto madeDevice = number("made_device");
+        const auto madeInode = number("made_inode");
+        if (!madeDevice || !madeInode)
+            return std::nullopt;
+        r.placeToken = *token;
+        r.madeDevice = *madeDevice;
+        r.madeInode = *madeInode;
+    }
     r.planned = planned->get<qint64>();
     for (const Json &t : *trees) {
         const Json *from = t.is_object() ? jsonMember(t, "from") : nullptr;
@@ -276,12 +302,52 @@ bool isFolder(const QString &path)
     return st && S_ISDIR(st->st_mode);
 }
 
+bool sameRecordedMove(const FolderMoveJournal &j, const Record &r)
+{
+    bool same = j.oldSetting == r.oldSetting && j.newSetting == r.newSetting && j.trees.size() == r.trees.size();
+    for (size_t i = 0; same && i < j.trees.size(); ++i)
+        same = j.trees[i].from == r.trees[i].from && j.trees[i].to == r.trees[i].to;
+    return same;
+}
+
+// `folder` is the folder the move made to hold its new folders, reached where it is now (a link
+// resolved, the disk mounted elsewhere): on the disk it was made on, its inode; on a disk whose number
+// changed with the mount, the mark its journal keeps. Files the move has already placed lie only there.
+bool isMadeFolder(const Record &r, const QString &folder)
+{
+    const std::optional<struct stat> st = lstatOf(folder);
+    if (!st || !S_ISDIR(st->st_mode))
+        return false;
+    const QString journal = QDir(folder).filePath(FolderMoveJournal::fileName());
+    if (r.placeToken.isEmpty()) {
+        // Recorded by an earlier release, which kept no mark: the journal of this very move is there.
+        const std::optional<FolderMoveJournal> j = FolderMoveJournal::read(journal, nullptr, FolderMoveJournal::sizeLimit(r.planned));
+        return j && j->oldSetting == r.oldSetting && j->trees.size() == r.trees.size()
+            && std::equal(j->trees.begin(), j->trees.end(), r.trees.begin(), [](const Tree &a, const Tree &b) { return a.from == b.from; });
+    }
+    // Not made yet: no file has moved, any place of the same folders will do.
+    if (r.madeInode == 0)
+        return true;
+    const bool sameDisk = quint64(st->st_dev) == r.madeDevice;
+    if (sameDisk && quint64(st->st_ino) != r.madeInode)
+        return false;
+    const QString token = FolderMoveJournal::readPlaceToken(journal);
+    if (!token.isEmpty())
+        return token == r.placeToken;
+    // No journal (the move had placed every file): the inode alone, on its own disk.
+    return sameDisk;
+}
+
 // The new base is there: its folders are, or the folder that held them is the same folder of the same
 // disk as when the move began (the empty mount point of a disk not mounted is not), or holds something.
+// Once the move has made its folder, only that folder will do: another disk mounted in its place, or
+// folders of the same names made there meanwhile, are not where its files went.
 bool newPlaceIsThere(const Record &r)
 {
     if (isFolder(r.journalFolder))
-        return true;
+        return r.madeInode == 0 || isMadeFolder(r, r.journalFolder);
+    if (r.madeInode != 0)
+        return false;
     const std::optional<struct stat> st = lstatOf(r.newPlace);
     if (!st || !S_ISDIR(st->st_mode))
         return false;
@@ -357,39 +423,50 @@ struct LeftPlace {
     QString userTag;
 };
 
+// The attachment folder of a user's own as the program names it: `<base>/<user tag>/Anexos`, or
+// `<documents>/Folvarin/Anexos/<user tag>` for a move to the documents folder; absolute, written plainly.
+bool isLeftPlaceShape(const LeftPlace &p)
+{
+    if (!isPlainName(p.userTag) || !p.anexos.startsWith(QLatin1Char('/')) || QDir::cleanPath(p.anexos) != p.anexos)
+        return false;
+    return p.anexos.endsWith(QLatin1Char('/') + p.userTag + QStringLiteral("/Anexos"))
+        || p.anexos.endsWith(QStringLiteral("/Folvarin/Anexos/") + p.userTag);
+}
+
+// The places as the program wrote them: any other entry is dropped, and a list longer than the
+// program keeps is not its own at all. Only the user's preferences hold them, but what is listed
+// from there can be deleted from the attachments page.
 std::vector<LeftPlace> leftPlaces(QSettings &prefs)
 {
     std::vector<LeftPlace> out;
     const std::optional<Json> parsed = parseJsonLimited(prefs.value(BaseFolderMove::kLeftKey).toString().toUtf8(), 3);
-    if (!parsed || !parsed->is_array())
+    if (!parsed || !parsed->is_array() || parsed->size() > kMaxLeftPlaces)
         return out;
     for (const Json &e : *parsed) {
         const Json *anexos = e.is_object() ? jsonMember(e, "anexos") : nullptr;
         const Json *tag = e.is_object() ? jsonMember(e, "user_tag") : nullptr;
-        if (anexos && tag && anexos->is_string() && tag->is_string())
-            out.push_back({fromStd(anexos->get<std::string>()), fromStd(tag->get<std::string>())});
+        if (!anexos || !tag || !anexos->is_string() || !tag->is_string())
+            continue;
+        const LeftPlace p{fromStd(anexos->get<std::string>()), fromStd(tag->get<std::string>())};
+        if (isLeftPlaceShape(p))
+            out.push_back(p);
     }
     return out;
 }
 
-void storeLeftPlaces(QSettings &prefs, const std::vector<LeftPlace> &places)
+void storeLeftPlaces(QSettings &prefs, std::vector<LeftPlace> places)
 {
     if (places.empty()) {
         prefs.remove(BaseFolderMove::kLeftKey);
         return;
     }
+    // The newest are kept.
+    if (places.size() > kMaxLeftPlaces)
+        places.erase(places.begin(), places.end() - std::ptrdiff_t(kMaxLeftPlaces));
     Json list = Json::array();
     for (const LeftPlace &p : places)
         list.push_back(Json{{"anexos", toStd(p.anexos)}, {"user_tag", toStd(p.userTag)}});
     prefs.setValue(BaseFolderMove::kLeftKey, fromStd(list.dump()));
-}
-
-bool sameRecordedMove(const FolderMoveJournal &j, const Record &r)
-{
-    bool same = j.oldSetting == r.oldSetting && j.newSetting == r.newSetting && j.trees.size() == r.trees.size();
-    for (size_t i = 0; same && i < j.trees.size(); ++i)
-        same = j.trees[i].from == r.trees[i].from && j.trees[i].to == r.trees[i].to;
-    return same;
 }
 
 BaseFolderMove::Result finish(FolderMoveJournal &journal, const QString &journalPath, const UserFolderMove::Options &options,
@@ -469,7 +546,7 @@ BaseFolderMove::Result resumeOwned(const UserFolderMove::Options &options)
         return lost(why);
     if (lstatOf(journalPath) || errno != ENOENT) {
         QString refusal;
-        const std::optional<FolderMoveJournal> read =
+        std::optional<FolderMoveJournal> read =
             FolderMoveJournal::read(journalPath, &refusal, FolderMoveJournal::sizeLimit(record->planned));
         // Only its list of files is taken, and only when the rest is what the program recorded.
         if (read && !sameRecordedMove(*read, *record))
@@ -477,7 +554,7 @@ BaseFolderMove::Result resumeOwned(const UserFolderMove::Options &options)
         else if (read)
             refusal = UserFolderMove::unsafePaths(*read);
         if (refusal.isEmpty()) {
-            journal.files = read->files;
+            journal.files = std::move(read->files);
         } else {
             // Whoever could change it cannot keep the move from ending: the record alone is enough
             // to finish it, as when no journal was written. What was refused goes first (a link or
@@ -551,6 +628,8 @@ BaseFolderMove::Result moveOwned(const UserFileContext &context, const QString &
     record.planned = qint64(plan.journal.files.size());
     record.journalFolder = plan.journalFolder;
     record.newPlace = existingPart(plan.journalFolder);
+    record.placeToken = QString::number(QRandomGenerator::system()->generate64(), 16)
+        + QString::number(QRandomGenerator::system()->generate64(), 16);
     if (const std::optional<struct stat> st = lstatOf(record.newPlace)) {
         record.newDevice = quint64(st->st_dev);
         record.newInode = quint64(st->st_ino);
@@ -594,6 +673,21 @@ BaseFolderMove::Result moveOwned(const UserFileContext &context, const QString &
         if (!UserFolderMove::makeFolders(t.to, &made))
             return notWritable(QStringLiteral("cannot create folder %1").arg(QDir::toNativeSeparators(t.to)));
     }
+    // The folder made is on record before any file goes into it: that folder, and no other of the
+    // same names, is where the move finishes.
+    if (const std::optional<struct stat> st = lstatOf(record.journalFolder); st && S_ISDIR(st->st_mode)) {
+        record.madeDevice = quint64(st->st_dev);
+        record.madeInode = quint64(st->st_ino);
+    } else {
+        return notWritable(QStringLiteral("cannot create folder %1").arg(QDir::toNativeSeparators(record.journalFolder)));
+    }
+    {
+        const std::unique_ptr<QSettings> prefs = Preferences::open();
+        prefs->setValue(BaseFolderMove::kRecordKey, recordText(record));
+        if (const QString error = preferencesError(*prefs); !error.isEmpty())
+            return notWritable(error);
+    }
+    plan.journal.placeToken = record.placeToken;
     const FileResult written = plan.journal.write(journalPath);
     if (!written.ok)
         return notWritable(written.error);
@@ -684,6 +778,12 @@ BaseFolderMove::Result retargetOwned(const QString &folder, const UserFolderMove
         r.detail = checked.journalFolder;
         return r;
     }
+    // Folders of the same names elsewhere are not it: the files already moved are not there.
+    if (!isMadeFolder(*record, checked.journalFolder)) {
+        r.status = BaseFolderMove::Status::notMadeFolder;
+        r.detail = waitedFolder(*record);
+        return r;
+    }
     Record next = *record;
     next.newSetting = setting;
     next.newRoots = {base};
@@ -694,6 +794,11 @@ BaseFolderMove::Result retargetOwned(const QString &folder, const UserFolderMove
     if (const std::optional<struct stat> st = lstatOf(next.newPlace)) {
         next.newDevice = quint64(st->st_dev);
         next.newInode = quint64(st->st_ino);
+        // The same folder where it is now, its disk's number there.
+        if (next.madeInode != 0) {
+            next.madeDevice = next.newDevice;
+            next.madeInode = next.newInode;
+        }
     }
     if (const QString why = untrusted(next, next.journal); !why.isEmpty()) {
         r.status = BaseFolderMove::Status::notRecorded;
@@ -712,6 +817,7 @@ BaseFolderMove::Result retargetOwned(const QString &folder, const UserFolderMove
             r.detail = written.error;
             return r;
         }
+        tellStage(options, UserFolderMove::Stage::journalWritten);
     }
     prefs->setValue(BaseFolderMove::kRecordKey, recordText(next));
     prefs->setValue(BaseFolderMove::kPendingKey, next.journal);
@@ -720,6 +826,7 @@ BaseFolderMove::Result retargetOwned(const QString &folder, const UserFolderMove
         r.detail = error;
         return r;
     }
+    tellStage(options, UserFolderMove::Stage::recorded);
     return resumeOwned(options);
 }
 
@@ -1001,6 +1108,14 @@ QString BaseFolderMove::describe(const BaseFolderMove::Result &r, bool pt)
                                    "Choose the folder that stands for %3 where the disk is now."))
                   .arg(QDir::toNativeSeparators(r.newSetting.trimmed()), QDir::toNativeSeparators(r.detail),
                        QDir::toNativeSeparators(QFileInfo(r.place).absolutePath()));
+    case BaseFolderMove::Status::notMadeFolder:
+        return (pt ? QStringLiteral("Esta pasta não é a que a mudança criou: %1 tem pastas com os mesmos nomes, mas não as "
+                                   "que a mudança fez, nem os ficheiros que já lá estão. Nada foi movido e a mudança "
+                                   "continua à espera da pasta %2: indica onde está agora esse disco, ou desiste da mudança.")
+                  : QStringLiteral("This is not the folder the move made: %1 holds folders of the same names, but not "
+                                   "the ones the move made, nor the files already there. Nothing was moved and the move "
+                                   "still waits for the folder %2: point to where that disk is now, or give the move up."))
+                  .arg(QDir::toNativeSeparators(r.newSetting.trimmed()), QDir::toNativeSeparators(r.detail));
     case BaseFolderMove::Status::stopped:
         return (pt ? QStringLiteral("A mudança de pasta parou com %1 já na nova pasta. Fica concluída no próximo arranque; até "
                                    "lá, a pasta base continua a ser a anterior.")

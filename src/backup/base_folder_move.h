@@ -63,6 +63,8 @@ public:
         earlierWaiting, // a new base refused: the move on record still waits for its folder (`detail`)
         givenUp,        // the move on record was given up; its files stay where they are (`place`)
         wrongPlace,     // the folder chosen for a waiting move does not hold its folders (`detail` is missing)
+        notMadeFolder,  // the folder chosen for a waiting move holds folders of its names, not those it made;
+                        // it still waits for `detail`
     };
     struct Result {
         Status status = Status::nothingPending;
@@ -102,7 +104,8 @@ public:
     // it made is remembered (`kLeftKey`) so that the files already there stay listed from there.
     static Result giveUp();
     // The move on record goes to `folder` (the disk's new place) instead, when that folder holds the
-    // folders the move made there, and is finished there.
+    // very folder the move made (the same folder, reached through a link or the disk mounted
+    // elsewhere; folders of the same names are refused), and is finished there.
     static Result retarget(const QString &folder, const UserFolderMove::Options &options = UserFolderMove::Options());
     // The attachment folders that moves given up left files in, for the user whose folder name is `userTag`.
     static QStringList leftAttachmentRoots(const QString &userTag);

@@ -39,6 +39,53 @@ bool readText(std::string_view text, Sax *sax)
     return Json::sax_parse(TextChars{text.data()}, TextChars{text.data() + text.size()}, sax);
 }
 
+// The characters of a text handed over in pieces; the end iterator has no source.
+class Pieces
+{
+public:
+    explicit Pieces(const std::function<std::string_view()> &next) : m_next(next) { fill(); }
+    bool ended() const { return m_ended; }
+    const char &current() const { return m_piece[m_at]; }
+    void advance()
+    {
+        ++m_at;
+        fill();
+    }
+
+private:
+    void fill()
+    {
+        while (!m_ended && m_at == m_piece.size()) {
+            m_piece = m_next();
+            m_at = 0;
+            m_ended = m_piece.empty();
+        }
+    }
+    const std::function<std::string_view()> &m_next;
+    std::string_view m_piece;
+    std::size_t m_at = 0;
+    bool m_ended = false;
+};
+
+struct PieceChars {
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char *;
+    using reference = const char &;
+
+    Pieces *source;
+
+    bool done() const { return !source || source->ended(); }
+    reference operator*() const { return source->current(); }
+    PieceChars &operator++()
+    {
+        source->advance();
+        return *this;
+    }
+    bool operator==(const PieceChars &other) const { return done() == other.done(); }
+};
+
 // Builds the document as the library's own parser does (the same builder, so a repeated key keeps
 // its first place and takes the last value) while counting open containers, in one walk of the text:
 // an answer of a year of every client is tens of megabytes. The count stays linear; the library's
@@ -287,6 +334,12 @@ std::optional<int> parseWholeNumber(const QString &text)
     if (!ok || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
         return std::nullopt;
     return int(v);
+}
+
+bool readJsonPieces(const std::function<std::string_view()> &next, nlohmann::json_sax<Json> *sax)
+{
+    Pieces pieces(next);
+    return Json::sax_parse(PieceChars{&pieces}, PieceChars{nullptr}, sax);
 }
 
 std::optional<int> jsonInt(const Json &value)

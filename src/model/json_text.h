@@ -39,6 +39,11 @@ inline std::optional<Json> parseJsonRowsLimited(const QByteArray &bytes, int *sk
 bool readJsonListElements(std::string_view text, const std::function<void(const Json &)> &element,
                           int maxDepth = 256);
 
+// Runs `sax` over JSON text that `next` hands over piece by piece (an empty piece ends the text), in
+// one pass: neither the text nor a document is ever held whole. False when the text does not parse
+// or `sax` stopped the reading.
+bool readJsonPieces(const std::function<std::string_view()> &next, nlohmann::json_sax<Json> *sax);
+
 // The value's text form: a string as is, integers in decimal, a real as 2.5 or 2025.0, booleans
 // as true/false; other kinds as compact JSON. Null gives an empty text.
 QString jsonToText(const Json &value);

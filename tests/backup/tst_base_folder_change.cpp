@@ -10,6 +10,7 @@
 #include "screenshot.h"
 #include "test_main.h"
 
+#include <QDirIterator>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QtTest>
@@ -531,6 +532,168 @@ private Q_SLOTS:
         QVERIFY(listedElsewhere().isEmpty());
     }
 
+    // A move of 40 attachments stopped after its first file, its disk away, pointed at folders of the
+    // same names that the move did not make (a second disk, a sub-folder of the old base): refused
+    // with the reason and the folder it waits for, nothing moved, the record as it was. The first disk
+    // back at another place finishes it there, every file listed once.
+    void aLookAlikeOfTheFolderTheMoveMadeIsRefused_data()
+    {
+        QTest::addColumn<bool>("onSecondDisk");
+        QTest::addColumn<bool>("pt");
+        QTest::newRow("a second disk") << true << false;
+        QTest::newRow("inside the old base") << false << true;
+    }
+    void aLookAlikeOfTheFolderTheMoveMadeIsRefused()
+    {
+        QFETCH(bool, onSecondDisk);
+        QFETCH(bool, pt);
+        const std::unique_ptr<WaitingMove> w = moveWaitingOnDisk(39);
+        QVERIFY(w);
+        auto &[files, before, setting, place, disk] = *w;
+        QCOMPARE(before.size(), 40);
+        QStringList onFirstDisk;
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            if (!QFileInfo::exists(it.key()))
+                onFirstDisk << it.key();
+        }
+        QCOMPARE(onFirstDisk.size(), 1);
+
+        RemovableDisk second{place.filePath(QStringLiteral("disco-2"))};
+        QVERIFY(second.ok());
+        const QString lookAlike = onSecondDisk ? second.at() : m_fx->base + QStringLiteral("/antiga");
+        const QString user = BackupPageFixture::email();
+        for (const char *folder : {"Anexos", "Exports"})
+            QVERIFY(QDir().mkpath(QStringLiteral("%1/%2/%3").arg(lookAlike, user, QLatin1String(folder))));
+        const QString record = Preferences::open()->value(BaseFolderMove::kRecordKey).toString();
+        const QString journal = Preferences::open()->value(BaseFolderMove::kPendingKey).toString();
+
+        m_fx->open(pt ? AppLang::pt : AppLang::en);
+        QVERIFY(retargetTo(lookAlike));
+        const QString refusal = pt ? QStringLiteral("Esta pasta não é a que a mudança criou: %1 tem pastas com os mesmos nomes")
+                                   : QStringLiteral("This is not the folder the move made: %1 holds folders of the same names");
+        const QString waits = pt ? QStringLiteral("a mudança continua à espera da pasta %1:")
+                                 : QStringLiteral("the move still waits for the folder %1:");
+        QVERIFY2(m_fx->page->statusMessage().startsWith(refusal.arg(lookAlike))
+                     && m_fx->page->statusMessage().contains(waits.arg(disk.mountPoint())),
+                 qPrintable(m_fx->page->statusMessage()));
+        QLabel *status = m_fx->page->findChild<QLabel *>(QStringLiteral("backupStatusText"));
+        QTRY_VERIFY(status->height() >= status->heightForWidth(status->width()));
+        grabToPng(m_fx->page, onSecondDisk ? QStringLiteral("base_folder_move_look_alike_en")
+                                           : QStringLiteral("base_folder_move_look_alike_pt"));
+        // Nothing moved, nothing made there, the move still waits as recorded.
+        QVERIFY(BaseFolderMove::pending());
+        QCOMPARE(storedFolder(), setting);
+        QCOMPARE(Preferences::open()->value(BaseFolderMove::kRecordKey).toString(), record);
+        QCOMPARE(Preferences::open()->value(BaseFolderMove::kPendingKey).toString(), journal);
+        QCOMPARE(moveLeftovers(lookAlike), QStringList());
+        QDirIterator inLookAlike(lookAlike, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        QVERIFY2(!inLookAlike.hasNext(), qPrintable(inLookAlike.hasNext() ? inLookAlike.next() : QString()));
+        QVERIFY(m_fx->page->findChild<QWidget *>(QStringLiteral("backupMoveWaiting"))->isVisible());
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            QCOMPARE(QFileInfo::exists(it.key()), !onFirstDisk.contains(it.key()));
+
+        // The first disk back elsewhere: the move finishes there, the file already on it listed with the rest, once.
+        const QString newMount = place.filePath(QStringLiteral("disco-1"));
+        QVERIFY(disk.putBackAt(newMount));
+        QVERIFY(retargetTo(newMount));
+        QCOMPARE(storedFolder(), newMount);
+        QVERIFY(!BaseFolderMove::pending());
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            QCOMPARE(contentOf(newMount + it.key().mid(m_fx->base.size())), it.value());
+            QVERIFY(!QFileInfo::exists(it.key()));
+        }
+        QStringList now = listed();
+        QCOMPARE(now.size(), 40);
+        now.removeDuplicates();
+        QCOMPARE(now.size(), 40);
+        now.sort();
+        QStringList all = before;
+        all.sort();
+        QCOMPARE(now, all);
+        QVERIFY(listedElsewhere().isEmpty());
+        QDirIterator stillEmpty(lookAlike, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        QVERIFY(!stillEmpty.hasNext());
+    }
+
+    // The disk away and folders of the same names made at its empty mount point: the next start does
+    // not take them for the folder the move made, and the move keeps waiting, its page saying so.
+    void aLookAlikeWhereTheDiskWasKeepsTheMoveWaiting()
+    {
+        const std::unique_ptr<WaitingMove> w = moveWaitingOnDisk();
+        QVERIFY(w);
+        auto &[files, before, setting, place, disk] = *w;
+        for (const char *folder : {"Anexos", "Exports"})
+            QVERIFY(QDir().mkpath(QStringLiteral("%1/%2/%3").arg(disk.mountPoint(), BackupPageFixture::email(), QLatin1String(folder))));
+        const BaseFolderMove::Result r = BaseFolderMove::resumePending();
+        QCOMPARE(int(r.status), int(BaseFolderMove::Status::waitingForFolder));
+        QVERIFY(BaseFolderMove::pending());
+        QCOMPARE(storedFolder(), setting);
+        QDirIterator there(disk.mountPoint(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        QVERIFY(!there.hasNext());
+        m_fx->open();
+        QVERIFY(m_fx->page->findChild<QWidget *>(QStringLiteral("backupMoveWaiting"))->isVisible());
+        QVERIFY(!BaseFolderMove::waitingRefusal(true).isEmpty());
+    }
+
+    // The places moves given up left files in are read only as the program writes them: an entry
+    // naming a folder outside the user's own, through a link, with "..", or a list far longer than the
+    // program keeps, is neither listed nor deleted from; the user's own files are listed as before.
+    void onlyTheProgramsOwnLeftPlacesAreListed_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("listedThere");
+        QTest::newRow("the program's own") << QStringLiteral("own") << true;
+        QTest::newRow("a folder outside the user's") << QStringLiteral("outside") << false;
+        QTest::newRow("through a link") << QStringLiteral("link") << false;
+        QTest::newRow("with ..") << QStringLiteral("dots") << false;
+        QTest::newRow("ten thousand entries") << QStringLiteral("many") << false;
+    }
+    void onlyTheProgramsOwnLeftPlacesAreListed()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, listedThere);
+        writeAt(anexosDir() + QStringLiteral("/fatura_propria.pdf"), "propria");
+        const QStringList own = listed();
+        QCOMPARE(own, QStringList{QStringLiteral("fatura_propria.pdf")});
+
+        // Another base that holds the same client-year's folder with a file in it.
+        QTemporaryDir elsewhere;
+        const QString tag = AttachmentPaths::userTag(currentUserFileContext(m_fx->services()));
+        const QString rel = anexosDir().mid(AttachmentPaths::resolveUserAnexosRoot(currentUserFileContext(m_fx->services())).path.size());
+        const QString real = elsewhere.filePath(QStringLiteral("disco/%1/Anexos").arg(tag));
+        const QString stranger = real + rel + QStringLiteral("/fatura_alheia.pdf");
+        writeAt(stranger, "alheia");
+        QString entry = real;
+        if (kind == QLatin1String("outside")) {
+            entry = elsewhere.filePath(QStringLiteral("disco/%1").arg(tag));
+            writeAt(entry + rel + QStringLiteral("/fatura_alheia.pdf"), "alheia");
+        } else if (kind == QLatin1String("link")) {
+            QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral("disco")), elsewhere.filePath(QStringLiteral("atalho"))));
+            entry = elsewhere.filePath(QStringLiteral("atalho/%1/Anexos").arg(tag));
+        } else if (kind == QLatin1String("dots")) {
+            QVERIFY(QDir().mkpath(elsewhere.filePath(QStringLiteral("outra"))));
+            entry = elsewhere.filePath(QStringLiteral("outra/../disco/%1/Anexos").arg(tag));
+        }
+        Json left = Json::array();
+        if (kind == QLatin1String("many")) {
+            for (int i = 0; i < 9999; ++i)
+                left.push_back(Json{{"anexos", toStd(elsewhere.filePath(QStringLiteral("d%1/%2/Anexos").arg(i).arg(tag)))},
+                                    {"user_tag", toStd(tag)}});
+        }
+        left.push_back(Json{{"anexos", toStd(entry)}, {"user_tag", toStd(tag)}});
+        Preferences::open()->setValue(BaseFolderMove::kLeftKey, fromStd(left.dump()));
+
+        QStringList expected = own;
+        if (listedThere)
+            expected << QStringLiteral("fatura_alheia.pdf");
+        expected.sort();
+        QStringList now = listed();
+        now.sort();
+        QCOMPARE(now, expected);
+        QCOMPARE(listedElsewhere(), listedThere ? QStringList{QFileInfo(stranger).absolutePath()} : QStringList());
+        QVERIFY(QFileInfo::exists(stranger));
+    }
+
 private:
     struct WaitingMove
     {
@@ -541,12 +704,12 @@ private:
         RemovableDisk disk{place.filePath(QStringLiteral("disco"))};
     };
 
-    // Four files whose move to a disk stopped after its first file, then the disk taken away and
-    // the start's resume left waiting for it; null if any of that failed.
-    std::unique_ptr<WaitingMove> moveWaitingOnDisk()
+    // `count` files (and two more) whose move to a disk stopped after its first file, then the disk
+    // taken away and the start's resume left waiting for it; null if any of that failed.
+    std::unique_ptr<WaitingMove> moveWaitingOnDisk(int count = 4)
     {
         auto w = std::make_unique<WaitingMove>();
-        w->files = someFiles(4);
+        w->files = someFiles(count);
         w->before = listed();
         w->setting = storedFolder();
         if (!w->disk.ok())

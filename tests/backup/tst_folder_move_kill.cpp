@@ -7,6 +7,7 @@
 #include "backup/base_folder_move.h"
 #include "backup/client_attachments.h"
 #include "folder_move_files.h"
+#include "stopped_folder_move.h"
 #include "model/export/attachment_paths.h"
 #include "model/export/export_paths.h"
 #include "platform/preferences.h"
@@ -17,6 +18,7 @@
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
@@ -128,6 +130,28 @@ int childMove(char **argv)
     return 0;
 }
 
+// The child: points the waiting move at `folder` and, at its `step`th step, says so and waits to be
+// killed; a retarget that ends first says "done".
+int childRetarget(char **argv)
+{
+    const QString folder = QString::fromLocal8Bit(argv[2]);
+    const int step = std::atoi(argv[3]);
+    Preferences::applyIdentity();
+    int steps = 0;
+    UserFolderMove::Options options;
+    options.observer = [&](const UserFolderMove::Step &) {
+        if (steps++ != step)
+            return;
+        std::puts("at");
+        std::fflush(stdout);
+        QThread::sleep(600);
+    };
+    const BaseFolderMove::Result r = BaseFolderMove::retarget(folder, options);
+    std::printf("done %d\n", int(r.status));
+    std::fflush(stdout);
+    return 0;
+}
+
 } // namespace
 
 class TestFolderMoveKill : public QObject
@@ -193,17 +217,24 @@ class TestFolderMoveKill : public QObject
     // Runs the move in a child and kills it once it says it is at the point asked.
     bool killAt(Fixture &fx, const QString &stage, int index, qint64 bytes)
     {
+        return runChild(fx, {QStringLiteral("--move"), fx.home, fx.newBase, stage, QString::number(index), QString::number(bytes)})
+            == Child::killed;
+    }
+
+    enum class Child { killed, finished, failed };
+    // The child with `arguments`, killed once it says it is at its point; `finished` when it ended first.
+    Child runChild(Fixture &fx, const QStringList &arguments)
+    {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), QFileInfo(QFileInfo(fx.prefs->filePath()).absolutePath()).absolutePath());
         child.setProcessEnvironment(env);
         child.setProgram(QCoreApplication::applicationFilePath());
-        child.setArguments(test::selfArguments() << QStringLiteral("--move") << fx.home << fx.newBase << stage
-                                                 << QString::number(index) << QString::number(bytes));
+        child.setArguments(test::selfArguments() << arguments);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start();
         if (!child.waitForStarted(folvarin::test::kWorkWaitMs))
-            return false;
+            return Child::failed;
         QByteArray said;
         while (!said.contains("at\n") && !said.contains("done")) {
             if (!child.waitForReadyRead(folvarin::test::kWorkWaitMs))
@@ -211,13 +242,19 @@ class TestFolderMoveKill : public QObject
             said += child.readAllStandardOutput();
         }
         if (!said.contains("at\n")) {
-            qWarning("the child never reached %s: %s", qPrintable(stage), said.constData());
-            child.kill();
-            child.waitForFinished(folvarin::test::kWorkWaitMs);
-            return false;
+            const bool finished = said.contains("done") && child.waitForFinished(folvarin::test::kWorkWaitMs)
+                && child.exitStatus() == QProcess::NormalExit;
+            if (!finished) {
+                qWarning("the child never reached %s: %s", qPrintable(arguments.join(QLatin1Char(' '))), said.constData());
+                child.kill();
+                child.waitForFinished(folvarin::test::kWorkWaitMs);
+            }
+            return finished ? Child::finished : Child::failed;
         }
         child.kill(); // SIGKILL: no chance to tidy up
-        return child.waitForFinished(folvarin::test::kWorkWaitMs) && child.exitStatus() == QProcess::CrashExit;
+        return child.waitForFinished(folvarin::test::kWorkWaitMs) && child.exitStatus() == QProcess::CrashExit
+            ? Child::killed
+            : Child::failed;
     }
 
 private Q_SLOTS:
@@ -315,6 +352,74 @@ private Q_SLOTS:
         QVERIFY(BaseFolderMove::describe(r, true).startsWith(QStringLiteral("A mudança de pasta interrompida foi concluída.")));
     }
 
+    // A move waiting for its disk, pointed at the disk's new place and killed at a random step of
+    // that (ten times): at the kill each file is whole in one place; the next start finishes the move
+    // or it keeps waiting and is pointed there again; then every file is in the new place, once.
+    void aRetargetKilledAtRandomMomentsLosesNoFile()
+    {
+        const quint32 seed = QRandomGenerator::global()->generate();
+        qInfo("steps drawn from seed %u", seed);
+        QRandomGenerator random(seed);
+        int killed = 0;
+        for (int run = 0; run < 10; ++run) {
+            Fixture fx;
+            populate(fx, false);
+            if (QTest::currentTestFailed())
+                return;
+            RemovableDisk disk(fx.work.filePath(QStringLiteral("disco")));
+            QVERIFY(disk.ok());
+            QCOMPARE(int(moveStoppedAfterFirstFile(contextIn(fx.home, fx.oldBase), disk.mountPoint()).status),
+                     int(BaseFolderMove::Status::stopped));
+            QVERIFY(disk.takeAway());
+            QCOMPARE(int(BaseFolderMove::resumePending().status), int(BaseFolderMove::Status::waitingForFolder));
+            const QString newMount = fx.work.filePath(QStringLiteral("disco-1"));
+            QVERIFY(disk.putBackAt(newMount));
+            const QString newUser = newMount + QLatin1Char('/') + kEmail;
+
+            // Steps: the record rewritten, then one per file.
+            const int step = int(random.bounded(quint32(fx.before.size() + 3)));
+            const Child child = runChild(fx, {QStringLiteral("--retarget"), newMount, QString::number(step)});
+            QVERIFY2(child != Child::failed, qPrintable(QString::number(step)));
+            killed += child == Child::killed ? 1 : 0;
+            const QMap<QString, FileFacts> oldNow = filesUnder(fx.oldUser);
+            QMap<QString, FileFacts> newNow = filesUnder(newUser);
+            newNow.remove(FolderMoveJournal::fileName());
+            // Across the mounts each file is copied: at the kill it is whole in one place at least, in
+            // both only as the one whose copy had its name, beside at most the copy being made.
+            int inBoth = 0;
+            for (auto it = fx.before.cbegin(); it != fx.before.cend(); ++it) {
+                const bool inOld = oldNow.value(it.key()) == it.value();
+                const bool inNew = newNow.value(it.key()) == it.value();
+                QVERIFY2(inOld || inNew, qPrintable(QStringLiteral("step %1: %2").arg(step).arg(it.key())));
+                inBoth += inOld && inNew ? 1 : 0;
+            }
+            QVERIFY(inBoth <= 1);
+            QStringList strays;
+            for (const QString &name : oldNow.keys() + newNow.keys()) {
+                if (!fx.before.contains(name))
+                    strays << name;
+            }
+            QVERIFY2(strays.size() <= 1 && moveLeftovers(newMount).size() == strays.size(),
+                     qPrintable(QStringLiteral("step %1: %2").arg(step).arg(strays.join(QLatin1Char(' ')))));
+
+            // The next start finishes it, or it keeps waiting for the disk's old place.
+            BaseFolderMove::Result r = BaseFolderMove::resumePending();
+            if (r.status == BaseFolderMove::Status::waitingForFolder)
+                r = BaseFolderMove::retarget(newMount);
+            QVERIFY2(r.status == BaseFolderMove::Status::moved
+                         || (child == Child::finished && r.status == BaseFolderMove::Status::nothingPending),
+                     qPrintable(QStringLiteral("step %1: %2").arg(step).arg(BaseFolderMove::describe(r, false))));
+            QVERIFY(r.outcome.kept.empty());
+            QCOMPARE(storedSetting(), newMount);
+            QVERIFY(!BaseFolderMove::pending());
+            QCOMPARE(filesUnder(newUser), fx.before);
+            QCOMPARE(filesUnder(fx.oldUser), (QMap<QString, FileFacts>()));
+            QCOMPARE(moveLeftovers(newMount), QStringList());
+            QCOMPARE(listed(fx.home, storedSetting()), fx.listedBefore);
+        }
+        qInfo("%d of 10 runs killed before the end", killed);
+    }
+
     // Killed with a copy in place and its original still there, and the original then changed before
     // the next start: neither version is thrown away, and the user is told which file stayed.
     void anOriginalChangedAfterTheKillStaysBesideItsCopy()
@@ -360,6 +465,10 @@ FOLVARIN_TEST_MAIN(tst_folder_move_kill)
     if (argc == 7 && qstrcmp(argv[1], "--move") == 0) {
         QCoreApplication app(argc, argv);
         return childMove(argv);
+    }
+    if (argc == 4 && qstrcmp(argv[1], "--retarget") == 0) {
+        QCoreApplication app(argc, argv);
+        return childRetarget(argv);
     }
     QCoreApplication app(argc, argv);
     TestFolderMoveKill t;

@@ -20,6 +20,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -204,6 +205,69 @@ class TestFolderMoveTrust : public QObject
     }
 
 private Q_SLOTS:
+    // A journal within its size limit naming thousands of files that are not there (in folders that
+    // are, and in folders that are not) beside the real ones: every real file moves once, the count
+    // told is the files in the new folders, and nothing else is made or touched. (Its cost is the
+    // benchmark's, bench/folder_move_figures.cpp.)
+    void aJournalNamingThousandsOfAbsentFilesMovesTheRealOnes()
+    {
+        Fixture fx;
+        pendingMove(fx);
+        if (QTest::currentTestFailed())
+            return;
+        std::optional<FolderMoveJournal> j = FolderMoveJournal::read(fx.journal);
+        QVERIFY(j);
+        const QByteArray yearRel = n(fx.year.mid(fx.oldAnexos.size() + 1));
+        QCOMPARE(j->trees.front().from, fx.oldAnexos);
+        QSet<QByteArray> real;
+        for (const FolderMoveJournal::Entry &e : j->files)
+            real.insert(QByteArray::number(e.tree) + ':' + e.path);
+        for (int i = 0; i < 100; ++i) {
+            const QByteArray rel = yearRel + "/extra_" + QByteArray::number(i) + ".pdf";
+            QVERIFY(writeAt(fx.oldAnexos + QLatin1Char('/') + QString::fromUtf8(rel), "extra " + QByteArray::number(i)));
+            j->files.push_back({0, rel});
+            real.insert("0:" + rel);
+        }
+        for (int i = 0; i < 3000; ++i) {
+            const QByteArray name = QByteArray::number(i, 36);
+            const QByteArray rel = i % 3 == 0 ? yearRel + '/' + name
+                : i % 3 == 1                   ? "2026/nada_" + QByteArray::number(i % 7) + '/' + name
+                                               : name;
+            j->files.push_back({int(i % int(j->trees.size())), rel});
+        }
+        QVERIFY(j->write(fx.journal).ok);
+        QMap<QByteArray, QByteArray> outside = treeOf(fx.work.path());
+        auto withoutUserFolders = [&fx](QMap<QByteArray, QByteArray> tree) {
+            const QByteArray oldUser = n(fx.oldUser.mid(fx.work.path().size() + 1));
+            const QByteArray newUser = n(fx.newUser.mid(fx.work.path().size() + 1));
+            tree.removeIf([&](const auto &it) { return it.key().startsWith(oldUser + '/') || it.key().startsWith(newUser + '/'); });
+            return tree;
+        };
+        outside = withoutUserFolders(outside);
+
+        const BaseFolderMove::Result r = BaseFolderMove::resumePending();
+        QCOMPARE(int(r.status), int(BaseFolderMove::Status::moved));
+        QVERIFY(r.journalRefused.isEmpty());
+        QVERIFY(r.outcome.kept.empty());
+        QCOMPARE(r.outcome.moved, int(real.size()));
+        QVERIFY2(BaseFolderMove::describe(r, true).endsWith(QStringLiteral("%1 ficheiros.").arg(real.size())),
+                 qPrintable(BaseFolderMove::describe(r, true)));
+        everyFileInTheNewPlace(fx, 4 + 100);
+        // Each real file once in the new folders, and nothing else made there.
+        QSet<QByteArray> there;
+        for (int k = 0; k < int(j->trees.size()); ++k) {
+            const QMap<QByteArray, QByteArray> tree = treeOf(j->trees[size_t(k)].to);
+            for (auto it = tree.cbegin(); it != tree.cend(); ++it) {
+                if (!it.key().endsWith('/'))
+                    there.insert(QByteArray::number(k) + ':' + it.key());
+                else
+                    QVERIFY2(!it.key().contains("nada_"), it.key().constData());
+            }
+        }
+        QCOMPARE(there, real);
+        QCOMPARE(withoutUserFolders(treeOf(fx.work.path())), outside);
+    }
+
     void aTamperedJournalIsRefused_data()
     {
         QTest::addColumn<QString>("tamper");

@@ -1,5 +1,6 @@
 #include "model/export/attachment_paths.h"
 #include "model/export/export_paths.h"
+#include "model/export/folder_move_journal.h"
 #include "model/export/user_folder_move.h"
 #include "test_main.h"
 
@@ -35,6 +36,53 @@ class TestUserFolderMove : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The journal is read in one pass straight into its lists: what the program writes comes back
+    // whole (a name that is not UTF-8 too, a file listed twice once, members it does not know
+    // passed over), and anything else is refused as a whole.
+    void aJournalReadsBackAsWrittenAndNothingElse_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("files"); // -1: refused
+        const QByteArray head = R"({"folvarin_folder_move":1,"place_token":"abc","old_setting":"/a","new_setting":"/b",)"
+                                R"("trees":[{"from":"/a/x","to":"/b/x"}],)";
+        QTest::newRow("as written, with a repeat and unknown members")
+            << head + R"("files":[[0,"m/n.pdf"],[0,{"bytes":"/w=="}],[0,"m/n.pdf"]],"later":{"a":[1,{"b":2}]}})" << 2;
+        QTest::newRow("text after the end") << head + R"("files":[[0,"n.pdf"]]} [])" << -1;
+        QTest::newRow("a member twice") << head + R"("files":[],"files":[[0,"n.pdf"]]})" << -1;
+        QTest::newRow("an entry of three") << head + R"("files":[[0,"n.pdf",1]]})" << -1;
+        QTest::newRow("a tree out of range") << head + R"("files":[[1,"n.pdf"]]})" << -1;
+        QTest::newRow("a path that climbs") << head + R"("files":[[0,"m/../../n.pdf"]]})" << -1;
+        QTest::newRow("an absolute path") << head + R"("files":[[0,"/etc/passwd"]]})" << -1;
+        QTest::newRow("bytes that are not base64") << head + R"("files":[[0,{"bytes":"%%"}]]})" << -1;
+        QTest::newRow("a tree without its target") << QByteArray(R"({"folvarin_folder_move":1,"old_setting":"/a","new_setting":"/b",)"
+                                                                 R"("trees":[{"from":"/a/x"}],"files":[]})") << -1;
+        QTest::newRow("another version") << QByteArray(R"({"folvarin_folder_move":2,"old_setting":"/a","new_setting":"/b",)"
+                                                       R"("trees":[],"files":[]})") << -1;
+        QTest::newRow("no list of files") << QByteArray(R"({"folvarin_folder_move":1,"old_setting":"/a","new_setting":"/b",)"
+                                                        R"("trees":[]})") << -1;
+        QTest::newRow("a setting that is a number") << QByteArray(R"({"folvarin_folder_move":1,"old_setting":1,"new_setting":"/b",)"
+                                                                  R"("trees":[],"files":[]})") << -1;
+        QTest::newRow("nested too deep") << head + R"("files":[],"x":[[[[[[[[1]]]]]]]]})" << -1;
+    }
+    void aJournalReadsBackAsWrittenAndNothingElse()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, files);
+        const std::optional<FolderMoveJournal> j = FolderMoveJournal::fromBytes(text);
+        QCOMPARE(j ? int(j->files.size()) : -1, files);
+        if (!j)
+            return;
+        QCOMPARE(j->placeToken, QStringLiteral("abc"));
+        QCOMPARE(j->files[1].path, QByteArray("\xff", 1));
+        // Written and read again, the same.
+        const std::optional<FolderMoveJournal> again = FolderMoveJournal::fromBytes(j->toBytes());
+        QVERIFY(again);
+        QCOMPARE(again->files.size(), j->files.size());
+        QCOMPARE(again->files[1].path, j->files[1].path);
+        QCOMPARE(again->placeToken, j->placeToken);
+        QCOMPARE(again->trees.front().to, QStringLiteral("/b/x"));
+    }
+
     void movesEveryFileAndDropsTheEmptiedFolders()
     {
         QTemporaryDir tmp;

@@ -27,6 +27,7 @@ struct FolderMoveJournal {
 
     QString oldSetting{}; // the base folder setting while the move runs
     QString newSetting{}; // the setting once every file is in place
+    QString placeToken{}; // the move's own mark of the folder it made (the program's record keeps it too)
     std::vector<Tree> trees{};
     std::vector<Entry> files{}; // the files to move, in order, each once; a file's index names its temporary copy
 
@@ -36,6 +37,10 @@ struct FolderMoveJournal {
     QByteArray toBytes() const;
     // Null for text that is not a whole journal. A file listed again is taken once.
     static std::optional<FolderMoveJournal> fromBytes(const QByteArray &bytes);
+
+    // The place token of the journal at `path`, read from the head of the file alone (the program
+    // writes it before the lists) with the checks of `read`; empty when there is none.
+    static QString readPlaceToken(const QString &path);
 
     // Whole or not at all, readable by the user alone.
     FileResult write(const QString &path) const;

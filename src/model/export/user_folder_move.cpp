@@ -9,12 +9,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHashFunctions>
 #include <QSet>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include <dirent.h>
@@ -245,6 +249,139 @@ bool makeFoldersBelow(const QByteArray &root, const QByteArray &rel)
 {
     return makeEach(foldersBelow(root, rel), nullptr);
 }
+
+// The folders of one tree, checked from an open descriptor of its root: each folder on an entry's
+// way is looked at once (`fstatat`, never following a link) and remembered once found real, so an
+// entry costs a lookup of its parent, not a walk of its whole path. A folder not there is not
+// remembered: it may be made later.
+class TreeFolders
+{
+public:
+    explicit TreeFolders(const QByteArray &root)
+        : m_fd(::open(root.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
+    {
+    }
+    ~TreeFolders()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    TreeFolders(const TreeFolders &) = delete;
+    TreeFolders &operator=(const TreeFolders &) = delete;
+
+    bool ok() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+
+    // Every folder of `rel`'s parent that is there is a folder, not a link (as `foldersBelowAreReal`).
+    // A folder found missing is taken as missing for the rest of the run: only what is found in a
+    // folder's listing is acted on, and a file that is there goes the whole checked way.
+    bool wayIsReal(const QByteArray &rel)
+    {
+        const qsizetype cut = rel.lastIndexOf('/');
+        if (cut <= 0)
+            return true;
+        const QByteArray parent = QByteArray::fromRawData(rel.constData(), cut);
+        if (m_real.contains(parent) || m_missing.contains(parent))
+            return true;
+        for (qsizetype at = rel.indexOf('/'); at > 0 && at <= cut; at = rel.indexOf('/', at + 1)) {
+            const QByteArray folder = rel.left(at);
+            if (m_real.contains(folder))
+                continue;
+            struct stat st {};
+            if (::fstatat(m_fd, folder.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno != ENOENT)
+                    return false;
+                m_missing.insert(QByteArray(parent.constData(), parent.size()));
+                return true;
+            }
+            if (!S_ISDIR(st.st_mode))
+                return false;
+            m_real.insert(folder);
+        }
+        return true;
+    }
+    // Whether the folder of `rel` names it, as that folder was listed the first time it was asked
+    // about (a folder not there names nothing); none when it cannot be listed. A journal naming a
+    // million files that are not there costs a listing per folder, not a lookup per file: a file
+    // that reaches a folder after its listing is found by the run's look at the old folders at the end.
+    std::optional<bool> names(const QByteArray &rel)
+    {
+        const Listing *l = listingOf(rel);
+        if (!l->readable)
+            return std::nullopt;
+        const qsizetype cut = rel.lastIndexOf('/');
+        return l->names.contains(cut < 0 ? rel : QByteArray::fromRawData(rel.constData() + cut + 1, rel.size() - cut - 1));
+    }
+    // The folder of `rel` held, when it was listed, a copy a run left unfinished.
+    bool hadCopies(const QByteArray &rel) { return listingOf(rel)->copies; }
+
+private:
+    struct Listing {
+        bool readable = true;
+        bool copies = false;
+        QSet<QByteArray> names;
+    };
+
+    // Most entries of a journal follow the one before in its folder: that folder is kept at hand.
+    const Listing *listingOf(const QByteArray &rel)
+    {
+        const qsizetype cut = rel.lastIndexOf('/');
+        const QByteArray folder = cut < 0 ? QByteArray::fromRawData(".", 1) : QByteArray::fromRawData(rel.constData(), cut);
+        if (m_last && m_lastFolder == folder)
+            return m_last;
+        auto it = m_listings.find(folder);
+        if (it == m_listings.end())
+            it = m_listings.emplace(QByteArray(folder.constData(), folder.size()), listing(folder)).first;
+        m_lastFolder = it->first;
+        m_last = &it->second;
+        return m_last;
+    }
+    Listing listing(const QByteArray &folder) const
+    {
+        Listing out;
+        const QByteArray path(folder.constData(), folder.size()); // NUL-terminated
+        const int fd = ::openat(m_fd, path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            out.readable = errno == ENOENT;
+            return out;
+        }
+        DIR *dir = ::fdopendir(fd);
+        if (!dir) {
+            ::close(fd);
+            out.readable = false;
+            return out;
+        }
+        while (const dirent *e = ::readdir(dir)) {
+            const QByteArray name(e->d_name);
+            out.copies = out.copies || isTemporaryName(name);
+            out.names.insert(name);
+        }
+        ::closedir(dir);
+        return out;
+    }
+
+    int m_fd;
+    QSet<QByteArray> m_real;
+    QSet<QByteArray> m_missing;
+    struct Hash {
+        size_t operator()(const QByteArray &b) const { return qHash(b); }
+    };
+    std::unordered_map<QByteArray, Listing, Hash> m_listings; // its nodes stay put as others are added
+    QByteArray m_lastFolder;
+    const Listing *m_last = nullptr;
+};
+
+// Both sides of each tree of a journal, opened once for a run.
+struct JournalTrees {
+    std::vector<std::unique_ptr<TreeFolders>> from, to;
+    explicit JournalTrees(const FolderMoveJournal &journal)
+    {
+        for (const Tree &t : journal.trees) {
+            from.push_back(std::make_unique<TreeFolders>(QFile::encodeName(t.from)));
+            to.push_back(std::make_unique<TreeFolders>(QFile::encodeName(t.to)));
+        }
+    }
+};
 
 class Fd
 {
@@ -568,15 +705,51 @@ Settled takeOriginal(const QByteArray &source, const QByteArray &target, Kept &w
     return Settled::kept;
 }
 
-Settled settle(const FolderMoveJournal &journal, int index, const UserFolderMove::Options &options, Kept &why)
+QByteArray temporaryName(int index)
+{
+    return ".folvarin-move-" + QByteArray::number(index) + ".part";
+}
+
+// An entry whose file is not in the old folder, settled from the trees' open folders: a few calls,
+// none walking the whole path; none when the file is there (or cannot be told), to be moved.
+std::optional<Settled> settledAbsent(const Entry &e, int index, JournalTrees *trees, Kept &why, const Tree &tree)
+{
+    if (!trees)
+        return std::nullopt;
+    TreeFolders &from = *trees->from[size_t(e.tree)];
+    TreeFolders &to = *trees->to[size_t(e.tree)];
+    if (!from.ok() || !to.ok() || !FolderMoveJournal::isTreeRelative(e.path))
+        return std::nullopt;
+    if (!from.wayIsReal(e.path) || !to.wayIsReal(e.path)) {
+        why = kept(native(tree.from) + '/' + e.path, KeptReason::failed, QStringLiteral("a folder on its way is a link"));
+        return Settled::kept;
+    }
+    const std::optional<bool> inOld = from.names(e.path);
+    const std::optional<bool> inNew = to.names(e.path);
+    if (!inOld || *inOld || !inNew)
+        return std::nullopt;
+    // A copy an earlier run left unfinished goes; the original is not there to lose.
+    if (to.hadCopies(e.path)) {
+        const qsizetype cut = e.path.lastIndexOf('/');
+        const QByteArray temporary = cut < 0 ? temporaryName(index) : e.path.left(cut + 1) + temporaryName(index);
+        if (to.names(temporary).value_or(false))
+            ::unlinkat(to.fd(), temporary.constData(), 0);
+    }
+    return *inNew ? Settled::moved : Settled::gone;
+}
+
+Settled settle(const FolderMoveJournal &journal, int index, const UserFolderMove::Options &options, Kept &why,
+               JournalTrees *trees)
 {
     const Entry &e = journal.files[size_t(index)];
     const Tree &tree = journal.trees[size_t(e.tree)];
+    if (const std::optional<Settled> absent = settledAbsent(e, index, trees, why, tree))
+        return *absent;
     const QByteArray from = native(tree.from);
     const QByteArray to = native(tree.to);
     const QByteArray source = from + '/' + e.path;
     const QByteArray target = to + '/' + e.path;
-    const QByteArray temporary = parentOf(target) + "/.folvarin-move-" + QByteArray::number(index) + ".part";
+    const QByteArray temporary = parentOf(target) + '/' + temporaryName(index);
 
     // Nothing is taken from or put through a link in place of one of the trees' folders.
     if (!FolderMoveJournal::isTreeRelative(e.path) || !UserFolderMove::isLinkFree(tree.from)
@@ -835,11 +1008,16 @@ QString UserFolderMove::unsafePaths(const FolderMoveJournal &journal)
                 return QStringLiteral("%1 is not a plain folder").arg(QDir::toNativeSeparators(root));
         }
     }
+    JournalTrees trees(journal);
     for (const Entry &e : journal.files) {
         if (e.tree < 0 || e.tree >= int(journal.trees.size()) || !FolderMoveJournal::isTreeRelative(e.path))
             return QStringLiteral("%1 is not a path inside its folder").arg(shown(e.path));
         const Tree &t = journal.trees[size_t(e.tree)];
-        if (!foldersBelowAreReal(native(t.from), e.path) || !foldersBelowAreReal(native(t.to), e.path))
+        TreeFolders &from = *trees.from[size_t(e.tree)];
+        TreeFolders &to = *trees.to[size_t(e.tree)];
+        const bool real = (from.ok() ? from.wayIsReal(e.path) : foldersBelowAreReal(native(t.from), e.path))
+            && (to.ok() ? to.wayIsReal(e.path) : foldersBelowAreReal(native(t.to), e.path));
+        if (!real)
             return QStringLiteral("a folder on the way to %1 is a link").arg(shown(e.path));
     }
     return {};
@@ -918,6 +1096,12 @@ UserFolderMove::Outcome UserFolderMove::run(FolderMoveJournal &journal, const QS
     QSet<QByteArray> stayed;
     std::vector<Kept> keptFiles;
     size_t next = 0;
+    // Only folders that are not links: a tree swapped for a link is refused file by file below.
+    std::optional<JournalTrees> trees;
+    const bool plain = std::all_of(journal.trees.begin(), journal.trees.end(),
+                                   [](const Tree &t) { return isLinkFree(t.from) && isLinkFree(t.to); });
+    if (plain)
+        trees.emplace(journal);
     for (int round = 0;; ++round) {
         for (; next < journal.files.size(); ++next) {
             if (stopAsked(options)) {
@@ -925,7 +1109,7 @@ UserFolderMove::Outcome UserFolderMove::run(FolderMoveJournal &journal, const QS
                 break;
             }
             Kept why;
-            const Settled s = settle(journal, int(next), options, why);
+            const Settled s = settle(journal, int(next), options, why, trees ? &*trees : nullptr);
             if (s == Settled::stopped) {
                 out.stopped = true;
                 break;
