@@ -2,6 +2,7 @@
 
 #include "app/app_theme.h"
 #include "app/auth_gate.h"
+#include "app/theme_cross_fade.h"
 #include "platform/ui/scroll_area_accessible.h"
 #include "platform/ui/ui_state.h"
 
@@ -29,6 +30,10 @@ FolvarinApp::FolvarinApp(const Services &services, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_gate);
+
+    // Over the gate, outside the layout; it shows only while a change of theme fades.
+    m_fade = new ThemeCrossFade(this);
+    connect(m_services.ui, &UiState::themeAboutToChange, m_fade, &ThemeCrossFade::holdCurrentLook);
 }
 
 void FolvarinApp::toggleTheme()
