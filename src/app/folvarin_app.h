@@ -26,6 +26,9 @@ public:
     AuthGate *authGate() const { return m_gate; }
     ThemeCrossFade *themeFade() const { return m_fade; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     Services m_services;
     AuthGate *m_gate;

@@ -194,6 +194,26 @@ private Q_SLOTS:
         QCOMPARE(colourAt(*w.app, kBackground), windowColour(true));
     }
 
+    // A field with a style sheet of its own (the password's bullets) takes the new colours too,
+    // both ways.
+    void fieldsWithAStyleSheetTakeTheNewColours()
+    {
+        SignInWindow w;
+        QVERIFY(w.open());
+        auto *password = w.app->findChild<QWidget *>(QStringLiteral("loginPassword"));
+        QVERIFY(password && !password->styleSheet().isEmpty());
+        const QPoint inside = password->mapTo(w.app.get(), password->rect().center());
+        auto base = [](bool dark) { return AppTheme::palette(dark).color(QPalette::Base); };
+        QCOMPARE(colourAt(*w.app, inside), base(true));
+        QSignalSpy finished(w.fade(), &ThemeCrossFade::finished);
+        for (bool dark : {false, true}) {
+            w.app->toggleTheme();
+            QTRY_COMPARE(finished.count(), dark ? 2 : 1);
+            QCOMPARE(password->palette().color(QPalette::Base), base(dark));
+            QCOMPARE(colourAt(*w.app, inside), base(dark));
+        }
+    }
+
     // Nothing shown, nothing to fade: a change before the window opens applies at once.
     void aHiddenWindowChangesAtOnce()
     {
