@@ -146,10 +146,11 @@ private Q_SLOTS:
         SignInWindow w;
         QVERIFY(w.open());
         QList<std::pair<int, QColor>> frames;
-        connect(w.clock(), &QVariantAnimation::valueChanged, w.app.get(), [&] {
-            if (w.clock()->state() == QAbstractAnimation::Running)
-                frames.append({w.clock()->currentTime(), colourAt(*w.app, kBackground)});
-        });
+        connect(w.clock(), &QVariantAnimation::valueChanged, w.app.get(),
+                [&frames, clock = w.clock(), app = w.app.get()] {
+                    if (clock->state() == QAbstractAnimation::Running)
+                        frames.append({clock->currentTime(), colourAt(*app, kBackground)});
+                });
         QSignalSpy finished(w.fade(), &ThemeCrossFade::finished);
         w.app->toggleTheme();
         QTRY_COMPARE(finished.count(), 1);
@@ -212,6 +213,24 @@ private Q_SLOTS:
             QCOMPARE(password->palette().color(QPalette::Base), base(dark));
             QCOMPARE(colourAt(*w.app, inside), base(dark));
         }
+    }
+
+    // A picture of another size would no longer lie over what it shows: a resize ends the fade.
+    void aResizeEndsTheFade()
+    {
+        SignInWindow w;
+        QVERIFY(w.open());
+        QSignalSpy finished(w.fade(), &ThemeCrossFade::finished);
+        w.app->toggleTheme();
+        w.clock()->pause();
+        w.clock()->setCurrentTime(50);
+        w.app->resize(1200, 900);
+        QTRY_COMPARE(w.app->size(), QSize(1200, 900));
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(!w.fade()->isFading());
+        QTRY_COMPARE(w.app->palette().color(QPalette::Window), windowColour(false));
+        QCOMPARE(colourAt(*w.app, kBackground), windowColour(false));
+        QCOMPARE(colourAt(*w.app, QPoint(1190, 890)), windowColour(false));
     }
 
     // Nothing shown, nothing to fade: a change before the window opens applies at once.
