@@ -3,9 +3,11 @@
 #include "platform/preferences.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
+#include <QFile>
 #include <QPointer>
 #include <QSettings>
+
+#include <sys/stat.h>
 
 namespace folvarin {
 
@@ -43,20 +45,15 @@ BuildInfo BuildInfoCache::syncOnAppStart(bool force, QSettings &prefs, const QSt
     const std::optional<QDateTime> storedTime =
         storedIso.isValid() ? fromIsoText(storedIso.toString()) : std::nullopt;
 
-    QDateTime exeTime;
-    const QFileInfo exe(executablePath);
-    if (!executablePath.isEmpty() && exe.exists())
-        exeTime = exe.lastModified().toLocalTime();
-    if (!exeTime.isValid())
-        exeTime = QDateTime::currentDateTime();
+    const Timestamp exeTime = executableTime(executablePath).value_or(Timestamp::now());
 
     QDateTime time;
     const bool versionDiffers = !storedVersion.isValid() || storedVersion.toString() != version;
     if (force || versionDiffers || !storedTime) {
         prefs.setValue(QString::fromLatin1(versionKey), version);
-        prefs.setValue(QString::fromLatin1(updatedAtKey), toIsoText(exeTime));
+        prefs.setValue(QString::fromLatin1(updatedAtKey), exeTime.toIsoString());
         prefs.sync();
-        time = exeTime;
+        time = exeTime.toQDateTime();
     } else {
         time = *storedTime;
     }
@@ -66,10 +63,13 @@ BuildInfo BuildInfoCache::syncOnAppStart(bool force, QSettings &prefs, const QSt
     return info;
 }
 
-QString BuildInfoCache::toIsoText(const QDateTime &local)
+std::optional<Timestamp> BuildInfoCache::executableTime(const QString &executablePath)
 {
-    // QDateTime keeps milliseconds only, so the microsecond digits are always zero and left out.
-    return local.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    // QFileInfo's time stops at milliseconds; the stored text keeps the file's microseconds.
+    struct stat st {};
+    if (executablePath.isEmpty() || ::stat(QFile::encodeName(executablePath).constData(), &st) != 0)
+        return std::nullopt;
+    return Timestamp::fromMicrosSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000000 + st.st_mtim.tv_nsec / 1000);
 }
 
 std::optional<QDateTime> BuildInfoCache::fromIsoText(const QString &text)

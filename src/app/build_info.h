@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/timestamp.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -38,8 +40,8 @@ public:
 
     static QString currentVersion();
 
-    // Local time as ISO-8601 without a zone, milliseconds always written.
-    static QString toIsoText(const QDateTime &local);
+    // The file's modification time to the microsecond, local; none when it cannot be read.
+    static std::optional<Timestamp> executableTime(const QString &executablePath);
     // ISO-8601 text (with or without zone, any fraction) to local time; none when it does not parse.
     static std::optional<QDateTime> fromIsoText(const QString &text);
     // "14/12/2026 09:05"

@@ -2,9 +2,11 @@
 
 #include "app/app_theme.h"
 #include "app/auth_gate.h"
+#include "app/theme_cross_fade.h"
 #include "platform/ui/scroll_area_accessible.h"
 #include "platform/ui/ui_state.h"
 
+#include <QEvent>
 #include <QLocale>
 #include <QVBoxLayout>
 
@@ -29,6 +31,25 @@ FolvarinApp::FolvarinApp(const Services &services, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_gate);
+
+    // Over the gate, outside the layout; it shows only while a change of theme fades.
+    m_fade = new ThemeCrossFade(this);
+    connect(m_services.ui, &UiState::themeAboutToChange, m_fade, &ThemeCrossFade::holdCurrentLook);
+}
+
+void FolvarinApp::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange)
+        return;
+    // A widget with a style sheet takes no palette from its parent, and Qt resolves it against the
+    // window before the window has the new theme: styled anew here, parents first (a repolish
+    // covers the children of each), every such widget takes the new colours.
+    for (QWidget *w : findChildren<QWidget *>()) {
+        const QString sheet = w->styleSheet();
+        if (!sheet.isEmpty())
+            w->setStyleSheet(sheet);
+    }
 }
 
 void FolvarinApp::toggleTheme()

@@ -8,6 +8,7 @@
 namespace folvarin {
 
 class AuthGate;
+class ThemeCrossFade;
 
 // The root of the window's content below the update gate: owns the theme and the language (every
 // start is dark and Portuguese) and shows the authentication gate.
@@ -23,10 +24,15 @@ public:
 
     UiState *uiState() const { return m_services.ui; }
     AuthGate *authGate() const { return m_gate; }
+    ThemeCrossFade *themeFade() const { return m_fade; }
+
+protected:
+    void changeEvent(QEvent *event) override;
 
 private:
     Services m_services;
     AuthGate *m_gate;
+    ThemeCrossFade *m_fade;
 };
 
 } // namespace folvarin

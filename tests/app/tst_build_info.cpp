@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace tst_build_info {
 
 using namespace folvarin;
@@ -93,6 +96,40 @@ private Q_SLOTS:
                      QStringLiteral("2026-03-04T05:06:07.089"));
         }
         QCOMPARE(prefs.value(QStringLiteral("buildinfo.version")).toString(), QStringLiteral("1.4.2"));
+    }
+
+    // The stored text keeps the executable's microseconds, which QDateTime and QFileInfo drop.
+    void executableTimeKeepsItsMicroseconds_data()
+    {
+        QTest::addColumn<long>("nanoseconds");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("shownMs");
+        QTest::newRow("microseconds") << 738238123L << "2026-12-17T13:54:15.738238" << 738;
+        QTest::newRow("one microsecond") << 1000L << "2026-12-17T13:54:15.000001" << 0;
+        QTest::newRow("zero microseconds") << 738000000L << "2026-12-17T13:54:15.738" << 738;
+        QTest::newRow("below a microsecond") << 738000999L << "2026-12-17T13:54:15.738" << 738;
+        QTest::newRow("whole second") << 0L << "2026-12-17T13:54:15.000" << 0;
+    }
+    void executableTimeKeepsItsMicroseconds()
+    {
+        QFETCH(long, nanoseconds);
+        QFETCH(QString, stored);
+        QFETCH(int, shownMs);
+        const QString exe = m_dir.filePath(QStringLiteral("folvarin-exe-fine"));
+        QFile f(exe);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        const QDateTime second(QDate(2026, 12, 17), QTime(13, 54, 15));
+        const timespec times[2] = {{0, UTIME_OMIT}, {time_t(second.toSecsSinceEpoch()), nanoseconds}};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(exe).constData(), times, 0), 0);
+
+        QSettings prefs(prefsPath(), QSettings::IniFormat);
+        const BuildInfo info = BuildInfoCache::syncOnAppStart(true, prefs, QStringLiteral("1.4.2"), exe);
+        QCOMPARE(prefs.value(QStringLiteral("buildinfo.updatedAtIso")).toString(), stored);
+        QVERIFY(info.updatedAt);
+        QCOMPARE(*info.updatedAt, second.addMSecs(shownMs));
+        // What was written reads back as the same time on the next start.
+        QCOMPARE(BuildInfoCache::fromIsoText(stored), std::optional<QDateTime>(second.addMSecs(shownMs)));
     }
 
     void missingExecutableUsesTheCurrentTime()

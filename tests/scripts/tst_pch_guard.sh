@@ -5,7 +5,8 @@
 # installed) reads that header through its precompiled header; its next build must work once
 # scripts/pch_guard.sh has run, and must use the new header. Without it clang stops ("has been
 # modified since the precompiled header"); a file that does not include the header itself is built
-# with the old declarations.
+# with the old declarations; GCC takes the old one and then reads the changed header over it again
+# ("redefinition of").
 # Usage: tst_pch_guard.sh <C++ compiler>
 set -uo pipefail
 compiler="${1:?usage: tst_pch_guard.sh <C++ compiler>}"
@@ -37,7 +38,7 @@ touch -d "$old_date" "$header"
 cat >"$scratch/src/CMakeLists.txt" <<'EOF'
 cmake_minimum_required(VERSION 3.21)
 project(scratch LANGUAGES CXX)
-add_compile_options(-Winvalid-pch "SHELL:-Xclang -fno-pch-timestamp")
+include(${SCRATCH_PCH_OPTIONS})
 add_executable(scratch main.cpp)
 target_include_directories(scratch SYSTEM PRIVATE ${SCRATCH_INCLUDE})
 target_precompile_headers(scratch PRIVATE <scratch_header.h>)
@@ -52,6 +53,7 @@ if command -v ccache >/dev/null; then
 fi
 build="$scratch/build"
 cmake -S "$scratch/src" -B "$build" -DCMAKE_CXX_COMPILER="$compiler" -DSCRATCH_INCLUDE="$scratch/include" \
+  -DSCRATCH_PCH_OPTIONS="$root/cmake/precompiled_header_options.cmake" \
   "${launcher[@]}" >"$scratch/configure.log" 2>&1 || { cat "$scratch/configure.log" >&2; fail "configure"; }
 cmake --build "$build" >"$scratch/build1.log" 2>&1 || { cat "$scratch/build1.log" >&2; fail "first build"; }
 "$build/scratch" || fail "the first program"
@@ -74,7 +76,8 @@ printf '#include <scratch_header.h>\nint main() { return scratch_base() + scratc
 if cmake --build "$build" >"$scratch/unguarded.log" 2>&1; then
   fail "the changed header went unnoticed here: this compiler no longer shows the fault, so the test proves nothing"
 fi
-grep -q -e "has been modified since the precompiled header" -e "scratch_added" "$scratch/unguarded.log" \
+grep -q -e "has been modified since the precompiled header" -e "scratch_added" -e "redefinition of" \
+  "$scratch/unguarded.log" \
   || { cat "$scratch/unguarded.log" >&2; fail "the unguarded build failed otherwise"; }
 echo "Without the guard: $(grep -m 1 -e 'error' "$scratch/unguarded.log")"
 

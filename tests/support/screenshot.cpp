@@ -1,9 +1,12 @@
 #include "screenshot.h"
 
+#include "test_main.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QPixmap>
+#include <QTest>
 #include <QWidget>
 
 namespace folvarin::test {
@@ -26,6 +29,10 @@ QString grabToPng(QWidget *widget, const QString &name)
     if (!widget->isVisible())
         widget->show();
     QApplication::processEvents();
+    // A change of theme fades for a moment (the root application's cross-fade): the picture shows
+    // the colours it ends in.
+    for (QWidget *fade : widget->findChildren<QWidget *>(QStringLiteral("themeCrossFade")))
+        (void)QTest::qWaitFor([fade] { return fade->isHidden(); }, kWorkWaitMs);
     const QString path = shotPath(name);
     widget->grab().save(path);
     return path;

@@ -28,12 +28,15 @@ public:
     {
         if (dark == m_dark)
             return;
+        Q_EMIT themeAboutToChange(dark);
         m_dark = dark;
         Q_EMIT themeChanged(dark);
     }
 
 Q_SIGNALS:
     void langChanged(folvarin::AppLang lang);
+    // Still in the old colours: the root application takes its picture for the fade here.
+    void themeAboutToChange(bool dark);
     void themeChanged(bool dark);
 
 private:
