@@ -1,0 +1,151 @@
+// Starts a program again and again and times its start from outside, to the marks it writes on
+// standard error ("folvarin-mark <name> <ns on the monotonic clock> [<key> <value>]...", see
+// src/app/start_marks.h):
+//
+//   folvarin_start_bench <runs> <last mark> <program> [arguments...]
+//
+// Each run is a new process started with this one's environment and processor affinity; it is
+// waited for until it writes the last mark and ends (it is killed after a minute). Prints each run's
+// marks in ms since the start and then, per mark and per value, the minimum, median and maximum.
+// No Qt here: the time to start a program is the program's alone.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+constexpr int kRunLimitMs = 60000;
+
+long long monotonicNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+// name → value, in the order first seen.
+using Marks = std::vector<std::pair<std::string, double>>;
+
+// One run: its marks (times in ms since the start, the values as written), empty when the last
+// mark did not come.
+Marks runOnce(char **argv, const std::string &last)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+    const long long started = monotonicNs();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) {
+        std::fprintf(stderr, "could not start %s: %s\n", argv[0], std::strerror(spawned));
+        close(out[0]);
+        return {};
+    }
+
+    Marks marks;
+    bool gotLast = false;
+    std::string pending;
+    const long long deadline = started + kRunLimitMs * 1000000LL;
+    for (;;) {
+        const long long left = (deadline - monotonicNs()) / 1000000LL;
+        if (left <= 0)
+            break;
+        pollfd p{out[0], POLLIN, 0};
+        if (poll(&p, 1, int(left)) <= 0)
+            break;
+        char buffer[4096];
+        const ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break; // the program ended
+        pending.append(buffer, std::size_t(n));
+        std::size_t end;
+        while ((end = pending.find('\n')) != std::string::npos) {
+            const std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            std::istringstream in(line);
+            std::string tag, name;
+            long long at = 0;
+            if (!(in >> tag >> name >> at) || tag != "folvarin-mark")
+                continue;
+            marks.emplace_back(name, double(at - started) / 1e6);
+            std::string key;
+            double value = 0;
+            while (in >> key >> value)
+                marks.emplace_back(key, value);
+            gotLast = gotLast || name == last;
+        }
+    }
+    close(out[0]);
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+        // Ends by itself soon after its last mark; killed when it does not.
+        const long long stop = monotonicNs() + 10000LL * 1000000LL;
+        while (waitpid(pid, &status, WNOHANG) == 0 && monotonicNs() < stop)
+            usleep(10000);
+        if (waitpid(pid, &status, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+    }
+    if (!gotLast) {
+        std::fprintf(stderr, "run ended without the mark \"%s\"\n", last.c_str());
+        return {};
+    }
+    return marks;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s <runs> <last mark> <program> [arguments...]\n", argv[0]);
+        return 2;
+    }
+    const int runs = std::max(1, std::atoi(argv[1]));
+    const std::string last = argv[2];
+    std::map<std::string, std::vector<double>> all;
+    std::vector<std::string> order;
+    for (int r = 1; r <= runs; ++r) {
+        const Marks marks = runOnce(argv + 3, last);
+        if (marks.empty())
+            return 1;
+        std::printf("  run %d:", r);
+        for (const auto &[name, value] : marks) {
+            std::printf(" %s %.1f", name.c_str(), value);
+            if (!all.count(name))
+                order.push_back(name);
+            all[name].push_back(value);
+        }
+        std::printf("\n");
+    }
+    for (const std::string &name : order) {
+        std::vector<double> v = all[name];
+        std::sort(v.begin(), v.end());
+        std::printf("  %-12s median %8.1f  (min %.1f, max %.1f; %zu runs)\n", name.c_str(), v[v.size() / 2],
+                    v.front(), v.back(), v.size());
+    }
+    return 0;
+}
