@@ -6,9 +6,11 @@
 //
 // Each run is a new process started with this one's environment and processor affinity; it is
 // waited for until it writes the last mark and ends (it is killed after a minute). Prints each run's
-// marks in ms since the start and then, per mark and per value, the minimum, median and maximum.
+// marks in ms since the start, the values they carry, the processor time of the whole run ("cpu-ms",
+// every thread, to its end) and its page faults, then of each the minimum, median and maximum.
 // No Qt here: the time to start a program is the program's alone.
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <poll.h>
 #include <signal.h>
@@ -99,20 +101,24 @@ Marks runOnce(char **argv, const std::string &last)
     }
     close(out[0]);
     int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == 0) {
-        // Ends by itself soon after its last mark; killed when it does not.
-        const long long stop = monotonicNs() + 10000LL * 1000000LL;
-        while (waitpid(pid, &status, WNOHANG) == 0 && monotonicNs() < stop)
-            usleep(10000);
-        if (waitpid(pid, &status, WNOHANG) == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-        }
+    rusage usage{};
+    // Ends by itself soon after its last mark; killed when it does not.
+    const long long stop = monotonicNs() + 10000LL * 1000000LL;
+    pid_t ended = 0;
+    while ((ended = wait4(pid, &status, WNOHANG, &usage)) == 0 && monotonicNs() < stop)
+        usleep(10000);
+    if (ended == 0) {
+        kill(pid, SIGKILL);
+        wait4(pid, &status, 0, &usage);
     }
     if (!gotLast) {
         std::fprintf(stderr, "run ended without the mark \"%s\"\n", last.c_str());
         return {};
     }
+    // The processor time of all its threads to its end: what a busy machine's waits leave out.
+    const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    marks.emplace_back("cpu-ms", ms(usage.ru_utime) + ms(usage.ru_stime));
+    marks.emplace_back("faults", double(usage.ru_minflt));
     return marks;
 }
 
