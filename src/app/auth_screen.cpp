@@ -203,7 +203,7 @@ void AuthScreen::updateLogo()
     const QWidget *w = window();
     const int available = w ? w->height() : -1;
     const qreal dpr = devicePixelRatioF();
-    const QPixmap logo(kAppLogoResource);
+    const QPixmap logo = QPixmap::fromImage(appLogo());
     if (!logo.isNull()) {
         const int maxH = logoMaxHeight(available);
         QPixmap scaled = logo.scaled(QSize(kLogoWidth, maxH) * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
