@@ -1,14 +1,15 @@
-// Starts a program again and again and times its start from outside, to the marks it writes on
+// Starts programs again and again and times their start from outside, to the marks they write on
 // standard error ("folvarin-mark <name> <ns on the monotonic clock> [<key> <value>]...", see
 // src/app/start_marks.h):
 //
-//   folvarin_start_bench <runs> <last mark> <program> [arguments...]
+//   folvarin_start_bench <runs> <last mark> <program> [<program>...]
 //
 // Each run is a new process started with this one's environment and processor affinity; it is
-// waited for until it writes the last mark and ends (it is killed after a minute). Prints each run's
-// marks in ms since the start, the values they carry, the processor time of the whole run ("cpu-ms",
-// every thread, to its end) and its page faults, then of each the minimum, median and maximum.
-// No Qt here: the time to start a program is the program's alone.
+// waited for until it writes the last mark (or one of a list: "signin,window") and ends (it is killed after a minute). With several
+// programs the runs take turns, so a machine whose load changes meanwhile weighs on all alike.
+// Prints each run's marks in ms since the start, the values they carry, the processor time of the
+// whole run ("cpu-ms", every thread, to its end) and its page faults, then per program of each the
+// minimum, median and maximum. No Qt here: the time to start a program is the program's alone.
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -96,7 +97,7 @@ Marks runOnce(char **argv, const std::string &last)
             double value = 0;
             while (in >> key >> value)
                 marks.emplace_back(key, value);
-            gotLast = gotLast || name == last;
+            gotLast = gotLast || ("," + last + ",").find("," + name + ",") != std::string::npos;
         }
     }
     close(out[0]);
@@ -127,31 +128,48 @@ Marks runOnce(char **argv, const std::string &last)
 int main(int argc, char **argv)
 {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s <runs> <last mark> <program> [arguments...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <runs> <last mark> <program> [<program>...]\n", argv[0]);
         return 2;
     }
     const int runs = std::max(1, std::atoi(argv[1]));
     const std::string last = argv[2];
-    std::map<std::string, std::vector<double>> all;
-    std::vector<std::string> order;
+    struct Program {
+        std::vector<char *> argv;
+        std::map<std::string, std::vector<double>> all;
+        std::vector<std::string> order;
+        std::vector<std::string> lines;
+    };
+    std::vector<Program> programs;
+    for (int i = 3; i < argc; ++i)
+        programs.push_back(Program{{argv[i], nullptr}, {}, {}, {}});
     for (int r = 1; r <= runs; ++r) {
-        const Marks marks = runOnce(argv + 3, last);
-        if (marks.empty())
-            return 1;
-        std::printf("  run %d:", r);
-        for (const auto &[name, value] : marks) {
-            std::printf(" %s %.1f", name.c_str(), value);
-            if (!all.count(name))
-                order.push_back(name);
-            all[name].push_back(value);
+        for (Program &p : programs) {
+            const Marks marks = runOnce(p.argv.data(), last);
+            if (marks.empty())
+                return 1;
+            std::string line = "  run " + std::to_string(r) + ":";
+            for (const auto &[name, value] : marks) {
+                char text[64];
+                std::snprintf(text, sizeof text, " %s %.1f", name.c_str(), value);
+                line += text;
+                if (!p.all.count(name))
+                    p.order.push_back(name);
+                p.all[name].push_back(value);
+            }
+            p.lines.push_back(line);
         }
-        std::printf("\n");
     }
-    for (const std::string &name : order) {
-        std::vector<double> v = all[name];
-        std::sort(v.begin(), v.end());
-        std::printf("  %-12s median %8.1f  (min %.1f, max %.1f; %zu runs)\n", name.c_str(), v[v.size() / 2],
-                    v.front(), v.back(), v.size());
+    for (Program &p : programs) {
+        if (programs.size() > 1)
+            std::printf("%s\n", p.argv[0]);
+        for (const std::string &line : p.lines)
+            std::printf("%s\n", line.c_str());
+        for (const std::string &name : p.order) {
+            std::vector<double> v = p.all[name];
+            std::sort(v.begin(), v.end());
+            std::printf("  %-12s median %8.1f  (min %.1f, max %.1f; %zu runs)\n", name.c_str(), v[v.size() / 2],
+                        v.front(), v.back(), v.size());
+        }
     }
     return 0;
 }

@@ -11,9 +11,9 @@
 #
 # Environment: FOLVARIN_BENCH_RUNS (5), FOLVARIN_BENCH_CLIENTS (1000), FOLVARIN_BENCH_CPUS (the cores
 # the runs are pinned to, "2,3"), FOLVARIN_BUILD_JOBS (the build's, all cores), FOLVARIN_EXE (another
-# folvarin program to start in place of this build's), FOLVARIN_COMPARE (a second program measured
-# in the same run on the same store, step by step beside the first: say an older build, which
-# needs src/app/start_marks.* to report its frames).
+# folvarin program to start in place of this build's), FOLVARIN_COMPARE (more programs, separated by
+# ":", measured in the same run on the same store, step by step beside the first: say an older
+# build, which needs src/app/start_marks.* to report its frames).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-start"
@@ -71,7 +71,7 @@ export DISPLAY=":$(head -n 1 "$work/display")" QT_QPA_PLATFORM=xcb
 
 pinned=()
 command -v taskset >/dev/null && pinned=(taskset -c "$cpus")
-measure() { # <title> <last mark> <program...>: one run unmeasured first (files read in, preferences made)
+measure() { # <title> <last mark> <program...>: one run of each unmeasured first (files read in, preferences made)
   local title="$1" last="$2"
   shift 2
   "${pinned[@]}" "$build/bench/folvarin_start_bench" 1 "$last" "$@" >/dev/null
@@ -79,14 +79,13 @@ measure() { # <title> <last mark> <program...>: one run unmeasured first (files 
   "${pinned[@]}" "$build/bench/folvarin_start_bench" "$runs" "$last" "$@"
 }
 programs=("$exe")
-[ -n "${FOLVARIN_COMPARE:-}" ] && programs+=("$FOLVARIN_COMPARE")
-echo "Programs: ${programs[*]}; $runs runs pinned to cores $cpus; times in ms from the start"
-measure "Bare Qt window to its first frame" window "$build/bench/folvarin_bare_window"
-for program in "${programs[@]}"; do
-  FOLVARIN_DATA_DIR="$work/signin/data" FOLVARIN_START_MARKS=signin \
-    measure "$program to the sign-in window" signin "$program"
-done
-for program in "${programs[@]}"; do
-  FOLVARIN_DATA_DIR="$work/session/data" FOLVARIN_START_MARKS=figures \
-    measure "$program on a stored session to the Dashboard's figures ($clients clients)" figures "$program"
-done
+if [ -n "${FOLVARIN_COMPARE:-}" ]; then
+  IFS=: read -ra others <<<"$FOLVARIN_COMPARE"
+  programs+=("${others[@]}")
+fi
+echo "$runs runs pinned to cores $cpus, the programs' in turns; times in ms from the start"
+FOLVARIN_DATA_DIR="$work/signin/data" FOLVARIN_START_MARKS=signin \
+  measure "A bare Qt window to its first frame, Folvarin to its sign-in window's" signin,window \
+    "$build/bench/folvarin_bare_window" "${programs[@]}"
+FOLVARIN_DATA_DIR="$work/session/data" FOLVARIN_START_MARKS=figures \
+  measure "Folvarin on a stored session to the Dashboard's figures ($clients clients)" figures "${programs[@]}"
