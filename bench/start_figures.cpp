@@ -8,7 +8,7 @@
 // waited for until it writes the last mark (or one of a list: "signin,window") and ends (it is killed after a minute). With several
 // programs the runs take turns, so a machine whose load changes meanwhile weighs on all alike.
 // Prints each run's marks in ms since the start, the values they carry, the processor time of the
-// whole run ("cpu-ms", every thread, to its end) and its page faults, then per program of each the
+// whole run ("cpu-ms", every thread, to its end), its page faults and its peak resident memory, then per program of each the
 // minimum, median and maximum. No Qt here: the time to start a program is the program's alone.
 #include <spawn.h>
 #include <sys/resource.h>
@@ -120,6 +120,7 @@ Marks runOnce(char **argv, const std::string &last)
     const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
     marks.emplace_back("cpu-ms", ms(usage.ru_utime) + ms(usage.ru_stime));
     marks.emplace_back("faults", double(usage.ru_minflt));
+    marks.emplace_back("peak-mb", double(usage.ru_maxrss) / 1024.0);
     return marks;
 }
 
