@@ -62,9 +62,11 @@ EmbeddedBackend::Options storeOptions(const QString &folder)
     return o;
 }
 
+// Where the program keeps the stored session without a keychain, so that the program itself starts
+// on it too (scripts/start_bench.sh).
 QString secretsFile(const QString &folder)
 {
-    return QDir(folder).filePath(QStringLiteral("secrets.json"));
+    return QDir(storeOptions(folder).dataDir).filePath(QStringLiteral("secrets.json"));
 }
 
 using bench::await;
@@ -111,7 +113,8 @@ int prepare(const QString &folder, int n)
          {std::tuple{QStringLiteral("clientes"), QStringLiteral("id"), rows},
           std::tuple{PressupostosDocument::table(), QStringLiteral("owner_id,cliente_id,ano"), budget},
           std::tuple{PessoalDocument::table(), QStringLiteral("owner_id,cliente_id,ano"), staff}}) {
-        const auto r = await<Result<Json>>([&](QObject *c, JsonCallback done) {
+        // Named copies: clang captures no structured binding.
+        const auto r = await<Result<Json>>([&, table = table, key = key, data = data](QObject *c, JsonCallback done) {
             backend.upsert(table, data, key, c, std::move(done));
         });
         if (!r || !r->ok()) {

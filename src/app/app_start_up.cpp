@@ -3,6 +3,7 @@
 #include "app/build_info.h"
 #include "app/folvarin_app.h"
 #include "app/remote_build_info_cache.h"
+#include "app/start_marks.h"
 #include "app/update_gate.h"
 #include "app/window_close_guard.h"
 #include "backup/base_folder_move.h"
@@ -211,6 +212,7 @@ int AppStartUp::startInterface()
     // Closing the window must not lose a budget edit whose save is still due.
     new WindowCloseGuard(m_window.get(), m_backend.get());
     m_window->resize(1280, 840);
+    StartMarks::installIfAsked(m_window.get());
     m_window->show();
     finishFolderMove(m_window.get(), m_ui.get());
     return QApplication::exec();

@@ -203,10 +203,15 @@ void AuthScreen::updateLogo()
     const QWidget *w = window();
     const int available = w ? w->height() : -1;
     const qreal dpr = devicePixelRatioF();
-    const QPixmap logo(kAppLogoResource);
+    const QImage logo = appLogo();
     if (!logo.isNull()) {
-        const int maxH = logoMaxHeight(available);
-        QPixmap scaled = logo.scaled(QSize(kLogoWidth, maxH) * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        const QSize box = QSize(kLogoWidth, logoMaxHeight(available)) * dpr;
+        // Every resize comes here: the logo is scaled again only when its box changed.
+        if (box == m_logoBox && dpr == m_logoDpr)
+            return;
+        m_logoBox = box;
+        m_logoDpr = dpr;
+        QPixmap scaled = QPixmap::fromImage(logo).scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         scaled.setDevicePixelRatio(dpr);
         m_logoHeight = qRound(scaled.height() / dpr);
         m_logo->setPixmap(scaled);

@@ -58,6 +58,9 @@ private:
     QPointer<AuthSignupForm> m_signup;
     QPushButton *m_toggle;
     int m_logoHeight = 0;
+    // What the logo shown was scaled for.
+    QSize m_logoBox;
+    qreal m_logoDpr = 0;
 };
 
 } // namespace folvarin

@@ -58,7 +58,11 @@ void ClientRepository::_loadClientesFromDb(std::function<void()> done)
             return fail(backendErrorText(*result.error, m_backend));
         if (!result.value.is_array())
             return fail(QStringLiteral("resposta inesperada"));
-        std::vector<Json> rows(result.value.begin(), result.value.end());
+        // The answer is this call's own: its rows are moved out, not copied on the window's thread.
+        std::vector<Json> rows;
+        rows.reserve(result.value.size());
+        for (Json &row : result.value)
+            rows.push_back(std::move(row));
         // Rows without a creation time go last, whatever the backend does with nulls.
         std::stable_partition(rows.begin(), rows.end(), hasCreatedAt);
         ClienteList loaded;

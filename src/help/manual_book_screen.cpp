@@ -238,7 +238,7 @@ QImage ManualBookScreen::chapterImage(const QString &address, int maxWidth)
     const QString clean = logo ? QStringLiteral("assets/logo.png") : QDir::cleanPath(address);
     if (!address.startsWith(QLatin1String("assets/")) || !clean.startsWith(QLatin1String("assets/")))
         return blank;
-    QImage image(logo ? kAppLogoResource : QStringLiteral(":/") + clean);
+    QImage image = logo ? appLogo() : QImage(QStringLiteral(":/") + clean);
     if (image.isNull())
         return blank;
     if (logo)

@@ -294,6 +294,33 @@ private Q_SLOTS:
         QCOMPARE(mine.acquire(store), DataFolderLock::Outcome::Acquired);
     }
 
+    // The real program's sign-in window, logo and all, is drawn without any image plugin loaded:
+    // asking each plugin whether it reads the logo loads them all, and their libraries, at start.
+    void realProgramSignInLoadsNoImagePlugin()
+    {
+        if (test::RealProgram::path().isEmpty())
+            QSKIP("the folvarin program is not built next to the tests");
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        test::RealProgram program;
+        // Marks the frames on its standard error and runs on.
+        QProcessEnvironment marks;
+        marks.insert(QStringLiteral("FOLVARIN_START_MARKS"), QStringLiteral("all"));
+        QVERIFY2(program.start(home.path(), marks), qPrintable(program.error()));
+        QTRY_VERIFY_WITH_TIMEOUT(program.errors().contains(QLatin1String("folvarin-mark signin ")),
+                                 folvarin::test::kWorkWaitMs);
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        QVERIFY(mapped.contains("libQt6Gui"));
+        QByteArrayList plugins;
+        for (const QByteArray &line : mapped.split('\n')) {
+            if (line.contains("/imageformats/"))
+                plugins << line;
+        }
+        QVERIFY2(plugins.isEmpty(), plugins.join('\n').constData());
+    }
+
     // The real program, started as the installer would: it refreshes the preferences and ends with 0
     // without creating its store.
     void realProgramHookRun()

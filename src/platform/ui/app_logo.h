@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 
 namespace folvarin {
@@ -7,5 +8,9 @@ namespace folvarin {
 // The application's logo: one resource, read by every page that shows it (the sign-in screen, the
 // printed digital report, the manual's chapters).
 inline const QString kAppLogoResource = QStringLiteral(":/assets/logo.png");
+
+// The logo decoded, read once. The sign-in window shows it in its first frame: read as the PNG it
+// is, without asking each image plugin whether it can (that loads every plugin and its libraries).
+QImage appLogo();
 
 } // namespace folvarin
