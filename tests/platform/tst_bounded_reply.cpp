@@ -4,13 +4,20 @@
 // the connection closes when the call ends.
 #include "platform/net/bounded_reply.h"
 
+#include "platform/background_work.h"
+#include "platform/net/proxy_lookup.h"
+
 #include "compressed_body.h"
 #include "fake_http_server.h"
 #include "libcurl_limits.h"
 #include "test_certificate.h"
 #include "test_main.h"
 
+#include <QMutex>
+#include <QNetworkProxyFactory>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -20,6 +27,7 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <future>
 
 Q_DECLARE_METATYPE(folvarin::test::FakeHttpResponse)
 Q_DECLARE_METATYPE(folvarin::BoundedReply::Failure)
@@ -44,6 +52,27 @@ struct Ended {
     int status = 0;
     QString error;
     QByteArray location;
+};
+
+// Answers every query with a direct connection, and keeps what it was asked.
+class RecordingProxyFactory : public QNetworkProxyFactory
+{
+public:
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery &query) override
+    {
+        QMutexLocker lock(&m_mutex);
+        m_asked << query.url();
+        return {QNetworkProxy(QNetworkProxy::NoProxy)};
+    }
+    QList<QUrl> asked()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_asked;
+    }
+
+private:
+    QMutex m_mutex;
+    QList<QUrl> m_asked;
 };
 
 } // namespace
@@ -357,6 +386,71 @@ private Q_SLOTS:
             QVERIFY(!ended->error.isEmpty());
             QVERIFY(request.isEmpty());
         }
+    }
+
+    // Short work never waits behind long work: with every thread of Qt's global pool held, and more
+    // long jobs running than it has threads (side by side, none queued behind another), a call to
+    // a server that answers at once is answered.
+    void aCallDoesNotWaitBehindLongWork()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        server.enqueue(FakeHttpResponse::json(200, R"({"ok":true})"));
+        std::promise<void> release;
+        const std::shared_future<void> held = release.get_future().share();
+        QSemaphore running;
+        auto letGo = qScopeGuard([&] {
+            release.set_value();
+            QThreadPool::globalInstance()->waitForDone();
+            longWorkPool()->waitForDone();
+        });
+        const int threads = QThreadPool::globalInstance()->maxThreadCount();
+        for (int i = 0; i < threads; ++i) {
+            QThreadPool::globalInstance()->start([held, &running] {
+                running.release();
+                held.wait();
+            });
+        }
+        QObject context;
+        for (int i = 0; i < threads + 1; ++i) {
+            runInBackground(&context, [held, &running] {
+                running.release();
+                held.wait();
+                return 0;
+            }, [](int) {});
+        }
+        QVERIFY(running.tryAcquire(2 * threads + 1, folvarin::test::kWorkWaitMs));
+        const std::optional<Ended> ended =
+            await(BoundedReply::get(QNetworkRequest(server.baseUrl()), {kCeiling, 10000}, this));
+        QVERIFY(ended);
+        QCOMPARE(ended->error, QString());
+        QCOMPARE(ended->body, QByteArray(R"({"ok":true})"));
+    }
+
+    // The system is asked for the proxy of the address without its user part, which still goes to
+    // the server as Basic credentials.
+    void theProxyIsAskedWithoutTheUserPart()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        server.enqueue(FakeHttpResponse::json(200, "{}"));
+        RecordingProxyFactory factory;
+        ProxyLookup::setFactory(&factory);
+        auto restore = qScopeGuard([] { ProxyLookup::setFactory(nullptr); });
+        QUrl url = server.baseUrl();
+        url.setPath(QStringLiteral("/rest"));
+        url.setUserName(QStringLiteral("ana"));
+        url.setPassword(QStringLiteral("segredo"));
+        const std::optional<Ended> ended = await(BoundedReply::get(QNetworkRequest(url), {kCeiling, 10000}, this));
+        QVERIFY(ended);
+        QCOMPARE(ended->failure, BoundedReply::Failure::None);
+        QCOMPARE(server.lastRequest().header("Authorization"), "Basic " + QByteArray("ana:segredo").toBase64());
+        const QList<QUrl> asked = factory.asked();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked[0].host(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(asked[0].scheme(), QStringLiteral("http"));
+        QVERIFY2(asked[0].userInfo().isEmpty() && !asked[0].toString().contains(QLatin1String("segredo")),
+                 qPrintable(asked[0].toString()));
     }
 
     void sizesAreNamed()

@@ -1,11 +1,10 @@
 #include "platform/net/bounded_reply.h"
 
-#include "platform/background_work.h"
 #include "platform/net/address_text.h"
 #include "platform/net/curl_multi.h"
+#include "platform/net/proxy_lookup.h"
 
 #include <QNetworkProxy>
-#include <QNetworkProxyFactory>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTimer>
@@ -34,24 +33,6 @@ bool isToken(const QByteArray &name)
 bool isPlainValue(const QByteArray &value)
 {
     return !value.contains('\r') && !value.contains('\n') && !value.contains('\0');
-}
-
-// The proxy the system names for `url`: the environment's (http_proxy, https_proxy, no_proxy...)
-// and the desktop's settings, as Qt reads them; a direct connection when it names none we can use.
-QNetworkProxy systemProxyFor(const QUrl &url)
-{
-    for (const QNetworkProxy &proxy : QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url))) {
-        switch (proxy.type()) {
-        case QNetworkProxy::HttpProxy:
-        case QNetworkProxy::HttpCachingProxy:
-        case QNetworkProxy::Socks5Proxy:
-        case QNetworkProxy::NoProxy:
-            return proxy;
-        default:
-            break;
-        }
-    }
-    return QNetworkProxy(QNetworkProxy::NoProxy);
 }
 
 // libcurl's own words for a failure it saw: its error buffer, or the code's text.
@@ -191,8 +172,7 @@ BoundedReply::BoundedReply(const QNetworkRequest &request, const QByteArray &ver
         m_silence->start(request.transferTimeout());
     }
     // The system's answer may take a desktop's proxy script: it is asked away from this thread.
-    const QUrl target = m_url.adjusted(QUrl::RemoveUserInfo);
-    runInBackground(this, [target] { return systemProxyFor(target); }, [this](const QNetworkProxy &proxy) { start(proxy); });
+    ProxyLookup::find(m_url, this, [this](const QNetworkProxy &proxy) { start(proxy); });
 }
 
 BoundedReply::~BoundedReply()
