@@ -9,7 +9,6 @@
 
 #include "compressed_body.h"
 #include "fake_http_server.h"
-#include "libcurl_limits.h"
 #include "test_certificate.h"
 #include "test_main.h"
 
@@ -194,6 +193,17 @@ private Q_SLOTS:
                                                        << QStringLiteral("The compressed answer does not decompress (");
         QTest::newRow("gzip cut short") << encoded(compressedBody(json, 31).left(12), "gzip") << F::Decompression
                                         << QByteArray() << QStringLiteral("The compressed answer ended before its end");
+        QTest::newRow("gzip of two members") << encoded(compressedBody(json, 31) + compressedBody("[1,2]", 31), "gzip")
+                                             << F::None << json + "[1,2]" << QString();
+        QTest::newRow("gzip of two members, the second cut short")
+            << encoded(compressedBody(json, 31) + compressedBody("[1,2]", 31).left(15), "gzip") << F::Decompression
+            << QByteArray() << QStringLiteral("The compressed answer ended before its end");
+        QTest::newRow("deflate with bytes after its end") << encoded(compressedBody(json, 15) + "tail", "deflate")
+                                                          << F::Decompression << QByteArray()
+                                                          << QStringLiteral("The compressed answer goes on after its end");
+        QTest::newRow("raw deflate with bytes after its end") << encoded(compressedBody(json, -15) + "tail", "deflate")
+                                                              << F::Decompression << QByteArray()
+                                                              << QStringLiteral("The compressed answer goes on after its end");
         QTest::newRow("an encoding not asked for") << encoded(json, "br") << F::Decompression << QByteArray()
                                                    << QStringLiteral("The answer is encoded as \"br\", which was not asked for");
     }
@@ -208,13 +218,59 @@ private Q_SLOTS:
         server.enqueue(answer);
         const std::optional<Ended> ended = await(BoundedReply::get(QNetworkRequest(server.baseUrl()), {kCeiling, 0}, this));
         QVERIFY(ended);
-        if (!folvarin::test::libcurlTellsACompressedBodyCutShort())
-            QEXPECT_FAIL("gzip cut short", folvarin::test::kCutCompressedBodyGap, Abort);
         QCOMPARE(ended->failure, failure);
         QVERIFY2(ended->error.startsWith(error), qPrintable(ended->error));
         QCOMPARE(ended->body, body);
         QCOMPARE(ended->status, 200); // the failures came after the status
         QCOMPARE(server.lastRequest().header("Accept-Encoding"), QByteArray("gzip, deflate"));
+    }
+
+    // A compressed body cut short after any of its bytes, inside an answer whose framing is whole
+    // (a declared length, or chunks with their last), fails as cut: never a short answer.
+    void aCompressedBodyCutShortFails_data()
+    {
+        QTest::addColumn<int>("windowBits");
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<bool>("chunked");
+        for (const bool chunked : {false, true}) {
+            const char *framing = chunked ? "chunked" : "declared length";
+            QTest::addRow("gzip, %s", framing) << 31 << QByteArray("gzip") << chunked;
+            QTest::addRow("deflate, %s", framing) << 15 << QByteArray("deflate") << chunked;
+            QTest::addRow("raw deflate, %s", framing) << -15 << QByteArray("deflate") << chunked;
+        }
+    }
+    void aCompressedBodyCutShortFails()
+    {
+        QFETCH(int, windowBits);
+        QFETCH(QByteArray, encoding);
+        QFETCH(bool, chunked);
+        const QByteArray whole = compressedBody(R"({"symbol":"BTCUSDT","price":"64000.5"})", windowBits);
+        QVERIFY(whole.size() > 20);
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        QStringList wrong;
+        for (qsizetype cut = 1; cut < whole.size(); ++cut) {
+            const QByteArray body = whole.left(cut);
+            QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: " + encoding + "\r\n";
+            if (chunked) {
+                // Two chunks where there are bytes enough, the cut inside the second.
+                answer += "Transfer-Encoding: chunked\r\n\r\n";
+                for (const QByteArray &chunk : {body.left(cut / 2), body.mid(cut / 2)}) {
+                    if (!chunk.isEmpty())
+                        answer += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+                }
+                answer += "0\r\n\r\n";
+            } else {
+                answer += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+            }
+            server.enqueue(FakeHttpResponse::rawBytes(answer));
+            const std::optional<Ended> ended = await(BoundedReply::get(QNetworkRequest(server.baseUrl()), {kCeiling, 0}, this));
+            if (!ended || ended->failure != BoundedReply::Failure::Decompression
+                || ended->error != QLatin1String("The compressed answer ended before its end") || !ended->body.isEmpty())
+                wrong << QStringLiteral("%1 of %2 bytes: %3").arg(cut).arg(whole.size()).arg(ended ? ended->error : QStringLiteral("no end"));
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+        QCOMPARE(server.requestCount(), int(whole.size() - 1));
     }
 
     // The status line and headers count against a ceiling of their own, whatever the body's.
