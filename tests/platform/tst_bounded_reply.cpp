@@ -5,6 +5,7 @@
 #include "platform/net/bounded_reply.h"
 
 #include "platform/background_work.h"
+#include "platform/net/curl_multi.h"
 #include "platform/net/proxy_lookup.h"
 
 #include "compressed_body.h"
@@ -17,6 +18,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <QTemporaryDir>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -271,6 +273,91 @@ private Q_SLOTS:
         }
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
         QCOMPARE(server.requestCount(), int(whole.size() - 1));
+    }
+
+    // An answer that is not whole, not final or not plain about its length is no answer: a body
+    // shorter than it declared (the connection then closed cleanly), a switch of protocol nobody
+    // asked for, two lengths that differ.
+    void anAnswerNotWholeIsNoAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("raw");
+        QTest::addColumn<BoundedReply::Failure>("failure");
+        QTest::addColumn<QString>("error"); // how it starts
+        QTest::addColumn<QByteArray>("body");
+        using F = BoundedReply::Failure;
+        const QByteArray body60(60, 'x');
+        QTest::newRow("100 bytes declared, 60 sent") << "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" + body60 << F::Network
+                                                     << QStringLiteral("transfer closed with 40 bytes remaining") << QByteArray();
+        QTest::newRow("an unasked 101") << QByteArray("HTTP/1.1 101 Switching Protocols\r\nUpgrade: other\r\nConnection: Upgrade\r\n\r\n"
+                                                      "{\"price\":\"1\"}")
+                                        << F::Protocol << QStringLiteral("Unexpected HTTP status 101") << QByteArray();
+        QTest::newRow("two different lengths") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 7\r\nContent-Length: 14\r\n\r\n"
+                                                             "{\"a\":1}garbage")
+                                               << F::Protocol << QStringLiteral("The answer declares two different lengths")
+                                               << QByteArray();
+        QTest::newRow("two different lengths in one header")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 7, 14\r\n\r\n{\"a\":1}garbage") << F::Protocol
+            << QStringLiteral("The answer declares two different lengths") << QByteArray();
+        QTest::newRow("the same length twice") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 7\r\nContent-Length: 7\r\n\r\n"
+                                                             "{\"a\":1}")
+                                               << F::None << QString() << QByteArray("{\"a\":1}");
+    }
+    void anAnswerNotWholeIsNoAnswer()
+    {
+        QFETCH(QByteArray, raw);
+        QFETCH(BoundedReply::Failure, failure);
+        QFETCH(QString, error);
+        QFETCH(QByteArray, body);
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        server.enqueue(FakeHttpResponse::rawBytes(raw));
+        const std::optional<Ended> ended = await(BoundedReply::get(QNetworkRequest(server.baseUrl()), {kCeiling, 0}, this));
+        QVERIFY(ended);
+        QVERIFY2(ended->error.startsWith(error), qPrintable(ended->error));
+        QCOMPARE(ended->failure, failure);
+        QCOMPARE(ended->body, body);
+    }
+
+    // Only http and https are spoken, by two guards each of which holds alone: the address's
+    // scheme is checked before libcurl sees it, with a message of its own, and libcurl is told to
+    // speak nothing else.
+    void onlyHttpIsSpoken()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile secret(dir.filePath(QStringLiteral("secret.txt")));
+        QVERIFY(secret.open(QIODevice::WriteOnly) && secret.write("a secret") == 8);
+        secret.close();
+        QTcpServer ftp;
+        QVERIFY(ftp.listen(QHostAddress::LocalHost));
+        const QStringList addresses{QUrl::fromLocalFile(secret.fileName()).toString(),
+                                    QStringLiteral("ftp://127.0.0.1:%1/x").arg(ftp.serverPort())};
+        for (const QString &address : addresses) {
+            const std::optional<Ended> ended = await(BoundedReply::get(QNetworkRequest(QUrl(address)), {kCeiling, 0}, this));
+            QVERIFY(ended);
+            QCOMPARE(ended->failure, BoundedReply::Failure::Protocol);
+            QCOMPARE(ended->error, QStringLiteral("Not an http or https address: ") + address);
+            QVERIFY(ended->body.isEmpty());
+
+            // libcurl's own guard, as the calls set it, without the check.
+            CURL *easy = curl_easy_init();
+            QVERIFY(easy);
+            auto cleanup = qScopeGuard([easy] { curl_easy_cleanup(easy); });
+            QVERIFY(speakOnlyHttp(easy));
+            QByteArray read;
+            const auto write = +[](char *data, size_t size, size_t count, void *out) {
+                static_cast<QByteArray *>(out)->append(data, qsizetype(size * count));
+                return size * count;
+            };
+            curl_easy_setopt(easy, CURLOPT_URL, address.toUtf8().constData());
+            curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, write);
+            curl_easy_setopt(easy, CURLOPT_WRITEDATA, &read);
+            curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, 2000L);
+            curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, 5000L);
+            QCOMPARE(curl_easy_perform(easy), CURLE_UNSUPPORTED_PROTOCOL);
+            QVERIFY(read.isEmpty());
+        }
+        QVERIFY(!ftp.waitForNewConnection(0));
     }
 
     // The status line and headers count against a ceiling of their own, whatever the body's.

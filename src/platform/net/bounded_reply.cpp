@@ -43,6 +43,11 @@ QString curlText(int code, const char *error)
     return text.isEmpty() ? QString::fromUtf8(curl_easy_strerror(CURLcode(code))) : text;
 }
 
+QString unexpectedStatusText(long status)
+{
+    return QStringLiteral("Unexpected HTTP status %1").arg(status);
+}
+
 QString headText()
 {
     return QStringLiteral("The answer's headers are larger than %1").arg(BoundedReply::sizeText(BoundedReply::kMaxHeadBytes));
@@ -171,10 +176,17 @@ struct BoundedReply::Transfer {
             return n;
         long code = 0;
         curl_easy_getinfo(r->m_transfer->easy, CURLINFO_RESPONSE_CODE, &code);
+        if (code == 101) {
+            // A switch of protocol nobody asked for: what follows is no HTTP answer.
+            r->stop(Failure::Protocol, unexpectedStatusText(code));
+            return 0;
+        }
         if (code < 200)
             return n; // an interim answer: the real one follows
         r->m_headEnded = true;
         r->m_status = int(code);
+        if (!r->lengthsAgree())
+            return 0;
         if (r->isRedirect())
             return 0; // never followed, and its body, whatever it is, never read
         if (code == 204 || code == 304 || r->m_verb == "HEAD")
@@ -327,8 +339,7 @@ void BoundedReply::start(const QNetworkProxy &proxy)
     set(CURLOPT_PRIVATE, static_cast<void *>(this));
     set(CURLOPT_ERRORBUFFER, m_transfer->error);
     set(CURLOPT_URL, url.constData());
-    set(CURLOPT_PROTOCOLS_STR, "http,https");
-    set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    ok = speakOnlyHttp(e) && ok;
     set(CURLOPT_FOLLOWLOCATION, 0L);
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_TIMEOUT_MS, timeoutMs);
@@ -428,6 +439,24 @@ void BoundedReply::start(const QNetworkProxy &proxy)
     }
 }
 
+bool BoundedReply::lengthsAgree()
+{
+    // Two lengths leave the body's end to a guess: the stray bytes of one would be read as the answer.
+    QByteArray length;
+    curl_header *h = nullptr;
+    for (size_t i = 0; curl_easy_header(m_transfer->easy, "Content-Length", i, CURLH_HEADER, -1, &h) == CURLHE_OK; ++i) {
+        for (const QByteArray &part : QByteArray(h->value).split(',')) {
+            const QByteArray value = part.trimmed();
+            if (!length.isEmpty() && value != length) {
+                stop(Failure::Protocol, QStringLiteral("The answer declares two different lengths"));
+                return false;
+            }
+            length = value;
+        }
+    }
+    return true;
+}
+
 bool BoundedReply::encodingAsked()
 {
     QList<QByteArray> encodings;
@@ -467,6 +496,8 @@ void BoundedReply::transferEnded(int code)
         return end();
     if (m_stopped != Failure::None)
         return fail(m_stopped, m_stoppedText);
+    if (status > 0 && status < 200)
+        return fail(Failure::Protocol, unexpectedStatusText(status));
     if (m_wireBytes > m_limits.maxBytes)
         return fail(Failure::TooLarge, ceilingText());
     switch (CURLcode(code)) {

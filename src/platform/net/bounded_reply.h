@@ -103,6 +103,7 @@ private:
                  QObject *parent);
     QString requestFault() const;
     void start(const QNetworkProxy &proxy);
+    bool lengthsAgree();
     bool encodingAsked();
     void transferEnded(int code);
     void heard();

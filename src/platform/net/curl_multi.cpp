@@ -13,6 +13,12 @@
 
 namespace folvarin {
 
+bool speakOnlyHttp(CURL *easy)
+{
+    return curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK
+        && curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
+}
+
 CurlMulti *CurlMulti::forThisThread()
 {
     static thread_local QPointer<CurlMulti> multi;

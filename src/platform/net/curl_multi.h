@@ -11,6 +11,10 @@ class QSocketNotifier;
 
 namespace folvarin {
 
+// Limits `easy` to http and https, its redirects included, whatever its address says; false when
+// libcurl refused.
+bool speakOnlyHttp(CURL *easy);
+
 // libcurl's multi interface on this thread's event loop: the sockets its transfers wait on are
 // watched by socket notifiers and its one time-out by a single-shot timer, so nothing waits and
 // nothing runs while no transfer does. One per thread, created on first use.
