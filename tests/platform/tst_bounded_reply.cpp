@@ -318,6 +318,25 @@ private Q_SLOTS:
         QCOMPARE(ended->body, body);
     }
 
+    // The headers of the final answer are read, a folded line joined to its header; an interim
+    // answer's are not taken for them.
+    void theAnswersHeadersAreRead()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        server.enqueue(FakeHttpResponse::rawBytes("HTTP/1.1 103 Early Hints\r\nLink: </a.css>\r\nX-Kind: interim\r\n\r\n"
+                                                  "HTTP/1.1 200 OK\r\nContent-Type:text/csv \r\nX-Kind: final\r\nX-Folded: a\r\n  b\r\n"
+                                                  "Content-Length: 2\r\n\r\nok"));
+        BoundedReply *bounded = BoundedReply::get(QNetworkRequest(server.baseUrl()), {kCeiling, 0}, this);
+        QList<QByteArray> read;
+        connect(bounded, &BoundedReply::finished, this, [&read, bounded] {
+            read = {bounded->takeBody(), bounded->rawHeader("content-type"), bounded->rawHeader("X-KIND"),
+                    bounded->rawHeader("x-folded"), bounded->rawHeader("Link")};
+        });
+        QTRY_VERIFY(!read.isEmpty());
+        QCOMPARE(read, (QList<QByteArray>{"ok", "text/csv", "final", "a b", QByteArray()}));
+    }
+
     // Only http and https are spoken, by two guards each of which holds alone: the address's
     // scheme is checked before libcurl sees it, with a message of its own, and libcurl is told to
     // speak nothing else.

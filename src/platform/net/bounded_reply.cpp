@@ -172,8 +172,13 @@ struct BoundedReply::Transfer {
             return 0;
         }
         const bool blank = n <= 2 && n > 0 && (data[0] == '\r' || data[0] == '\n');
-        if (r->m_headEnded || !blank)
+        if (r->m_headEnded)
             return n;
+        if (!blank) {
+            r->keepHeaderLine(QByteArrayView(data, qsizetype(n)));
+            return n;
+        }
+        r->m_statusLineNext = true;
         long code = 0;
         curl_easy_getinfo(r->m_transfer->easy, CURLINFO_RESPONSE_CODE, &code);
         if (code == 101) {
@@ -181,8 +186,10 @@ struct BoundedReply::Transfer {
             r->stop(Failure::Protocol, unexpectedStatusText(code));
             return 0;
         }
-        if (code < 200)
+        if (code < 200) {
+            r->m_headers.clear();
             return n; // an interim answer: the real one follows
+        }
         r->m_headEnded = true;
         r->m_status = int(code);
         if (!r->lengthsAgree())
@@ -289,6 +296,10 @@ BoundedReply::BoundedReply(const QNetworkRequest &request, const QByteArray &ver
         m_silence = new QTimer(this);
         m_silence->setSingleShot(true);
         connect(m_silence, &QTimer::timeout, this, [this] {
+            // Bytes that came meanwhile only moved the silence's start.
+            const qint64 quiet = m_clock.elapsed() - m_lastHeardMs;
+            if (quiet < m_request.transferTimeout())
+                return m_silence->start(int(m_request.transferTimeout() - quiet));
             fail(Failure::TimedOut, QStringLiteral("Nothing came for %1 ms").arg(m_request.transferTimeout()));
         });
         m_silence->start(request.transferTimeout());
@@ -439,6 +450,25 @@ void BoundedReply::start(const QNetworkProxy &proxy)
     }
 }
 
+void BoundedReply::keepHeaderLine(QByteArrayView line)
+{
+    // Kept as they come: libcurl's own list walks all of them for each one it gives, which a head
+    // of many short lines turns into seconds.
+    if (std::exchange(m_statusLineNext, false))
+        return;
+    const bool folded = line.startsWith(' ') || line.startsWith('\t');
+    line = line.trimmed();
+    if (line.isEmpty())
+        return;
+    if (folded && !m_headers.isEmpty()) {
+        m_headers.last().second += ' ' + line.toByteArray();
+        return;
+    }
+    const qsizetype colon = line.indexOf(':');
+    if (colon > 0)
+        m_headers.append({line.first(colon).trimmed().toByteArray(), line.sliced(colon + 1).trimmed().toByteArray()});
+}
+
 bool BoundedReply::lengthsAgree()
 {
     // Two lengths leave the body's end to a guess: the stray bytes of one would be read as the answer.
@@ -488,8 +518,6 @@ void BoundedReply::transferEnded(int code)
     curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
     if (status >= 200)
         m_status = int(status);
-    for (curl_header *h = nullptr; (h = curl_easy_nextheader(e, CURLH_HEADER, -1, h));)
-        m_headers.append({QByteArray(h->name), QByteArray(h->value)});
 
     // A redirect's whole head read, and its body left on purpose.
     if (m_headEnded && isRedirect())
@@ -531,8 +559,8 @@ void BoundedReply::transferEnded(int code)
 
 void BoundedReply::heard()
 {
-    if (m_silence)
-        m_silence->start();
+    // A clock read, not a timer restarted: libcurl reports every header line.
+    m_lastHeardMs = m_clock.elapsed();
 }
 
 void BoundedReply::stop(Failure failure, const QString &text)
