@@ -359,7 +359,7 @@ private Q_SLOTS:
             QVERIFY(ended->body.isEmpty());
 
             // libcurl's own guard, as the calls set it, without the check.
-            CURL *easy = curl_easy_init();
+            CURL *easy = newEasyHandle();
             QVERIFY(easy);
             auto cleanup = qScopeGuard([easy] { curl_easy_cleanup(easy); });
             QVERIFY(speakOnlyHttp(easy));

@@ -150,7 +150,7 @@ private:
 } // namespace
 
 struct BoundedReply::Transfer {
-    CURL *easy = curl_easy_init();
+    CURL *easy = newEasyHandle();
     curl_slist *headers = nullptr;
     char error[CURL_ERROR_SIZE] = {};
     std::unique_ptr<Inflater> inflater; // a compressed body's decoder
