@@ -616,7 +616,7 @@ private Q_SLOTS:
     }
 
     // Calls to one server at once ask the system once, and the next one soon after is not asked
-    // again; another scheme is asked for its own.
+    // again; another scheme or port is asked for its own.
     void callsToOneServerAskForItsProxyOnce()
     {
         FakeHttpServer server;
@@ -639,6 +639,12 @@ private Q_SLOTS:
         BoundedReply::get(QNetworkRequest(tls), {kCeiling, 0}, this)->abort(); // asked at once, then abandoned
         QTRY_COMPARE(factory.asked().size(), 2);
         QCOMPARE(factory.asked().last().scheme(), QStringLiteral("https"));
+        // Another port of the same host (no_proxy may name a port alone) is asked for its own.
+        FakeHttpServer other;
+        QVERIFY(other.listen());
+        BoundedReply::get(QNetworkRequest(other.baseUrl()), {kCeiling, 0}, this)->abort();
+        QTRY_COMPARE(factory.asked().size(), 3);
+        QCOMPARE(factory.asked().last().port(), int(other.port()));
     }
 
     void sizesAreNamed()
