@@ -6,7 +6,9 @@
 // prints the time of a hosted sign-in (the first, then the median of 20 more), of a select whose
 // answer holds `rows` client rows (default 100 000, about 8 MB; the median of 5), and of 100 quote
 // calls asked at once (the service sends them one after the other), with the peak resident memory
-// of each step (and how far it rose in it) and the processor time of all of them.
+// of each step (and how far it rose in it) and the processor time of all of them; then how soon a
+// sign-in is refused whose answer's head never ends, as one endless line and as endless short
+// lines (the median of 5 each).
 #include "await_answer.h"
 #include "memory_probe.h"
 
@@ -36,15 +38,15 @@ namespace {
 class Peer
 {
 public:
-    bool start(const QByteArray &answer)
+    // `kind` and `floods` as the peer takes them: its first `floods` requests get that flood.
+    bool start(const QByteArray &answer, const QString &kind = QStringLiteral("chunked"), int floods = 0)
     {
         QFile file(m_dir.filePath(QStringLiteral("answer.json")));
         if (!file.open(QIODevice::WriteOnly) || file.write(answer) != answer.size() || !file.flush())
             return false;
         file.close();
         const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("folvarin_bench_peer"));
-        // No flood: every request gets the answer.
-        m_process.start(program, {file.fileName(), QStringLiteral("chunked"), QStringLiteral("0")});
+        m_process.start(program, {file.fileName(), kind, QString::number(floods)});
         if (!m_process.waitForStarted(30000))
             return false;
         QByteArray out;
@@ -187,11 +189,42 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // The head's ceiling reached by one endless line and by endless short lines.
+    const auto refusal = [&](const QString &kind) -> std::optional<double> {
+        Peer flood;
+        if (!flood.start(session, kind, 1000))
+            return std::nullopt;
+        RestBackend::Options fo;
+        fo.baseUrl = flood.baseUrl();
+        fo.anonKey = QStringLiteral("anon-key");
+        RestBackend flooded(fo, nullptr);
+        std::vector<double> times;
+        for (int i = 0; i < 5; ++i) {
+            QElapsedTimer t;
+            t.start();
+            const auto r = bench::await<Result<Session>>([&](QObject *c, SessionCallback done) {
+                flooded.signInWithPassword(QStringLiteral("ana@example.pt"), QStringLiteral("x"), c, std::move(done));
+            });
+            if (!r || r->ok() || !r->error->message.startsWith(QLatin1String("The answer's headers are larger than"))) {
+                std::fprintf(stderr, "%s: %s\n", qPrintable(kind), r && !r->ok() ? qPrintable(r->error->message) : "not refused");
+                return std::nullopt;
+            }
+            times.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+        return median(times);
+    };
+    const std::optional<double> longLine = refusal(QStringLiteral("header"));
+    const std::optional<double> shortLines = refusal(QStringLiteral("headers"));
+    if (!longLine || !shortLines)
+        return 1;
+
     std::printf("%-26s %9.2f ms (first %.2f ms), peak %lld KiB (+%lld)\n", "sign-in, median of 20", median(signIns),
                 firstSignIn, signInKb.kb, signInKb.grownKb);
     std::printf("%-26s %9.2f ms (%.1f MB answer), peak %lld KiB (+%lld)\n", "select, median of 5", median(selects),
                 double(select.size()) / 1e6, selectKb.kb, selectKb.grownKb);
     std::printf("%-26s %9.2f ms, peak %lld KiB (+%lld)\n", "100 quote calls", quotesMs, quotesKb.kb, quotesKb.grownKb);
     std::printf("%-26s %9lld ms\n", "processor time, all steps", test::processorMs() - cpuStart);
+    std::printf("%-26s %9.2f ms (median of 5)\n", "refused: endless header", *longLine);
+    std::printf("%-26s %9.2f ms (median of 5)\n", "refused: endless lines", *shortLines);
     return 0;
 }
