@@ -4,7 +4,8 @@
 #
 #   folvarin_tls_peer <certificate.pem> <key.pem> <h2|http/1.1> <answer>
 #
-# It listens on 127.0.0.1, prints "port <n>", then "connection" for each connection it accepts and
+# It listens on 127.0.0.1, prints "port <n>", then "connection" for each connection it accepts
+# ("connection resumed" when its TLS session was one the client kept from before) and
 # "request <path>" for each request, and serves each connection on a thread of its own until its
 # standard input closes. Every request gets the answer:
 #   ok            a 200 with the JSON body {"ok":true}
@@ -96,7 +97,7 @@ def serve_http1(tls, kind):
 def serve(sock, context, protocol, kind):
     try:
         with context.wrap_socket(sock, server_side=True) as tls:
-            say("connection")
+            say("connection resumed" if tls.session_reused else "connection")
             if protocol == "h2":
                 serve_h2(tls, kind)
             else:
