@@ -2,6 +2,8 @@
 
 #include <QSslConfiguration>
 
+#include <utility>
+
 namespace folvarin::test {
 
 namespace {
@@ -60,32 +62,30 @@ const QByteArray kStrangerKey =
     "bv7kUvmu2FRpJvCIdmqx++hxtvTMVl+6YyFd3/ABmxdk9ylrWcuXazvR\n"
     "-----END PRIVATE KEY-----\n";
 
+// The certificate and key of `identity`, as PEM.
+std::pair<QByteArray, QByteArray> pemOf(TestIdentity identity)
+{
+    switch (identity) {
+    case TestIdentity::OtherName:
+        return {kOtherNameCertificate, kOtherNameKey};
+    case TestIdentity::Stranger:
+        return {kStrangerCertificate, kStrangerKey};
+    case TestIdentity::Own:
+        break;
+    }
+    return {kCertificate, kPrivateKey};
+}
+
 } // namespace
 
 QByteArray testCertificatePem(TestIdentity identity)
 {
-    switch (identity) {
-    case TestIdentity::OtherName:
-        return kOtherNameCertificate;
-    case TestIdentity::Stranger:
-        return kStrangerCertificate;
-    case TestIdentity::Own:
-        break;
-    }
-    return kCertificate;
+    return pemOf(identity).first;
 }
 
 QByteArray testPrivateKeyPem(TestIdentity identity)
 {
-    switch (identity) {
-    case TestIdentity::OtherName:
-        return kOtherNameKey;
-    case TestIdentity::Stranger:
-        return kStrangerKey;
-    case TestIdentity::Own:
-        break;
-    }
-    return kPrivateKey;
+    return pemOf(identity).second;
 }
 
 QSslCertificate testCertificate(TestIdentity identity)

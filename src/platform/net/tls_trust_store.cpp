@@ -108,17 +108,18 @@ bool TlsTrustStore::attach(CURL *easy, const QByteArray &authoritiesPem)
     X509_STORE *store = storeFor(authoritiesPem);
     if (!store)
         return false;
-    bool ok = curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &handOver) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, static_cast<void *>(store)) == CURLE_OK;
-    // libcurl then reads no CA file or folder of its own for each connection. Before 8.3 it fills
-    // the connection's store after this callback has run, into the shared store, and keeps that
-    // store in its own cache for later connections, whatever they trust: its cache is off.
-    ok = ok && curl_easy_setopt(easy, CURLOPT_CAINFO, static_cast<const char *>(nullptr)) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_CAPATH, static_cast<const char *>(nullptr)) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L) == CURLE_OK;
-    if (!ok)
+    if (curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &handOver) != CURLE_OK
+        || curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, static_cast<void *>(store)) != CURLE_OK) {
         curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, static_cast<void *>(nullptr));
-    return ok;
+        return false;
+    }
+    // libcurl then reads no CA file or folder of its own for each connection. libcurl 7.88 fills
+    // the connection's store after this callback has run (so into the shared one) and keeps that
+    // store in its CA cache for later connections, whatever they trust: the cache is off.
+    curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+    curl_easy_setopt(easy, CURLOPT_CAINFO, static_cast<const char *>(nullptr));
+    curl_easy_setopt(easy, CURLOPT_CAPATH, static_cast<const char *>(nullptr));
+    return true;
 }
 
 int TlsTrustStore::buildCount()
