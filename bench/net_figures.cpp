@@ -154,8 +154,9 @@ double threadCpuMs()
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-// `n` calls of `url` at once, trusting the tests' certificate: how many were answered, how long
-// they took, and with `watch`, this thread's longest stall meanwhile (a 1 ms timer's longest gap).
+// `n` calls of `url` at once, trusting the system's authorities and the tests' certificate (as
+// many as a system's store holds, the peer among them): how many were answered, how long they
+// took, and with `watch`, this thread's longest stall meanwhile (a 1 ms timer's longest gap).
 struct Burst {
     int answered = 0;
     double ms = 0;
@@ -165,7 +166,8 @@ Burst callAtOnce(const QString &url, int n, bool watch)
 {
     QNetworkRequest request{QUrl(url)};
     QSslConfiguration config = request.sslConfiguration();
-    config.setCaCertificates({test::testCertificate()});
+    static const QList<QSslCertificate> authorities = QSslConfiguration::systemCaCertificates() << test::testCertificate();
+    config.setCaCertificates(authorities);
     request.setSslConfiguration(config);
     Burst b;
     QObject owner;
