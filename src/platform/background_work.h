@@ -10,13 +10,18 @@
 
 namespace folvarin {
 
-// Runs `work` on a pool thread and hands its result to `done` on the window's thread, and only
+// The pool for work that may last seconds or minutes, or wait on a disk (a folder move, a listing,
+// a key derivation, a backup read): of its own, so that Qt's global pool stays free for short work,
+// and wide, so that one long job does not make the next one queue behind it.
+QThreadPool *longWorkPool();
+
+// Runs `work` on the long-work pool and hands its result to `done` on the window's thread, and only
 // while `context` lives. The work must not touch widgets or the context.
 template<typename Work, typename Done>
 void runInBackground(QObject *context, Work work, Done done)
 {
     QPointer<QObject> guard(context);
-    QThreadPool::globalInstance()->start([guard, work = std::move(work), done = std::move(done)]() mutable {
+    longWorkPool()->start([guard, work = std::move(work), done = std::move(done)]() mutable {
         auto result = work();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

@@ -4,13 +4,21 @@
 // the connection closes when the call ends.
 #include "platform/net/bounded_reply.h"
 
+#include "platform/background_work.h"
+#include "platform/net/curl_multi.h"
+#include "platform/net/proxy_lookup.h"
+
 #include "compressed_body.h"
 #include "fake_http_server.h"
-#include "libcurl_limits.h"
 #include "test_certificate.h"
 #include "test_main.h"
 
+#include <QMutex>
+#include <QNetworkProxyFactory>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QTemporaryDir>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -20,6 +28,7 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <future>
 
 Q_DECLARE_METATYPE(folvarin::test::FakeHttpResponse)
 Q_DECLARE_METATYPE(folvarin::BoundedReply::Failure)
@@ -44,6 +53,27 @@ struct Ended {
     int status = 0;
     QString error;
     QByteArray location;
+};
+
+// Answers every query with a direct connection, and keeps what it was asked.
+class RecordingProxyFactory : public QNetworkProxyFactory
+{
+public:
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery &query) override
+    {
+        QMutexLocker lock(&m_mutex);
+        m_asked << query.url();
+        return {QNetworkProxy(QNetworkProxy::NoProxy)};
+    }
+    QList<QUrl> asked()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_asked;
+    }
+
+private:
+    QMutex m_mutex;
+    QList<QUrl> m_asked;
 };
 
 } // namespace
@@ -165,6 +195,17 @@ private Q_SLOTS:
                                                        << QStringLiteral("The compressed answer does not decompress (");
         QTest::newRow("gzip cut short") << encoded(compressedBody(json, 31).left(12), "gzip") << F::Decompression
                                         << QByteArray() << QStringLiteral("The compressed answer ended before its end");
+        QTest::newRow("gzip of two members") << encoded(compressedBody(json, 31) + compressedBody("[1,2]", 31), "gzip")
+                                             << F::None << json + "[1,2]" << QString();
+        QTest::newRow("gzip of two members, the second cut short")
+            << encoded(compressedBody(json, 31) + compressedBody("[1,2]", 31).left(15), "gzip") << F::Decompression
+            << QByteArray() << QStringLiteral("The compressed answer ended before its end");
+        QTest::newRow("deflate with bytes after its end") << encoded(compressedBody(json, 15) + "tail", "deflate")
+                                                          << F::Decompression << QByteArray()
+                                                          << QStringLiteral("The compressed answer goes on after its end");
+        QTest::newRow("raw deflate with bytes after its end") << encoded(compressedBody(json, -15) + "tail", "deflate")
+                                                              << F::Decompression << QByteArray()
+                                                              << QStringLiteral("The compressed answer goes on after its end");
         QTest::newRow("an encoding not asked for") << encoded(json, "br") << F::Decompression << QByteArray()
                                                    << QStringLiteral("The answer is encoded as \"br\", which was not asked for");
     }
@@ -179,13 +220,163 @@ private Q_SLOTS:
         server.enqueue(answer);
         const std::optional<Ended> ended = await(BoundedReply::get(QNetworkRequest(server.baseUrl()), {kCeiling, 0}, this));
         QVERIFY(ended);
-        if (!folvarin::test::libcurlTellsACompressedBodyCutShort())
-            QEXPECT_FAIL("gzip cut short", folvarin::test::kCutCompressedBodyGap, Abort);
         QCOMPARE(ended->failure, failure);
         QVERIFY2(ended->error.startsWith(error), qPrintable(ended->error));
         QCOMPARE(ended->body, body);
         QCOMPARE(ended->status, 200); // the failures came after the status
         QCOMPARE(server.lastRequest().header("Accept-Encoding"), QByteArray("gzip, deflate"));
+    }
+
+    // A compressed body cut short after any of its bytes, inside an answer whose framing is whole
+    // (a declared length, or chunks with their last), fails as cut: never a short answer.
+    void aCompressedBodyCutShortFails_data()
+    {
+        QTest::addColumn<int>("windowBits");
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<bool>("chunked");
+        for (const bool chunked : {false, true}) {
+            const char *framing = chunked ? "chunked" : "declared length";
+            QTest::addRow("gzip, %s", framing) << 31 << QByteArray("gzip") << chunked;
+            QTest::addRow("deflate, %s", framing) << 15 << QByteArray("deflate") << chunked;
+            QTest::addRow("raw deflate, %s", framing) << -15 << QByteArray("deflate") << chunked;
+        }
+    }
+    void aCompressedBodyCutShortFails()
+    {
+        QFETCH(int, windowBits);
+        QFETCH(QByteArray, encoding);
+        QFETCH(bool, chunked);
+        const QByteArray whole = compressedBody(R"({"symbol":"BTCUSDT","price":"64000.5"})", windowBits);
+        QVERIFY(whole.size() > 20);
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        QStringList wrong;
+        for (qsizetype cut = 1; cut < whole.size(); ++cut) {
+            const QByteArray body = whole.left(cut);
+            QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: " + encoding + "\r\n";
+            if (chunked) {
+                // Two chunks where there are bytes enough, the cut inside the second.
+                answer += "Transfer-Encoding: chunked\r\n\r\n";
+                for (const QByteArray &chunk : {body.left(cut / 2), body.mid(cut / 2)}) {
+                    if (!chunk.isEmpty())
+                        answer += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+                }
+                answer += "0\r\n\r\n";
+            } else {
+                answer += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+            }
+            server.enqueue(FakeHttpResponse::rawBytes(answer));
+            const std::optional<Ended> ended = await(BoundedReply::get(QNetworkRequest(server.baseUrl()), {kCeiling, 0}, this));
+            if (!ended || ended->failure != BoundedReply::Failure::Decompression
+                || ended->error != QLatin1String("The compressed answer ended before its end") || !ended->body.isEmpty())
+                wrong << QStringLiteral("%1 of %2 bytes: %3").arg(cut).arg(whole.size()).arg(ended ? ended->error : QStringLiteral("no end"));
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+        QCOMPARE(server.requestCount(), int(whole.size() - 1));
+    }
+
+    // An answer that is not whole, not final or not plain about its length is no answer: a body
+    // shorter than it declared (the connection then closed cleanly), a switch of protocol nobody
+    // asked for, two lengths that differ.
+    void anAnswerNotWholeIsNoAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("raw");
+        QTest::addColumn<BoundedReply::Failure>("failure");
+        QTest::addColumn<QString>("error"); // how it starts
+        QTest::addColumn<QByteArray>("body");
+        using F = BoundedReply::Failure;
+        const QByteArray body60(60, 'x');
+        QTest::newRow("100 bytes declared, 60 sent") << "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" + body60 << F::Network
+                                                     << QStringLiteral("transfer closed with 40 bytes remaining") << QByteArray();
+        QTest::newRow("an unasked 101") << QByteArray("HTTP/1.1 101 Switching Protocols\r\nUpgrade: other\r\nConnection: Upgrade\r\n\r\n"
+                                                      "{\"price\":\"1\"}")
+                                        << F::Protocol << QStringLiteral("Unexpected HTTP status 101") << QByteArray();
+        QTest::newRow("two different lengths") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 7\r\nContent-Length: 14\r\n\r\n"
+                                                             "{\"a\":1}garbage")
+                                               << F::Protocol << QStringLiteral("The answer declares two different lengths")
+                                               << QByteArray();
+        QTest::newRow("two different lengths in one header")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 7, 14\r\n\r\n{\"a\":1}garbage") << F::Protocol
+            << QStringLiteral("The answer declares two different lengths") << QByteArray();
+        QTest::newRow("the same length twice") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 7\r\nContent-Length: 7\r\n\r\n"
+                                                             "{\"a\":1}")
+                                               << F::None << QString() << QByteArray("{\"a\":1}");
+    }
+    void anAnswerNotWholeIsNoAnswer()
+    {
+        QFETCH(QByteArray, raw);
+        QFETCH(BoundedReply::Failure, failure);
+        QFETCH(QString, error);
+        QFETCH(QByteArray, body);
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        server.enqueue(FakeHttpResponse::rawBytes(raw));
+        const std::optional<Ended> ended = await(BoundedReply::get(QNetworkRequest(server.baseUrl()), {kCeiling, 0}, this));
+        QVERIFY(ended);
+        QVERIFY2(ended->error.startsWith(error), qPrintable(ended->error));
+        QCOMPARE(ended->failure, failure);
+        QCOMPARE(ended->body, body);
+    }
+
+    // The headers of the final answer are read, a folded line joined to its header; an interim
+    // answer's are not taken for them.
+    void theAnswersHeadersAreRead()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        server.enqueue(FakeHttpResponse::rawBytes("HTTP/1.1 103 Early Hints\r\nLink: </a.css>\r\nX-Kind: interim\r\n\r\n"
+                                                  "HTTP/1.1 200 OK\r\nContent-Type:text/csv \r\nX-Kind: final\r\nX-Folded: a\r\n  b\r\n"
+                                                  "Content-Length: 2\r\n\r\nok"));
+        BoundedReply *bounded = BoundedReply::get(QNetworkRequest(server.baseUrl()), {kCeiling, 0}, this);
+        QList<QByteArray> read;
+        connect(bounded, &BoundedReply::finished, this, [&read, bounded] {
+            read = {bounded->takeBody(), bounded->rawHeader("content-type"), bounded->rawHeader("X-KIND"),
+                    bounded->rawHeader("x-folded"), bounded->rawHeader("Link")};
+        });
+        QTRY_VERIFY(!read.isEmpty());
+        QCOMPARE(read, (QList<QByteArray>{"ok", "text/csv", "final", "a b", QByteArray()}));
+    }
+
+    // Only http and https are spoken, by two guards each of which holds alone: the address's
+    // scheme is checked before libcurl sees it, with a message of its own, and libcurl is told to
+    // speak nothing else.
+    void onlyHttpIsSpoken()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile secret(dir.filePath(QStringLiteral("secret.txt")));
+        QVERIFY(secret.open(QIODevice::WriteOnly) && secret.write("a secret") == 8);
+        secret.close();
+        QTcpServer ftp;
+        QVERIFY(ftp.listen(QHostAddress::LocalHost));
+        const QStringList addresses{QUrl::fromLocalFile(secret.fileName()).toString(),
+                                    QStringLiteral("ftp://127.0.0.1:%1/x").arg(ftp.serverPort())};
+        for (const QString &address : addresses) {
+            const std::optional<Ended> ended = await(BoundedReply::get(QNetworkRequest(QUrl(address)), {kCeiling, 0}, this));
+            QVERIFY(ended);
+            QCOMPARE(ended->failure, BoundedReply::Failure::Protocol);
+            QCOMPARE(ended->error, QStringLiteral("Not an http or https address: ") + address);
+            QVERIFY(ended->body.isEmpty());
+
+            // libcurl's own guard, as the calls set it, without the check.
+            CURL *easy = newEasyHandle();
+            QVERIFY(easy);
+            auto cleanup = qScopeGuard([easy] { curl_easy_cleanup(easy); });
+            QVERIFY(speakOnlyHttp(easy));
+            QByteArray read;
+            const auto write = +[](char *data, size_t size, size_t count, void *out) {
+                static_cast<QByteArray *>(out)->append(data, qsizetype(size * count));
+                return size * count;
+            };
+            curl_easy_setopt(easy, CURLOPT_URL, address.toUtf8().constData());
+            curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, write);
+            curl_easy_setopt(easy, CURLOPT_WRITEDATA, &read);
+            curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, 2000L);
+            curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, 5000L);
+            QCOMPARE(curl_easy_perform(easy), CURLE_UNSUPPORTED_PROTOCOL);
+            QVERIFY(read.isEmpty());
+        }
+        QVERIFY(!ftp.waitForNewConnection(0));
     }
 
     // The status line and headers count against a ceiling of their own, whatever the body's.
@@ -357,6 +548,71 @@ private Q_SLOTS:
             QVERIFY(!ended->error.isEmpty());
             QVERIFY(request.isEmpty());
         }
+    }
+
+    // Short work never waits behind long work: with every thread of Qt's global pool held, and more
+    // long jobs running than it has threads (side by side, none queued behind another), a call to
+    // a server that answers at once is answered.
+    void aCallDoesNotWaitBehindLongWork()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        server.enqueue(FakeHttpResponse::json(200, R"({"ok":true})"));
+        std::promise<void> release;
+        const std::shared_future<void> held = release.get_future().share();
+        QSemaphore running;
+        auto letGo = qScopeGuard([&] {
+            release.set_value();
+            QThreadPool::globalInstance()->waitForDone();
+            longWorkPool()->waitForDone();
+        });
+        const int threads = QThreadPool::globalInstance()->maxThreadCount();
+        for (int i = 0; i < threads; ++i) {
+            QThreadPool::globalInstance()->start([held, &running] {
+                running.release();
+                held.wait();
+            });
+        }
+        QObject context;
+        for (int i = 0; i < threads + 1; ++i) {
+            runInBackground(&context, [held, &running] {
+                running.release();
+                held.wait();
+                return 0;
+            }, [](int) {});
+        }
+        QVERIFY(running.tryAcquire(2 * threads + 1, folvarin::test::kWorkWaitMs));
+        const std::optional<Ended> ended =
+            await(BoundedReply::get(QNetworkRequest(server.baseUrl()), {kCeiling, 10000}, this));
+        QVERIFY(ended);
+        QCOMPARE(ended->error, QString());
+        QCOMPARE(ended->body, QByteArray(R"({"ok":true})"));
+    }
+
+    // The system is asked for the proxy of the address without its user part, which still goes to
+    // the server as Basic credentials.
+    void theProxyIsAskedWithoutTheUserPart()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        server.enqueue(FakeHttpResponse::json(200, "{}"));
+        RecordingProxyFactory factory;
+        ProxyLookup::setFactory(&factory);
+        auto restore = qScopeGuard([] { ProxyLookup::setFactory(nullptr); });
+        QUrl url = server.baseUrl();
+        url.setPath(QStringLiteral("/rest"));
+        url.setUserName(QStringLiteral("ana"));
+        url.setPassword(QStringLiteral("segredo"));
+        const std::optional<Ended> ended = await(BoundedReply::get(QNetworkRequest(url), {kCeiling, 10000}, this));
+        QVERIFY(ended);
+        QCOMPARE(ended->failure, BoundedReply::Failure::None);
+        QCOMPARE(server.lastRequest().header("Authorization"), "Basic " + QByteArray("ana:segredo").toBase64());
+        const QList<QUrl> asked = factory.asked();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked[0].host(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(asked[0].scheme(), QStringLiteral("http"));
+        QVERIFY2(asked[0].userInfo().isEmpty() && !asked[0].toString().contains(QLatin1String("segredo")),
+                 qPrintable(asked[0].toString()));
     }
 
     void sizesAreNamed()

@@ -2,7 +2,6 @@
 #include "compressed_body.h"
 #include "fake_http_server.h"
 #include "fake_secret_store.h"
-#include "libcurl_limits.h"
 
 #include "platform/backend/backend_error_text.h"
 #include "platform/backend/rest_backend.h"
@@ -476,8 +475,6 @@ private Q_SLOTS:
             m_backend->signInWithPassword(QStringLiteral("ana@example.pt"), QStringLiteral("x"), c, cb);
         });
         QVERIFY(s && !s->ok());
-        if (!folvarin::test::libcurlTellsACompressedBodyCutShort())
-            QEXPECT_FAIL("gzip cut short", folvarin::test::kCutCompressedBodyGap, Abort);
         QCOMPARE(s->error->message, message);
         QCOMPARE(s->error->code, QStringLiteral("network"));
         QVERIFY(!m_backend->currentSession());

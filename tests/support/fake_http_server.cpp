@@ -98,6 +98,13 @@ FakeHttpResponse FakeHttpResponse::silence()
     return r;
 }
 
+FakeHttpResponse FakeHttpResponse::rawBytes(const QByteArray &bytes)
+{
+    FakeHttpResponse r;
+    r.raw = bytes;
+    return r;
+}
+
 FakeHttpServer::FakeHttpServer(QObject *parent)
     : QObject(parent), m_server(new QTcpServer(this))
 {
@@ -262,6 +269,12 @@ void FakeHttpServer::answer(QTcpSocket *socket, const FakeHttpRequest &request)
         response = FakeHttpResponse::text(404, "no scripted response");
     if (response.silent)
         return;
+    if (!response.raw.isEmpty()) {
+        socket->write(response.raw);
+        socket->flush();
+        socket->disconnectFromHost();
+        return;
+    }
     if (!response.endless)
         m_largestBody = std::max(m_largestBody, qint64(response.body.size()));
     const bool close = request.header("Connection").compare("close", Qt::CaseInsensitive) == 0;

@@ -49,11 +49,14 @@ struct FakeHttpResponse {
     int delayMs = 0;                                // answer after this many milliseconds
     int dripMs = 0;                                 // > 0: the body goes one byte every dripMs
     bool endless = false;                           // chunks of `body` go for as long as the client reads
+    QByteArray raw;                                 // non-empty: these bytes alone (head, framing, body) go,
+                                                    // and the connection closes after them
 
     static FakeHttpResponse json(int status, const QByteArray &body);
     static FakeHttpResponse text(int status, const QByteArray &body,
                                  const QByteArray &contentType = "text/plain; charset=utf-8");
     static FakeHttpResponse silence();
+    static FakeHttpResponse rawBytes(const QByteArray &bytes);
     FakeHttpResponse &withHeader(const QByteArray &name, const QByteArray &value)
     {
         headers.append(qMakePair(QByteArray(name), QByteArray(value)));

@@ -1,17 +1,17 @@
 #include "platform/net/bounded_reply.h"
 
-#include "platform/background_work.h"
 #include "platform/net/address_text.h"
 #include "platform/net/curl_multi.h"
+#include "platform/net/proxy_lookup.h"
 #include "platform/net/tls_trust_store.h"
 
 #include <QNetworkProxy>
-#include <QNetworkProxyFactory>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTimer>
 
 #include <curl/curl.h>
+#include <zlib.h>
 
 #include <utility>
 
@@ -37,24 +37,6 @@ bool isPlainValue(const QByteArray &value)
     return !value.contains('\r') && !value.contains('\n') && !value.contains('\0');
 }
 
-// The proxy the system names for `url`: the environment's (http_proxy, https_proxy, no_proxy...)
-// and the desktop's settings, as Qt reads them; a direct connection when it names none we can use.
-QNetworkProxy systemProxyFor(const QUrl &url)
-{
-    for (const QNetworkProxy &proxy : QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url))) {
-        switch (proxy.type()) {
-        case QNetworkProxy::HttpProxy:
-        case QNetworkProxy::HttpCachingProxy:
-        case QNetworkProxy::Socks5Proxy:
-        case QNetworkProxy::NoProxy:
-            return proxy;
-        default:
-            break;
-        }
-    }
-    return QNetworkProxy(QNetworkProxy::NoProxy);
-}
-
 // libcurl's own words for a failure it saw: its error buffer, or the code's text.
 QString curlText(int code, const char *error)
 {
@@ -65,17 +47,117 @@ QString curlText(int code, const char *error)
 // A read buffer that takes the whole head libcurl keeps of an HTTP/2 answer.
 constexpr long kHttp2HeadReadBytes = 128 * 1024 + 1024;
 
+QString unexpectedStatusText(long status)
+{
+    return QStringLiteral("Unexpected HTTP status %1").arg(status);
+}
+
 QString headText()
 {
     return QStringLiteral("The answer's headers are larger than %1").arg(BoundedReply::sizeText(BoundedReply::kMaxHeadBytes));
 }
 
+// A gzip or deflate body decoded with zlib as it comes: every member of a gzip body is read, a
+// deflate body may come with its zlib wrapping or without, and the stream's end is known.
+class Inflater
+{
+public:
+    explicit Inflater(bool gzip) : m_gzip(gzip), m_probing(!gzip)
+    {
+        // gzip (or zlib, as curl takes it); deflate first as zlib-wrapped.
+        m_ready = inflateInit2(&m_z, gzip ? MAX_WBITS + 32 : MAX_WBITS) == Z_OK;
+    }
+    ~Inflater()
+    {
+        if (m_ready)
+            inflateEnd(&m_z);
+    }
+    Inflater(const Inflater &) = delete;
+    Inflater &operator=(const Inflater &) = delete;
+
+    // Decodes `n` more bytes, handing each decoded piece to `keep`, which returns false to stop;
+    // the error's text when the stream does not decode.
+    template<typename Keep>
+    QString feed(const char *data, size_t n, Keep keep)
+    {
+        if (!m_ready)
+            return brokenText(QStringLiteral("zlib could not start"));
+        if (n == 0)
+            return {};
+        m_fed = true;
+        if (m_end && !m_gzip)
+            return QStringLiteral("The compressed answer goes on after its end");
+        if (m_probing)
+            m_seen.append(data, qsizetype(n));
+        m_z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
+        m_z.avail_in = uInt(n);
+        for (;;) {
+            if (m_end) {
+                // Another gzip member follows the one that ended.
+                inflateReset(&m_z);
+                m_end = false;
+            }
+            m_z.next_out = reinterpret_cast<Bytef *>(m_out);
+            m_z.avail_out = uInt(sizeof m_out);
+            const int rc = inflate(&m_z, Z_NO_FLUSH);
+            if (rc == Z_DATA_ERROR && m_probing) {
+                // No zlib wrapping: the bytes so far again, as raw deflate.
+                m_probing = false;
+                if (inflateReset2(&m_z, -MAX_WBITS) != Z_OK)
+                    return brokenText(QStringLiteral("zlib could not start"));
+                m_z.next_in = reinterpret_cast<Bytef *>(m_seen.data());
+                m_z.avail_in = uInt(m_seen.size());
+                continue;
+            }
+            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+                return brokenText(m_z.msg ? QString::fromUtf8(m_z.msg) : QStringLiteral("zlib error %1").arg(rc));
+            const size_t produced = sizeof m_out - m_z.avail_out;
+            if (produced > 0 && !keep(m_out, produced))
+                return {};
+            if (m_probing && m_z.total_in >= 2) {
+                // Its zlib header was read: no second reading.
+                m_probing = false;
+                m_seen = QByteArray();
+            }
+            if (rc == Z_STREAM_END) {
+                m_end = true;
+                if (m_z.avail_in == 0)
+                    break;
+                if (!m_gzip)
+                    return QStringLiteral("The compressed answer goes on after its end");
+            } else if (rc == Z_BUF_ERROR || (m_z.avail_in == 0 && m_z.avail_out > 0)) {
+                break; // all taken and given out: more bytes are needed
+            }
+        }
+        return {};
+    }
+
+    // The body ended: it was whole if its stream (its last gzip member) reached its end.
+    bool whole() const { return m_end || !m_fed; }
+
+private:
+    static QString brokenText(const QString &why)
+    {
+        return QStringLiteral("The compressed answer does not decompress (%1)").arg(why);
+    }
+
+    z_stream m_z{};
+    bool m_gzip;
+    bool m_probing;
+    bool m_ready = false;
+    bool m_fed = false;
+    bool m_end = false;
+    QByteArray m_seen;
+    char m_out[16 * 1024];
+};
+
 } // namespace
 
 struct BoundedReply::Transfer {
-    CURL *easy = curl_easy_init();
+    CURL *easy = newEasyHandle();
     curl_slist *headers = nullptr;
     char error[CURL_ERROR_SIZE] = {};
+    std::unique_ptr<Inflater> inflater; // a compressed body's decoder
 
     ~Transfer()
     {
@@ -95,14 +177,28 @@ struct BoundedReply::Transfer {
             return 0;
         }
         const bool blank = n <= 2 && n > 0 && (data[0] == '\r' || data[0] == '\n');
-        if (r->m_headEnded || !blank)
+        if (r->m_headEnded)
             return n;
+        if (!blank) {
+            r->keepHeaderLine(QByteArrayView(data, qsizetype(n)));
+            return n;
+        }
+        r->m_statusLineNext = true;
         long code = 0;
         curl_easy_getinfo(r->m_transfer->easy, CURLINFO_RESPONSE_CODE, &code);
-        if (code < 200)
+        if (code == 101) {
+            // A switch of protocol nobody asked for: what follows is no HTTP answer.
+            r->stop(Failure::Protocol, unexpectedStatusText(code));
+            return 0;
+        }
+        if (code < 200) {
+            r->m_headers.clear();
             return n; // an interim answer: the real one follows
+        }
         r->m_headEnded = true;
         r->m_status = int(code);
+        if (!r->lengthsAgree())
+            return 0;
         if (r->isRedirect())
             return 0; // never followed, and its body, whatever it is, never read
         if (code == 204 || code == 304 || r->m_verb == "HEAD")
@@ -110,17 +206,31 @@ struct BoundedReply::Transfer {
         return r->encodingAsked() ? n : 0;
     }
 
-    // The body once decoded, counted against the ceiling as it comes.
+    // The body as it came, decoded here when compressed; what it decodes to is counted against
+    // the ceiling as it comes, so that a bomb is stopped within a piece of its ceiling.
     static size_t body(char *data, size_t size, size_t count, void *self)
     {
         auto *r = static_cast<BoundedReply *>(self);
         const size_t n = size * count;
-        if (r->m_wireBytes > r->m_limits.maxBytes || r->m_body.size() + qint64(n) > r->m_limits.maxBytes) {
+        if (r->m_wireBytes > r->m_limits.maxBytes) {
             r->stop(Failure::TooLarge, r->ceilingText());
             return 0;
         }
-        r->m_body.append(data, qsizetype(n));
-        return n;
+        const auto keep = [r](const char *decoded, size_t k) {
+            if (r->m_body.size() + qint64(k) > r->m_limits.maxBytes) {
+                r->stop(Failure::TooLarge, r->ceilingText());
+                return false;
+            }
+            r->m_body.append(decoded, qsizetype(k));
+            return true;
+        };
+        Inflater *inflater = r->m_transfer->inflater.get();
+        if (!inflater)
+            return keep(data, n) ? n : 0;
+        const QString fault = inflater->feed(data, n, keep);
+        if (!fault.isEmpty())
+            r->stop(Failure::Decompression, fault);
+        return r->m_stopped == Failure::None ? n : 0;
     }
 
     // Between reads: the body as it came (a chunked body's framing too) against the ceiling, so
@@ -191,13 +301,16 @@ BoundedReply::BoundedReply(const QNetworkRequest &request, const QByteArray &ver
         m_silence = new QTimer(this);
         m_silence->setSingleShot(true);
         connect(m_silence, &QTimer::timeout, this, [this] {
+            // Bytes that came meanwhile only moved the silence's start.
+            const qint64 quiet = m_clock.elapsed() - m_lastHeardMs;
+            if (quiet < m_request.transferTimeout())
+                return m_silence->start(int(m_request.transferTimeout() - quiet));
             fail(Failure::TimedOut, QStringLiteral("Nothing came for %1 ms").arg(m_request.transferTimeout()));
         });
         m_silence->start(request.transferTimeout());
     }
     // The system's answer may take a desktop's proxy script: it is asked away from this thread.
-    const QUrl target = m_url.adjusted(QUrl::RemoveUserInfo);
-    runInBackground(this, [target] { return systemProxyFor(target); }, [this](const QNetworkProxy &proxy) { start(proxy); });
+    ProxyLookup::find(m_url, this, [this](const QNetworkProxy &proxy) { start(proxy); });
 }
 
 BoundedReply::~BoundedReply()
@@ -242,12 +355,12 @@ void BoundedReply::start(const QNetworkProxy &proxy)
     set(CURLOPT_PRIVATE, static_cast<void *>(this));
     set(CURLOPT_ERRORBUFFER, m_transfer->error);
     set(CURLOPT_URL, url.constData());
-    set(CURLOPT_PROTOCOLS_STR, "http,https");
-    set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    ok = speakOnlyHttp(e) && ok;
     set(CURLOPT_FOLLOWLOCATION, 0L);
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_TIMEOUT_MS, timeoutMs);
-    set(CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+    // The body comes as it was sent; a compressed one is decoded here (Accept-Encoding below).
+    set(CURLOPT_HTTP_CONTENT_DECODING, 0L);
     // A declared length above the ceiling ends the answer before its body comes.
     set(CURLOPT_MAXFILESIZE_LARGE, curl_off_t(m_limits.maxBytes));
     set(CURLOPT_HEADERFUNCTION, &Transfer::header);
@@ -322,6 +435,7 @@ void BoundedReply::start(const QNetworkProxy &proxy)
         m_transfer->headers = curl_slist_append(m_transfer->headers, (name + ": " + m_request.rawHeader(name)).constData());
     }
     m_transfer->headers = curl_slist_append(m_transfer->headers, "Expect:");
+    m_transfer->headers = curl_slist_append(m_transfer->headers, "Accept-Encoding: gzip, deflate");
     if (!agent)
         set(CURLOPT_USERAGENT, "Mozilla/5.0");
     const bool withBody = !m_requestBody.isEmpty() || m_verb == "POST" || m_verb == "PUT" || m_verb == "PATCH";
@@ -347,6 +461,43 @@ void BoundedReply::start(const QNetworkProxy &proxy)
     }
 }
 
+void BoundedReply::keepHeaderLine(QByteArrayView line)
+{
+    // Kept as they come: libcurl's own list walks all of them for each one it gives, which a head
+    // of many short lines turns into seconds.
+    if (std::exchange(m_statusLineNext, false))
+        return;
+    const bool folded = line.startsWith(' ') || line.startsWith('\t');
+    line = line.trimmed();
+    if (line.isEmpty())
+        return;
+    if (folded && !m_headers.isEmpty()) {
+        m_headers.last().second += ' ' + line.toByteArray();
+        return;
+    }
+    const qsizetype colon = line.indexOf(':');
+    if (colon > 0)
+        m_headers.append({line.first(colon).trimmed().toByteArray(), line.sliced(colon + 1).trimmed().toByteArray()});
+}
+
+bool BoundedReply::lengthsAgree()
+{
+    // Two lengths leave the body's end to a guess: the stray bytes of one would be read as the answer.
+    QByteArray length;
+    curl_header *h = nullptr;
+    for (size_t i = 0; curl_easy_header(m_transfer->easy, "Content-Length", i, CURLH_HEADER, -1, &h) == CURLHE_OK; ++i) {
+        for (const QByteArray &part : QByteArray(h->value).split(',')) {
+            const QByteArray value = part.trimmed();
+            if (!length.isEmpty() && value != length) {
+                stop(Failure::Protocol, QStringLiteral("The answer declares two different lengths"));
+                return false;
+            }
+            length = value;
+        }
+    }
+    return true;
+}
+
 bool BoundedReply::encodingAsked()
 {
     QList<QByteArray> encodings;
@@ -358,9 +509,12 @@ bool BoundedReply::encodingAsked()
                 encodings << t;
         }
     }
-    if (encodings.isEmpty()
-        || (encodings.size() == 1 && (encodings[0] == "gzip" || encodings[0] == "x-gzip" || encodings[0] == "deflate")))
+    if (encodings.isEmpty())
         return true;
+    if (encodings.size() == 1 && (encodings[0] == "gzip" || encodings[0] == "x-gzip" || encodings[0] == "deflate")) {
+        m_transfer->inflater = std::make_unique<Inflater>(encodings[0] != "deflate");
+        return true;
+    }
     stop(Failure::Decompression, QStringLiteral("The answer is encoded as \"%1\", which was not asked for")
                                      .arg(QString::fromLatin1(encodings.join(", ")).left(100)));
     return false;
@@ -375,18 +529,20 @@ void BoundedReply::transferEnded(int code)
     curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
     if (status >= 200)
         m_status = int(status);
-    for (curl_header *h = nullptr; (h = curl_easy_nextheader(e, CURLH_HEADER, -1, h));)
-        m_headers.append({QByteArray(h->name), QByteArray(h->value)});
 
     // A redirect's whole head read, and its body left on purpose.
     if (m_headEnded && isRedirect())
         return end();
     if (m_stopped != Failure::None)
         return fail(m_stopped, m_stoppedText);
+    if (status > 0 && status < 200)
+        return fail(Failure::Protocol, unexpectedStatusText(status));
     if (m_wireBytes > m_limits.maxBytes)
         return fail(Failure::TooLarge, ceilingText());
     switch (CURLcode(code)) {
     case CURLE_OK:
+        if (m_transfer->inflater && !m_transfer->inflater->whole())
+            return fail(Failure::Decompression, QStringLiteral("The compressed answer ended before its end"));
         return end();
     case CURLE_OPERATION_TIMEDOUT:
         return fail(Failure::TimedOut, QStringLiteral("No answer within %1 ms").arg(m_limits.deadlineMs));
@@ -395,14 +551,6 @@ void BoundedReply::transferEnded(int code)
         if (isRedirect())
             return end();
         return fail(Failure::TooLarge, ceilingText());
-    case CURLE_BAD_CONTENT_ENCODING: {
-        const QString text = curlText(code, m_transfer->error);
-        if (text.contains(QLatin1String("ended before completion")))
-            return fail(Failure::Decompression, QStringLiteral("The compressed answer ended before its end"));
-        static const QString prefix = QStringLiteral("Error while processing content unencoding: ");
-        return fail(Failure::Decompression, QStringLiteral("The compressed answer does not decompress (%1)")
-                                                .arg(text.startsWith(prefix) ? text.mid(prefix.size()) : text));
-    }
     case CURLE_OUT_OF_MEMORY:
         // libcurl keeps no header line longer than its own limit (100 KiB), well past ours.
         if (!m_headEnded)
@@ -427,8 +575,8 @@ void BoundedReply::transferEnded(int code)
 
 void BoundedReply::heard()
 {
-    if (m_silence)
-        m_silence->start();
+    // A clock read, not a timer restarted: libcurl reports every header line.
+    m_lastHeardMs = m_clock.elapsed();
 }
 
 void BoundedReply::stop(Failure failure, const QString &text)

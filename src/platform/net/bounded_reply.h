@@ -103,6 +103,8 @@ private:
                  QObject *parent);
     QString requestFault() const;
     void start(const QNetworkProxy &proxy);
+    void keepHeaderLine(QByteArrayView line);
+    bool lengthsAgree();
     bool encodingAsked();
     void transferEnded(int code);
     void heard();
@@ -120,12 +122,14 @@ private:
     QElapsedTimer m_clock;
     QTimer *m_deadline = nullptr; // until the call is handed to libcurl, which then keeps the deadline
     QTimer *m_silence = nullptr;
+    qint64 m_lastHeardMs = 0; // on m_clock
     std::unique_ptr<Transfer> m_transfer;
     QPointer<CurlMulti> m_multi;
 
     qint64 m_headBytes = 0;
     qint64 m_wireBytes = 0;
     bool m_headEnded = false;
+    bool m_statusLineNext = true; // the head's next line is a status line
     Failure m_stopped = Failure::None; // why a callback ended the transfer
     QString m_stoppedText;
     int m_status = 0;

@@ -13,6 +13,29 @@
 
 namespace folvarin {
 
+namespace {
+
+// Before any handle, once: libcurl's own set-up is not safe to run on two threads at once.
+void setUpLibcurl()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+} // namespace
+
+CURL *newEasyHandle()
+{
+    setUpLibcurl();
+    return curl_easy_init();
+}
+
+bool speakOnlyHttp(CURL *easy)
+{
+    return curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK
+        && curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
+}
+
 CurlMulti *CurlMulti::forThisThread()
 {
     static thread_local QPointer<CurlMulti> multi;
@@ -31,9 +54,12 @@ CurlMulti *CurlMulti::forThisThread()
 
 CurlMulti::CurlMulti()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    setUpLibcurl();
     m_multi = curl_multi_init();
+    // Connections are the multi handle's own, shared by its transfers already.
+    m_share = curl_share_init();
+    curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
     curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &CurlMulti::onSocket);
     curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
     curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &CurlMulti::onTimer);
@@ -46,14 +72,16 @@ CurlMulti::CurlMulti()
 
 CurlMulti::~CurlMulti()
 {
-    // Transfers still here are left to their replies, which clean their handles up.
+    // Transfers still here are left to their replies, which clean their handles up; the share
+    // is then left to them too (its clean-up refuses while a handle uses it).
     curl_multi_cleanup(m_multi);
+    curl_share_cleanup(m_share);
 }
 
 bool CurlMulti::add(CURL *easy)
 {
     // libcurl asks for its first turn through the timer.
-    return curl_multi_add_handle(m_multi, easy) == CURLM_OK;
+    return curl_easy_setopt(easy, CURLOPT_SHARE, m_share) == CURLE_OK && curl_multi_add_handle(m_multi, easy) == CURLM_OK;
 }
 
 void CurlMulti::remove(CURL *easy)

@@ -11,9 +11,18 @@ class QSocketNotifier;
 
 namespace folvarin {
 
+// A new easy handle, libcurl set up before it; nullptr when libcurl could not make one.
+CURL *newEasyHandle();
+
+// Limits `easy` to http and https, its redirects included, whatever its address says; false when
+// libcurl refused.
+bool speakOnlyHttp(CURL *easy);
+
 // libcurl's multi interface on this thread's event loop: the sockets its transfers wait on are
 // watched by socket notifiers and its one time-out by a single-shot timer, so nothing waits and
-// nothing runs while no transfer does. One per thread, created on first use.
+// nothing runs while no transfer does. Its transfers share their connections, and through its
+// share handle the TLS sessions and host names they learnt, so that a later call resumes its TLS
+// session even where the server closed the connection. One per thread, created on first use.
 class CurlMulti : public QObject
 {
     Q_OBJECT
@@ -40,6 +49,7 @@ private:
     void deliverEnded();
 
     CURLM *m_multi = nullptr;
+    CURLSH *m_share = nullptr;
     QTimer m_timer;
     std::unordered_map<curl_socket_t, Watch> m_watches;
 };

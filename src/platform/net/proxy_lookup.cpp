@@ -1,0 +1,131 @@
+#include "platform/net/proxy_lookup.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QHash>
+#include <QNetworkProxyFactory>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <atomic>
+#include <vector>
+
+namespace folvarin {
+
+namespace {
+
+constexpr int kKeptMs = 5000;
+
+std::atomic<QNetworkProxyFactory *> g_factory{nullptr};
+
+// The first proxy of the answer that libcurl can speak to, else none.
+QNetworkProxy usableProxy(const QList<QNetworkProxy> &proxies)
+{
+    for (const QNetworkProxy &proxy : proxies) {
+        switch (proxy.type()) {
+        case QNetworkProxy::HttpProxy:
+        case QNetworkProxy::HttpCachingProxy:
+        case QNetworkProxy::Socks5Proxy:
+        case QNetworkProxy::NoProxy:
+            return proxy;
+        default:
+            break;
+        }
+    }
+    return QNetworkProxy(QNetworkProxy::NoProxy);
+}
+
+QNetworkProxy ask(const QUrl &url)
+{
+    const QNetworkProxyQuery query(url);
+    QNetworkProxyFactory *factory = g_factory.load();
+    return usableProxy(factory ? factory->queryProxy(query) : QNetworkProxyFactory::systemProxyForQuery(query));
+}
+
+struct Waiter {
+    QPointer<QObject> context;
+    std::function<void(const QNetworkProxy &)> done;
+};
+
+struct Entry {
+    QNetworkProxy proxy;
+    QDeadlineTimer fresh;
+    bool asking = false;
+    bool stale = false; // asked of a factory since replaced: heard, not kept
+    std::vector<Waiter> waiters;
+};
+
+// Touched on the window's thread alone; only the asking runs elsewhere.
+struct Lookups {
+    QThreadPool pool;
+    QHash<QString, Entry> kept;
+
+    Lookups()
+    {
+        pool.setMaxThreadCount(4);
+        pool.setExpiryTimeout(60000);
+    }
+};
+
+Q_GLOBAL_STATIC(Lookups, lookups)
+
+void deliver(Waiter waiter, const QNetworkProxy &proxy)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [waiter = std::move(waiter), proxy] {
+            if (waiter.context)
+                waiter.done(proxy);
+        },
+        Qt::QueuedConnection);
+}
+
+void answered(const QString &key, const QNetworkProxy &proxy)
+{
+    Entry &entry = lookups()->kept[key];
+    entry.proxy = proxy;
+    entry.fresh = entry.stale ? QDeadlineTimer() : QDeadlineTimer(kKeptMs);
+    entry.asking = false;
+    entry.stale = false;
+    for (Waiter &waiter : std::exchange(entry.waiters, {})) {
+        if (waiter.context)
+            waiter.done(proxy);
+    }
+}
+
+} // namespace
+
+void ProxyLookup::find(const QUrl &url, QObject *context, std::function<void(const QNetworkProxy &)> done)
+{
+    Lookups *l = lookups();
+    const QUrl target = url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    const QString key = target.scheme() + u' ' + target.host().toLower();
+    Entry &entry = l->kept[key];
+    Waiter waiter{context, std::move(done)};
+    if (!entry.asking && !entry.fresh.hasExpired())
+        return deliver(std::move(waiter), entry.proxy);
+    entry.waiters.push_back(std::move(waiter));
+    if (entry.asking)
+        return;
+    entry.asking = true;
+    l->pool.start([key, target] {
+        const QNetworkProxy proxy = ask(target);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [key, proxy] { answered(key, proxy); }, Qt::QueuedConnection);
+    });
+}
+
+void ProxyLookup::setFactory(QNetworkProxyFactory *factory)
+{
+    g_factory.store(factory);
+    QHash<QString, Entry> &kept = lookups()->kept;
+    for (auto it = kept.begin(); it != kept.end();) {
+        if (it->asking) {
+            it->stale = true;
+            ++it;
+        } else {
+            it = kept.erase(it);
+        }
+    }
+}
+
+} // namespace folvarin
