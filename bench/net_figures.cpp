@@ -154,21 +154,22 @@ double threadCpuMs()
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-// `n` calls of `url` at once, trusting the system's authorities and the tests' certificate (as
-// many as a system's store holds, the peer among them): how many were answered, how long they
-// took, and with `watch`, this thread's longest stall meanwhile (a 1 ms timer's longest gap).
+// `n` calls of `url` at once, trusting the tests' certificate (or, with `system`, the system's
+// authorities alone, so that the peer is refused): how many were answered, how long they took,
+// and with `watch`, this thread's longest stall meanwhile (a 1 ms timer's longest gap).
 struct Burst {
     int answered = 0;
     double ms = 0;
     double stallMs = 0;
 };
-Burst callAtOnce(const QString &url, int n, bool watch)
+Burst callAtOnce(const QString &url, int n, bool watch, bool system = false)
 {
     QNetworkRequest request{QUrl(url)};
-    QSslConfiguration config = request.sslConfiguration();
-    static const QList<QSslCertificate> authorities = QSslConfiguration::systemCaCertificates() << test::testCertificate();
-    config.setCaCertificates(authorities);
-    request.setSslConfiguration(config);
+    if (!system) {
+        QSslConfiguration config = request.sslConfiguration();
+        config.setCaCertificates({test::testCertificate()});
+        request.setSslConfiguration(config);
+    }
     Burst b;
     QObject owner;
     QEventLoop loop;
@@ -302,6 +303,14 @@ int main(int argc, char **argv)
         }
         (i == 0 ? firstConnectionCpu : connectionCpu.emplace_back()) = threadCpuMs() - before;
     }
+    // The same against the system's authorities, the peer refused at the end of its handshake.
+    std::vector<double> systemCpu;
+    double firstSystemCpu = 0;
+    for (int i = 0; i < 21; ++i) {
+        const double before = threadCpuMs();
+        callAtOnce(closing.baseUrl(), 1, false, true);
+        (i == 0 ? firstSystemCpu : systemCpu.emplace_back()) = threadCpuMs() - before;
+    }
     Peer resuming;
     if (!resuming.startTls(QStringLiteral("http/1.1")))
         return 1;
@@ -326,9 +335,12 @@ int main(int argc, char **argv)
     };
     Row rows200[] = {{"200 calls at once, http", &plain, {}, {}},
                      {"200 calls at once, https", &h1, {}, {}},
-                     {"200 calls at once, HTTP/2", &h2, {}, {}}};
-    for (Row &row : rows200)
-        row.peak = peakOf([&] { row.burst = callAtOnce(row.peer->baseUrl(), 200, true); });
+                     {"200 calls at once, HTTP/2", &h2, {}, {}},
+                     {"200 refused, system's CAs", &h1, {}, {}}};
+    for (Row &row : rows200) {
+        const bool system = &row == &rows200[3];
+        row.peak = peakOf([&] { row.burst = callAtOnce(row.peer->baseUrl(), 200, true, system); });
+    }
 
     std::printf("%-26s %9.2f ms (first %.2f ms), peak %lld KiB (+%lld)\n", "sign-in, median of 20", median(signIns),
                 firstSignIn, signInKb.kb, signInKb.grownKb);
@@ -338,6 +350,8 @@ int main(int argc, char **argv)
     std::printf("%-26s %9lld ms\n", "processor time, all steps", cpuHttp);
     std::printf("%-26s %9.2f ms (first %.2f ms), processor time of this thread, median of 20\n",
                 "a new TLS connection", median(connectionCpu), firstConnectionCpu);
+    std::printf("%-26s %9.2f ms (first %.2f ms), the same with the system's authorities (the peer refused)\n",
+                "a new TLS connection", median(systemCpu), firstSystemCpu);
     std::printf("%-26s %9.2f ms a call, processor time %lld ms, %d of 10 TLS sessions resumed\n",
                 "10 https calls, closing", tenTotal / 10, tenCpuMs, resuming.count("connection resumed"));
     for (Row &row : rows200) {

@@ -412,8 +412,12 @@ void BoundedReply::start(const QNetworkProxy &proxy)
         QByteArray pem;
         for (const QSslCertificate &c : m_request.sslConfiguration().caCertificates())
             pem += c.toPem();
-        // The authorities loaded once for every connection; failing that, libcurl's own reading.
-        if (!TlsTrustStore::attach(e, pem) && !pem.isEmpty()) {
+        // The authorities loaded once for every connection. Authorities the request names go to
+        // libcurl as well: it keeps connections and TLS sessions apart by them, so that no call
+        // resumes a session or reuses a connection checked against other authorities than its
+        // own (and reads them itself where the store cannot be handed over).
+        TlsTrustStore::attach(e, pem);
+        if (!pem.isEmpty()) {
             curl_blob blob{pem.data(), size_t(pem.size()), CURL_BLOB_COPY};
             set(CURLOPT_CAINFO_BLOB, &blob);
             set(CURLOPT_CAPATH, static_cast<const char *>(nullptr));

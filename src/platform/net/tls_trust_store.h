@@ -16,7 +16,7 @@ class TlsTrustStore
 public:
     // Has libcurl hand the store for `authoritiesPem` (PEM certificates; empty: the system's) to
     // each TLS connection of `easy`, in place of its own CA file and folder; false when this
-    // libcurl cannot (it then keeps its own, as it did).
+    // libcurl cannot (it then reads its own, as it did).
     static bool attach(CURL *easy, const QByteArray &authoritiesPem);
 
     // How many stores were built so far.
