@@ -332,6 +332,7 @@ int main(int argc, char **argv)
         Peer *peer;
         Burst burst;
         Peak peak;
+        int connections = -1;
     };
     Row rows200[] = {{"200 calls at once, http", &plain, {}, {}},
                      {"200 calls at once, https", &h1, {}, {}},
@@ -339,7 +340,10 @@ int main(int argc, char **argv)
                      {"200 refused, system's CAs", &h1, {}, {}}};
     for (Row &row : rows200) {
         const bool system = &row == &rows200[3];
+        const int before = row.peer->count("connection");
         row.peak = peakOf([&] { row.burst = callAtOnce(row.peer->baseUrl(), 200, true, system); });
+        if (row.peer != &plain)
+            row.connections = row.peer->count("connection") - before;
     }
 
     std::printf("%-26s %9.2f ms (first %.2f ms), peak %lld KiB (+%lld)\n", "sign-in, median of 20", median(signIns),
@@ -357,7 +361,7 @@ int main(int argc, char **argv)
     for (Row &row : rows200) {
         std::printf("%-26s %9.2f ms, longest stall %.1f ms, %d answered, %d connections, peak %lld KiB (+%lld)\n",
                     row.name, row.burst.ms, row.burst.stallMs, row.burst.answered,
-                    row.peer == &plain ? -1 : row.peer->count("connection"), row.peak.kb, row.peak.grownKb);
+                    row.connections, row.peak.kb, row.peak.grownKb);
     }
     return 0;
 }
