@@ -24,7 +24,7 @@ fi
     gsub(/"/, "", $1)
     printf "%-28s %10.3f %s (cpu %.3f, %s runs)\n", $1, $3, $5, $4, $2
   }'
-# The outside calls over loopback: a hosted sign-in, a large select and 100 quote calls.
+# The outside calls over loopback: a hosted sign-in, a large select, 100 quote calls and the TLS road.
 QT_QPA_PLATFORM=offscreen "$build/bench/folvarin_net_bench"
 # A move of 5 000 files resumed from a journal naming 250 000 and 1 000 000 entries, on one core: the
 # processor time and the memory it takes, which grow with the entries alone.

@@ -3,6 +3,7 @@
 #include "platform/net/address_text.h"
 #include "platform/net/curl_multi.h"
 #include "platform/net/proxy_lookup.h"
+#include "platform/net/tls_trust_store.h"
 
 #include <QNetworkProxy>
 #include <QSslCertificate>
@@ -42,6 +43,9 @@ QString curlText(int code, const char *error)
     const QString text = QString::fromUtf8(error).trimmed();
     return text.isEmpty() ? QString::fromUtf8(curl_easy_strerror(CURLcode(code))) : text;
 }
+
+// A read buffer that takes the whole head libcurl keeps of an HTTP/2 answer.
+constexpr long kHttp2HeadReadBytes = 128 * 1024 + 1024;
 
 QString unexpectedStatusText(long status)
 {
@@ -161,7 +165,8 @@ struct BoundedReply::Transfer {
         curl_slist_free_all(headers);
     }
 
-    // The head, a line at a time: counted, and read once it has ended.
+    // The head, a line at a time: counted, and read once it has ended. A proxy's answer to CONNECT
+    // comes here too and counts as part of it; its status is no answer's (libcurl says 0 for it).
     static size_t header(char *data, size_t size, size_t count, void *self)
     {
         auto *r = static_cast<BoundedReply *>(self);
@@ -388,7 +393,6 @@ void BoundedReply::start(const QNetworkProxy &proxy)
         set(CURLOPT_PROXYUSERNAME, proxy.user().toUtf8().constData());
         set(CURLOPT_PROXYPASSWORD, proxy.password().toUtf8().constData());
     }
-    set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     // The address's own credentials, as Basic.
     if (!m_url.userName().isEmpty()) {
         set(CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
@@ -399,17 +403,28 @@ void BoundedReply::start(const QNetworkProxy &proxy)
     // TLS: the peer and its name checked (libcurl's defaults) against the system's trust store, or
     // against exactly the authorities the request names, as Qt's sockets would.
     set(CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
-    // (Only an https call asks: the request's TLS settings load Qt's TLS backend.)
-    const QList<QSslCertificate> authorities = m_url.scheme() == QLatin1String("https")
-        ? m_request.sslConfiguration().caCertificates()
-        : QList<QSslCertificate>();
-    if (!authorities.isEmpty()) {
+    if (m_url.scheme() == QLatin1String("https")) {
+        // Calls to a server being reached wait to learn whether it speaks HTTP/2, and then share
+        // its connection rather than each opening one.
+        set(CURLOPT_PIPEWAIT, 1L);
+        // libcurl (7.88) keeps up to 128 KiB of an HTTP/2 head and hands it over a read buffer at
+        // a time, coming back for the rest only when the connection brings more: with its 16 KiB
+        // buffer, a head past that waited for the deadline, unread and uncounted.
+        set(CURLOPT_BUFFERSIZE, kHttp2HeadReadBytes);
+        // (Only an https call asks: the request's TLS settings load Qt's TLS backend.)
         QByteArray pem;
-        for (const QSslCertificate &c : authorities)
+        for (const QSslCertificate &c : m_request.sslConfiguration().caCertificates())
             pem += c.toPem();
-        curl_blob blob{pem.data(), size_t(pem.size()), CURL_BLOB_COPY};
-        set(CURLOPT_CAINFO_BLOB, &blob);
-        set(CURLOPT_CAPATH, static_cast<const char *>(nullptr));
+        // The authorities loaded once for every connection. Authorities the request names go to
+        // libcurl as well: it keeps connections and TLS sessions apart by them, so that no call
+        // resumes a session or reuses a connection checked against other authorities than its
+        // own (and reads them itself where the store cannot be handed over).
+        TlsTrustStore::attach(e, pem);
+        if (!pem.isEmpty()) {
+            curl_blob blob{pem.data(), size_t(pem.size()), CURL_BLOB_COPY};
+            set(CURLOPT_CAINFO_BLOB, &blob);
+            set(CURLOPT_CAPATH, static_cast<const char *>(nullptr));
+        }
     }
 
     // The request: its headers as given (libcurl writes the framing ones itself), no Expect wait,
@@ -550,6 +565,11 @@ void BoundedReply::transferEnded(int code)
     case CURLE_OUT_OF_MEMORY:
         // libcurl keeps no header line longer than its own limit (100 KiB), well past ours.
         if (!m_headEnded)
+            return fail(Failure::HeadTooLarge, headText());
+        break;
+    case CURLE_RECV_ERROR:
+        // Nor a line of a proxy's answer to CONNECT longer than 16 KiB.
+        if (!m_headEnded && QByteArrayView(m_transfer->error) == "CONNECT response too large")
             return fail(Failure::HeadTooLarge, headText());
         break;
     case CURLE_UNSUPPORTED_PROTOCOL:
