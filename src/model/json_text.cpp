@@ -220,7 +220,165 @@ private:
     Json *m_member = nullptr;   // the member of the innermost object whose key came last
 };
 
+// The members a JsonListObjectReader asks for, of each object of a list, in one walk of the text and
+// without building anything but the rare member that is a container. Depth is counted as
+// ListElements counts it, so both take and refuse the same texts.
+class ListObjects final : public nlohmann::json_sax<Json>
+{
+public:
+    ListObjects(int maxDepth, JsonListObjectReader &reader) : m_maxDepth(maxDepth), m_reader(reader) {}
+
+    bool null() override
+    {
+        JsonScalar v;
+        return value(v);
+    }
+    bool boolean(bool b) override
+    {
+        JsonScalar v;
+        v.kind = Json::value_t::boolean;
+        v.boolean = b;
+        return value(v);
+    }
+    bool number_integer(number_integer_t n) override
+    {
+        JsonScalar v;
+        v.kind = Json::value_t::number_integer;
+        v.integer = n;
+        return value(v);
+    }
+    bool number_unsigned(number_unsigned_t n) override
+    {
+        JsonScalar v;
+        v.kind = Json::value_t::number_unsigned;
+        v.unsignedInteger = n;
+        return value(v);
+    }
+    bool number_float(number_float_t d, const string_t &) override
+    {
+        JsonScalar v;
+        v.kind = Json::value_t::number_float;
+        v.real = d;
+        return value(v);
+    }
+    bool string(string_t &s) override
+    {
+        JsonScalar v;
+        v.kind = Json::value_t::string;
+        v.text = s;
+        return value(v);
+    }
+    bool binary(binary_t &) override { return false; } // never in JSON text
+    bool key(string_t &k) override
+    {
+        if (m_build)
+            return m_build->key(k);
+        if (m_depth == 2 && m_inObject)
+            m_member = m_reader.member(k);
+        return true;
+    }
+    bool start_object(std::size_t) override { return open(false); }
+    bool end_object() override { return close(false); }
+    bool start_array(std::size_t) override { return open(true); }
+    bool end_array() override { return close(true); }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override
+    {
+        return false;
+    }
+
+private:
+    bool value(const JsonScalar &v)
+    {
+        if (m_depth == 0)
+            return false; // not a list
+        if (m_build)
+            return forward(v);
+        if (m_depth == 2 && m_inObject && m_member >= 0)
+            m_reader.scalar(m_member, v);
+        return true;
+    }
+    bool forward(const JsonScalar &v)
+    {
+        switch (v.kind) {
+        case Json::value_t::boolean: return m_build->boolean(v.boolean);
+        case Json::value_t::number_integer: return m_build->number_integer(v.integer);
+        case Json::value_t::number_unsigned: return m_build->number_unsigned(v.unsignedInteger);
+        case Json::value_t::number_float: return m_build->number_float(v.real, {});
+        case Json::value_t::string: {
+            string_t s(v.text);
+            return m_build->string(s);
+        }
+        default: return m_build->null();
+        }
+    }
+    bool open(bool array)
+    {
+        if (m_depth == 0) {
+            m_depth = 1;
+            return array;
+        }
+        if (++m_depth > m_maxDepth + 1)
+            return false;
+        if (m_build)
+            return array ? m_build->start_array(std::size_t(-1)) : m_build->start_object(std::size_t(-1));
+        if (m_depth == 2) {
+            m_inObject = !array;
+            m_member = -1;
+            if (m_inObject)
+                m_reader.beginObject();
+        } else if (m_depth == 3 && m_inObject && m_member >= 0) {
+            m_built = Json();
+            m_build.emplace(m_built, false);
+            return array ? m_build->start_array(std::size_t(-1)) : m_build->start_object(std::size_t(-1));
+        }
+        return true;
+    }
+    bool close(bool array)
+    {
+        if (m_build) {
+            if (!(array ? m_build->end_array() : m_build->end_object()))
+                return false;
+            if (m_depth == 3) {
+                m_build.reset();
+                m_reader.container(m_member, m_built);
+                m_built = Json();
+            }
+        } else if (m_depth == 2 && m_inObject) {
+            m_reader.endObject();
+            m_inObject = false;
+        }
+        --m_depth;
+        return true;
+    }
+
+    const int m_maxDepth;
+    JsonListObjectReader &m_reader;
+    int m_depth = 0;
+    bool m_inObject = false; // the element being read is an object
+    int m_member = -1;       // the reader's number of the element's member whose key came last
+    Json m_built;            // the member's container being built
+    std::optional<nlohmann::detail::json_sax_dom_parser<Json>> m_build;
+};
+
 } // namespace
+
+bool readJsonListObjects(std::string_view text, JsonListObjectReader &reader, int maxDepth)
+{
+    ListObjects objects(maxDepth, reader);
+    return readText(text, &objects);
+}
+
+Json JsonScalar::toJson() const
+{
+    switch (kind) {
+    case Json::value_t::boolean: return Json(boolean);
+    case Json::value_t::number_integer: return Json(integer);
+    case Json::value_t::number_unsigned: return Json(unsignedInteger);
+    case Json::value_t::number_float: return Json(real);
+    case Json::value_t::string: return Json(std::string(text));
+    default: return Json();
+    }
+}
 
 bool readJsonListElements(std::string_view text, const std::function<void(const Json &)> &element, int maxDepth)
 {
