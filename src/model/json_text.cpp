@@ -406,7 +406,7 @@ QString jsonToText(const Json &value)
     case Json::value_t::null:
         return QString();
     case Json::value_t::string:
-        return fromStd(value.get<std::string>());
+        return fromStd(value.get_ref<const std::string &>());
     case Json::value_t::boolean:
         return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
     case Json::value_t::number_integer:
@@ -431,7 +431,12 @@ QString jsonToText(const Json &value)
 
 std::optional<int> parseWholeNumber(const QString &text)
 {
-    const QString t = text.trimmed();
+    return parseWholeNumber(QStringView(text));
+}
+
+std::optional<int> parseWholeNumber(QStringView text)
+{
+    const QStringView t = text.trimmed();
     if (t.isEmpty())
         return std::nullopt;
     for (int i = 0; i < t.size(); ++i) {

@@ -93,6 +93,7 @@ inline bool isReadableAmount(double value) { return std::isfinite(value) && std:
 // A whole number written in decimal (optional sign, surrounding spaces); null when it does not parse
 // or does not fit an int.
 std::optional<int> parseWholeNumber(const QString &text);
+std::optional<int> parseWholeNumber(QStringView text);
 
 // An integer JSON value that fits an int; null for any other value.
 std::optional<int> jsonInt(const Json &value);
