@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include <simdjson.h>
+
 #include <cmath>
 #include <cstddef>
 #include <iterator>
@@ -362,8 +364,133 @@ private:
 
 } // namespace
 
+namespace {
+
+// A value of a text simdjson read, as the library's own parser builds it: a whole number that is not
+// negative is unsigned, a repeated key keeps its first place and takes the last value.
+Json toJson(simdjson::dom::element e)
+{
+    using Type = simdjson::dom::element_type;
+    switch (e.type()) {
+    case Type::ARRAY: {
+        Json out = Json::array();
+        for (simdjson::dom::element v : simdjson::dom::array(e))
+            out.push_back(toJson(v));
+        return out;
+    }
+    case Type::OBJECT: {
+        Json out = Json::object();
+        for (simdjson::dom::key_value_pair m : simdjson::dom::object(e))
+            out[std::string(m.key)] = toJson(m.value);
+        return out;
+    }
+    case Type::INT64: {
+        const std::int64_t n = int64_t(e);
+        return n >= 0 ? Json(std::uint64_t(n)) : Json(n);
+    }
+    case Type::UINT64: return Json(std::uint64_t(e));
+    case Type::DOUBLE: return Json(double(e));
+    case Type::STRING: return Json(std::string(std::string_view(e)));
+    case Type::BOOL: return Json(bool(e));
+    case Type::NULL_VALUE: return Json();
+    }
+    return Json();
+}
+
+JsonScalar scalarOf(simdjson::dom::element e)
+{
+    using Type = simdjson::dom::element_type;
+    JsonScalar v;
+    switch (e.type()) {
+    case Type::INT64:
+        if (const std::int64_t n = int64_t(e); n >= 0) {
+            v.kind = Json::value_t::number_unsigned;
+            v.unsignedInteger = std::uint64_t(n);
+        } else {
+            v.kind = Json::value_t::number_integer;
+            v.integer = n;
+        }
+        break;
+    case Type::UINT64:
+        v.kind = Json::value_t::number_unsigned;
+        v.unsignedInteger = std::uint64_t(e);
+        break;
+    case Type::DOUBLE:
+        v.kind = Json::value_t::number_float;
+        v.real = double(e);
+        break;
+    case Type::STRING:
+        v.kind = Json::value_t::string;
+        v.text = std::string_view(e);
+        break;
+    case Type::BOOL:
+        v.kind = Json::value_t::boolean;
+        v.boolean = bool(e);
+        break;
+    default: break;
+    }
+    return v;
+}
+
+// simdjson's parser and the padded copy of the text it reads, kept by each thread that reads
+// documents: a year of every client is a thousand of them.
+struct SimdReader {
+    simdjson::dom::parser parser;
+    std::vector<char> padded;
+};
+
+// Small documents reuse the thread's parser; a very large one gets its own, so its room goes with it.
+constexpr std::size_t kReusedParserBytes = 4 * 1024 * 1024;
+
+// True when simdjson read the whole text and it is a list, whose objects then went to `reader`. It
+// refuses some texts the library takes (a byte order mark, a whole number beyond 64 bits): those,
+// and all it refuses, are left to the library's reader, which also has the last word on what is
+// valid. Nesting counts as there: the list is the first level.
+std::optional<bool> readListObjectsFast(std::string_view text, JsonListObjectReader &reader, int maxDepth)
+{
+    thread_local SimdReader kept;
+    std::unique_ptr<SimdReader> own;
+    SimdReader *r = &kept;
+    if (text.size() > kReusedParserBytes) {
+        own = std::make_unique<SimdReader>();
+        r = own.get();
+    }
+    r->padded.resize(text.size() + simdjson::SIMDJSON_PADDING);
+    std::copy(text.begin(), text.end(), r->padded.begin());
+    std::fill(r->padded.begin() + std::ptrdiff_t(text.size()), r->padded.end(), ' ');
+    if (r->parser.max_depth() != std::size_t(maxDepth) + 1
+        && r->parser.allocate(std::max(r->parser.capacity(), text.size()), std::size_t(maxDepth) + 1))
+        return std::nullopt;
+    simdjson::dom::element doc;
+    if (r->parser.parse(r->padded.data(), text.size(), false).get(doc))
+        return std::nullopt;
+    if (!doc.is_array())
+        return false;
+    using Type = simdjson::dom::element_type;
+    for (simdjson::dom::element element : simdjson::dom::array(doc)) {
+        if (!element.is_object())
+            continue;
+        reader.beginObject();
+        for (simdjson::dom::key_value_pair m : simdjson::dom::object(element)) {
+            const int member = reader.member(m.key);
+            if (member < 0)
+                continue;
+            if (m.value.type() == Type::ARRAY || m.value.type() == Type::OBJECT)
+                reader.container(member, toJson(m.value));
+            else
+                reader.scalar(member, scalarOf(m.value));
+        }
+        reader.endObject();
+    }
+    return true;
+}
+
+} // namespace
+
 bool readJsonListObjects(std::string_view text, JsonListObjectReader &reader, int maxDepth)
 {
+    if (const std::optional<bool> read = readListObjectsFast(text, reader, maxDepth))
+        return *read;
     ListObjects objects(maxDepth, reader);
     return readText(text, &objects);
 }

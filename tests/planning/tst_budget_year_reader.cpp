@@ -244,6 +244,16 @@ private Q_SLOTS:
         QTest::newRow("deepest member allowed") << R"([{"mes":1,"id":"a","descricao":)" + nested(255) + R"(,"x":)"
                 + nested(255) + "}, " + nested(256) + "]" << true;
         QTest::newRow("largest year") << largestYear() << true;
+        // Texts simdjson leaves to the library's reader, which takes them.
+        QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF[{\"mes\":1,\"id\":\"a\"}]") << true;
+        QTest::newRow("whole numbers beyond 64 bits")
+            << QByteArray(R"([{"mes":1,"id":"a","valor":18446744073709551616}, {"mes":18446744073709551616,"id":"b"},
+                             {"mes":2,"id":-9223372036854775809,"descricao":[18446744073709551616]}])") << true;
+        QTest::newRow("nothing after a zero byte") << QByteArray("[{\"mes\":1,\"id\":\"a\"}]\0 x", 23) << true;
+        QTest::newRow("zeros of every sign")
+            << QByteArray(R"([{"mes":1,"id":"a","valor":-0}, {"mes":1,"id":"b","valor":-0.0}, {"mes":1,"id":"c","valor":0e5},
+                             {"mes":"-0","id":"d"}, {"mes":1,"id":-0,"descricao":[-0,-0.0,0]}, {"mes":-0.9,"id":"e"}])") << true;
+        QTest::newRow("zero characters in texts") << QByteArray(R"([{"mes":1,"id":"a\u0000b","descricao":"\u0000"}])") << true;
         // Texts the readers refuse whole.
         QTest::newRow("one level too deep in a member") << R"([{"mes":1,"descricao":)" + nested(256) + "}]" << false;
         QTest::newRow("one level too deep in an element") << "[" + nested(257) + "]" << false;
