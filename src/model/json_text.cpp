@@ -442,11 +442,12 @@ struct SimdReader {
 // Small documents reuse the thread's parser; a very large one gets its own, so its room goes with it.
 constexpr std::size_t kReusedParserBytes = 4 * 1024 * 1024;
 
-// True when simdjson read the whole text and it is a list, whose objects then went to `reader`. It
+// True when simdjson read the whole text and it is a list, whose elements then went to `each`. It
 // refuses some texts the library takes (a byte order mark, a whole number beyond 64 bits): those,
-// and all it refuses, are left to the library's reader, which also has the last word on what is
-// valid. Nesting counts as there: the list is the first level.
-std::optional<bool> readListObjectsFast(std::string_view text, JsonListObjectReader &reader, int maxDepth)
+// and all it refuses, are left to the library's reader (null), which also has the last word on what
+// is valid. Nesting counts as there: the list is the first level.
+template<typename Each>
+std::optional<bool> readListFast(std::string_view text, int maxDepth, Each each)
 {
     thread_local SimdReader kept;
     std::unique_ptr<SimdReader> own;
@@ -466,30 +467,35 @@ std::optional<bool> readListObjectsFast(std::string_view text, JsonListObjectRea
         return std::nullopt;
     if (!doc.is_array())
         return false;
-    using Type = simdjson::dom::element_type;
-    for (simdjson::dom::element element : simdjson::dom::array(doc)) {
-        if (!element.is_object())
-            continue;
-        reader.beginObject();
-        for (simdjson::dom::key_value_pair m : simdjson::dom::object(element)) {
-            const int member = reader.member(m.key);
-            if (member < 0)
-                continue;
-            if (m.value.type() == Type::ARRAY || m.value.type() == Type::OBJECT)
-                reader.container(member, toJson(m.value));
-            else
-                reader.scalar(member, scalarOf(m.value));
-        }
-        reader.endObject();
-    }
+    for (simdjson::dom::element element : simdjson::dom::array(doc))
+        each(element);
     return true;
+}
+
+void readObject(simdjson::dom::element element, JsonListObjectReader &reader)
+{
+    if (!element.is_object())
+        return;
+    using Type = simdjson::dom::element_type;
+    reader.beginObject();
+    for (simdjson::dom::key_value_pair m : simdjson::dom::object(element)) {
+        const int member = reader.member(m.key);
+        if (member < 0)
+            continue;
+        if (m.value.type() == Type::ARRAY || m.value.type() == Type::OBJECT)
+            reader.container(member, toJson(m.value));
+        else
+            reader.scalar(member, scalarOf(m.value));
+    }
+    reader.endObject();
 }
 
 } // namespace
 
 bool readJsonListObjects(std::string_view text, JsonListObjectReader &reader, int maxDepth)
 {
-    if (const std::optional<bool> read = readListObjectsFast(text, reader, maxDepth))
+    if (const std::optional<bool> read =
+            readListFast(text, maxDepth, [&reader](simdjson::dom::element e) { readObject(e, reader); }))
         return *read;
     ListObjects objects(maxDepth, reader);
     return readText(text, &objects);
@@ -509,6 +515,9 @@ Json JsonScalar::toJson() const
 
 bool readJsonListElements(std::string_view text, const std::function<void(const Json &)> &element, int maxDepth)
 {
+    if (const std::optional<bool> read =
+            readListFast(text, maxDepth, [&element](simdjson::dom::element e) { element(toJson(e)); }))
+        return *read;
     ListElements reader(maxDepth, element);
     return readText(text, &reader);
 }
