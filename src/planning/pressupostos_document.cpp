@@ -234,7 +234,13 @@ private:
 class StoredItems final : public JsonListObjectReader
 {
 public:
-    explicit StoredItems(const Timestamp &loadTime) : m_loadTime(loadTime) { m_items.reserve(kTypicalYear); }
+    // `items` is the thread's list of a year's items as read, empty, kept from one year to the next
+    // so its room is warm: the items pass through it on their way into their months.
+    StoredItems(const Timestamp &loadTime, std::vector<std::pair<int, PressupostoItem>> &items)
+        : m_loadTime(loadTime), m_items(items)
+    {
+        m_items.reserve(kTypicalYear);
+    }
 
     int member(std::string_view key) override
     {
@@ -318,7 +324,7 @@ private:
 
     const Timestamp &m_loadTime;
     SharedTexts m_descricoes;
-    std::vector<std::pair<int, PressupostoItem>> m_items;
+    std::vector<std::pair<int, PressupostoItem>> &m_items;
     qint64 m_mes = 1;
     QString m_id;
     PressupostoTipo m_tipo = PressupostoTipo::fse;
@@ -331,10 +337,13 @@ private:
 
 std::optional<PressupostosDoAno> PressupostosDocument::readDataText(std::string_view text, const Timestamp &loadTime)
 {
-    StoredItems items(loadTime);
-    if (!readJsonListObjects(text, items))
-        return std::nullopt;
-    return items.year();
+    thread_local std::vector<std::pair<int, PressupostoItem>> read;
+    StoredItems items(loadTime, read);
+    std::optional<PressupostosDoAno> year;
+    if (readJsonListObjects(text, items))
+        year = items.year();
+    read.clear();
+    return year;
 }
 
 PressupostosDocument::StoredYear PressupostosDocument::readStored(const Json &data, const Timestamp &loadTime)
