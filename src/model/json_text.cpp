@@ -372,15 +372,20 @@ Json toJson(simdjson::dom::element e)
 {
     using Type = simdjson::dom::element_type;
     switch (e.type()) {
+    // The tape knows each container's size: its room is taken once.
     case Type::ARRAY: {
+        const simdjson::dom::array values(e);
         Json out = Json::array();
-        for (simdjson::dom::element v : simdjson::dom::array(e))
+        out.get_ref<Json::array_t &>().reserve(values.size());
+        for (simdjson::dom::element v : values)
             out.push_back(toJson(v));
         return out;
     }
     case Type::OBJECT: {
+        const simdjson::dom::object members(e);
         Json out = Json::object();
-        for (simdjson::dom::key_value_pair m : simdjson::dom::object(e))
+        out.get_ref<Json::object_t &>().reserve(members.size());
+        for (simdjson::dom::key_value_pair m : members)
             out[std::string(m.key)] = toJson(m.value);
         return out;
     }
@@ -440,7 +445,7 @@ struct SimdReader {
 };
 
 // Small documents reuse the thread's parser; a very large one gets its own, so its room goes with it.
-constexpr std::size_t kReusedParserBytes = 4 * 1024 * 1024;
+constexpr std::size_t kReusedParserBytes = 1024 * 1024;
 
 // True when simdjson read the whole text and it is a list, whose elements then went to `each`. It
 // refuses some texts the library takes (a byte order mark, a whole number beyond 64 bits): those,
