@@ -201,13 +201,32 @@ Json Funcionario::toJson() const
 
 YearMonth Funcionario::_parseYm(const QString &text)
 {
-    const QStringList parts = text.split(QLatin1Char('-'));
-    if (parts.size() != 2)
+    // Two parts around the one dash (a sign counts as a dash), read in place: a year of staff has
+    // hundreds of month keys.
+    const qsizetype dash = text.indexOf(QLatin1Char('-'));
+    if (dash < 0 || text.indexOf(QLatin1Char('-'), dash + 1) >= 0)
         return YearMonth(1970, 1);
-    const int year = parseWholeNumber(parts.at(0)).value_or(1970);
-    const int month = std::clamp(parseWholeNumber(parts.at(1)).value_or(1), 1, 12);
+    const QStringView whole(text);
+    const int year = parseWholeNumber(whole.left(dash)).value_or(1970);
+    const int month = std::clamp(parseWholeNumber(whole.mid(dash + 1)).value_or(1), 1, 12);
     return YearMonth(year, month);
 }
+
+namespace {
+
+// A stored month key ("2026-03"), read through a buffer on the stack rather than a new text.
+YearMonth ymOfKey(const std::string &key)
+{
+    char16_t wide[32];
+    if (key.size() <= std::size(wide)
+        && std::all_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::copy(key.begin(), key.end(), wide);
+        return Funcionario::_parseYm(QString::fromRawData(reinterpret_cast<const QChar *>(wide), qsizetype(key.size())));
+    }
+    return Funcionario::_parseYm(fromStd(key));
+}
+
+} // namespace
 
 bool Funcionario::_parseFixosMap(const Json &value, OrderedMap<YearMonth, FuncionarioFixosMensais> &out,
                                  QString *error)
@@ -215,6 +234,7 @@ bool Funcionario::_parseFixosMap(const Json &value, OrderedMap<YearMonth, Funcio
     out.clear();
     if (!value.is_object())
         return true;
+    out.reserve(value.size());
     for (const auto &[key, v] : value.items()) {
         if (!v.is_object())
             continue;
@@ -224,7 +244,7 @@ bool Funcionario::_parseFixosMap(const Json &value, OrderedMap<YearMonth, Funcio
             detail::setError(error, QStringLiteral("fixosPorMes.%1.%2").arg(fromStd(key), why));
             return false;
         }
-        out.insert_or_assign(_parseYm(fromStd(key)), *f);
+        out.insert_or_assign(ymOfKey(key), *f);
     }
     return true;
 }
@@ -234,11 +254,12 @@ bool Funcionario::_parseDoubleYmMap(const Json &value, OrderedMap<YearMonth, dou
     out.clear();
     if (!value.is_object())
         return true;
+    out.reserve(value.size());
     for (const auto &[key, v] : value.items()) {
         double d = 0;
-        if (!detail::readNumber(&v, d, fromStd(key), error))
+        if (!detail::readNumber(&v, d, key, error))
             return false;
-        out.insert_or_assign(_parseYm(fromStd(key)), d);
+        out.insert_or_assign(ymOfKey(key), d);
     }
     return true;
 }
@@ -248,6 +269,7 @@ void Funcionario::_parseIntYmMap(const Json &value, OrderedMap<YearMonth, int> &
     out.clear();
     if (!value.is_object())
         return;
+    out.reserve(value.size());
     for (const auto &[key, v] : value.items()) {
         int n = 0;
         if (v.is_number_integer())
@@ -255,7 +277,7 @@ void Funcionario::_parseIntYmMap(const Json &value, OrderedMap<YearMonth, int> &
         else if (!v.is_null()) {
             n = parseWholeNumber(jsonToText(v)).value_or(0);
         }
-        out.insert_or_assign(_parseYm(fromStd(key)), n);
+        out.insert_or_assign(ymOfKey(key), n);
     }
 }
 

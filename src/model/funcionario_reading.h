@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <string_view>
+
 namespace folvarin::detail {
 
 // Strict readers of the employee document: absent or null gives the default, a wrong kind (or an
@@ -16,7 +18,8 @@ inline void setError(QString *error, const QString &text)
         *error = text;
 }
 
-inline bool readNumber(const Json *v, double &out, const QString &what, QString *error)
+// `what` names the value in the error, in UTF-8: made into a text only when it is wrong.
+inline bool readNumber(const Json *v, double &out, std::string_view what, QString *error)
 {
     if (jsonAbsentOrNull(v)) {
         out = 0;
@@ -27,13 +30,13 @@ inline bool readNumber(const Json *v, double &out, const QString &what, QString 
         out = v->get<double>();
         return true;
     }
-    setError(error, QStringLiteral("%1: expected a number").arg(what));
+    setError(error, QStringLiteral("%1: expected a number").arg(QString::fromUtf8(what.data(), qsizetype(what.size()))));
     return false;
 }
 
 inline bool readAmount(const Json &map, const char *key, double &out, QString *error)
 {
-    return readNumber(jsonMember(map, key), out, QString::fromLatin1(key), error);
+    return readNumber(jsonMember(map, key), out, key, error);
 }
 
 inline bool readFlag(const Json &map, const char *key, bool &out, QString *error)

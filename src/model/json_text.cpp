@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include <simdjson.h>
+
 #include <cmath>
 #include <cstddef>
 #include <iterator>
@@ -267,10 +269,307 @@ private:
     Json *m_member = nullptr;   // the member of the innermost object whose key came last
 };
 
+// The members a JsonListObjectReader asks for, of each object of a list, in one walk of the text and
+// without building anything but the rare member that is a container. Depth is counted as
+// ListElements counts it, so both take and refuse the same texts.
+class ListObjects final : public nlohmann::json_sax<Json>
+{
+public:
+    ListObjects(int maxDepth, JsonListObjectReader &reader) : m_maxDepth(maxDepth), m_reader(reader) {}
+
+    bool null() override
+    {
+        JsonScalar v;
+        return value(v);
+    }
+    bool boolean(bool b) override
+    {
+        JsonScalar v;
+        v.kind = Json::value_t::boolean;
+        v.boolean = b;
+        return value(v);
+    }
+    bool number_integer(number_integer_t n) override
+    {
+        JsonScalar v;
+        v.kind = Json::value_t::number_integer;
+        v.integer = n;
+        return value(v);
+    }
+    bool number_unsigned(number_unsigned_t n) override
+    {
+        JsonScalar v;
+        v.kind = Json::value_t::number_unsigned;
+        v.unsignedInteger = n;
+        return value(v);
+    }
+    bool number_float(number_float_t d, const string_t &) override
+    {
+        JsonScalar v;
+        v.kind = Json::value_t::number_float;
+        v.real = d;
+        return value(v);
+    }
+    bool string(string_t &s) override
+    {
+        JsonScalar v;
+        v.kind = Json::value_t::string;
+        v.text = s;
+        return value(v);
+    }
+    bool binary(binary_t &) override { return false; } // never in JSON text
+    bool key(string_t &k) override
+    {
+        if (m_build)
+            return m_build->key(k);
+        if (m_depth == 2 && m_inObject)
+            m_member = m_reader.member(k);
+        return true;
+    }
+    bool start_object(std::size_t) override { return open(false); }
+    bool end_object() override { return close(false); }
+    bool start_array(std::size_t) override { return open(true); }
+    bool end_array() override { return close(true); }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override
+    {
+        return false;
+    }
+
+private:
+    bool value(const JsonScalar &v)
+    {
+        if (m_depth == 0)
+            return false; // not a list
+        if (m_build)
+            return forward(v);
+        if (m_depth == 2 && m_inObject && m_member >= 0)
+            m_reader.scalar(m_member, v);
+        return true;
+    }
+    bool forward(const JsonScalar &v)
+    {
+        switch (v.kind) {
+        case Json::value_t::boolean: return m_build->boolean(v.boolean);
+        case Json::value_t::number_integer: return m_build->number_integer(v.integer);
+        case Json::value_t::number_unsigned: return m_build->number_unsigned(v.unsignedInteger);
+        case Json::value_t::number_float: return m_build->number_float(v.real, {});
+        case Json::value_t::string: {
+            string_t s(v.text);
+            return m_build->string(s);
+        }
+        default: return m_build->null();
+        }
+    }
+    bool open(bool array)
+    {
+        if (m_depth == 0) {
+            m_depth = 1;
+            return array;
+        }
+        if (++m_depth > m_maxDepth + 1)
+            return false;
+        if (m_build)
+            return array ? m_build->start_array(std::size_t(-1)) : m_build->start_object(std::size_t(-1));
+        if (m_depth == 2) {
+            m_inObject = !array;
+            m_member = -1;
+            if (m_inObject)
+                m_reader.beginObject();
+        } else if (m_depth == 3 && m_inObject && m_member >= 0) {
+            m_built = Json();
+            m_build.emplace(m_built, false);
+            return array ? m_build->start_array(std::size_t(-1)) : m_build->start_object(std::size_t(-1));
+        }
+        return true;
+    }
+    bool close(bool array)
+    {
+        if (m_build) {
+            if (!(array ? m_build->end_array() : m_build->end_object()))
+                return false;
+            if (m_depth == 3) {
+                m_build.reset();
+                m_reader.container(m_member, m_built);
+                m_built = Json();
+            }
+        } else if (m_depth == 2 && m_inObject) {
+            m_reader.endObject();
+            m_inObject = false;
+        }
+        --m_depth;
+        return true;
+    }
+
+    const int m_maxDepth;
+    JsonListObjectReader &m_reader;
+    int m_depth = 0;
+    bool m_inObject = false; // the element being read is an object
+    int m_member = -1;       // the reader's number of the element's member whose key came last
+    Json m_built;            // the member's container being built
+    std::optional<nlohmann::detail::json_sax_dom_parser<Json>> m_build;
+};
+
 } // namespace
+
+namespace {
+
+// A value of a text simdjson read, as the library's own parser builds it: a whole number that is not
+// negative is unsigned, a repeated key keeps its first place and takes the last value.
+Json toJson(simdjson::dom::element e)
+{
+    using Type = simdjson::dom::element_type;
+    switch (e.type()) {
+    // The tape knows each container's size: its room is taken once.
+    case Type::ARRAY: {
+        const simdjson::dom::array values(e);
+        Json out = Json::array();
+        out.get_ref<Json::array_t &>().reserve(values.size());
+        for (simdjson::dom::element v : values)
+            out.push_back(toJson(v));
+        return out;
+    }
+    case Type::OBJECT: {
+        const simdjson::dom::object members(e);
+        Json out = Json::object();
+        out.get_ref<Json::object_t &>().reserve(members.size());
+        for (simdjson::dom::key_value_pair m : members)
+            out[std::string(m.key)] = toJson(m.value);
+        return out;
+    }
+    case Type::INT64: {
+        const std::int64_t n = int64_t(e);
+        return n >= 0 ? Json(std::uint64_t(n)) : Json(n);
+    }
+    case Type::UINT64: return Json(std::uint64_t(e));
+    case Type::DOUBLE: return Json(double(e));
+    case Type::STRING: return Json(std::string(std::string_view(e)));
+    case Type::BOOL: return Json(bool(e));
+    case Type::NULL_VALUE: return Json();
+    }
+    return Json();
+}
+
+JsonScalar scalarOf(simdjson::dom::element e)
+{
+    using Type = simdjson::dom::element_type;
+    JsonScalar v;
+    switch (e.type()) {
+    case Type::INT64:
+        if (const std::int64_t n = int64_t(e); n >= 0) {
+            v.kind = Json::value_t::number_unsigned;
+            v.unsignedInteger = std::uint64_t(n);
+        } else {
+            v.kind = Json::value_t::number_integer;
+            v.integer = n;
+        }
+        break;
+    case Type::UINT64:
+        v.kind = Json::value_t::number_unsigned;
+        v.unsignedInteger = std::uint64_t(e);
+        break;
+    case Type::DOUBLE:
+        v.kind = Json::value_t::number_float;
+        v.real = double(e);
+        break;
+    case Type::STRING:
+        v.kind = Json::value_t::string;
+        v.text = std::string_view(e);
+        break;
+    case Type::BOOL:
+        v.kind = Json::value_t::boolean;
+        v.boolean = bool(e);
+        break;
+    default: break;
+    }
+    return v;
+}
+
+// simdjson's parser and the padded copy of the text it reads, kept by each thread that reads
+// documents: a year of every client is a thousand of them.
+struct SimdReader {
+    simdjson::dom::parser parser;
+    std::vector<char> padded;
+};
+
+// Small documents reuse the thread's parser; a very large one gets its own, so its room goes with it.
+constexpr std::size_t kReusedParserBytes = 1024 * 1024;
+
+// True when simdjson read the whole text and it is a list, whose elements then went to `each`. It
+// refuses some texts the library takes (a byte order mark, a whole number beyond 64 bits): those,
+// and all it refuses, are left to the library's reader (null), which also has the last word on what
+// is valid. Nesting counts as there: the list is the first level.
+template<typename Each>
+std::optional<bool> readListFast(std::string_view text, int maxDepth, Each each)
+{
+    thread_local SimdReader kept;
+    std::unique_ptr<SimdReader> own;
+    SimdReader *r = &kept;
+    if (text.size() > kReusedParserBytes) {
+        own = std::make_unique<SimdReader>();
+        r = own.get();
+    }
+    r->padded.resize(text.size() + simdjson::SIMDJSON_PADDING);
+    std::copy(text.begin(), text.end(), r->padded.begin());
+    std::fill(r->padded.begin() + std::ptrdiff_t(text.size()), r->padded.end(), ' ');
+    if (r->parser.max_depth() != std::size_t(maxDepth) + 1
+        && r->parser.allocate(std::max(r->parser.capacity(), text.size()), std::size_t(maxDepth) + 1))
+        return std::nullopt;
+    simdjson::dom::element doc;
+    if (r->parser.parse(r->padded.data(), text.size(), false).get(doc))
+        return std::nullopt;
+    if (!doc.is_array())
+        return false;
+    for (simdjson::dom::element element : simdjson::dom::array(doc))
+        each(element);
+    return true;
+}
+
+void readObject(simdjson::dom::element element, JsonListObjectReader &reader)
+{
+    if (!element.is_object())
+        return;
+    using Type = simdjson::dom::element_type;
+    reader.beginObject();
+    for (simdjson::dom::key_value_pair m : simdjson::dom::object(element)) {
+        const int member = reader.member(m.key);
+        if (member < 0)
+            continue;
+        if (m.value.type() == Type::ARRAY || m.value.type() == Type::OBJECT)
+            reader.container(member, toJson(m.value));
+        else
+            reader.scalar(member, scalarOf(m.value));
+    }
+    reader.endObject();
+}
+
+} // namespace
+
+bool readJsonListObjects(std::string_view text, JsonListObjectReader &reader, int maxDepth)
+{
+    if (const std::optional<bool> read =
+            readListFast(text, maxDepth, [&reader](simdjson::dom::element e) { readObject(e, reader); }))
+        return *read;
+    ListObjects objects(maxDepth, reader);
+    return readText(text, &objects);
+}
+
+Json JsonScalar::toJson() const
+{
+    switch (kind) {
+    case Json::value_t::boolean: return Json(boolean);
+    case Json::value_t::number_integer: return Json(integer);
+    case Json::value_t::number_unsigned: return Json(unsignedInteger);
+    case Json::value_t::number_float: return Json(real);
+    case Json::value_t::string: return Json(std::string(text));
+    default: return Json();
+    }
+}
 
 bool readJsonListElements(std::string_view text, const std::function<void(const Json &)> &element, int maxDepth)
 {
+    if (const std::optional<bool> read =
+            readListFast(text, maxDepth, [&element](simdjson::dom::element e) { element(toJson(e)); }))
+        return *read;
     ListElements reader(maxDepth, element);
     return readText(text, &reader);
 }
@@ -295,7 +594,7 @@ QString jsonToText(const Json &value)
     case Json::value_t::null:
         return QString();
     case Json::value_t::string:
-        return fromStd(value.get<std::string>());
+        return fromStd(value.get_ref<const std::string &>());
     case Json::value_t::boolean:
         return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
     case Json::value_t::number_integer:
@@ -320,7 +619,12 @@ QString jsonToText(const Json &value)
 
 std::optional<int> parseWholeNumber(const QString &text)
 {
-    const QString t = text.trimmed();
+    return parseWholeNumber(QStringView(text));
+}
+
+std::optional<int> parseWholeNumber(QStringView text)
+{
+    const QStringView t = text.trimmed();
     if (t.isEmpty())
         return std::nullopt;
     for (int i = 0; i < t.size(); ++i) {

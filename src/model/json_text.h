@@ -7,6 +7,7 @@
 #include <QByteArray>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -44,6 +45,46 @@ bool readJsonListElements(std::string_view text, const std::function<void(const 
 // or `sax` stopped the reading.
 bool readJsonPieces(const std::function<std::string_view()> &next, nlohmann::json_sax<Json> *sax);
 
+// One scalar value as readJsonListObjects meets it. A text views the reader's own buffer, already
+// unescaped: it holds only until the next value is read.
+struct JsonScalar {
+    Json::value_t kind = Json::value_t::null; // null, boolean, number_integer, number_unsigned, number_float, string
+    bool boolean = false;
+    std::int64_t integer = 0;
+    std::uint64_t unsignedInteger = 0;
+    double real = 0;
+    std::string_view text;
+
+    bool isText() const { return kind == Json::value_t::string; }
+    // The value as JSON, as the library's own parser would have built it.
+    Json toJson() const;
+};
+
+// What readJsonListObjects hands on: the members a reader asks for, of each element that is an
+// object, without building the element.
+class JsonListObjectReader
+{
+public:
+    virtual ~JsonListObjectReader() = default;
+    // A member's number for the reader, or -1 to pass over its value unbuilt.
+    virtual int member(std::string_view key) = 0;
+    virtual void beginObject() = 0;
+    virtual void scalar(int member, const JsonScalar &value) = 0;
+    // A member whose value is an array or an object, built whole (rare in stored documents).
+    virtual void container(int member, const Json &value) = 0;
+    virtual void endObject() = 0;
+
+protected:
+    JsonListObjectReader() = default;
+    JsonListObjectReader(const JsonListObjectReader &) = default;
+    JsonListObjectReader &operator=(const JsonListObjectReader &) = default;
+};
+
+// Reads a document that is a list in one pass, handing `reader` the asked-for members of each element
+// that is an object (a repeated key comes once per time it is written: the last one counts, as in
+// the built value); other elements are passed over. True and false exactly as readJsonListElements.
+bool readJsonListObjects(std::string_view text, JsonListObjectReader &reader, int maxDepth = 256);
+
 // The value's text form: a string as is, integers in decimal, a real as 2.5 or 2025.0, booleans
 // as true/false; other kinds as compact JSON. Null gives an empty text.
 QString jsonToText(const Json &value);
@@ -57,6 +98,7 @@ inline bool isReadableAmount(double value) { return std::isfinite(value) && std:
 // A whole number written in decimal (optional sign, surrounding spaces); null when it does not parse
 // or does not fit an int.
 std::optional<int> parseWholeNumber(const QString &text);
+std::optional<int> parseWholeNumber(QStringView text);
 
 // An integer JSON value that fits an int; null for any other value.
 std::optional<int> jsonInt(const Json &value);

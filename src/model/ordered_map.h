@@ -139,6 +139,9 @@ public:
         m_items.clear();
     }
 
+    // Room in the index for `n` keys, so it is not rebuilt as they come.
+    void reserve(std::size_t n) { m_index.reserve(n); }
+
     std::size_t size() const { return m_items.size(); }
     bool empty() const { return m_items.empty(); }
 

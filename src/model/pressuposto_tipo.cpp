@@ -42,6 +42,15 @@ QString pressupostoTipoName(PressupostoTipo tipo)
     return QString::fromLatin1(texts(tipo).name);
 }
 
+std::optional<PressupostoTipo> pressupostoTipoFromStoredName(std::string_view utf8)
+{
+    for (PressupostoTipo t : kPressupostoTipos) {
+        if (utf8 == texts(t).name)
+            return t;
+    }
+    return std::nullopt;
+}
+
 std::optional<PressupostoTipo> pressupostoTipoFromName(const QString &name)
 {
     for (PressupostoTipo t : kPressupostoTipos) {

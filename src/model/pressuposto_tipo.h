@@ -6,6 +6,7 @@
 
 #include <array>
 #include <optional>
+#include <string_view>
 
 namespace folvarin {
 
@@ -52,6 +53,8 @@ inline constexpr int pressupostoTipoIndex(PressupostoTipo t) { return static_cas
 QString pressupostoTipoName(PressupostoTipo tipo);
 // Null for a name that is not one of the fifteen (exact, case-sensitive match).
 std::optional<PressupostoTipo> pressupostoTipoFromName(const QString &name);
+// The same for a name as stored, in UTF-8 (the names are ASCII).
+std::optional<PressupostoTipo> pressupostoTipoFromStoredName(std::string_view utf8);
 
 // The on-screen label: Portuguese for pt, English otherwise.
 QString _tipoLabel(PressupostoTipo tipo, AppLang lang);

@@ -7,23 +7,13 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <unordered_set>
 
 namespace folvarin {
 
 namespace {
-
-// The text form of a stored value; null and missing give nothing.
-std::optional<QString> textOf(const Json &element, const char *key)
-{
-    const auto it = element.find(key);
-    if (it == element.end() || it->is_null())
-        return std::nullopt;
-    if (it->is_string())
-        return fromStd(it->get<std::string>());
-    return fromStd(it->dump());
-}
 
 std::optional<qint64> wholeNumber(const QString &text)
 {
@@ -37,6 +27,105 @@ std::optional<qint64> wholeNumber(const QString &text)
         return std::nullopt;
     return n;
 }
+
+// The rules of each field, once: on a text as stored (most fields are texts, read without building
+// the element) and on any other value. Absent and null read alike.
+
+QString storedText(std::string_view utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
+
+// A text as is, another value as its JSON; null gives nothing.
+QString textOf(const Json &v)
+{
+    if (v.is_null())
+        return QString();
+    if (v.is_string())
+        return storedText(v.get_ref<const std::string &>());
+    return fromStd(v.dump());
+}
+
+qint64 mesOfText(const QString &text) { return wholeNumber(text).value_or(1); }
+
+qint64 mesOf(const Json &v)
+{
+    if (v.is_null())
+        return 1;
+    if (v.is_number_integer())
+        return v.is_number_unsigned() ? qint64(std::min<std::uint64_t>(v.get<std::uint64_t>(), 1000)) : v.get<qint64>();
+    if (v.is_number()) {
+        const double d = v.get<double>();
+        // Out-of-range values are dropped anyway; keep the cast defined.
+        return (std::isfinite(d) && std::abs(d) < 1e9) ? qint64(std::trunc(d)) : 0;
+    }
+    return mesOfText(textOf(v));
+}
+
+PressupostoTipo tipoOfText(std::string_view utf8)
+{
+    return pressupostoTipoFromStoredName(utf8).value_or(PressupostoTipo::fse);
+}
+
+PressupostoTipo tipoOf(const Json &v)
+{
+    if (v.is_null())
+        return PressupostoTipo::fse;
+    return v.is_string() ? tipoOfText(v.get_ref<const std::string &>()) : tipoOfText(v.dump());
+}
+
+double valorOfText(QString text)
+{
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    return PressupostosDocument::readDecimal(text).value_or(0.0);
+}
+
+double valorOf(const Json &v)
+{
+    if (v.is_null())
+        return 0;
+    // An absurd stored amount counts as a text that is no number: 0.
+    if (v.is_number())
+        return isReadableAmount(v.get<double>()) ? v.get<double>() : 0.0;
+    return valorOfText(textOf(v));
+}
+
+Timestamp criadoEmOfText(std::string_view utf8, const Timestamp &loadTime)
+{
+    // The written form is some twenty ASCII characters: read through a buffer on the stack rather
+    // than a new text for each of a year's items.
+    char16_t wide[40];
+    std::optional<Timestamp> ts;
+    if (utf8.size() <= std::size(wide)
+        && std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::copy(utf8.begin(), utf8.end(), wide);
+        ts = Timestamp::parseIso(QString::fromRawData(reinterpret_cast<const QChar *>(wide), qsizetype(utf8.size())));
+    } else {
+        ts = Timestamp::parseIso(storedText(utf8));
+    }
+    return ts.value_or(loadTime);
+}
+
+Timestamp criadoEmOf(const Json &v, const Timestamp &loadTime)
+{
+    if (v.is_null())
+        return loadTime;
+    return v.is_string() ? criadoEmOfText(v.get_ref<const std::string &>(), loadTime) : criadoEmOfText(v.dump(), loadTime);
+}
+
+const Json &memberOf(const Json &element, const char *key)
+{
+    static const Json kAbsent;
+    const auto it = element.find(key);
+    return it == element.end() ? kAbsent : *it;
+}
+
+// An item without an id gets one from the clock.
+QString idOrNew(QString id)
+{
+    if (id.isEmpty())
+        id = QString::number(Timestamp::now().toMicrosSinceEpoch());
+    return id;
+}
+
+bool inYear(qint64 mes) { return mes >= 1 && mes <= 12; }
 
 } // namespace
 
@@ -56,59 +145,17 @@ std::optional<double> PressupostosDocument::readDecimal(const QString &text)
 
 std::optional<int> PressupostosDocument::_mesFromJson(const Json &element)
 {
-    qint64 mes = 1;
-    const auto it = element.find("mes");
-    if (it != element.end() && !it->is_null()) {
-        if (it->is_number_integer()) {
-            mes = it->is_number_unsigned() ? qint64(std::min<std::uint64_t>(it->get<std::uint64_t>(), 1000))
-                                           : it->get<qint64>();
-        } else if (it->is_number()) {
-            const double d = it->get<double>();
-            // Out-of-range values are dropped anyway; keep the cast defined.
-            mes = (std::isfinite(d) && std::abs(d) < 1e9) ? qint64(std::trunc(d)) : 0;
-        } else {
-            const QString text = it->is_string() ? fromStd(it->get<std::string>()) : fromStd(it->dump());
-            mes = wholeNumber(text).value_or(1);
-        }
-    }
-    if (mes < 1 || mes > 12)
+    const qint64 mes = mesOf(memberOf(element, "mes"));
+    if (!inYear(mes))
         return std::nullopt;
     return int(mes);
 }
 
 PressupostoItem PressupostosDocument::_itemFromJson(const Json &element, const Timestamp &loadTime)
 {
-    QString id = textOf(element, "id").value_or(QString());
-    if (id.isEmpty())
-        id = QString::number(Timestamp::now().toMicrosSinceEpoch());
-
-    PressupostoTipo tipo = PressupostoTipo::fse;
-    if (const auto name = textOf(element, "tipo")) {
-        if (const auto t = pressupostoTipoFromName(*name))
-            tipo = *t;
-    }
-
-    const QString descricao = textOf(element, "descricao").value_or(QString());
-
-    double valor = 0;
-    const auto v = element.find("valor");
-    if (v != element.end() && !v->is_null()) {
-        if (v->is_number()) {
-            // An absurd stored amount counts as a text that is no number: 0.
-            valor = isReadableAmount(v->get<double>()) ? v->get<double>() : 0.0;
-        } else {
-            QString text = v->is_string() ? fromStd(v->get<std::string>()) : fromStd(v->dump());
-            text.replace(QLatin1Char(','), QLatin1Char('.'));
-            valor = readDecimal(text).value_or(0.0);
-        }
-    }
-
-    Timestamp criadoEm = loadTime;
-    if (const auto text = textOf(element, "criadoEm")) {
-        if (const auto ts = Timestamp::parseIso(*text))
-            criadoEm = *ts;
-    }
-    return PressupostoItem(id, tipo, descricao, valor, criadoEm);
+    QString id = idOrNew(textOf(memberOf(element, "id")));
+    return PressupostoItem(std::move(id), tipoOf(memberOf(element, "tipo")), textOf(memberOf(element, "descricao")),
+                           valorOf(memberOf(element, "valor")), criadoEmOf(memberOf(element, "criadoEm"), loadTime));
 }
 
 Json PressupostosDocument::_itemToJson(const PressupostoItem &item, int mes)
@@ -159,12 +206,143 @@ PressupostosDoAno PressupostosDocument::readData(const Json &data, const Timesta
     return year;
 }
 
+namespace {
+
+// Descriptions repeat month after month: each distinct one of a document is made once and shared.
+class SharedTexts
+{
+public:
+    QString of(std::string_view utf8)
+    {
+        for (const auto &[bytes, text] : m_seen) {
+            if (bytes == utf8)
+                return text;
+        }
+        QString text = storedText(utf8);
+        if (m_seen.size() < kKept)
+            m_seen.emplace_back(std::string(utf8), text);
+        return text;
+    }
+
+private:
+    static constexpr std::size_t kKept = 64;
+    std::vector<std::pair<std::string, QString>> m_seen;
+};
+
+// A stored year's items as the text is read, each element's fields kept as they come (a repeated
+// key: the last one counts) and made into its item when the element ends.
+class StoredItems final : public JsonListObjectReader
+{
+public:
+    // `items` is the thread's list of a year's items as read, empty, kept from one year to the next
+    // so its room is warm: the items pass through it on their way into their months.
+    StoredItems(const Timestamp &loadTime, std::vector<std::pair<int, PressupostoItem>> &items)
+        : m_loadTime(loadTime), m_items(items)
+    {
+        m_items.reserve(kTypicalYear);
+    }
+
+    int member(std::string_view key) override
+    {
+        static constexpr std::string_view names[] = {"mes", "id", "tipo", "descricao", "valor", "criadoEm"};
+        for (std::size_t i = 0; i < std::size(names); ++i) {
+            if (key == names[i])
+                return int(i);
+        }
+        return -1;
+    }
+    void beginObject() override
+    {
+        m_mes = 1;
+        m_id = QString();
+        m_tipo = PressupostoTipo::fse;
+        m_descricao = QString();
+        m_valor = 0;
+        m_criadoEm = m_loadTime;
+    }
+    void scalar(int member, const JsonScalar &value) override
+    {
+        // A number, a flag or null is a value without room of its own.
+        if (!value.isText()) {
+            container(member, value.toJson());
+            return;
+        }
+        const std::string_view text = value.text;
+        switch (Member(member)) {
+        case Mes: m_mes = mesOfText(storedText(text)); break;
+        case Id: m_id = storedText(text); break;
+        case Tipo: m_tipo = tipoOfText(text); break;
+        case Descricao: m_descricao = m_descricoes.of(text); break;
+        case Valor: m_valor = valorOfText(storedText(text)); break;
+        case CriadoEm: m_criadoEm = criadoEmOfText(text, m_loadTime); break;
+        }
+    }
+    void container(int member, const Json &value) override
+    {
+        switch (Member(member)) {
+        case Mes: m_mes = mesOf(value); break;
+        case Id: m_id = textOf(value); break;
+        case Tipo: m_tipo = tipoOf(value); break;
+        case Descricao: m_descricao = textOf(value); break;
+        case Valor: m_valor = valorOf(value); break;
+        case CriadoEm: m_criadoEm = criadoEmOf(value, m_loadTime); break;
+        }
+    }
+    void endObject() override
+    {
+        if (!inYear(m_mes))
+            return;
+        PressupostoItem item(idOrNew(std::move(m_id)), m_tipo, std::move(m_descricao), m_valor, m_criadoEm);
+        if (!PressupostosCarteiraAutoItem::isAutoItem(item))
+            m_items.emplace_back(int(m_mes), std::move(item));
+    }
+
+    // The months in the order of their first item, each list made once at its size.
+    PressupostosDoAno year()
+    {
+        std::array<std::size_t, 13> count{};
+        for (const auto &[mes, item] : m_items)
+            ++count[std::size_t(mes)];
+        PressupostosDoAno out;
+        for (auto &[mes, item] : m_items) {
+            std::vector<PressupostoItem> *items = out.value(mes);
+            if (!items) {
+                items = &out[mes];
+                items->reserve(count[std::size_t(mes)]);
+            }
+            items->push_back(std::move(item));
+        }
+        m_items.clear();
+        sortMonths(out);
+        return out;
+    }
+
+private:
+    enum Member { Mes, Id, Tipo, Descricao, Valor, CriadoEm };
+    // Fifteen items a month: a larger year grows the list a few times.
+    static constexpr std::size_t kTypicalYear = 192;
+
+    const Timestamp &m_loadTime;
+    SharedTexts m_descricoes;
+    std::vector<std::pair<int, PressupostoItem>> &m_items;
+    qint64 m_mes = 1;
+    QString m_id;
+    PressupostoTipo m_tipo = PressupostoTipo::fse;
+    QString m_descricao;
+    double m_valor = 0;
+    Timestamp m_criadoEm;
+};
+
+} // namespace
+
 std::optional<PressupostosDoAno> PressupostosDocument::readDataText(std::string_view text, const Timestamp &loadTime)
 {
-    PressupostosDoAno year;
-    if (!readJsonListElements(text, [&](const Json &element) { addElement(year, element, loadTime); }))
-        return std::nullopt;
-    sortMonths(year);
+    thread_local std::vector<std::pair<int, PressupostoItem>> read;
+    StoredItems items(loadTime, read);
+    std::optional<PressupostosDoAno> year;
+    if (readJsonListObjects(text, items))
+        year = items.year();
+    read.clear();
     return year;
 }
 
@@ -200,8 +378,10 @@ Json PressupostosDocument::buildRow(const QString &ownerId, const QString &clien
 
 void PressupostosDocument::sortByCriadoEm(std::vector<PressupostoItem> &items)
 {
-    std::stable_sort(items.begin(), items.end(),
-                     [](const PressupostoItem &a, const PressupostoItem &b) { return a.criadoEm() < b.criadoEm(); });
+    const auto earlier = [](const PressupostoItem &a, const PressupostoItem &b) { return a.criadoEm() < b.criadoEm(); };
+    // Stored months come in order: the sort would only take room for nothing.
+    if (!std::is_sorted(items.begin(), items.end(), earlier))
+        std::stable_sort(items.begin(), items.end(), earlier);
 }
 
 void PressupostosDocument::mergeMissing(PressupostosDoAno &into, const PressupostosDoAno &stored)

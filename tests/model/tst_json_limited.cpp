@@ -137,6 +137,12 @@ private Q_SLOTS:
         QTest::newRow("escapes") << QByteArray("[\"\\u00e7\\u00e3o\",\"a\\\"b\\\\c\\n\",{\"k\\u00e9y\":\"v\"}]") << true;
         QTest::newRow("blanks around") << QByteArray(" \n [ {\"a\" : 1} , 2 ] \t") << true;
         QTest::newRow("deepest element allowed") << "[" + deep256 + "]" << true;
+        QTest::newRow("zeros and whole numbers of every size")
+            << QByteArray("[-0,-0.0,0,9223372036854775807,9223372036854775808,-9223372036854775808,"
+                          "-9223372036854775809,18446744073709551616,[1e-400,{\"a\":-0}]]") << true;
+        QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF[{\"a\":1}]") << true;
+        QTest::newRow("nothing after a zero byte") << QByteArray("[{\"a\":1}]\0 x", 12) << true;
+        QTest::newRow("zero characters in texts") << QByteArray("[\"\\u0000\",{\"\\u0000\":\"a\\u0000\"}]") << true;
         QTest::newRow("one level too deep") << "[" + QByteArray(257, '[') + QByteArray(257, ']') + "]" << false;
         QTest::newRow("very deep") << "[" + QByteArray(100000, '[') + QByteArray(100000, ']') + "]" << false;
         QTest::newRow("an object") << QByteArray(R"({"a":[1]})") << false;

@@ -839,6 +839,8 @@ Result<Json> EmbeddedStore::select(const QString &userId, const TableQuery &quer
         values << query.limit;
     }
     QSqlQuery q(db());
+    // Read once, in order: the driver then keeps only the current row, not every document read so far.
+    q.setForwardOnly(true);
     q.prepare(sql);
     bindAll(q, values);
     if (!q.exec())
