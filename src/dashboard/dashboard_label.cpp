@@ -114,7 +114,7 @@ const T &keptFor(QHash<int, T> &kept, int width, Make make)
 DashboardLabel::Measures &DashboardLabel::measuresFor(const QFont &font) const
 {
     auto matches = [&](const Measures &m) {
-        return m.valid && m.maxLines == m_maxLines && m.text == m_text && m.font == font;
+        return m.valid && m.maxLines == m_maxLines && m.shrink == m_shrink && m.text == m_text && m.font == font;
     };
     if (matches(m_shown))
         return m_shown;
@@ -122,7 +122,7 @@ DashboardLabel::Measures &DashboardLabel::measuresFor(const QFont &font) const
     std::swap(m_shown, m_other);
     if (matches(m_shown))
         return m_shown;
-    m_shown = Measures{m_text, font, m_maxLines, true, -1, {}, {}};
+    m_shown = Measures{m_text, font, m_maxLines, m_shrink, true, {}, {}, {}};
     return m_shown;
 }
 
@@ -181,16 +181,18 @@ QStringList DashboardLabel::shownLines() const
 QSize DashboardLabel::sizeHint() const
 {
     const QFont f = shownFont();
-    const QFontMetrics fm(f);
     Measures &m = measuresFor(f);
-    if (m.advance < 0)
-        m.advance = fm.horizontalAdvance(m_text);
-    const int w = m.advance + 2;
+    if (m.hint.isValid())
+        return m.hint;
+    const QFontMetrics fm(f);
+    const int w = fm.horizontalAdvance(m_text) + 2;
     if (m_maxLines > 1 && !m_shrink) {
         const int lines = std::min<int>(m_maxLines, std::max<qsizetype>(1, m_text.count(QLatin1Char('\n')) + 1));
-        return {std::min(w, 480), fm.lineSpacing() * lines};
+        m.hint = {std::min(w, 480), fm.lineSpacing() * lines};
+    } else {
+        m.hint = {w, fm.height()};
     }
-    return {w, fm.height()};
+    return m.hint;
 }
 
 QSize DashboardLabel::minimumSizeHint() const

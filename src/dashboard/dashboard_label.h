@@ -58,8 +58,9 @@ private:
         QString text;
         QFont font;
         int maxLines = 0;
+        bool shrink = false;
         bool valid = false;
-        int advance = -1; // not measured yet
+        QSize hint; // not measured yet while invalid
         QHash<int, QStringList> lines;
         QHash<int, QFont> fitted;
     };

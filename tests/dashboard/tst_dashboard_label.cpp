@@ -125,6 +125,15 @@ private Q_SLOTS:
             l.setMaxLines(3);
         };
         compareWithFresh(used, setUp);
+        measure();
+
+        // Shrinking to fit switched.
+        used.label->setShrinkToFit(!shrink);
+        setUp = [&, old = setUp](DashboardLabel &l) {
+            old(l);
+            l.setShrinkToFit(!shrink);
+        };
+        compareWithFresh(used, setUp);
     }
 
     void cardFollowsSizeAndTheme()
