@@ -6,8 +6,29 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
+
+#include <cmath>
 
 namespace folvarin {
+
+namespace {
+
+// The whole pixels inside a rounded rectangle: two bands clear of its corners, a pixel in from
+// its edge.
+QRegion coveredInside(const QRectF &r, double radius)
+{
+    auto whole = [](const QRectF &f) {
+        const QPoint from(int(std::ceil(f.left())), int(std::ceil(f.top())));
+        const QPoint to(int(std::floor(f.right())) - 1, int(std::floor(f.bottom())) - 1);
+        return QRect(from, to);
+    };
+    QRegion in(whole(r.adjusted(radius, 1, -radius, -1)));
+    in += whole(r.adjusted(1, radius, -1, -radius));
+    return in;
+}
+
+} // namespace
 
 DashboardCard::DashboardCard(QWidget *parent) : DashboardCard(Look{}, parent) {}
 
@@ -42,12 +63,21 @@ void DashboardCard::paintEvent(QPaintEvent *)
     QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     if (look.shadow) {
         r.adjust(2, 1, -2, -4);
+        p.save();
+        // Where the opaque face covers every pixel whole, the shadows under it never show: blend
+        // them only around the face's edge (the four layers over the whole card are most of a paint).
+        const QColor face = look.fillFrom.isValid() ? look.fillFrom : palette().color(QPalette::Base);
+        const bool opaqueFace = face.alpha() == 255 && (!look.fillFrom.isValid() || !look.fillTo.isValid()
+                                                        || look.fillTo.alpha() == 255);
+        if (opaqueFace)
+            p.setClipRegion(QRegion(rect()) - coveredInside(r, look.radius), Qt::IntersectClip);
         for (int i = 4; i >= 1; --i) {
             QPainterPath sp;
             sp.addRoundedRect(r.translated(0, i * 0.8).adjusted(-i * 0.5, -i * 0.3, i * 0.5, i * 0.5), look.radius,
                               look.radius);
             p.fillPath(sp, QColor(0, 0, 0, dark ? 22 : 9));
         }
+        p.restore();
     }
     QPainterPath path;
     path.addRoundedRect(r, look.radius, look.radius);

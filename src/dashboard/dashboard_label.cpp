@@ -6,6 +6,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace folvarin {
 
@@ -92,15 +93,56 @@ QFont DashboardLabel::shownFont() const
     return f;
 }
 
+namespace {
+
+// Layouts kept per width: a resize asks for a few widths over and over, a drag for many once.
+constexpr qsizetype kKeptWidths = 16;
+
+template<typename T, typename Make>
+const T &keptFor(QHash<int, T> &kept, int width, Make make)
+{
+    auto it = kept.constFind(width);
+    if (it != kept.constEnd())
+        return *it;
+    if (kept.size() >= kKeptWidths)
+        kept.clear();
+    return *kept.insert(width, make());
+}
+
+} // namespace
+
+DashboardLabel::Measures &DashboardLabel::measuresFor(const QFont &font) const
+{
+    auto matches = [&](const Measures &m) {
+        return m.valid && m.maxLines == m_maxLines && m.shrink == m_shrink && m.text == m_text && m.font == font;
+    };
+    if (matches(m_shown))
+        return m_shown;
+    // Two fonts at most are in use at once (the shown one and a shrunk one): keep the last two.
+    std::swap(m_shown, m_other);
+    if (matches(m_shown))
+        return m_shown;
+    m_shown = Measures{m_text, font, m_maxLines, m_shrink, true, {}, {}, {}};
+    return m_shown;
+}
+
 QFont DashboardLabel::fittedFont(int width) const
 {
-    QFont f = shownFont();
-    while (f.pointSizeF() > 7 && QFontMetrics(f).horizontalAdvance(m_text) > width)
-        f.setPointSizeF(f.pointSizeF() - 0.5);
-    return f;
+    const QFont shown = shownFont();
+    return keptFor(measuresFor(shown).fitted, width, [&] {
+        QFont f = shown;
+        while (f.pointSizeF() > 7 && QFontMetrics(f).horizontalAdvance(m_text) > width)
+            f.setPointSizeF(f.pointSizeF() - 0.5);
+        return f;
+    });
 }
 
 QStringList DashboardLabel::linesFor(const QFont &font, int width) const
+{
+    return keptFor(measuresFor(font).lines, width, [&] { return layOutLines(font, width); });
+}
+
+QStringList DashboardLabel::layOutLines(const QFont &font, int width) const
 {
     const QFontMetrics fm(font);
     if (m_maxLines <= 1 || width <= 0)
@@ -138,13 +180,19 @@ QStringList DashboardLabel::shownLines() const
 
 QSize DashboardLabel::sizeHint() const
 {
-    const QFontMetrics fm(shownFont());
+    const QFont f = shownFont();
+    Measures &m = measuresFor(f);
+    if (m.hint.isValid())
+        return m.hint;
+    const QFontMetrics fm(f);
     const int w = fm.horizontalAdvance(m_text) + 2;
     if (m_maxLines > 1 && !m_shrink) {
         const int lines = std::min<int>(m_maxLines, std::max<qsizetype>(1, m_text.count(QLatin1Char('\n')) + 1));
-        return {std::min(w, 480), fm.lineSpacing() * lines};
+        m.hint = {std::min(w, 480), fm.lineSpacing() * lines};
+    } else {
+        m.hint = {w, fm.height()};
     }
-    return {w, fm.height()};
+    return m.hint;
 }
 
 QSize DashboardLabel::minimumSizeHint() const
@@ -155,8 +203,8 @@ QSize DashboardLabel::minimumSizeHint() const
 
 int DashboardLabel::heightForWidth(int width) const
 {
-    const QFontMetrics fm(shownFont());
-    return fm.lineSpacing() * std::max<int>(1, int(linesFor(shownFont(), width).size()));
+    const QFont f = shownFont();
+    return QFontMetrics(f).lineSpacing() * std::max<int>(1, int(linesFor(f, width).size()));
 }
 
 void DashboardLabel::paintEvent(QPaintEvent *)

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
+#include <QHash>
 #include <QPalette>
+#include <QSize>
+#include <QStringList>
 #include <QWidget>
 
 #include <optional>
@@ -47,6 +51,20 @@ private:
     QFont shownFont() const;
     QFont fittedFont(int width) const;
     QStringList linesFor(const QFont &font, int width) const;
+    QStringList layOutLines(const QFont &font, int width) const;
+    // The text's measures for one font: the layouts are asked for again and again with the same
+    // text, font and width (size hint, height for width, paint), and text layout is slow.
+    struct Measures {
+        QString text;
+        QFont font;
+        int maxLines = 0;
+        bool shrink = false;
+        bool valid = false;
+        QSize hint; // not measured yet while invalid
+        QHash<int, QStringList> lines;
+        QHash<int, QFont> fitted;
+    };
+    Measures &measuresFor(const QFont &font) const;
 
     QString m_text;
     int m_maxLines = 1;
@@ -56,6 +74,8 @@ private:
     std::optional<QColor> m_color;
     Qt::Alignment m_align = Qt::AlignLeft | Qt::AlignVCenter;
     bool m_shrink = false;
+    mutable Measures m_shown;
+    mutable Measures m_other;
 };
 
 } // namespace folvarin
