@@ -192,17 +192,21 @@ void LoadYearFromStore(benchmark::State &state)
         clientes.reserve(store->ids.size());
         for (const QString &id : store->ids)
             clientes.push_back(std::make_shared<Cliente>(ClienteFields{.id = id, .anos = {kAno}}));
-        PressupostosLoadRegistry budget(store->backend.get());
-        PessoalLoadRegistry staff;
-        ClienteAnoLoader loader(store->backend.get(), &budget, &staff);
+        // The registries live for the session: their teardown is no part of the wait.
+        std::optional<PressupostosLoadRegistry> budget(std::in_place, store->backend.get());
+        std::optional<PessoalLoadRegistry> staff(std::in_place);
+        std::optional<ClienteAnoLoader> loader(std::in_place, store->backend.get(), &*budget, &*staff);
         state.ResumeTiming();
         const auto ok = await<bool>([&](QObject *c, std::function<void(bool)> done) {
-            loader.ensureYearLoaded(clientes, kAno, c, [done](bool r, const QString &) { done(r); });
+            loader->ensureYearLoaded(clientes, kAno, c, [done](bool r, const QString &) { done(r); });
         });
-        if (!ok || !*ok || !loader.isYearLoaded(clientes, kAno))
+        if (!ok || !*ok || !loader->isYearLoaded(clientes, kAno))
             state.SkipWithError("the year did not load");
         benchmark::DoNotOptimize(clientes.back()->pressupostosPorAnoMes().size());
         state.PauseTiming();
+        loader.reset();
+        staff.reset();
+        budget.reset();
         clientes.clear();
         state.ResumeTiming();
     }

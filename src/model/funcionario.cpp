@@ -19,15 +19,17 @@ V monthValue(const OrderedMap<YearMonth, V> &map, const YearMonth &ym)
     return v ? *v : V(0);
 }
 
-QString textOr(const Json &map, const char *key)
+template<typename Map>
+QString textOr(const Map &map, const char *key)
 {
-    const Json *v = jsonMember(map, key);
+    const Json *v = detail::memberOf(map, key);
     return jsonAbsentOrNull(v) ? QString() : jsonToText(*v);
 }
 
-int wholeOr(const Json &map, const char *key, int fallback)
+template<typename Map>
+int wholeOr(const Map &map, const char *key, int fallback)
 {
-    const Json *v = jsonMember(map, key);
+    const Json *v = detail::memberOf(map, key);
     if (jsonAbsentOrNull(v))
         return fallback;
     if (v->is_number_integer())
@@ -281,7 +283,11 @@ void Funcionario::_parseIntYmMap(const Json &value, OrderedMap<YearMonth, int> &
     }
 }
 
-std::optional<Funcionario> Funcionario::fromJson(const Json &map, QString *error)
+namespace {
+
+// One reading for an employee's built object and for its members kept as a list is read.
+template<typename Map>
+std::optional<Funcionario> readFuncionario(const Map &map, QString *error)
 {
     using namespace detail;
     Funcionario f;
@@ -296,14 +302,14 @@ std::optional<Funcionario> Funcionario::fromJson(const Json &map, QString *error
 
     static const Json kNull;
     auto member = [&map](const char *key) -> const Json & {
-        const Json *v = jsonMember(map, key);
+        const Json *v = detail::memberOf(map, key);
         return v ? *v : kNull;
     };
     auto prefixed = [error](const char *name) {
         if (error && !error->isEmpty())
             *error = QString::fromLatin1(name) + QLatin1Char('.') + *error;
     };
-    if (!_parseFixosMap(member("fixosPorMes"), f.fixosPorMes, error))
+    if (!Funcionario::_parseFixosMap(member("fixosPorMes"), f.fixosPorMes, error))
         return std::nullopt;
     const std::pair<const char *, OrderedMap<YearMonth, double> *> doubleMaps[] = {
         {"comissoesPorMes", &f.comissoesPorMes},
@@ -312,13 +318,25 @@ std::optional<Funcionario> Funcionario::fromJson(const Json &map, QString *error
         {"horasTrabalhadasPorMes", &f.horasTrabalhadasPorMes},
     };
     for (const auto &[key, target] : doubleMaps) {
-        if (!_parseDoubleYmMap(member(key), *target, error)) {
+        if (!Funcionario::_parseDoubleYmMap(member(key), *target, error)) {
             prefixed(key);
             return std::nullopt;
         }
     }
-    _parseIntYmMap(member("projetosPorMes"), f.projetosPorMes);
+    Funcionario::_parseIntYmMap(member("projetosPorMes"), f.projetosPorMes);
     return f;
+}
+
+} // namespace
+
+std::optional<Funcionario> Funcionario::fromJson(const Json &map, QString *error)
+{
+    return readFuncionario(map, error);
+}
+
+std::optional<Funcionario> Funcionario::fromMembers(const FuncionarioMembers &members, QString *error)
+{
+    return readFuncionario(members, error);
 }
 
 } // namespace folvarin

@@ -13,6 +13,8 @@
 
 namespace folvarin {
 
+class FuncionarioMembers;
+
 // One employee of a client-year with the monthly cost model. An aggregate: build it with
 // designated initializers (id, nome, funcao, entradaAno and entradaMes are expected); every field
 // is edited in place by the staff pages.
@@ -85,6 +87,8 @@ struct Funcionario {
     // Lenient for texts, hire year/month and month keys, strict for amounts and the vehicle flag:
     // a wrong kind there fails the whole reading (null result, reason in `error`).
     static std::optional<Funcionario> fromJson(const Json &map, QString *error = nullptr);
+    // The same reading of an employee's members kept as a stored list is read.
+    static std::optional<Funcionario> fromMembers(const FuncionarioMembers &members, QString *error = nullptr);
 
     friend bool operator==(const Funcionario &, const Funcionario &) = default;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/funcionario_members.h"
 #include "model/json.h"
 #include "model/json_text.h"
 
@@ -11,6 +12,10 @@ namespace folvarin::detail {
 
 // Strict readers of the employee document: absent or null gives the default, a wrong kind (or an
 // amount beyond any real figure) fails and names the key in `error`.
+
+// An employee's members come from its built object or, as a list is read, from its kept members.
+inline const Json *memberOf(const Json &map, const char *key) { return jsonMember(map, key); }
+inline const Json *memberOf(const FuncionarioMembers &map, const char *key) { return map.member(key); }
 
 inline void setError(QString *error, const QString &text)
 {
@@ -34,14 +39,16 @@ inline bool readNumber(const Json *v, double &out, std::string_view what, QStrin
     return false;
 }
 
-inline bool readAmount(const Json &map, const char *key, double &out, QString *error)
+template<typename Map>
+bool readAmount(const Map &map, const char *key, double &out, QString *error)
 {
-    return readNumber(jsonMember(map, key), out, key, error);
+    return readNumber(memberOf(map, key), out, key, error);
 }
 
-inline bool readFlag(const Json &map, const char *key, bool &out, QString *error)
+template<typename Map>
+bool readFlag(const Map &map, const char *key, bool &out, QString *error)
 {
-    const Json *v = jsonMember(map, key);
+    const Json *v = memberOf(map, key);
     if (jsonAbsentOrNull(v)) {
         out = false;
         return true;
@@ -72,8 +79,8 @@ void writeFixos(const Fixos &f, Json &j)
 }
 
 // Reads them in the same order; stops at the first of the wrong kind.
-template<typename Fixos>
-bool readFixos(const Json &map, Fixos &f, QString *error)
+template<typename Map, typename Fixos>
+bool readFixos(const Map &map, Fixos &f, QString *error)
 {
     return readAmount(map, "precoBase", f.precoBase, error)
         && readAmount(map, "subsidioRefeicaoMensal", f.subsidioRefeicaoMensal, error)

@@ -389,7 +389,7 @@ private:
                 return false;
             if (m_depth == 3) {
                 m_build.reset();
-                m_reader.container(m_member, m_built);
+                m_reader.container(m_member, std::move(m_built));
                 m_built = Json();
             }
         } else if (m_depth == 2 && m_inObject) {

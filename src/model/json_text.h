@@ -70,8 +70,8 @@ public:
     virtual int member(std::string_view key) = 0;
     virtual void beginObject() = 0;
     virtual void scalar(int member, const JsonScalar &value) = 0;
-    // A member whose value is an array or an object, built whole (rare in stored documents).
-    virtual void container(int member, const Json &value) = 0;
+    // A member whose value is an array or an object, built whole and handed over.
+    virtual void container(int member, Json &&value) = 0;
     virtual void endObject() = 0;
 
 protected:

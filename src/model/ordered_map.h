@@ -13,7 +13,9 @@ namespace folvarin {
 
 // A map that iterates in the order keys were first added. Documents, payroll sums and the
 // logout flush walk the domain maps and depend on that order. Values live in list nodes, so a
-// reference to a value stays valid while other keys are added or removed.
+// reference to a value stays valid while other keys are added or removed. Most maps are a year's
+// months: up to kLinearUpTo keys are found by walking the list, so an entry costs one allocation;
+// the hash index is built once a map grows past that.
 template<typename K, typename V, typename Hash = std::hash<K>>
 class OrderedMap
 {
@@ -44,31 +46,21 @@ public:
     OrderedMap(OrderedMap &&) noexcept = default;
     OrderedMap &operator=(OrderedMap &&) noexcept = default;
 
-    bool contains(const K &key) const { return m_index.find(key) != m_index.end(); }
+    static constexpr std::size_t kLinearUpTo = 16;
+
+    bool contains(const K &key) const { return find(key) != end(); }
     std::size_t count(const K &key) const { return contains(key) ? 1 : 0; }
 
-    iterator find(const K &key)
-    {
-        auto it = m_index.find(key);
-        return it == m_index.end() ? m_items.end() : it->second;
-    }
-    const_iterator find(const K &key) const
-    {
-        auto it = m_index.find(key);
-        return it == m_index.end() ? m_items.cend() : const_iterator(it->second);
-    }
+    iterator find(const K &key) { return locate(key); }
+    const_iterator find(const K &key) const { return const_cast<OrderedMap *>(this)->locate(key); }
 
     // The stored value, or null when the key is absent.
     V *value(const K &key)
     {
-        auto it = m_index.find(key);
-        return it == m_index.end() ? nullptr : &it->second->second;
+        auto it = locate(key);
+        return it == m_items.end() ? nullptr : &it->second;
     }
-    const V *value(const K &key) const
-    {
-        auto it = m_index.find(key);
-        return it == m_index.end() ? nullptr : &it->second->second;
-    }
+    const V *value(const K &key) const { return const_cast<OrderedMap *>(this)->value(key); }
     V valueOr(const K &key, const V &fallback) const
     {
         const V *v = value(key);
@@ -96,13 +88,16 @@ public:
     template<typename... Args>
     std::pair<iterator, bool> try_emplace(const K &key, Args &&...args)
     {
-        auto it = m_index.find(key);
-        if (it != m_index.end())
-            return {it->second, false};
+        auto it = locate(key);
+        if (it != m_items.end())
+            return {it, false};
         m_items.emplace_back(std::piecewise_construct, std::forward_as_tuple(key),
                              std::forward_as_tuple(std::forward<Args>(args)...));
         auto last = std::prev(m_items.end());
-        m_index.emplace(key, last);
+        if (m_indexed)
+            m_index.emplace(key, last);
+        else if (m_items.size() > kLinearUpTo)
+            buildIndex(m_items.size());
         return {last, true};
     }
 
@@ -110,37 +105,42 @@ public:
     template<typename M>
     std::pair<iterator, bool> insert_or_assign(const K &key, M &&v)
     {
-        auto it = m_index.find(key);
-        if (it != m_index.end()) {
-            it->second->second = std::forward<M>(v);
-            return {it->second, false};
+        auto it = locate(key);
+        if (it != m_items.end()) {
+            it->second = std::forward<M>(v);
+            return {it, false};
         }
         return try_emplace(key, std::forward<M>(v));
     }
 
     std::size_t erase(const K &key)
     {
-        auto it = m_index.find(key);
-        if (it == m_index.end())
+        auto it = locate(key);
+        if (it == m_items.end())
             return 0;
-        m_items.erase(it->second);
-        m_index.erase(it);
+        erase(const_iterator(it));
         return 1;
     }
     iterator erase(const_iterator pos)
     {
-        m_index.erase(pos->first);
+        if (m_indexed)
+            m_index.erase(pos->first);
         return m_items.erase(pos);
     }
 
     void clear()
     {
         m_index.clear();
+        m_indexed = false;
         m_items.clear();
     }
 
-    // Room in the index for `n` keys, so it is not rebuilt as they come.
-    void reserve(std::size_t n) { m_index.reserve(n); }
+    // Room in the index for `n` keys, so it is not rebuilt as they come; a small map needs none.
+    void reserve(std::size_t n)
+    {
+        if (n > kLinearUpTo)
+            buildIndex(n);
+    }
 
     std::size_t size() const { return m_items.size(); }
     bool empty() const { return m_items.empty(); }
@@ -175,6 +175,30 @@ public:
     }
 
 private:
+    iterator locate(const K &key)
+    {
+        if (m_indexed) {
+            auto it = m_index.find(key);
+            return it == m_index.end() ? m_items.end() : it->second;
+        }
+        for (auto it = m_items.begin(); it != m_items.end(); ++it) {
+            if (it->first == key)
+                return it;
+        }
+        return m_items.end();
+    }
+    void buildIndex(std::size_t room)
+    {
+        if (!m_indexed) {
+            m_index.reserve(room);
+            for (auto it = m_items.begin(); it != m_items.end(); ++it)
+                m_index.emplace(it->first, it);
+            m_indexed = true;
+        } else {
+            m_index.reserve(room);
+        }
+    }
+
     void copyFrom(const OrderedMap &other)
     {
         for (const auto &kv : other.m_items)
@@ -183,6 +207,7 @@ private:
 
     List m_items;
     std::unordered_map<K, iterator, Hash> m_index;
+    bool m_indexed = false;
 };
 
 } // namespace folvarin

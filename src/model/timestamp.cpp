@@ -184,6 +184,11 @@ std::optional<Timestamp> Timestamp::parseIso(const QString &text)
     Timestamp t = fromParts(p.year, p.month, p.day, p.hour, p.minute, p.second, 0, p.micros, p.zoned);
     if (!t.m_date.isValid())
         return std::nullopt;
+    // A plain date and time of day stays in its year: no calendar walk back from the day number to
+    // check it (a year of budget items holds thousands of these).
+    if (p.offsetSign == 0 && p.month >= 1 && p.month <= 12 && p.day >= 1 && p.day <= 28 && p.hour < 24
+        && p.minute < 60 && p.second < 60 && p.micros >= 0 && p.micros < 1000000)
+        return t;
     if (p.offsetSign != 0) {
         const qint64 offsetMinutes = qint64(p.offsetHours) * 60 + p.offsetMinutes;
         t = t.addMicros(-p.offsetSign * offsetMinutes * 60 * 1000000LL);

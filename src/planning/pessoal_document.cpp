@@ -1,5 +1,6 @@
 #include "planning/pessoal_document.h"
 
+#include "model/funcionario_members.h"
 #include "model/json_text.h"
 #include "planning/cliente_ano_row.h"
 #include "platform/backend/backend_error_text.h"
@@ -54,12 +55,17 @@ public:
             return;
         QString why;
         std::optional<Funcionario> f = Funcionario::fromJson(element, &why);
+        add(std::move(f), why);
+    }
+    void add(std::optional<Funcionario> f, const QString &why)
+    {
         if (!f) {
             m_error = plainError(why.isEmpty() ? QStringLiteral("invalid employee in pessoal_por_ano") : why);
             return;
         }
         m_lista.push_back(std::make_shared<Funcionario>(std::move(*f)));
     }
+    bool failed() const { return bool(m_error); }
     PessoalDocument::LoadResult result()
     {
         PessoalDocument::LoadResult out;
@@ -75,6 +81,30 @@ public:
 private:
     std::optional<BackendError> m_error;
     std::vector<FuncionarioPtr> m_lista;
+};
+
+// The employees of a stored list as its text is read: each one's members kept as they come and
+// read when its object ends, without the object built.
+class StoredStaff final : public JsonListObjectReader
+{
+public:
+    int member(std::string_view key) override { return m_staff.failed() ? -1 : FuncionarioMembers::indexOf(key); }
+    void beginObject() override { m_members.clear(); }
+    void scalar(int member, const JsonScalar &value) override { m_members.set(member) = value.toJson(); }
+    void container(int member, Json &&value) override { m_members.set(member) = std::move(value); }
+    void endObject() override
+    {
+        if (m_staff.failed())
+            return;
+        QString why;
+        std::optional<Funcionario> f = Funcionario::fromMembers(m_members, &why);
+        m_staff.add(std::move(f), why);
+    }
+    PessoalDocument::LoadResult result() { return m_staff.result(); }
+
+private:
+    FuncionarioMembers m_members;
+    StaffElements m_staff;
 };
 
 } // namespace
@@ -107,8 +137,8 @@ PessoalDocument::LoadResult PessoalDocument::readData(const Json &data)
 
 std::optional<PessoalDocument::LoadResult> PessoalDocument::readDataText(std::string_view text)
 {
-    StaffElements staff;
-    if (!readJsonListElements(text, [&staff](const Json &element) { staff.add(element); }))
+    StoredStaff staff;
+    if (!readJsonListObjects(text, staff))
         return std::nullopt;
     return staff.result();
 }

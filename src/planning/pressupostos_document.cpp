@@ -277,7 +277,7 @@ public:
         case CriadoEm: m_criadoEm = criadoEmOfText(text, m_loadTime); break;
         }
     }
-    void container(int member, const Json &value) override
+    void container(int member, Json &&value) override
     {
         switch (Member(member)) {
         case Mes: m_mes = mesOf(value); break;

@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 namespace tst_ordered_map {
 
 using namespace folvarin;
@@ -90,6 +92,75 @@ private Q_SLOTS:
         QCOMPARE(moved.at(4), 40);
         a = c; // a moved-from map can be assigned again
         QCOMPARE(a.keys(), (std::vector<int>{1, 2}));
+    }
+
+    // Small maps are searched in order and large ones through their index: every step of a map that
+    // grows past the index's threshold, shrinks, is cleared, reserved, copied and moved finds what a
+    // plain list of pairs holds.
+    void agreesWithAPlainListAcrossTheIndexThreshold()
+    {
+        using Map = OrderedMap<int, int>;
+        std::vector<std::pair<int, int>> reference;
+        Map m;
+        auto check = [&reference](const Map &map, int step) {
+            QVERIFY2(map.size() == reference.size(), qPrintable(QString::number(step)));
+            std::size_t i = 0;
+            for (const auto &[k, v] : map) {
+                QVERIFY2(k == reference[i].first && v == reference[i].second, qPrintable(QString::number(step)));
+                ++i;
+            }
+            for (int key = -1; key < 60; ++key) {
+                const auto found = std::find_if(reference.begin(), reference.end(),
+                                                [key](const auto &kv) { return kv.first == key; });
+                const int *v = map.value(key);
+                QVERIFY2((found == reference.end()) == (v == nullptr), qPrintable(QString::number(step)));
+                if (v)
+                    QVERIFY2(*v == found->second, qPrintable(QString::number(step)));
+            }
+        };
+        quint32 seed = 7;
+        auto next = [&seed]() { return (seed = seed * 1103515245u + 12345u) >> 16; };
+        for (int step = 0; step < 3000; ++step) {
+            const int key = int(next() % 50);
+            const auto found = std::find_if(reference.begin(), reference.end(),
+                                            [key](const auto &kv) { return kv.first == key; });
+            switch (next() % 10) {
+            case 0:
+            case 1:
+                m.erase(key);
+                if (found != reference.end())
+                    reference.erase(found);
+                break;
+            case 2:
+                if (next() % 20 == 0) {
+                    m.clear();
+                    reference.clear();
+                }
+                break;
+            case 3:
+                m.reserve(next() % 40);
+                break;
+            case 4: {
+                Map copy = m;
+                check(copy, step);
+                Map moved = std::move(copy);
+                moved.insert_or_assign(key, step);
+                m = std::move(moved);
+                if (found != reference.end())
+                    found->second = step;
+                else
+                    reference.emplace_back(key, step);
+                break;
+            }
+            default:
+                m.insert_or_assign(key, step);
+                if (found != reference.end())
+                    found->second = step;
+                else
+                    reference.emplace_back(key, step);
+            }
+            check(m, step);
+        }
     }
 
     void equalityIsOrderSensitive()
