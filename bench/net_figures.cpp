@@ -10,7 +10,9 @@
 // of each step (and how far it rose in it) and the processor time of all of them. Then the TLS
 // road: the processor time a new TLS connection costs this thread (the window's), 10 https calls
 // to a server that closes each connection (time, processor time, TLS sessions resumed), and 200
-// calls at once over plain http, https and HTTP/2 (the thread's longest stall, peak memory).
+// calls at once over plain http, https and HTTP/2 (the thread's longest stall, peak memory); then
+// how soon a sign-in is refused whose answer's head never ends, as one endless line and as endless
+// short lines (the median of 5 each).
 #include "await_answer.h"
 #include "memory_probe.h"
 #include "test_certificate.h"
@@ -53,12 +55,12 @@ class Peer
 {
 public:
     // folvarin_bench_peer answering `answer` to every request.
-    bool start(const QByteArray &answer)
+    // `kind` and `floods` as the peer takes them: its first `floods` requests get that flood.
+    bool start(const QByteArray &answer, const QString &kind = QStringLiteral("chunked"), int floods = 0)
     {
         const QString file = m_dir.filePath(QStringLiteral("answer.json"));
-        // No flood: every request gets the answer.
         return writeFile(file, answer)
-            && run(QStringLiteral("folvarin_bench_peer"), {file, QStringLiteral("chunked"), QStringLiteral("0")});
+            && run(QStringLiteral("folvarin_bench_peer"), {file, kind, QString::number(floods)});
     }
     // folvarin_tls_peer with the tests' certificate, over "h2" or "http/1.1", answering "ok".
     bool startTls(const QString &protocol)
@@ -287,6 +289,36 @@ int main(int argc, char **argv)
 
     const qint64 cpuHttp = test::processorMs() - cpuStart;
 
+    // The head's ceiling reached by one endless line and by endless short lines.
+    const auto refusal = [&](const QString &kind) -> std::optional<double> {
+        Peer flood;
+        if (!flood.start(session, kind, 1000))
+            return std::nullopt;
+        RestBackend::Options fo;
+        fo.baseUrl = flood.baseUrl();
+        fo.anonKey = QStringLiteral("anon-key");
+        RestBackend flooded(fo, nullptr);
+        std::vector<double> times;
+        for (int i = 0; i < 5; ++i) {
+            QElapsedTimer t;
+            t.start();
+            const auto r = bench::await<Result<Session>>([&](QObject *c, SessionCallback done) {
+                flooded.signInWithPassword(QStringLiteral("ana@example.pt"), QStringLiteral("x"), c, std::move(done));
+            });
+            if (!r || r->ok() || !r->error->message.startsWith(QLatin1String("The answer's headers are larger than"))) {
+                std::fprintf(stderr, "%s: %s\n", qPrintable(kind), r && !r->ok() ? qPrintable(r->error->message) : "not refused");
+                return std::nullopt;
+            }
+            times.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+        return median(times);
+    };
+    const std::optional<double> longLine = refusal(QStringLiteral("header"));
+    const std::optional<double> shortLines = refusal(QStringLiteral("headers"));
+    if (!longLine || !shortLines)
+        return 1;
+
+
     // TLS: each call on a new connection (the server closes each one), one after the other.
     Peer closing;
     if (!closing.startTls(QStringLiteral("http/1.1"))) {
@@ -352,6 +384,8 @@ int main(int argc, char **argv)
                 double(select.size()) / 1e6, selectKb.kb, selectKb.grownKb);
     std::printf("%-26s %9.2f ms, peak %lld KiB (+%lld)\n", "100 quote calls", quotesMs, quotesKb.kb, quotesKb.grownKb);
     std::printf("%-26s %9lld ms\n", "processor time, all steps", cpuHttp);
+    std::printf("%-26s %9.2f ms (median of 5)\n", "refused: endless header", *longLine);
+    std::printf("%-26s %9.2f ms (median of 5)\n", "refused: endless lines", *shortLines);
     std::printf("%-26s %9.2f ms (first %.2f ms), processor time of this thread, median of 20\n",
                 "a new TLS connection", median(connectionCpu), firstConnectionCpu);
     std::printf("%-26s %9.2f ms (first %.2f ms), the same with the system's authorities (the peer refused)\n",

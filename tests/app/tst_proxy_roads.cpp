@@ -143,7 +143,10 @@ class TestProxyRoads : public QObject
         return run.get();
     }
 
-    static QString plainBase(quint16 port) { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
+    static QString plainBase(quint16 port, const QString &host = QStringLiteral("127.0.0.1"))
+    {
+        return QStringLiteral("http://%1:%2").arg(host).arg(port);
+    }
     static QString tlsBase(quint16 port) { return QStringLiteral("https://127.0.0.1:%1").arg(port); }
     static QString feedAt(const QString &base) { return base + QStringLiteral("/releases.osx.json"); }
 
@@ -213,18 +216,29 @@ private Q_SLOTS:
         qInfo("%s: %d tunnels, %d GETs through the proxy", QTest::currentDataTag(), tunnels, gets);
     }
 
-    // Where no_proxy names the server, or only a setting the system does not read (all_proxy)
-    // names a proxy, every call goes straight to the server and the proxy hears nothing.
+    // Where no_proxy names the server (as curl reads it: a bare name, an address, or "*" for
+    // every host), or only a setting the system does not read (all_proxy) names a proxy, every
+    // call goes straight to the server and the proxy hears nothing.
     void noProxyGoesStraight_data()
     {
         QTest::addColumn<QString>("road");
-        QTest::newRow("no_proxy") << "no_proxy";
-        QTest::newRow("NO_PROXY") << "NO_PROXY";
-        QTest::newRow("all_proxy alone") << "all_proxy";
+        QTest::addColumn<QString>("noProxy");
+        QTest::addColumn<QString>("host"); // the quotes' and the feed's server in their addresses
+        const QString address = QStringLiteral("127.0.0.1");
+        QTest::newRow("no_proxy") << "no_proxy" << "example.test,127.0.0.1" << address;
+        QTest::newRow("NO_PROXY") << "NO_PROXY" << "example.test,127.0.0.1" << address;
+        QTest::newRow("no_proxy, a bare name") << "no_proxy" << "example.test,localhost,127.0.0.1" << "localhost";
+        // (every name under localhost is this computer)
+        QTest::newRow("no_proxy, a bare name's subdomain") << "no_proxy" << "localhost,127.0.0.1" << "quotes.localhost";
+        QTest::newRow("no_proxy, *") << "no_proxy" << "*" << address;
+        QTest::newRow("NO_PROXY, *") << "NO_PROXY" << "*" << address;
+        QTest::newRow("all_proxy alone") << "all_proxy" << QString() << address;
     }
     void noProxyGoesStraight()
     {
         QFETCH(QString, road);
+        QFETCH(QString, noProxy);
+        QFETCH(QString, host);
         ForwardProxy proxy;
         ForwardProxy::Options po;
         po.tunnels = {m_tls.port()};
@@ -235,9 +249,9 @@ private Q_SLOTS:
         } else {
             env.insert(QStringLiteral("https_proxy"), proxy.address());
             env.insert(QStringLiteral("http_proxy"), proxy.address());
-            env.insert(road, QStringLiteral("example.test,127.0.0.1"));
+            env.insert(road, noProxy);
         }
-        const QString others = plainBase(m_plain.port());
+        const QString others = plainBase(m_plain.port(), host);
         const ChildRun run = runRoad(env, tlsBase(m_tls.port()), others, feedAt(others));
         QStringList failures;
         checkAnswered(run, &failures);

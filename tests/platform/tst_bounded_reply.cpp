@@ -615,6 +615,38 @@ private Q_SLOTS:
                  qPrintable(asked[0].toString()));
     }
 
+    // Calls to one server at once ask the system once, and the next one soon after is not asked
+    // again; another scheme or port is asked for its own.
+    void callsToOneServerAskForItsProxyOnce()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        server.setHandler([](const folvarin::test::FakeHttpRequest &) { return FakeHttpResponse::json(200, "{}"); });
+        RecordingProxyFactory factory;
+        ProxyLookup::setFactory(&factory);
+        auto restore = qScopeGuard([] { ProxyLookup::setFactory(nullptr); });
+        int answered = 0;
+        for (int i = 0; i < 5; ++i) {
+            BoundedReply *bounded = BoundedReply::get(QNetworkRequest(server.baseUrl()), {kCeiling, 0}, this);
+            connect(bounded, &BoundedReply::finished, this, [&answered, bounded] { answered += !bounded->failed(); });
+        }
+        QTRY_COMPARE(answered, 5);
+        QCOMPARE(factory.asked().size(), 1);
+        QVERIFY(await(BoundedReply::get(QNetworkRequest(server.baseUrl()), {kCeiling, 0}, this)));
+        QCOMPARE(factory.asked().size(), 1);
+        QUrl tls = server.baseUrl();
+        tls.setScheme(QStringLiteral("https"));
+        BoundedReply::get(QNetworkRequest(tls), {kCeiling, 0}, this)->abort(); // asked at once, then abandoned
+        QTRY_COMPARE(factory.asked().size(), 2);
+        QCOMPARE(factory.asked().last().scheme(), QStringLiteral("https"));
+        // Another port of the same host (no_proxy may name a port alone) is asked for its own.
+        FakeHttpServer other;
+        QVERIFY(other.listen());
+        BoundedReply::get(QNetworkRequest(other.baseUrl()), {kCeiling, 0}, this)->abort();
+        QTRY_COMPARE(factory.asked().size(), 3);
+        QCOMPARE(factory.asked().last().port(), int(other.port()));
+    }
+
     void sizesAreNamed()
     {
         QCOMPARE(BoundedReply::sizeText(1024 * 1024), QStringLiteral("1 MiB"));

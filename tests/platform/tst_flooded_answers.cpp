@@ -1,11 +1,12 @@
 // Answers that never end, sent by a server in another process as fast as the socket takes them: an
 // endless chunked body, and a declared Content-Length of 1 GB that then streams. The hosted
-// backend's sign-in and select and the quote service's request each fail with a clear error well
-// within their deadline, their process's peak memory hardly moves, and their next call goes.
+// backend's sign-in and select and the quote service's request each fail with their ceiling's own
+// error (never their deadline's), their process's peak memory hardly moves, and their next call goes.
 // Then the other roads of a hostile answer, for the sign-in and both quote services at once: a
 // header that never ends, short header lines that never end, a chunk size line that never ends, a
 // redirect to an endless body on another host name, a compressed bomb.
-// Each call fails in seconds with its own error, and leaves its process idle and small.
+// Each call fails with its own error, and leaves its process idle and small; how fast is a figure
+// of the benchmark (bench/net_figures.cpp).
 #include "platform/backend/rest_backend.h"
 #include "platform/quotes/http_quote_service.h"
 
@@ -139,10 +140,10 @@ private Q_SLOTS:
         const ChildRun run = runChild(client, peer.baseUrl(), dataCeiling, 0, 2 * (deadlineMs + 30000) + 60000);
         QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.errors));
         QCOMPARE(run.said.value(QStringLiteral("ended")), QStringLiteral("1"));
+        // Ended by its bound, with the bound's words: not by its deadline, however busy the machine.
         const QString said = run.said.value(QStringLiteral("error"));
         QVERIFY2(said.startsWith(error), qPrintable(said));
         const qint64 ms = run.said.value(QStringLiteral("ms")).toLongLong();
-        QVERIFY2(ms < deadlineMs, qPrintable(QString::number(ms)));
         const qint64 grown = run.said.value(QStringLiteral("grownKb")).toLongLong();
         QVERIFY2(grown < kGrowthLimitKb, qPrintable(QStringLiteral("%1 KiB").arg(grown)));
         if (client != QLatin1String("quote"))

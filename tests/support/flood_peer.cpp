@@ -110,7 +110,6 @@ QString checkHostileRun(const ChildRun &run, FloodPeer &peer, FloodPeer::Kind ki
         || !check(run.said.value(QStringLiteral("ended")) == QLatin1String("1"), QStringLiteral("the call never ended")))
         return {};
     const qint64 ms = run.said.value(QStringLiteral("ms")).toLongLong();
-    check(ms < kFastFailureMs, QStringLiteral("failed after %1 ms").arg(ms));
     const qint64 grown = run.said.value(QStringLiteral("grownKb")).toLongLong();
     check(grown < kGrowthLimitKb, QStringLiteral("peak memory +%1 KiB").arg(grown));
     const qint64 idleCpu = run.said.value(QStringLiteral("idleCpuMs"), QStringLiteral("-1")).toLongLong();

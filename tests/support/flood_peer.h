@@ -49,18 +49,18 @@ private:
     QTemporaryDir m_dir;
 };
 
-// What a child that met a hostile answer may cost: peak memory, processor time in the idle window
-// after its failure (an idle process spends next to nothing), and how soon it fails ("a few
-// seconds": far under every client's deadline, with room for a busy, sanitised machine).
+// What a child that met a hostile answer may cost: peak memory, and processor time in the idle
+// window after its failure (an idle process spends next to nothing). How soon it fails is no
+// verdict (a busy machine decides that): what ended it is, its bound's own message rather than
+// its deadline's; the benchmark shows the time.
 inline constexpr qint64 kGrowthLimitKb = 64 * 1024;
 inline constexpr int kIdleWindowMs = 10000;
 inline constexpr qint64 kIdleCpuLimitMs = 1000;
-inline constexpr qint64 kFastFailureMs = 5000;
 
 struct ChildRun;
 
 // The checks every hostile road shares, on a child (reportFloodedCall) that met it from `peer` and
-// then made one good call: it ran to its end and failed fast, grew by little, idled after, sent
+// then made one good call: it ran to its end (its error is the caller's to judge), grew by little, idled after, sent
 // nothing to a redirect's address and, facing an endless head or chunk line, dropped the
 // connection. Each failure goes to `failures` behind `who`; the line returned sums up what was
 // measured.

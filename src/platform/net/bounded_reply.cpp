@@ -385,7 +385,10 @@ void BoundedReply::start(const QNetworkProxy &proxy)
         proxyAddress = p.toEncoded();
     }
     set(CURLOPT_PROXY, proxyAddress.constData());
-    set(CURLOPT_NOPROXY, "");
+    // The environment's no_proxy as curl reads it (a bare name covers its subdomains, "*" every
+    // host), beside what the system made of it; nothing else of libcurl's own reading.
+    const QByteArray noProxy = qEnvironmentVariableIsSet("no_proxy") ? qgetenv("no_proxy") : qgetenv("NO_PROXY");
+    set(CURLOPT_NOPROXY, noProxy.constData());
     if (!proxyAddress.isEmpty() && !proxy.user().isEmpty()) {
         set(CURLOPT_PROXYUSERNAME, proxy.user().toUtf8().constData());
         set(CURLOPT_PROXYPASSWORD, proxy.password().toUtf8().constData());
@@ -484,19 +487,26 @@ void BoundedReply::keepHeaderLine(QByteArrayView line)
         m_headers.append({line.first(colon).trimmed().toByteArray(), line.sliced(colon + 1).trimmed().toByteArray()});
 }
 
+QList<QByteArray> BoundedReply::headerParts(const QByteArray &name) const
+{
+    QList<QByteArray> parts;
+    for (const auto &[key, value] : m_headers) {
+        if (key.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        for (const QByteArray &part : value.split(','))
+            parts << part.trimmed();
+    }
+    return parts;
+}
+
 bool BoundedReply::lengthsAgree()
 {
     // Two lengths leave the body's end to a guess: the stray bytes of one would be read as the answer.
-    QByteArray length;
-    curl_header *h = nullptr;
-    for (size_t i = 0; curl_easy_header(m_transfer->easy, "Content-Length", i, CURLH_HEADER, -1, &h) == CURLHE_OK; ++i) {
-        for (const QByteArray &part : QByteArray(h->value).split(',')) {
-            const QByteArray value = part.trimmed();
-            if (!length.isEmpty() && value != length) {
-                stop(Failure::Protocol, QStringLiteral("The answer declares two different lengths"));
-                return false;
-            }
-            length = value;
+    const QList<QByteArray> lengths = headerParts("Content-Length");
+    for (const QByteArray &length : lengths) {
+        if (length != lengths.first()) {
+            stop(Failure::Protocol, QStringLiteral("The answer declares two different lengths"));
+            return false;
         }
     }
     return true;
@@ -505,13 +515,10 @@ bool BoundedReply::lengthsAgree()
 bool BoundedReply::encodingAsked()
 {
     QList<QByteArray> encodings;
-    curl_header *h = nullptr;
-    for (size_t i = 0; curl_easy_header(m_transfer->easy, "Content-Encoding", i, CURLH_HEADER, -1, &h) == CURLHE_OK; ++i) {
-        for (const QByteArray &part : QByteArray(h->value).split(',')) {
-            const QByteArray t = part.trimmed().toLower();
-            if (!t.isEmpty() && t != "identity")
-                encodings << t;
-        }
+    for (const QByteArray &part : headerParts("Content-Encoding")) {
+        const QByteArray t = part.toLower();
+        if (!t.isEmpty() && t != "identity")
+            encodings << t;
     }
     if (encodings.isEmpty())
         return true;

@@ -104,6 +104,8 @@ private:
     QString requestFault() const;
     void start(const QNetworkProxy &proxy);
     void keepHeaderLine(QByteArrayView line);
+    // Every comma-separated part of the headers called `name`, trimmed.
+    QList<QByteArray> headerParts(const QByteArray &name) const;
     bool lengthsAgree();
     bool encodingAsked();
     void transferEnded(int code);

@@ -99,7 +99,8 @@ void ProxyLookup::find(const QUrl &url, QObject *context, std::function<void(con
 {
     Lookups *l = lookups();
     const QUrl target = url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
-    const QString key = target.scheme() + u' ' + target.host().toLower();
+    // The port too: no_proxy may name a host's port alone.
+    const QString key = target.scheme() + u' ' + target.host().toLower() + u':' + QString::number(target.port());
     Entry &entry = l->kept[key];
     Waiter waiter{context, std::move(done)};
     if (!entry.asking && !entry.fresh.hasExpired())

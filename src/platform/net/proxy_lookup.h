@@ -13,7 +13,7 @@ namespace folvarin {
 // The proxy the system names for an address (the environment's and the desktop's settings, as Qt
 // reads them; a direct connection where it names none we can use). The system's answer may run a
 // desktop's proxy script, so it is asked on a small pool of its own, which no long work can hold,
-// and kept for each scheme and host for a few seconds: calls to one server at once ask once.
+// and kept for each scheme, host and port for a few seconds: calls to one server at once ask once.
 // Called on the window's thread.
 class ProxyLookup
 {
