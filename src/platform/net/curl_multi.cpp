@@ -59,12 +59,6 @@ public:
         return true;
     }
 
-    QThread *thread()
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        return m_stopped ? nullptr : m_thread;
-    }
-
     void stop()
     {
         QThread *thread = nullptr;
@@ -125,11 +119,6 @@ void CurlMulti::remove(std::shared_ptr<CurlTransfer> transfer)
     if (transfer->m_removed.exchange(true))
         return;
     NetworkThread::instance().post([transfer = std::move(transfer)](CurlMulti *multi) { multi->stop(transfer.get()); });
-}
-
-QThread *CurlMulti::thread()
-{
-    return NetworkThread::instance().thread();
 }
 
 CurlMulti::CurlMulti()

@@ -61,9 +61,6 @@ public:
     // Ends it, finished or not (one cut short closes its connection); ended() is not called after.
     static void remove(std::shared_ptr<CurlTransfer> transfer);
 
-    // The thread the transfers run on; nullptr before the first call or after the end.
-    static QThread *thread();
-
     ~CurlMulti() override;
 
 private:
