@@ -7,12 +7,12 @@
 // prints the time of a hosted sign-in (the first, then the median of 20 more), of a select whose
 // answer holds `rows` client rows (default 100 000, about 8 MB; the median of 5), and of 100 quote
 // calls asked at once (the service sends them one after the other), with the peak resident memory
-// of each step (and how far it rose in it) and the processor time of all of them; then how soon a
-// sign-in is refused whose answer's head never ends, as one endless line and as endless short
-// lines (the median of 5 each). Then the TLS
+// of each step (and how far it rose in it) and the processor time of all of them. Then the TLS
 // road: the processor time a new TLS connection costs this thread (the window's), 10 https calls
 // to a server that closes each connection (time, processor time, TLS sessions resumed), and 200
-// calls at once over plain http, https and HTTP/2 (the thread's longest stall, peak memory).
+// calls at once over plain http, https and HTTP/2 (the thread's longest stall, peak memory); then
+// how soon a sign-in is refused whose answer's head never ends, as one endless line and as endless
+// short lines (the median of 5 each).
 #include "await_answer.h"
 #include "memory_probe.h"
 #include "test_certificate.h"
@@ -54,12 +54,13 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 class Peer
 {
 public:
-    // folvarin_bench_peer answering `answer`; `kind` and `floods` as the peer takes them: its first
-    // `floods` requests get that flood.
+    // folvarin_bench_peer answering `answer` to every request.
+    // `kind` and `floods` as the peer takes them: its first `floods` requests get that flood.
     bool start(const QByteArray &answer, const QString &kind = QStringLiteral("chunked"), int floods = 0)
     {
         const QString file = m_dir.filePath(QStringLiteral("answer.json"));
-        return writeFile(file, answer) && run(QStringLiteral("folvarin_bench_peer"), {file, kind, QString::number(floods)});
+        return writeFile(file, answer)
+            && run(QStringLiteral("folvarin_bench_peer"), {file, kind, QString::number(floods)});
     }
     // folvarin_tls_peer with the tests' certificate, over "h2" or "http/1.1", answering "ok".
     bool startTls(const QString &protocol)

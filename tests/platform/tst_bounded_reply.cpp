@@ -28,7 +28,9 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <atomic>
 #include <future>
+#include <thread>
 
 Q_DECLARE_METATYPE(folvarin::test::FakeHttpResponse)
 Q_DECLARE_METATYPE(folvarin::BoundedReply::Failure)
@@ -74,6 +76,81 @@ public:
 private:
     QMutex m_mutex;
     QList<QUrl> m_asked;
+};
+
+// An https server on a thread of its own that takes a connection, then starts its side of the
+// handshake only when told to, and says when the request came: a client can be held between the
+// two without the server waiting on it.
+class HeldTlsServer
+{
+public:
+    HeldTlsServer()
+    {
+        std::promise<quint16> port;
+        std::future<quint16> listening = port.get_future();
+        m_thread = std::thread([this, port = std::move(port)]() mutable { serve(port); });
+        m_port = listening.get();
+    }
+    ~HeldTlsServer()
+    {
+        m_proceed.release();
+        m_thread.join();
+    }
+    quint16 port() const { return m_port; }
+    // Released once the connection is taken, and once the whole request has come.
+    QSemaphore accepted;
+    QSemaphore requested;
+    QString fault; // why it ended before the request came; read once `requested` is released
+    void proceed() { m_proceed.release(); }
+
+private:
+    class Server : public QTcpServer
+    {
+    public:
+        qintptr descriptor = -1;
+
+    protected:
+        void incomingConnection(qintptr socket) override { descriptor = socket; }
+    };
+
+    void serve(std::promise<quint16> &port)
+    {
+        // Whatever ends its side, the test hears of it, and why.
+        auto told = qScopeGuard([this] { requested.release(); });
+        Server server;
+        port.set_value(server.listen(QHostAddress::LocalHost) ? server.serverPort() : 0);
+        if (!server.isListening() || !server.waitForNewConnection(folvarin::test::kWorkWaitMs) || server.descriptor < 0)
+            return;
+        accepted.release();
+        m_proceed.acquire();
+        QSslSocket socket;
+        QSslConfiguration own = QSslConfiguration::defaultConfiguration();
+        own.setLocalCertificate(folvarin::test::testCertificate());
+        own.setPrivateKey(folvarin::test::testPrivateKey());
+        socket.setSslConfiguration(own);
+        if (!socket.setSocketDescriptor(server.descriptor))
+            return void(fault = QStringLiteral("no socket"));
+        socket.startServerEncryption();
+        if (!socket.waitForEncrypted(folvarin::test::kWorkWaitMs))
+            return void(fault = QStringLiteral("no handshake: ") + socket.errorString());
+        // The request may have come with the handshake's last flight.
+        QByteArray request = socket.readAll();
+        while (!request.contains("\r\n\r\n") && socket.waitForReadyRead(folvarin::test::kWorkWaitMs))
+            request += socket.readAll();
+        if (!request.contains("\r\n\r\n"))
+            return void(fault = QStringLiteral("no request: ") + socket.errorString());
+        told.dismiss();
+        requested.release();
+        socket.write("HTTP/1.1 200 OK\r\nContent-Length: 9\r\nConnection: close\r\n\r\n{\"tls\":1}");
+        socket.waitForBytesWritten(folvarin::test::kWorkWaitMs);
+        socket.disconnectFromHost();
+        if (socket.state() != QAbstractSocket::UnconnectedState)
+            socket.waitForDisconnected(folvarin::test::kWorkWaitMs);
+    }
+
+    QSemaphore m_proceed;
+    std::thread m_thread;
+    quint16 m_port = 0;
 };
 
 } // namespace
@@ -450,6 +527,39 @@ private Q_SLOTS:
         QTRY_VERIFY(!bounded);
     }
 
+    // Calls deleted while the network thread runs their transfers, at any stage (before they
+    // reach it, connecting, their bodies coming), leave it nothing of theirs to touch: every
+    // connection is closed, and the next call is answered.
+    void callsDeletedWhileTheirTransfersRunTouchNothing()
+    {
+        constexpr int kCalls = 12;
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        FakeHttpResponse endless = FakeHttpResponse::json(200, QByteArray(4096, ' '));
+        endless.endless = true;
+        // The early calls never ask: these are the streaming calls' answers.
+        for (int i = 0; i < kCalls; ++i)
+            server.enqueue(endless);
+        const QNetworkRequest request(server.baseUrl());
+        auto early = std::make_unique<QObject>();
+        auto streaming = std::make_unique<QObject>();
+        for (int i = 0; i < kCalls; ++i) {
+            BoundedReply::get(request, {1LL << 40, 0}, early.get());
+            BoundedReply::get(request, {1LL << 40, 0}, streaming.get());
+        }
+        early.reset();
+        QTRY_COMPARE(server.openStreams(), kCalls);
+        const qint64 streamed = server.streamedBytes();
+        QTRY_VERIFY(server.streamedBytes() > streamed);
+        streaming.reset();
+        QTRY_COMPARE(server.openStreams(), 0);
+        server.enqueue(FakeHttpResponse::json(200, "{}"));
+        const std::optional<Ended> next = await(BoundedReply::get(request, {kCeiling, 0}, this));
+        QVERIFY(next);
+        QCOMPARE(next->failure, BoundedReply::Failure::None);
+        QCOMPARE(next->body, QByteArray("{}"));
+    }
+
     // An owner that goes away when it hears the end, answered or failed, takes the call with it.
     void anOwnerDeletedOnTheEndTakesTheCall_data()
     {
@@ -548,6 +658,73 @@ private Q_SLOTS:
             QVERIFY(!ended->error.isEmpty());
             QVERIFY(request.isEmpty());
         }
+    }
+
+    // The handshake and the exchange go on while the caller's thread is held (as the window's is
+    // by a long paint, or many calls' handshakes were): only the end waits for it, and comes there.
+    void aCallGoesOnWhileItsCallersThreadIsHeld()
+    {
+        if (!QSslSocket::supportsSsl())
+            QSKIP("TLS is not available here");
+        HeldTlsServer server;
+        QVERIFY(server.port() != 0);
+        QNetworkRequest get(QUrl(QStringLiteral("https://127.0.0.1:%1/feed").arg(server.port())));
+        QSslConfiguration config = get.sslConfiguration();
+        config.addCaCertificate(folvarin::test::testCertificate());
+        get.setSslConfiguration(config);
+        QObject owner;
+        BoundedReply *bounded = BoundedReply::get(get, {kCeiling, 0}, &owner);
+        std::optional<Ended> ended;
+        QThread *heardOn = nullptr;
+        connect(bounded, &BoundedReply::finished, &owner, [&] {
+            heardOn = QThread::currentThread();
+            ended = Ended{false, false, bounded->failure(), bounded->takeBody(), bounded->status(), bounded->errorString(), {}};
+        });
+        // This thread's loop turns until the connection is made (the proxy lookup answers here)...
+        QTRY_VERIFY(server.accepted.available() > 0 || ended);
+        QVERIFY2(!ended, ended ? qPrintable(ended->error) : "");
+        // ...and then none of its events: the handshake and the request need another thread.
+        server.proceed();
+        QVERIFY2(server.requested.tryAcquire(1, folvarin::test::kWorkWaitMs), "the call stood still while its caller's thread was held");
+        QVERIFY2(server.fault.isEmpty(), qPrintable(server.fault));
+        QVERIFY(!ended);
+        QTRY_VERIFY(ended);
+        QCOMPARE(heardOn, QThread::currentThread());
+        QCOMPARE(ended->failure, BoundedReply::Failure::None);
+        QCOMPARE(ended->body, QByteArray(R"({"tls":1})"));
+    }
+
+    // A call made on a worker's thread hears its end on that thread.
+    void aWorkersCallEndsOnItsThread()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        server.enqueue(FakeHttpResponse::json(200, R"({"worker":1})"));
+        QThread worker;
+        // Made, heard and deleted on the worker's thread.
+        auto *owner = new QObject;
+        owner->moveToThread(&worker);
+        connect(&worker, &QThread::finished, owner, &QObject::deleteLater);
+        worker.start();
+        auto stop = qScopeGuard([&] {
+            worker.quit();
+            worker.wait();
+        });
+        std::atomic<QThread *> heardOn = nullptr;
+        QByteArray body;
+        std::atomic<bool> ended = false;
+        const QUrl url = server.baseUrl();
+        QMetaObject::invokeMethod(owner, [&, owner] {
+            BoundedReply *bounded = BoundedReply::get(QNetworkRequest(url), {kCeiling, 0}, owner);
+            connect(bounded, &BoundedReply::finished, owner, [&, bounded] {
+                body = bounded->takeBody();
+                heardOn = QThread::currentThread();
+                ended = true;
+            });
+        });
+        QTRY_VERIFY(ended.load());
+        QCOMPARE(heardOn.load(), &worker);
+        QCOMPARE(body, QByteArray(R"({"worker":1})"));
     }
 
     // Short work never waits behind long work: with every thread of Qt's global pool held, and more

@@ -13,6 +13,8 @@
 #include <curl/curl.h>
 #include <zlib.h>
 
+#include <atomic>
+#include <mutex>
 #include <utility>
 
 namespace folvarin {
@@ -151,96 +153,282 @@ private:
     char m_out[16 * 1024];
 };
 
+QString ceilingText(qint64 maxBytes)
+{
+    return QStringLiteral("The answer is larger than %1").arg(BoundedReply::sizeText(maxBytes));
+}
+
+bool isRedirectStatus(int status)
+{
+    return status >= 300 && status < 400 && status != 304;
+}
+
 } // namespace
 
-struct BoundedReply::Transfer {
-    CURL *easy = newEasyHandle();
+struct BoundedReply::Transfer final : CurlTransfer {
+    // Set where the call was made, before the transfer starts; read-only after.
     curl_slist *headers = nullptr;
+    QByteArray verb;
+    QByteArray requestBody; // libcurl reads it from here, after its caller may be gone
+    qint64 maxBytes = 0;
+    int deadlineMs = 0;
+    QElapsedTimer clock;
+
+    // Read by the caller's silence timer while the network thread moves it.
+    std::atomic<qint64> lastHeardMs{0}; // on clock
+
+    // The network thread's alone until the end is handed over.
     char error[CURL_ERROR_SIZE] = {};
     std::unique_ptr<Inflater> inflater; // a compressed body's decoder
+    qint64 headBytes = 0;
+    qint64 wireBytes = 0;
+    bool headEnded = false;
+    bool statusLineNext = true; // the head's next line is a status line
+    Failure stopped = Failure::None; // why a callback ended the transfer
+    QString stoppedText;
+    int status = 0;
+    QList<QPair<QByteArray, QByteArray>> heads;
+    QByteArray body;
+    // The end, as the caller reads it.
+    Failure failure = Failure::None;
+    QString errorString;
 
-    ~Transfer()
+    // The caller, to be told of the end; cleared under the lock as it goes, so that nothing is
+    // posted to it once it is being deleted.
+    std::mutex ownerMutex;
+    BoundedReply *owner = nullptr;
+
+    ~Transfer() override { curl_slist_free_all(headers); }
+
+    void disown()
     {
-        curl_easy_cleanup(easy);
-        curl_slist_free_all(headers);
+        const std::lock_guard<std::mutex> lock(ownerMutex);
+        owner = nullptr;
+    }
+
+    void ended(bool started, int code) override
+    {
+        if (!started)
+            conclude(Failure::Network, QStringLiteral("libcurl could not start the call"));
+        else
+            readEnd(code);
+        // The caller hears of it on its own thread, and only if it is still there.
+        const std::lock_guard<std::mutex> lock(ownerMutex);
+        if (owner)
+            QMetaObject::invokeMethod(owner, &BoundedReply::transferEnded, Qt::QueuedConnection);
+    }
+
+    void conclude(Failure f, const QString &text)
+    {
+        failure = f;
+        errorString = text;
+        if (f != Failure::None)
+            body = QByteArray();
+    }
+
+    void readEnd(int code)
+    {
+        long code2 = 0;
+        curl_easy_getinfo(easy(), CURLINFO_RESPONSE_CODE, &code2);
+        if (code2 >= 200)
+            status = int(code2);
+
+        // A redirect's whole head read, and its body left on purpose.
+        if (headEnded && isRedirectStatus(status))
+            return conclude(Failure::None, {});
+        if (stopped != Failure::None)
+            return conclude(stopped, stoppedText);
+        if (code2 > 0 && code2 < 200)
+            return conclude(Failure::Protocol, unexpectedStatusText(code2));
+        if (wireBytes > maxBytes)
+            return conclude(Failure::TooLarge, ceilingText(maxBytes));
+        switch (CURLcode(code)) {
+        case CURLE_OK:
+            if (inflater && !inflater->whole())
+                return conclude(Failure::Decompression, QStringLiteral("The compressed answer ended before its end"));
+            return conclude(Failure::None, {});
+        case CURLE_OPERATION_TIMEDOUT:
+            return conclude(Failure::TimedOut, QStringLiteral("No answer within %1 ms").arg(deadlineMs));
+        case CURLE_FILESIZE_EXCEEDED:
+            // A redirect that declares a large body is still only a redirect.
+            if (isRedirectStatus(status))
+                return conclude(Failure::None, {});
+            return conclude(Failure::TooLarge, ceilingText(maxBytes));
+        case CURLE_OUT_OF_MEMORY:
+            // libcurl keeps no header line longer than its own limit (100 KiB), well past ours.
+            if (!headEnded)
+                return conclude(Failure::HeadTooLarge, headText());
+            break;
+        case CURLE_RECV_ERROR:
+            // Nor a line of a proxy's answer to CONNECT longer than 16 KiB.
+            if (!headEnded && QByteArrayView(error) == "CONNECT response too large")
+                return conclude(Failure::HeadTooLarge, headText());
+            break;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+        case CURLE_URL_MALFORMAT:
+        case CURLE_WEIRD_SERVER_REPLY:
+            return conclude(Failure::Protocol, curlText(code, error));
+        default:
+            break;
+        }
+        // No connection, TLS refused, a proxy's refusal, or the answer cut before its end (a reset is
+        // no end): whatever came is no answer.
+        conclude(Failure::Network, curlText(code, error));
+    }
+
+    void stop(Failure f, const QString &text)
+    {
+        if (stopped != Failure::None)
+            return;
+        stopped = f;
+        stoppedText = text;
+    }
+
+    void heard()
+    {
+        // A clock read, not a timer restarted: libcurl reports every header line.
+        lastHeardMs.store(clock.elapsed(), std::memory_order_relaxed);
+    }
+
+    void keepHeaderLine(QByteArrayView line)
+    {
+        // Kept as they come: libcurl's own list walks all of them for each one it gives, which a head
+        // of many short lines turns into seconds.
+        if (std::exchange(statusLineNext, false))
+            return;
+        const bool folded = line.startsWith(' ') || line.startsWith('\t');
+        line = line.trimmed();
+        if (line.isEmpty())
+            return;
+        if (folded && !heads.isEmpty()) {
+            heads.last().second += ' ' + line.toByteArray();
+            return;
+        }
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0)
+            heads.append({line.first(colon).trimmed().toByteArray(), line.sliced(colon + 1).trimmed().toByteArray()});
+    }
+
+    // Every comma-separated part of the headers called `name`, trimmed.
+    QList<QByteArray> headerParts(const QByteArray &name) const
+    {
+        QList<QByteArray> parts;
+        for (const auto &[key, value] : heads) {
+            if (key.compare(name, Qt::CaseInsensitive) != 0)
+                continue;
+            for (const QByteArray &part : value.split(','))
+                parts << part.trimmed();
+        }
+        return parts;
+    }
+
+    bool lengthsAgree()
+    {
+        // Two lengths leave the body's end to a guess: the stray bytes of one would be read as the answer.
+        const QList<QByteArray> lengths = headerParts("Content-Length");
+        for (const QByteArray &length : lengths) {
+            if (length != lengths.first()) {
+                stop(Failure::Protocol, QStringLiteral("The answer declares two different lengths"));
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool encodingAsked()
+    {
+        QList<QByteArray> encodings;
+        for (const QByteArray &part : headerParts("Content-Encoding")) {
+            const QByteArray t = part.toLower();
+            if (!t.isEmpty() && t != "identity")
+                encodings << t;
+        }
+        if (encodings.isEmpty())
+            return true;
+        if (encodings.size() == 1 && (encodings[0] == "gzip" || encodings[0] == "x-gzip" || encodings[0] == "deflate")) {
+            inflater = std::make_unique<Inflater>(encodings[0] != "deflate");
+            return true;
+        }
+        stop(Failure::Decompression, QStringLiteral("The answer is encoded as \"%1\", which was not asked for")
+                                         .arg(QString::fromLatin1(encodings.join(", ")).left(100)));
+        return false;
     }
 
     // The head, a line at a time: counted, and read once it has ended. A proxy's answer to CONNECT
     // comes here too and counts as part of it; its status is no answer's (libcurl says 0 for it).
     static size_t header(char *data, size_t size, size_t count, void *self)
     {
-        auto *r = static_cast<BoundedReply *>(self);
+        auto *t = static_cast<Transfer *>(self);
         const size_t n = size * count;
-        r->m_headBytes += qint64(n);
-        if (r->m_headBytes > kMaxHeadBytes) {
-            r->stop(Failure::HeadTooLarge, headText());
+        t->headBytes += qint64(n);
+        if (t->headBytes > kMaxHeadBytes) {
+            t->stop(Failure::HeadTooLarge, headText());
             return 0;
         }
         const bool blank = n <= 2 && n > 0 && (data[0] == '\r' || data[0] == '\n');
-        if (r->m_headEnded)
+        if (t->headEnded)
             return n;
         if (!blank) {
-            r->keepHeaderLine(QByteArrayView(data, qsizetype(n)));
+            t->keepHeaderLine(QByteArrayView(data, qsizetype(n)));
             return n;
         }
-        r->m_statusLineNext = true;
+        t->statusLineNext = true;
         long code = 0;
-        curl_easy_getinfo(r->m_transfer->easy, CURLINFO_RESPONSE_CODE, &code);
+        curl_easy_getinfo(t->easy(), CURLINFO_RESPONSE_CODE, &code);
         if (code == 101) {
             // A switch of protocol nobody asked for: what follows is no HTTP answer.
-            r->stop(Failure::Protocol, unexpectedStatusText(code));
+            t->stop(Failure::Protocol, unexpectedStatusText(code));
             return 0;
         }
         if (code < 200) {
-            r->m_headers.clear();
+            t->heads.clear();
             return n; // an interim answer: the real one follows
         }
-        r->m_headEnded = true;
-        r->m_status = int(code);
-        if (!r->lengthsAgree())
+        t->headEnded = true;
+        t->status = int(code);
+        if (!t->lengthsAgree())
             return 0;
-        if (r->isRedirect())
+        if (isRedirectStatus(t->status))
             return 0; // never followed, and its body, whatever it is, never read
-        if (code == 204 || code == 304 || r->m_verb == "HEAD")
+        if (code == 204 || code == 304 || t->verb == "HEAD")
             return n;
-        return r->encodingAsked() ? n : 0;
+        return t->encodingAsked() ? n : 0;
     }
 
     // The body as it came, decoded here when compressed; what it decodes to is counted against
     // the ceiling as it comes, so that a bomb is stopped within a piece of its ceiling.
-    static size_t body(char *data, size_t size, size_t count, void *self)
+    static size_t write(char *data, size_t size, size_t count, void *self)
     {
-        auto *r = static_cast<BoundedReply *>(self);
+        auto *t = static_cast<Transfer *>(self);
         const size_t n = size * count;
-        if (r->m_wireBytes > r->m_limits.maxBytes) {
-            r->stop(Failure::TooLarge, r->ceilingText());
+        if (t->wireBytes > t->maxBytes) {
+            t->stop(Failure::TooLarge, ceilingText(t->maxBytes));
             return 0;
         }
-        const auto keep = [r](const char *decoded, size_t k) {
-            if (r->m_body.size() + qint64(k) > r->m_limits.maxBytes) {
-                r->stop(Failure::TooLarge, r->ceilingText());
+        const auto keep = [t](const char *decoded, size_t k) {
+            if (t->body.size() + qint64(k) > t->maxBytes) {
+                t->stop(Failure::TooLarge, ceilingText(t->maxBytes));
                 return false;
             }
-            r->m_body.append(decoded, qsizetype(k));
+            t->body.append(decoded, qsizetype(k));
             return true;
         };
-        Inflater *inflater = r->m_transfer->inflater.get();
-        if (!inflater)
+        if (!t->inflater)
             return keep(data, n) ? n : 0;
-        const QString fault = inflater->feed(data, n, keep);
+        const QString fault = t->inflater->feed(data, n, keep);
         if (!fault.isEmpty())
-            r->stop(Failure::Decompression, fault);
-        return r->m_stopped == Failure::None ? n : 0;
+            t->stop(Failure::Decompression, fault);
+        return t->stopped == Failure::None ? n : 0;
     }
 
     // Between reads: the body as it came (a chunked body's framing too) against the ceiling, so
     // that tiny chunks on endless lines are no way past it.
     static int progress(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     {
-        auto *r = static_cast<BoundedReply *>(self);
-        if (r->m_wireBytes <= r->m_limits.maxBytes)
+        auto *t = static_cast<Transfer *>(self);
+        if (t->wireBytes <= t->maxBytes)
             return 0;
-        r->stop(Failure::TooLarge, r->ceilingText());
+        t->stop(Failure::TooLarge, ceilingText(t->maxBytes));
         return 1;
     }
 
@@ -248,18 +436,18 @@ struct BoundedReply::Transfer {
     // and any of them means the exchange is not silent.
     static int debug(CURL *, curl_infotype type, char *, size_t size, void *self)
     {
-        auto *r = static_cast<BoundedReply *>(self);
+        auto *t = static_cast<Transfer *>(self);
         switch (type) {
         case CURLINFO_DATA_IN:
-            r->m_wireBytes += qint64(size);
-            r->heard();
+            t->wireBytes += qint64(size);
+            t->heard();
             break;
         case CURLINFO_HEADER_IN:
         case CURLINFO_HEADER_OUT:
         case CURLINFO_DATA_OUT:
         case CURLINFO_SSL_DATA_IN:
         case CURLINFO_SSL_DATA_OUT:
-            r->heard();
+            t->heard();
             break;
         default:
             break;
@@ -302,7 +490,8 @@ BoundedReply::BoundedReply(const QNetworkRequest &request, const QByteArray &ver
         m_silence->setSingleShot(true);
         connect(m_silence, &QTimer::timeout, this, [this] {
             // Bytes that came meanwhile only moved the silence's start.
-            const qint64 quiet = m_clock.elapsed() - m_lastHeardMs;
+            const qint64 heardMs = m_transfer ? m_transfer->lastHeardMs.load(std::memory_order_relaxed) : 0;
+            const qint64 quiet = m_clock.elapsed() - heardMs;
             if (quiet < m_request.transferTimeout())
                 return m_silence->start(int(m_request.transferTimeout() - quiet));
             fail(Failure::TimedOut, QStringLiteral("Nothing came for %1 ms").arg(m_request.transferTimeout()));
@@ -315,7 +504,8 @@ BoundedReply::BoundedReply(const QNetworkRequest &request, const QByteArray &ver
 
 BoundedReply::~BoundedReply()
 {
-    // Deleted before its end (its owner went away): the transfer ends with it, without a word.
+    // Deleted before its end (its owner went away): the transfer ends with it, without a word,
+    // and nothing more is posted here.
     m_ended = true;
     release();
 }
@@ -344,16 +534,21 @@ void BoundedReply::start(const QNetworkProxy &proxy)
         m_deadline->stop();
         timeoutMs = std::max<long>(1, long(m_limits.deadlineMs - m_clock.elapsed()));
     }
-    m_transfer = std::make_unique<Transfer>();
-    CURL *e = m_transfer->easy;
+    auto transfer = std::make_shared<Transfer>();
+    Transfer *t = transfer.get();
+    CURL *e = t->easy();
     if (!e)
         return fail(Failure::Network, QStringLiteral("libcurl could not start a transfer"));
+    t->verb = m_verb;
+    t->requestBody = m_requestBody;
+    t->maxBytes = m_limits.maxBytes;
+    t->deadlineMs = m_limits.deadlineMs;
+    t->clock = m_clock;
 
     bool ok = true;
     const auto set = [&](CURLoption option, auto value) { ok = curl_easy_setopt(e, option, value) == CURLE_OK && ok; };
     const QByteArray url = m_url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveFragment).toEncoded();
-    set(CURLOPT_PRIVATE, static_cast<void *>(this));
-    set(CURLOPT_ERRORBUFFER, m_transfer->error);
+    set(CURLOPT_ERRORBUFFER, t->error);
     set(CURLOPT_URL, url.constData());
     ok = speakOnlyHttp(e) && ok;
     set(CURLOPT_FOLLOWLOCATION, 0L);
@@ -364,16 +559,16 @@ void BoundedReply::start(const QNetworkProxy &proxy)
     // A declared length above the ceiling ends the answer before its body comes.
     set(CURLOPT_MAXFILESIZE_LARGE, curl_off_t(m_limits.maxBytes));
     set(CURLOPT_HEADERFUNCTION, &Transfer::header);
-    set(CURLOPT_HEADERDATA, static_cast<void *>(this));
-    set(CURLOPT_WRITEFUNCTION, &Transfer::body);
-    set(CURLOPT_WRITEDATA, static_cast<void *>(this));
+    set(CURLOPT_HEADERDATA, static_cast<void *>(t));
+    set(CURLOPT_WRITEFUNCTION, &Transfer::write);
+    set(CURLOPT_WRITEDATA, static_cast<void *>(t));
     set(CURLOPT_NOPROGRESS, 0L);
     set(CURLOPT_XFERINFOFUNCTION, &Transfer::progress);
-    set(CURLOPT_XFERINFODATA, static_cast<void *>(this));
+    set(CURLOPT_XFERINFODATA, static_cast<void *>(t));
     // The bytes libcurl reports are counted, never written anywhere.
     set(CURLOPT_VERBOSE, 1L);
     set(CURLOPT_DEBUGFUNCTION, &Transfer::debug);
-    set(CURLOPT_DEBUGDATA, static_cast<void *>(this));
+    set(CURLOPT_DEBUGDATA, static_cast<void *>(t));
 
     // Exactly the system's proxy, or none: libcurl reads no proxy setting of its own.
     QByteArray proxyAddress;
@@ -439,163 +634,46 @@ void BoundedReply::start(const QNetworkProxy &proxy)
             continue;
         agent = agent || lower == "user-agent";
         type = type || lower == "content-type";
-        m_transfer->headers = curl_slist_append(m_transfer->headers, (name + ": " + m_request.rawHeader(name)).constData());
+        t->headers = curl_slist_append(t->headers, (name + ": " + m_request.rawHeader(name)).constData());
     }
-    m_transfer->headers = curl_slist_append(m_transfer->headers, "Expect:");
-    m_transfer->headers = curl_slist_append(m_transfer->headers, "Accept-Encoding: gzip, deflate");
+    t->headers = curl_slist_append(t->headers, "Expect:");
+    t->headers = curl_slist_append(t->headers, "Accept-Encoding: gzip, deflate");
     if (!agent)
         set(CURLOPT_USERAGENT, "Mozilla/5.0");
     const bool withBody = !m_requestBody.isEmpty() || m_verb == "POST" || m_verb == "PUT" || m_verb == "PATCH";
     if (withBody && !type)
-        m_transfer->headers = curl_slist_append(m_transfer->headers, "Content-Type:");
-    set(CURLOPT_HTTPHEADER, m_transfer->headers);
+        t->headers = curl_slist_append(t->headers, "Content-Type:");
+    set(CURLOPT_HTTPHEADER, t->headers);
     if (m_verb == "HEAD") {
         set(CURLOPT_NOBODY, 1L);
     } else if (m_verb != "GET" && m_verb != "POST") {
         set(CURLOPT_CUSTOMREQUEST, m_verb.constData());
     }
     if (withBody) {
-        set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(m_requestBody.size()));
-        set(CURLOPT_POSTFIELDS, m_requestBody.constData());
+        set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t->requestBody.size()));
+        set(CURLOPT_POSTFIELDS, t->requestBody.constData());
     }
     if (!ok)
         return fail(Failure::Protocol, QStringLiteral("libcurl refused a setting of the call"));
 
-    m_multi = CurlMulti::forThisThread();
-    if (!m_multi->add(e)) {
-        m_multi = nullptr;
-        fail(Failure::Network, QStringLiteral("libcurl could not start the call"));
-    }
+    // From here the network thread runs it, and posts its end back to this thread.
+    t->owner = this;
+    m_transfer = transfer;
+    CurlMulti::add(std::move(transfer));
 }
 
-void BoundedReply::keepHeaderLine(QByteArrayView line)
+void BoundedReply::transferEnded()
 {
-    // Kept as they come: libcurl's own list walks all of them for each one it gives, which a head
-    // of many short lines turns into seconds.
-    if (std::exchange(m_statusLineNext, false))
-        return;
-    const bool folded = line.startsWith(' ') || line.startsWith('\t');
-    line = line.trimmed();
-    if (line.isEmpty())
-        return;
-    if (folded && !m_headers.isEmpty()) {
-        m_headers.last().second += ' ' + line.toByteArray();
-        return;
-    }
-    const qsizetype colon = line.indexOf(':');
-    if (colon > 0)
-        m_headers.append({line.first(colon).trimmed().toByteArray(), line.sliced(colon + 1).trimmed().toByteArray()});
-}
-
-QList<QByteArray> BoundedReply::headerParts(const QByteArray &name) const
-{
-    QList<QByteArray> parts;
-    for (const auto &[key, value] : m_headers) {
-        if (key.compare(name, Qt::CaseInsensitive) != 0)
-            continue;
-        for (const QByteArray &part : value.split(','))
-            parts << part.trimmed();
-    }
-    return parts;
-}
-
-bool BoundedReply::lengthsAgree()
-{
-    // Two lengths leave the body's end to a guess: the stray bytes of one would be read as the answer.
-    const QList<QByteArray> lengths = headerParts("Content-Length");
-    for (const QByteArray &length : lengths) {
-        if (length != lengths.first()) {
-            stop(Failure::Protocol, QStringLiteral("The answer declares two different lengths"));
-            return false;
-        }
-    }
-    return true;
-}
-
-bool BoundedReply::encodingAsked()
-{
-    QList<QByteArray> encodings;
-    for (const QByteArray &part : headerParts("Content-Encoding")) {
-        const QByteArray t = part.toLower();
-        if (!t.isEmpty() && t != "identity")
-            encodings << t;
-    }
-    if (encodings.isEmpty())
-        return true;
-    if (encodings.size() == 1 && (encodings[0] == "gzip" || encodings[0] == "x-gzip" || encodings[0] == "deflate")) {
-        m_transfer->inflater = std::make_unique<Inflater>(encodings[0] != "deflate");
-        return true;
-    }
-    stop(Failure::Decompression, QStringLiteral("The answer is encoded as \"%1\", which was not asked for")
-                                     .arg(QString::fromLatin1(encodings.join(", ")).left(100)));
-    return false;
-}
-
-void BoundedReply::transferEnded(int code)
-{
+    // The network thread is done with the transfer: what it kept is read here, on this thread.
     if (m_ended || !m_transfer)
         return;
-    CURL *e = m_transfer->easy;
-    long status = 0;
-    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
-    if (status >= 200)
-        m_status = int(status);
-
-    // A redirect's whole head read, and its body left on purpose.
-    if (m_headEnded && isRedirect())
-        return end();
-    if (m_stopped != Failure::None)
-        return fail(m_stopped, m_stoppedText);
-    if (status > 0 && status < 200)
-        return fail(Failure::Protocol, unexpectedStatusText(status));
-    if (m_wireBytes > m_limits.maxBytes)
-        return fail(Failure::TooLarge, ceilingText());
-    switch (CURLcode(code)) {
-    case CURLE_OK:
-        if (m_transfer->inflater && !m_transfer->inflater->whole())
-            return fail(Failure::Decompression, QStringLiteral("The compressed answer ended before its end"));
-        return end();
-    case CURLE_OPERATION_TIMEDOUT:
-        return fail(Failure::TimedOut, QStringLiteral("No answer within %1 ms").arg(m_limits.deadlineMs));
-    case CURLE_FILESIZE_EXCEEDED:
-        // A redirect that declares a large body is still only a redirect.
-        if (isRedirect())
-            return end();
-        return fail(Failure::TooLarge, ceilingText());
-    case CURLE_OUT_OF_MEMORY:
-        // libcurl keeps no header line longer than its own limit (100 KiB), well past ours.
-        if (!m_headEnded)
-            return fail(Failure::HeadTooLarge, headText());
-        break;
-    case CURLE_RECV_ERROR:
-        // Nor a line of a proxy's answer to CONNECT longer than 16 KiB.
-        if (!m_headEnded && QByteArrayView(m_transfer->error) == "CONNECT response too large")
-            return fail(Failure::HeadTooLarge, headText());
-        break;
-    case CURLE_UNSUPPORTED_PROTOCOL:
-    case CURLE_URL_MALFORMAT:
-    case CURLE_WEIRD_SERVER_REPLY:
-        return fail(Failure::Protocol, curlText(code, m_transfer->error));
-    default:
-        break;
-    }
-    // No connection, TLS refused, a proxy's refusal, or the answer cut before its end (a reset is
-    // no end): whatever came is no answer.
-    fail(Failure::Network, curlText(code, m_transfer->error));
-}
-
-void BoundedReply::heard()
-{
-    // A clock read, not a timer restarted: libcurl reports every header line.
-    m_lastHeardMs = m_clock.elapsed();
-}
-
-void BoundedReply::stop(Failure failure, const QString &text)
-{
-    if (m_stopped != Failure::None)
-        return;
-    m_stopped = failure;
-    m_stoppedText = text;
+    Transfer &t = *m_transfer;
+    m_status = t.status;
+    m_headers = std::move(t.heads);
+    if (t.failure != Failure::None)
+        return fail(t.failure, t.errorString);
+    m_body = std::move(t.body);
+    end();
 }
 
 QByteArray BoundedReply::takeBody()
@@ -624,11 +702,6 @@ QString BoundedReply::sizeText(qint64 bytes)
     if (bytes >= 1024 && bytes % 1024 == 0)
         return QStringLiteral("%1 KiB").arg(bytes / 1024);
     return QStringLiteral("%1 bytes").arg(bytes);
-}
-
-QString BoundedReply::ceilingText() const
-{
-    return QStringLiteral("The answer is larger than %1").arg(sizeText(m_limits.maxBytes));
 }
 
 void BoundedReply::abort()
@@ -664,9 +737,11 @@ void BoundedReply::end()
 void BoundedReply::release()
 {
     // A transfer taken out before its end closes its connection; one that ended leaves it to libcurl.
-    if (m_transfer && m_multi)
-        m_multi->remove(m_transfer->easy);
-    m_multi = nullptr;
+    // The network thread may still hold it: it lives on there until removed.
+    if (!m_transfer)
+        return;
+    m_transfer->disown();
+    CurlMulti::remove(std::move(m_transfer));
     m_transfer.reset();
 }
 

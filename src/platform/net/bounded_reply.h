@@ -17,10 +17,8 @@ class QTimer;
 
 namespace folvarin {
 
-class CurlMulti;
-
-// One answer from outside, an HTTP exchange made by libcurl on the window's event loop, through the
-// proxy that the system names for its address. The answer is counted as it comes: its head (every
+// One answer from outside, an HTTP exchange made by libcurl on the network thread (see CurlMulti)
+// and told on the thread that asked for it, through the proxy that the system names for its address. The answer is counted as it comes: its head (every
 // status line and header, an interim answer's included) against kMaxHeadBytes, its body as it came
 // (a chunked body's framing included) and again once decompressed against the call's ceiling, the
 // whole exchange against its deadline. A redirect is never followed and its body never read: the
@@ -95,26 +93,18 @@ Q_SIGNALS:
     void finished();
 
 private:
-    friend class CurlMulti;
-    // The libcurl side: its handle, the request's header list, and the callbacks.
+    // The libcurl side, on the network thread: its handle, the request's header list, the
+    // callbacks and what they keep, until the end is handed over here.
     struct Transfer;
 
     BoundedReply(const QNetworkRequest &request, const QByteArray &verb, const QByteArray &body, Limits limits,
                  QObject *parent);
     QString requestFault() const;
     void start(const QNetworkProxy &proxy);
-    void keepHeaderLine(QByteArrayView line);
-    // Every comma-separated part of the headers called `name`, trimmed.
-    QList<QByteArray> headerParts(const QByteArray &name) const;
-    bool lengthsAgree();
-    bool encodingAsked();
-    void transferEnded(int code);
-    void heard();
-    void stop(Failure failure, const QString &text);
+    void transferEnded();
     void fail(Failure failure, const QString &text);
     void end();
     void release();
-    QString ceilingText() const;
 
     QNetworkRequest m_request;
     QByteArray m_verb;
@@ -124,16 +114,8 @@ private:
     QElapsedTimer m_clock;
     QTimer *m_deadline = nullptr; // until the call is handed to libcurl, which then keeps the deadline
     QTimer *m_silence = nullptr;
-    qint64 m_lastHeardMs = 0; // on m_clock
-    std::unique_ptr<Transfer> m_transfer;
-    QPointer<CurlMulti> m_multi;
+    std::shared_ptr<Transfer> m_transfer;
 
-    qint64 m_headBytes = 0;
-    qint64 m_wireBytes = 0;
-    bool m_headEnded = false;
-    bool m_statusLineNext = true; // the head's next line is a status line
-    Failure m_stopped = Failure::None; // why a callback ended the transfer
-    QString m_stoppedText;
     int m_status = 0;
     QList<QPair<QByteArray, QByteArray>> m_headers;
     QByteArray m_body;

@@ -1,14 +1,12 @@
 #include "platform/net/curl_multi.h"
 
-#include "platform/net/bounded_reply.h"
-
 #include <QCoreApplication>
-#include <QPointer>
 #include <QSocketNotifier>
 #include <QThread>
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace folvarin {
@@ -24,6 +22,69 @@ void setUpLibcurl()
 
 } // namespace
 
+// The process's one network thread and its CurlMulti. Work is posted to it under a lock, so that
+// nothing is posted to a multi being deleted; once stopped, nothing more runs there.
+class NetworkThread
+{
+public:
+    static NetworkThread &instance()
+    {
+        static NetworkThread owner;
+        return owner;
+    }
+    ~NetworkThread() { stop(); }
+
+    // Runs `work` on the network thread with its multi, starting the thread on first use; false
+    // when it has stopped.
+    template<typename Work>
+    bool post(Work work)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_stopped)
+            return false;
+        if (!m_thread) {
+            m_thread = new QThread;
+            m_thread->setObjectName(QStringLiteral("folvarin network"));
+            m_multi = new CurlMulti;
+            m_multi->moveToThread(m_thread);
+            CurlMulti *multi = m_multi;
+            // Deleted on its own thread, after its last turn: its notifiers and timer are that thread's.
+            QObject::connect(m_thread, &QThread::finished, multi, [multi] { delete multi; }, Qt::DirectConnection);
+            m_thread->start();
+            // Stopped before the application's objects go (replies deleted later then post nothing).
+            qAddPostRoutine([] { NetworkThread::instance().stop(); });
+        }
+        CurlMulti *multi = m_multi;
+        QMetaObject::invokeMethod(m_multi, [multi, work = std::move(work)]() mutable { work(multi); }, Qt::QueuedConnection);
+        return true;
+    }
+
+    void stop()
+    {
+        QThread *thread = nullptr;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_stopped)
+                return;
+            m_stopped = true;
+            thread = std::exchange(m_thread, nullptr);
+            m_multi = nullptr;
+        }
+        if (!thread)
+            return;
+        thread->quit();
+        thread->wait();
+        delete thread;
+    }
+
+private:
+    NetworkThread() = default;
+    std::mutex m_mutex;
+    QThread *m_thread = nullptr;
+    CurlMulti *m_multi = nullptr;
+    bool m_stopped = false;
+};
+
 CURL *newEasyHandle()
 {
     setUpLibcurl();
@@ -36,20 +97,28 @@ bool speakOnlyHttp(CURL *easy)
         && curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
 }
 
-CurlMulti *CurlMulti::forThisThread()
+CurlTransfer::CurlTransfer() : m_easy(newEasyHandle()) {}
+
+CurlTransfer::~CurlTransfer()
 {
-    static thread_local QPointer<CurlMulti> multi;
-    if (!multi) {
-        multi = new CurlMulti;
-        QThread *thread = QThread::currentThread();
-        if (QCoreApplication::instance() && thread == QCoreApplication::instance()->thread()) {
-            multi->setParent(QCoreApplication::instance());
-        } else {
-            CurlMulti *own = multi;
-            connect(thread, &QThread::finished, own, [own] { delete own; }, Qt::DirectConnection);
-        }
-    }
-    return multi;
+    // Still here only when it never reached the network thread, or that thread has ended.
+    if (m_easy)
+        curl_easy_cleanup(m_easy);
+}
+
+void CurlMulti::add(std::shared_ptr<CurlTransfer> transfer)
+{
+    CurlTransfer *t = transfer.get();
+    if (!NetworkThread::instance().post([transfer = std::move(transfer)](CurlMulti *multi) { multi->start(transfer); }))
+        t->ended(false, CURLE_FAILED_INIT);
+}
+
+void CurlMulti::remove(std::shared_ptr<CurlTransfer> transfer)
+{
+    // Marked at once, so that a start still on its way never begins.
+    if (transfer->m_removed.exchange(true))
+        return;
+    NetworkThread::instance().post([transfer = std::move(transfer)](CurlMulti *multi) { multi->stop(transfer.get()); });
 }
 
 CurlMulti::CurlMulti()
@@ -72,21 +141,41 @@ CurlMulti::CurlMulti()
 
 CurlMulti::~CurlMulti()
 {
-    // Transfers still here are left to their replies, which clean their handles up; the share
-    // is then left to them too (its clean-up refuses while a handle uses it).
+    // Transfers still running as the program ends are cut, their handles cleaned up here: the
+    // share's clean-up refuses while a handle uses it.
+    for (auto &[raw, transfer] : m_running) {
+        curl_multi_remove_handle(m_multi, raw->m_easy);
+        curl_easy_cleanup(std::exchange(raw->m_easy, nullptr));
+    }
+    m_running.clear();
     curl_multi_cleanup(m_multi);
     curl_share_cleanup(m_share);
 }
 
-bool CurlMulti::add(CURL *easy)
+void CurlMulti::start(const std::shared_ptr<CurlTransfer> &transfer)
 {
+    CurlTransfer *t = transfer.get();
+    if (t->m_removed.load())
+        return;
+    CURL *easy = t->m_easy;
     // libcurl asks for its first turn through the timer.
-    return curl_easy_setopt(easy, CURLOPT_SHARE, m_share) == CURLE_OK && curl_multi_add_handle(m_multi, easy) == CURLM_OK;
+    if (!easy || curl_easy_setopt(easy, CURLOPT_PRIVATE, static_cast<void *>(t)) != CURLE_OK
+        || curl_easy_setopt(easy, CURLOPT_SHARE, m_share) != CURLE_OK || curl_multi_add_handle(m_multi, easy) != CURLM_OK) {
+        t->ended(false, CURLE_FAILED_INIT);
+        return;
+    }
+    m_running.emplace(t, transfer);
 }
 
-void CurlMulti::remove(CURL *easy)
+void CurlMulti::stop(CurlTransfer *transfer)
 {
-    curl_multi_remove_handle(m_multi, easy);
+    auto it = m_running.find(transfer);
+    if (it == m_running.end())
+        return; // ended already, or never started
+    const std::shared_ptr<CurlTransfer> keep = std::move(it->second);
+    m_running.erase(it);
+    curl_multi_remove_handle(m_multi, transfer->m_easy);
+    curl_easy_cleanup(std::exchange(transfer->m_easy, nullptr));
 }
 
 int CurlMulti::onSocket(CURL *, curl_socket_t socket, int what, void *self, void *)
@@ -149,20 +238,23 @@ void CurlMulti::act(curl_socket_t socket, int events)
 
 void CurlMulti::deliverEnded()
 {
-    // Every ended transfer is collected before any reply hears of it: a reply's listener may end
-    // or delete another reply, whose handle is then gone.
-    std::vector<std::pair<QPointer<BoundedReply>, CURLcode>> ended;
     int left = 0;
     while (CURLMsg *msg = curl_multi_info_read(m_multi, &left)) {
         if (msg->msg != CURLMSG_DONE)
             continue;
-        char *reply = nullptr;
-        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &reply);
-        ended.emplace_back(reinterpret_cast<BoundedReply *>(reply), msg->data.result);
-    }
-    for (auto &[reply, code] : ended) {
-        if (reply)
-            reply->transferEnded(int(code));
+        char *raw = nullptr;
+        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &raw);
+        auto it = m_running.find(reinterpret_cast<CurlTransfer *>(raw));
+        if (it == m_running.end())
+            continue;
+        const CURLcode code = msg->data.result;
+        const std::shared_ptr<CurlTransfer> transfer = std::move(it->second);
+        m_running.erase(it);
+        // What ended is read before the handle goes; its caller hears of it on its own thread.
+        if (!transfer->m_removed.load())
+            transfer->ended(true, int(code));
+        curl_multi_remove_handle(m_multi, transfer->m_easy);
+        curl_easy_cleanup(std::exchange(transfer->m_easy, nullptr));
     }
 }
 

@@ -301,7 +301,9 @@ int main(int argc, char **argv)
     g_floods = std::atol(argv[3]);
 
     int listener = -1;
-    g_port = peer::listenOnLoopback(16, &listener);
+    // A burst of calls at once waits in the queue rather than having its SYNs dropped (and retried
+    // by the kernel 1, 3, 7 ... 63 s later, past the calls' deadlines).
+    g_port = peer::listenOnLoopback(SOMAXCONN, &listener);
     if (g_port == 0)
         return 1;
     peer::serveUntilInputCloses(listener, serve);
