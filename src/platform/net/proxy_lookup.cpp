@@ -5,7 +5,9 @@
 #include <QHash>
 #include <QNetworkProxyFactory>
 #include <QPointer>
+#include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <atomic>
 #include <vector>
@@ -97,8 +99,16 @@ void answered(const QString &key, const QNetworkProxy &proxy)
 
 void ProxyLookup::find(const QUrl &url, QObject *context, std::function<void(const QNetworkProxy &)> done)
 {
-    Lookups *l = lookups();
     const QUrl target = url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) {
+        // Off the window's thread the caller may wait, and what is kept is the window's alone: asked
+        // here, heard from the caller's own event loop.
+        const QNetworkProxy proxy = ask(target);
+        QTimer::singleShot(0, context, [done = std::move(done), proxy] { done(proxy); });
+        return;
+    }
+    Lookups *l = lookups();
     // The port too: no_proxy may name a host's port alone.
     const QString key = target.scheme() + u' ' + target.host().toLower() + u':' + QString::number(target.port());
     Entry &entry = l->kept[key];

@@ -14,12 +14,12 @@ namespace folvarin {
 // reads them; a direct connection where it names none we can use). The system's answer may run a
 // desktop's proxy script, so it is asked on a small pool of its own, which no long work can hold,
 // and kept for each scheme, host and port for a few seconds: calls to one server at once ask once.
-// Called on the window's thread.
+// Asked from another thread, the system is asked there and nothing is kept.
 class ProxyLookup
 {
 public:
-    // `done` hears the proxy for `url`, asked without its user part, on the window's thread and
-    // only while `context` lives; never from within this call.
+    // `done` hears the proxy for `url`, asked without its user part, on the calling thread and only
+    // while `context` (of that thread) lives; never from within this call.
     static void find(const QUrl &url, QObject *context, std::function<void(const QNetworkProxy &)> done);
 
     // From now on `factory` (kept by the caller) is asked instead of the system; nullptr: the
