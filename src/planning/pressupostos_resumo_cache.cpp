@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QPointer>
@@ -30,8 +31,20 @@ struct PressupostosResumoCache::Db {
         if (file.isEmpty())
             return false;
         const QFileInfo info(file);
-        if (!QDir().mkpath(info.absolutePath()))
-            return false;
+        if (!info.absoluteDir().exists()) {
+            if (!QDir().mkpath(info.absolutePath()))
+                return false;
+            QFile::setPermissions(info.absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        // The amounts are the user's figures: the file is theirs alone, made so before SQLite opens it
+        // (its journal files take the file's permissions).
+        {
+            QFile f(file);
+            if (!f.exists() && !f.open(QIODevice::WriteOnly))
+                return false;
+            if (!f.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
+                return false;
+        }
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         db.setDatabaseName(file);
         if (!db.open())
