@@ -12,10 +12,12 @@
 #include "planning/pessoal_load_registry.h"
 #include "planning/pressupostos_document.h"
 #include "planning/pressupostos_load_registry.h"
+#include "planning/pressupostos_resumo_cache.h"
 #include "platform/backend/embedded_backend.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -148,9 +150,11 @@ struct StoredAccounts {
                                                       PessoalDocument::buildData(c->pessoalPorAno().at(kAno)),
                                                       Timestamp::now()));
         }
-        for (const auto &[table, rows] : {std::pair{QStringLiteral("clientes"), rows},
-                                          std::pair{PressupostosDocument::table(), budget},
-                                          std::pair{PessoalDocument::table(), staff}}) {
+        for (const auto &entry : {std::pair{QStringLiteral("clientes"), rows},
+                                  std::pair{PressupostosDocument::table(), budget},
+                                  std::pair{PessoalDocument::table(), staff}}) {
+            const QString &table = entry.first;
+            const Json &rows = entry.second;
             const QString key = table == QLatin1String("clientes") ? QStringLiteral("id")
                                                                     : QStringLiteral("owner_id,cliente_id,ano");
             const auto r = await<Result<Json>>([&](QObject *c, JsonCallback done) {
@@ -178,16 +182,22 @@ StoredAccounts *storeOf(benchmark::State &state, int n)
     return store.get();
 }
 
-// A fresh sign-in's client objects, their year read from the embedded store: one select per
-// table, the rows parsed and put into the client objects.
-void LoadYearFromStore(benchmark::State &state)
+// A start's client objects, their year read from the embedded store. `kept`: as every start after
+// the first, with the budget's summaries kept by the one before; else as the first start (or one
+// after another computer saved every year), the budget read whole and its summaries kept.
+void loadYear(benchmark::State &state, bool kept)
 {
     const int n = int(state.range(0));
     StoredAccounts *store = storeOf(state, n);
     if (!store)
         return;
-    for (auto _ : state) {
-        state.PauseTiming();
+    const QString keptFile = PressupostosResumoCache::fileIn(store->backend->localCacheFolder());
+    const auto forget = [&keptFile] {
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(keptFile + suffix);
+    };
+    // One start: `timed` brackets the wait from the ask to the year in the client objects.
+    const auto start = [&](const std::function<void(bool)> &timed) {
         std::vector<ClientePtr> clientes;
         clientes.reserve(store->ids.size());
         for (const QString &id : store->ids)
@@ -196,20 +206,42 @@ void LoadYearFromStore(benchmark::State &state)
         std::optional<PressupostosLoadRegistry> budget(std::in_place, store->backend.get());
         std::optional<PessoalLoadRegistry> staff(std::in_place);
         std::optional<ClienteAnoLoader> loader(std::in_place, store->backend.get(), &*budget, &*staff);
-        state.ResumeTiming();
+        timed(true);
         const auto ok = await<bool>([&](QObject *c, std::function<void(bool)> done) {
             loader->ensureYearLoaded(clientes, kAno, c, [done](bool r, const QString &) { done(r); });
         });
+        timed(false);
         if (!ok || !*ok || !loader->isYearLoaded(clientes, kAno))
             state.SkipWithError("the year did not load");
         benchmark::DoNotOptimize(clientes.back()->pressupostosPorAnoMes().size());
+        // Kept on the cache's thread after the figures, for the next start.
+        budget->resumos().waitForJobs();
+    };
+    forget();
+    if (kept)
+        start([](bool) {}); // the first start, which keeps the summaries
+    for (auto _ : state) {
         state.PauseTiming();
-        loader.reset();
-        staff.reset();
-        budget.reset();
-        clientes.clear();
+        if (!kept)
+            forget();
+        start([&state](bool begin) {
+            if (begin)
+                state.ResumeTiming();
+            else
+                state.PauseTiming();
+        });
         state.ResumeTiming();
     }
+}
+
+void LoadYearFromStore(benchmark::State &state)
+{
+    loadYear(state, true);
+}
+
+void LoadYearFromStoreWhole(benchmark::State &state)
+{
+    loadYear(state, false);
 }
 
 // An answer of n small rows, as an outside service sends it.
@@ -298,6 +330,7 @@ BENCHMARK(ClockTickNoChange)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MinuteTickNoChange)->Arg(10)->Arg(100)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DashboardRuleByRule)->Arg(10)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadYearFromStore)->Arg(100)->Arg(1000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadYearFromStoreWhole)->Arg(1000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(JsonReaderLimited)->Arg(80000)->Unit(benchmark::kMillisecond);
 BENCHMARK(JsonPlainParse)->Arg(80000)->Unit(benchmark::kMillisecond);
 BENCHMARK(SignInToFigures)->Arg(1000)->Iterations(5)->Unit(benchmark::kMillisecond);

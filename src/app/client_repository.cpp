@@ -130,6 +130,7 @@ void ClientRepository::applyEdit(Cliente &target, const ClienteFields &edited)
     updated.pessoalPorAno() = std::move(target.pessoalPorAno());
     updated.pressupostosPorAnoMes() = std::move(target.pressupostosPorAnoMes());
     updated.carteiraPorAno() = std::move(target.carteiraPorAno());
+    updated.pressupostosResumoPorAno() = std::move(target.pressupostosResumoPorAno());
     target = std::move(updated);
 }
 

@@ -49,6 +49,12 @@ std::uint64_t DashboardDataStamp::of(const std::vector<ClientePtr> &clientes)
                 m.add(month.second.data());
             }
         }
+        m.add(std::uint64_t(c->pressupostosResumoPorAno().size()));
+        for (const auto &year : c->pressupostosResumoPorAno()) {
+            m.add(std::uint64_t(std::int64_t(year.first)));
+            m.add(std::uint64_t(year.second.size()));
+            m.add(year.second.mes(1).data());
+        }
         m.add(std::uint64_t(c->carteiraPorAno().size()));
         for (const auto &year : c->carteiraPorAno()) {
             m.add(std::uint64_t(std::int64_t(year.first)));

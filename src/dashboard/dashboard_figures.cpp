@@ -3,6 +3,7 @@
 #include "dashboard/counted_staff.h"
 #include "dashboard/dashboard_texts.h"
 #include "model/aggregations.h"
+#include "model/budget_year_amounts.h"
 #include "planning/pressupostos_carteira_auto_item.h"
 
 #include <algorithm>
@@ -82,10 +83,15 @@ bool DashboardFigures::isCarteiraAutoItem(const PressupostoItem &item)
 
 void DashboardFigures::addItem(TipoSums &s, const PressupostoItem &item)
 {
+    addAmount(s, item.tipo(), item.valor(), isCarteiraAutoItem(item));
+}
+
+void DashboardFigures::addAmount(TipoSums &s, PressupostoTipo tipo, double valor, bool automatic)
+{
     // The automatic wallet item repeats the wallet's value in every month; it is no result figure.
-    if (item.tipo() == T::ativoFinanceiro && isCarteiraAutoItem(item))
+    if (tipo == T::ativoFinanceiro && automatic)
         return;
-    s[std::size_t(idx(item.tipo()))] += item.valor();
+    s[std::size_t(idx(tipo))] += valor;
 }
 
 AggMes DashboardFigures::fromSums(const TipoSums &s, double pessoal, double cashflow)
@@ -340,7 +346,8 @@ QList<int> DashboardFigures::pipelineCounts(int ano) const
         if (pessoal)
             ++comPessoal;
         const PressupostosDoAno *year = c->pressupostosPorAnoMes().value(ano);
-        if (year && !year->empty())
+        const PressupostosResumo *resumo = c->pressupostosResumoPorAno().value(ano);
+        if ((year && !year->empty()) || (resumo && !resumo->empty()))
             ++comPressupostos;
         if (hasWallet(*c, ano))
             ++comCarteira;
@@ -404,17 +411,15 @@ DashboardSnapshot DashboardFigures::compute(int ano, int mes) const
         // Clients are walked in list order and each month keeps its own sums, so every sum adds
         // its terms in the same order as the single operations; the statement's closing cash of
         // every month comes from the same walk.
-        const PressupostosDoAno *year = c.pressupostosPorAnoMes().value(ano);
+        const BudgetYearAmounts year(c, ano);
         for (int i = 1; i <= 12; ++i) {
-            if (const auto *list = year ? year->value(i) : nullptr) {
-                for (const PressupostoItem &it : *list) {
-                    if (sel)
-                        addItem(monthSums[std::size_t(i - 1)], it);
-                    if (i <= mes)
-                        addItem(clientSums, it);
-                    walk.addItem(it);
-                }
-            }
+            year.forEach(i, [&](T tipo, double valor, bool automatic) {
+                if (sel)
+                    addAmount(monthSums[std::size_t(i - 1)], tipo, valor, automatic);
+                if (i <= mes)
+                    addAmount(clientSums, tipo, valor, automatic);
+                walk.addAmount(tipo, valor);
+            });
             walk.addPessoal(pessoalDoExtrato[std::size_t(i - 1)]);
             clientCash[std::size_t(i - 1)] = walk.caixa();
         }

@@ -80,6 +80,7 @@ private:
     using TipoSums = std::array<double, 15>;
     static AggMes fromSums(const TipoSums &s, double pessoal, double cashflow);
     static void addItem(TipoSums &s, const PressupostoItem &item);
+    static void addAmount(TipoSums &s, PressupostoTipo tipo, double valor, bool automatic);
     static QList<Top5Entry> rank(QList<Top5Entry> entries);
 
     const std::vector<ClientePtr> *m_clientes;

@@ -1,5 +1,7 @@
 #include "dashboard/home_figures.h"
 
+#include "model/budget_year_amounts.h"
+
 #include "dashboard/counted_staff.h"
 #include "dashboard/dashboard_texts.h"
 #include "planning/pressupostos_carteira_auto_item.h"
@@ -17,31 +19,25 @@ const std::vector<FuncionarioPtr> *staffOf(const Cliente &c, int ano)
     return c.pessoalPorAno().value(ano);
 }
 
-// The lines the user typed in a month: the wallet's automatic item is none of them.
-int typedItems(const std::vector<PressupostoItem> &month)
-{
-    return int(std::count_if(month.begin(), month.end(),
-                             [](const PressupostoItem &i) { return !PressupostosCarteiraAutoItem::isAutoItem(i); }));
-}
-
-bool anyBudgetItem(const PressupostosDoAno &year)
-{
-    for (const auto &month : year) {
-        if (typedItems(month.second) > 0)
-            return true;
-    }
-    return false;
-}
-
 int budgetItems(const Cliente &c, int ano)
 {
-    const PressupostosDoAno *year = c.pressupostosPorAnoMes().value(ano);
-    if (!year)
-        return 0;
+    const BudgetYearAmounts year(c, ano);
     int n = 0;
-    for (const auto &month : *year)
-        n += typedItems(month.second);
+    for (int m = 1; m <= 12; ++m)
+        n += year.typed(m);
     return n;
+}
+
+// The years of the client's budget in memory, whole or as their summary.
+template<typename F>
+void forEachBudgetYear(const Cliente &c, F &&f)
+{
+    for (const auto &kv : c.pressupostosPorAnoMes())
+        f(kv.first);
+    for (const auto &kv : c.pressupostosResumoPorAno()) {
+        if (!c.pressupostosPorAnoMes().contains(kv.first))
+            f(kv.first);
+    }
 }
 
 } // namespace
@@ -55,8 +51,7 @@ int HomeFigures::_latestYearAvailable(const std::vector<ClientePtr> &clientes, i
             see(y);
         for (const auto &kv : c->pessoalPorAno())
             see(kv.first);
-        for (const auto &kv : c->pressupostosPorAnoMes())
-            see(kv.first);
+        forEachBudgetYear(*c, see);
         for (const auto &kv : c->carteiraPorAno())
             see(kv.first);
     }
@@ -79,8 +74,7 @@ int HomeFigures::_clientesComPessoalAno(const std::vector<ClientePtr> &clientes,
 int HomeFigures::_clientesComPressupostosAno(const std::vector<ClientePtr> &clientes, int ano)
 {
     return int(std::count_if(clientes.begin(), clientes.end(), [ano](const ClientePtr &c) {
-        const PressupostosDoAno *year = c->pressupostosPorAnoMes().value(ano);
-        return year && anyBudgetItem(*year);
+        return BudgetYearAmounts(*c, ano).anyTyped();
     }));
 }
 
@@ -104,12 +98,13 @@ int HomeFigures::_totalPressupostosItensAno(const std::vector<ClientePtr> &clien
 
 HomeFigures::Stage HomeFigures::stageOf(const Cliente &c)
 {
-    if (c.anos().empty() && c.pessoalPorAno().empty() && c.pressupostosPorAnoMes().empty())
+    if (c.anos().empty() && c.pessoalPorAno().empty() && c.pressupostosPorAnoMes().empty()
+        && c.pressupostosResumoPorAno().empty())
         return SemAno;
-    for (const auto &year : c.pressupostosPorAnoMes()) {
-        if (anyBudgetItem(year.second))
-            return Completo;
-    }
+    bool budget = false;
+    forEachBudgetYear(c, [&](int ano) { budget = budget || BudgetYearAmounts(c, ano).anyTyped(); });
+    if (budget)
+        return Completo;
     for (const auto &year : c.pessoalPorAno()) {
         if (!year.second.empty())
             return ComPessoal;
@@ -161,10 +156,8 @@ HomeFigures::Snapshot HomeFigures::compute(const std::vector<ClientePtr> &client
                 ++s.clientesComPessoal;
             s.funcionarios += int(staff->size());
         }
-        if (const PressupostosDoAno *year = c.pressupostosPorAnoMes().value(s.ano)) {
-            if (anyBudgetItem(*year))
-                ++s.clientesComPressupostos;
-        }
+        if (BudgetYearAmounts(c, s.ano).anyTyped())
+            ++s.clientesComPressupostos;
         s.pressupostosItens += budgetItems(c, s.ano);
         ++s.stages[std::size_t(stageOf(c))];
     }

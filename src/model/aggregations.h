@@ -117,10 +117,8 @@ double _cashAtEnd(Cliente &cliente, int ano, int mes);
 class CashAtEndWalk
 {
 public:
-    void addItem(const PressupostoItem &item)
-    {
-        m_sums[std::size_t(pressupostoTipoIndex(item.tipo()))] += item.valor();
-    }
+    void addItem(const PressupostoItem &item) { addAmount(item.tipo(), item.valor()); }
+    void addAmount(PressupostoTipo tipo, double valor) { m_sums[std::size_t(pressupostoTipoIndex(tipo))] += valor; }
     void addPessoal(double pessoalMes) { m_pessoal += pessoalMes; }
     double caixa() const;
 

@@ -6,6 +6,7 @@
 #include "model/json.h"
 #include "model/ordered_map.h"
 #include "model/pressuposto_item.h"
+#include "model/pressupostos_resumo.h"
 
 #include <QString>
 
@@ -18,6 +19,7 @@ using PessoalPorAno = OrderedMap<int, std::vector<FuncionarioPtr>>;
 using PressupostosDoAno = OrderedMap<int, std::vector<PressupostoItem>>; // month 1..12 -> items
 using PressupostosPorAnoMes = OrderedMap<int, PressupostosDoAno>;
 using CarteiraPorAno = OrderedMap<int, CarteiraDigitalAno>;
+using PressupostosResumoPorAno = OrderedMap<int, PressupostosResumo>;
 
 // The constructor's named arguments: Cliente(ClienteFields{.id = ..., .nome = ..., .anos = {2026}}).
 struct ClienteFields {
@@ -62,6 +64,10 @@ public:
     const PressupostosPorAnoMes &pressupostosPorAnoMes() const { return m_pressupostosPorAnoMes; }
     CarteiraPorAno &carteiraPorAno() { return m_carteiraPorAno; }
     const CarteiraPorAno &carteiraPorAno() const { return m_carteiraPorAno; }
+    // Stored budget years whose items are not in memory, as their summary only (read at the start
+    // for the cross-client figures); the year's entry leaves it once its items are read.
+    PressupostosResumoPorAno &pressupostosResumoPorAno() { return m_pressupostosResumoPorAno; }
+    const PressupostosResumoPorAno &pressupostosResumoPorAno() const { return m_pressupostosResumoPorAno; }
 
     // The row fields as given (e.g. to build an edited copy).
     const ClienteFields &fields() const { return m_f; }
@@ -79,6 +85,7 @@ private:
     PessoalPorAno m_pessoalPorAno;
     PressupostosPorAnoMes m_pressupostosPorAnoMes;
     CarteiraPorAno m_carteiraPorAno;
+    PressupostosResumoPorAno m_pressupostosResumoPorAno;
 };
 
 using ClientePtr = std::shared_ptr<Cliente>;

@@ -7,6 +7,9 @@
 
 namespace folvarin {
 
+// The id of the budget item that carries the digital wallet's value: it lives in memory only.
+inline constexpr QLatin1StringView kCarteiraAutoItemId("_AUTO_CARTEIRA_VALOR");
+
 // One budget item of a client-year month. Immutable: an edit replaces the item by a new one.
 class PressupostoItem
 {

@@ -32,6 +32,8 @@ BackendError notSingle(const QString &table)
 class BudgetDocument : public ClienteAnoLoader::Document
 {
 public:
+    using Summaries = ClienteAnoLoader::Summaries;
+
     explicit BudgetDocument(PressupostosLoadRegistry *registry) : m_registry(registry) {}
 
     QString table() const override { return PressupostosDocument::table(); }
@@ -59,9 +61,129 @@ public:
     }
     std::shared_ptr<ClienteAnoLoader::YearReader> yearReader() override;
 
+    Summaries *summaries() override
+    {
+        return m_registry && !m_registry->resumos().file().isEmpty() ? &m_summaries : nullptr;
+    }
+    bool isSummarized(const Cliente &cliente, int ano) const override
+    {
+        return isLoaded(cliente, ano) || cliente.pressupostosResumoPorAno().contains(ano);
+    }
+
 private:
+    class BudgetSummaries : public Summaries
+    {
+    public:
+        explicit BudgetSummaries(BudgetDocument *document) : m_document(document) {}
+        void summarize(Backend &backend, const QString &ownerId, int ano, std::vector<ClientePtr> clientes,
+                       QObject *context, Done done) override;
+        void keep(const QString &ownerId, int ano, const std::vector<ClientePtr> &read, const Stamps &stamps) override;
+
+    private:
+        BudgetDocument *const m_document;
+    };
+
     QPointer<PressupostosLoadRegistry> m_registry;
+    BudgetSummaries m_summaries{this};
 };
+
+void BudgetDocument::BudgetSummaries::summarize(Backend &backend, const QString &ownerId, int ano,
+                                                std::vector<ClientePtr> clientes, QObject *context, Done done)
+{
+    // The rows' stamps (no documents) and the kept summaries, asked for together.
+    struct Pending {
+        std::vector<ClientePtr> clientes;
+        Done done;
+        std::optional<Result<Json>> rows;
+        std::optional<PressupostosResumoCache::Year> kept;
+    };
+    auto pending = std::make_shared<Pending>(Pending{std::move(clientes), std::move(done), {}, {}});
+    QPointer<PressupostosLoadRegistry> registry = m_document->m_registry;
+    const auto settle = [pending, registry, ano] {
+        if (!pending->rows || !pending->kept)
+            return;
+        std::vector<ClientePtr> stale;
+        Stamps stamps;
+        const Result<Json> &rows = *pending->rows;
+        const QString table = PressupostosDocument::table();
+        if (!rows.ok()) {
+            pending->done(rows.error, {}, {});
+            return;
+        }
+        if (!rows.value.is_array()) {
+            pending->done(ClienteAnoRow::unreadable(table, QStringLiteral("not a list of rows")), {}, {});
+            return;
+        }
+        if (!registry) {
+            pending->done(std::nullopt, std::move(pending->clientes), {});
+            return;
+        }
+        QSet<QString> repeated;
+        for (const Json &row : rows.value) {
+            const auto id = row.is_object() ? row.find("cliente_id") : row.end();
+            const auto at = row.is_object() ? row.find("updated_at") : row.end();
+            if (!row.is_object() || id == row.end() || !id->is_string() || at == row.end()) {
+                pending->done(ClienteAnoRow::unreadable(table, QStringLiteral("a row without cliente_id and updated_at")),
+                              {}, {});
+                return;
+            }
+            const QString clienteId = fromStd(id->get<std::string>());
+            if (stamps.contains(clienteId))
+                repeated.insert(clienteId);
+            stamps.insert(clienteId, at->is_string() ? fromStd(at->get<std::string>()) : QString());
+        }
+        for (const ClientePtr &c : pending->clientes) {
+            if (registry->isLoaded(*c, ano) || c->pressupostosResumoPorAno().contains(ano))
+                continue;
+            const auto stamp = stamps.constFind(c->id());
+            if (stamp == stamps.constEnd()) {
+                // No row: nothing stored for the year.
+                c->pressupostosResumoPorAno().insert_or_assign(ano, PressupostosResumo());
+                continue;
+            }
+            auto kept = pending->kept->find(c->id());
+            if (!stamp->isEmpty() && !repeated.contains(c->id()) && kept != pending->kept->end()
+                && kept->updatedAt == *stamp) {
+                c->pressupostosResumoPorAno().insert_or_assign(ano, std::move(kept->resumo));
+                continue;
+            }
+            stale.push_back(c);
+        }
+        pending->done(std::nullopt, std::move(stale), std::move(stamps));
+    };
+    TableQuery query(m_document->table());
+    query.select(QStringLiteral("cliente_id,updated_at"))
+        .eq(QStringLiteral("owner_id"), toStd(ownerId))
+        .eq(QStringLiteral("ano"), ano);
+    backend.select(query, context, [pending, settle](Result<Json> result) {
+        pending->rows = std::move(result);
+        settle();
+    });
+    m_document->m_registry->resumos().readYear(ownerId, ano, context, [pending, settle](PressupostosResumoCache::Year kept) {
+        pending->kept = std::move(kept);
+        settle();
+    });
+}
+
+void BudgetDocument::BudgetSummaries::keep(const QString &ownerId, int ano, const std::vector<ClientePtr> &read,
+                                           const Stamps &stamps)
+{
+    PressupostosLoadRegistry *registry = m_document->m_registry;
+    if (!registry)
+        return;
+    std::vector<PressupostosResumoCache::Entry> entries;
+    for (const ClientePtr &c : read) {
+        const QString stamp = stamps.value(c->id());
+        const PressupostosSync *sync = registry->find(*c, ano);
+        // Only a year whose memory is the stored row (nothing typed over it) and whose row has a
+        // stamp. The stamp was read before the row: a save in between leaves an older stamp,
+        // which the next start finds moved.
+        if (stamp.isEmpty() || !sync || !sync->isLoaded() || sync->hasUnsavedChanges())
+            continue;
+        entries.push_back({c->id(), stamp, PressupostosResumo::of(c->pressupostosPorAnoMes().value(ano))});
+    }
+    registry->resumos().write(ownerId, ano, std::move(entries));
+}
 
 // What a reader kept of each document, numbered as kept; each is taken once. The store may keep
 // from several threads at once; the window takes once the answer is in.
@@ -216,6 +338,9 @@ std::shared_ptr<ClienteAnoLoader::YearReader> StaffDocument::yearReader()
 {
     return std::make_shared<StaffYearReader>(this);
 }
+
+// Rows that moved since their summary was kept, up to which each is read on its own.
+constexpr std::size_t kOneByOneLimit = 16;
 
 QString oneKey(const QString &table, const Cliente *cliente, int ano)
 {
@@ -381,7 +506,7 @@ std::vector<int> ClienteAnoLoader::yearsRead(const Document &doc, const Cliente 
 bool ClienteAnoLoader::yearReadIn(const Document &doc, const Cliente &cliente, int ano) const
 {
     if (!doc.readsEveryYear())
-        return doc.isLoaded(cliente, ano);
+        return doc.isSummarized(cliente, ano);
     if (!doc.isLoaded(cliente, ano))
         return false;
     for (int y : cliente.anos()) {
@@ -522,9 +647,50 @@ void ClienteAnoLoader::ensureYearLoaded(const std::vector<ClientePtr> &clientes,
         if (need.empty())
             continue;
         ++run->pending;
-        startYearLoad(doc, ano, std::move(need), run);
+        if (doc->summaries())
+            startSummaryLoad(doc, ano, std::move(need), run);
+        else
+            startYearLoad(doc, ano, std::move(need), run);
     }
     run->part(std::nullopt);
+}
+
+void ClienteAnoLoader::startSummaryLoad(const std::shared_ptr<Document> &doc, int ano, std::vector<ClientePtr> clientes,
+                                        std::shared_ptr<Run> run)
+{
+    const QString owner = m_backend->currentSession()->userId;
+    ++m_selects;
+    doc->summaries()->summarize(
+        *m_backend, owner, ano, std::move(clientes), this,
+        [this, doc, ano, owner, run](std::optional<BackendError> error, std::vector<ClientePtr> stale,
+                                     Summaries::Stamps stamps) {
+            if (error) {
+                run->part(errorText(*error));
+                return;
+            }
+            if (stale.empty()) {
+                run->part(std::nullopt);
+                return;
+            }
+            // A few moved rows are read one by one; many (a first start) in the year's one select.
+            auto whole = Run::start(this, [doc, ano, owner, run, stale, stamps](bool ok, const QString &error) {
+                if (Summaries *s = doc->summaries())
+                    s->keep(owner, ano, stale, stamps);
+                run->part(ok ? std::nullopt : std::optional<QString>(error));
+            });
+            if (stale.size() > kOneByOneLimit) {
+                whole->pending = 1;
+                startYearLoad(doc, ano, stale, whole);
+                return;
+            }
+            whole->pending = int(stale.size());
+            for (const ClientePtr &c : stale) {
+                auto one = Run::start(this, [whole](bool ok, const QString &error) {
+                    whole->part(ok ? std::nullopt : std::optional<QString>(error));
+                });
+                startOneLoads(one, c, {{doc, ano}});
+            }
+        });
 }
 
 void ClienteAnoLoader::startYearLoad(const std::shared_ptr<Document> &doc, int ano, std::vector<ClientePtr> clientes,

@@ -46,6 +46,25 @@ public:
         virtual std::optional<BackendError> adoptRead(const ClientePtr &cliente, int ano, qint64 number) = 0;
     };
 
+    // Summaries kept of a document's stored years, each with its row's `updated_at`.
+    class Summaries
+    {
+    public:
+        virtual ~Summaries() = default;
+        // The rows' stamps of one year by client id.
+        using Stamps = QHash<QString, QString>;
+        using Done = std::function<void(std::optional<BackendError> error, std::vector<ClientePtr> stale, Stamps stamps)>;
+        // Puts into the clients the summaries of `ano` whose rows have not moved since they were
+        // kept (and an empty one where no row is stored); `done` gets the clients whose year must be
+        // read whole and the stamps their rows had, or the failure of the rows' select (an answer
+        // that is not the rows asked for fails as the year's whole select would). Runs `done` while
+        // `context` lives.
+        virtual void summarize(Backend &backend, const QString &ownerId, int ano, std::vector<ClientePtr> clientes,
+                               QObject *context, Done done) = 0;
+        // After `read` had their years read whole: keeps their summaries with those stamps.
+        virtual void keep(const QString &ownerId, int ano, const std::vector<ClientePtr> &read, const Stamps &stamps) = 0;
+    };
+
     // One stored per-year document: a table with one row per owner, client and year whose `data`
     // column holds the year. Implement it to have a page's loads cover another document.
     class Document
@@ -71,6 +90,12 @@ public:
         // A reader of one year's select of every client, so its documents are read where the rows
         // are and never built as JSON; null (the default): they come as JSON, to adopt().
         virtual std::shared_ptr<YearReader> yearReader() { return nullptr; }
+
+        // A document whose years a year's load may take as the summaries kept of them (the
+        // cross-client figures read no more): null (the default) reads them whole.
+        virtual Summaries *summaries() { return nullptr; }
+        // The year is in memory for the cross-client figures: whole, or as its summary.
+        virtual bool isSummarized(const Cliente &cliente, int ano) const { return isLoaded(cliente, ano); }
     };
 
     // How a year's answer is put into its clients: a slice at a time, each on its own turn of the
@@ -130,6 +155,9 @@ private:
                        const std::vector<std::pair<std::shared_ptr<Document>, int>> &parts);
     void startYearLoad(const std::shared_ptr<Document> &doc, int ano, std::vector<ClientePtr> clientes,
                        std::shared_ptr<Run> run);
+    // The year as its kept summaries, the years whose rows moved read whole.
+    void startSummaryLoad(const std::shared_ptr<Document> &doc, int ano, std::vector<ClientePtr> clientes,
+                          std::shared_ptr<Run> run);
     void yearAnswered(const QString &table, int ano, Result<Json> result);
     void adoptSlice(const QPair<QString, int> &key, const std::shared_ptr<YearLoad> &load);
     QString errorText(const BackendError &error) const;

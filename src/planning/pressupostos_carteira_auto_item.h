@@ -15,7 +15,7 @@ namespace folvarin {
 class PressupostosCarteiraAutoItem
 {
 public:
-    static QString id() { return QStringLiteral("_AUTO_CARTEIRA_VALOR"); }
+    static QString id() { return kCarteiraAutoItemId; }
     // The one test: an item is the automatic one exactly when its id is that id.
     static bool isAutoItem(const PressupostoItem &item) { return item.id() == id(); }
 

@@ -77,9 +77,12 @@ Key keyOf(const Cliente *cliente, int ano)
 } // namespace
 
 PressupostosLoadRegistry::PressupostosLoadRegistry(Backend *backend, QObject *parent)
-    : QObject(parent), m_backend(backend)
+    : QObject(parent), m_backend(backend),
+      m_resumos(std::make_unique<PressupostosResumoCache>(
+          PressupostosResumoCache::fileIn(backend ? backend->localCacheFolder() : QString())))
 {
     setObjectName(QStringLiteral("pressupostosLoadRegistry"));
+    m_writes.setResumos(m_resumos.get());
 }
 
 PressupostosLoadRegistry::~PressupostosLoadRegistry() = default;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/cliente.h"
+#include "planning/pressupostos_resumo_cache.h"
 #include "planning/pressupostos_write_queue.h"
 
 #include <QHash>
@@ -9,6 +10,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -50,6 +52,8 @@ public:
                       std::function<void(int unsaved, const QString &firstError)> done);
 
     PressupostosWriteQueue &writes() { return m_writes; }
+    // The summaries of the stored years kept on this computer (see PressupostosResumoCache).
+    PressupostosResumoCache &resumos() { return *m_resumos; }
 
     // Forgets every year (a new session).
     void clear();
@@ -60,6 +64,8 @@ private:
     Backend *m_backend;
     QHash<QPair<quintptr, int>, QPointer<PressupostosSync>> m_index;
     int m_madeSincePrune = 0;
+    // Before the queue: its upserts' ends write here.
+    std::unique_ptr<PressupostosResumoCache> m_resumos;
     PressupostosWriteQueue m_writes;
 };
 

@@ -236,6 +236,8 @@ void PressupostosSync::applyYear(std::optional<PressupostosDoAno> stored)
     if (!c)
         return;
     m_loaded = true;
+    // The items are read: the figures read them, not the summary the start read for the year.
+    c->pressupostosResumoPorAno().erase(m_ano);
     if (!stored)
         return; // no row (or nothing in it): the year's entry stays as it is
     PressupostosDoAno year = std::move(*stored);

@@ -9,6 +9,8 @@
 
 namespace folvarin {
 
+class PressupostosResumoCache;
+
 // Sends the budget upserts of each client-year one at a time. An upsert asked for while another of
 // the same year is on its way waits, and a newer row replaces a waiting one (its callers then learn
 // the outcome of the newer upsert), so the stored row always ends holding the newest items.
@@ -24,6 +26,9 @@ public:
 
     // `row` is the whole row to upsert (owner, client, year, data, time), built when asked.
     void submit(Backend *backend, const ClientePtr &cliente, int ano, Json row, QObject *context, Done done);
+
+    // Where a stored row's summary goes once its upsert succeeded; null: nowhere.
+    void setResumos(PressupostosResumoCache *resumos) { m_resumos = resumos; }
 
     // An upsert of this client-year is on its way.
     bool busy(const Cliente &cliente, int ano) const { return m_lanes.busy(cliente, ano); }
@@ -42,6 +47,7 @@ private:
     };
 
     ClienteYearLanes<Job, Result<Json>> m_lanes;
+    PressupostosResumoCache *m_resumos = nullptr;
 };
 
 } // namespace folvarin

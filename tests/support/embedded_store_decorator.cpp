@@ -66,6 +66,11 @@ Result<Json> EmbeddedStoreDecorator::upsertNow(const QString &table, const Json 
     });
 }
 
+QString EmbeddedStoreDecorator::localCacheFolder() const
+{
+    return m_keepSummaries ? m_inner->localCacheFolder() : QString();
+}
+
 std::optional<Session> EmbeddedStoreDecorator::currentSession() const { return m_inner->currentSession(); }
 
 bool EmbeddedStoreDecorator::isRestoringSession() const { return m_inner->isRestoringSession(); }

@@ -38,6 +38,11 @@ public:
     // Upserts `rows` straight into the store (as the signed-in user) and waits; nothing is recorded.
     Result<Json> upsertNow(const QString &table, const Json &rows, const QString &onConflict);
 
+    // The loads keep their summaries in the store's folder, as the program's own store does; off
+    // unless a test asks, so the others see the same selects as before.
+    void keepSummaries(bool on) { m_keepSummaries = on; }
+    QString localCacheFolder() const override;
+
     std::optional<Session> currentSession() const override;
     bool isRestoringSession() const override;
     bool confirmsSignUpAtOnce() const override;
@@ -96,6 +101,7 @@ protected:
     void refuse(const QString &message, QObject *context, JsonCallback done);
 
 private:
+    bool m_keepSummaries = false;
     std::unique_ptr<EmbeddedBackend> m_inner;
     struct Failure {
         QString kind, table, message;

@@ -134,6 +134,9 @@ public:
     virtual bool isRestoringSession() const { return false; }
     // True when a new account is confirmed as it is created (no mail to follow before signing in).
     virtual bool confirmsSignUpAtOnce() const { return false; }
+    // A folder of this computer for what may be derived again from the stored rows (summaries kept
+    // to start faster); empty: nothing is kept.
+    virtual QString localCacheFolder() const { return {}; }
 
     virtual void signInWithPassword(const QString &email, const QString &password,
                                     QObject *context, SessionCallback done) = 0;

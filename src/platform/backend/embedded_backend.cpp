@@ -216,6 +216,11 @@ QString EmbeddedBackend::defaultDataDir(const QString &configured)
     return Preferences::dataFolder();
 }
 
+QString EmbeddedBackend::localCacheFolder() const
+{
+    return defaultDataDir(m_options.dataDir);
+}
+
 EmbeddedBackend::EmbeddedBackend(Options options, SecretStore *secrets, QObject *parent)
     : Backend(parent), m_options(std::move(options)), m_secrets(secrets)
 {

@@ -41,6 +41,8 @@ public:
     std::optional<BackendError> openError() const;
     bool isRestoringSession() const override { return m_restoring; }
     bool confirmsSignUpAtOnce() const override { return true; }
+    // The store's own folder.
+    QString localCacheFolder() const override;
 
     std::optional<Session> currentSession() const override { return m_session; }
 

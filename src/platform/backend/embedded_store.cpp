@@ -392,6 +392,14 @@ std::optional<BackendError> EmbeddedStore::createSchema()
         if (t.ownerColumn != t.primaryKey.value(0))
             statements << QStringLiteral("CREATE INDEX IF NOT EXISTS ") + quoted(t.name + QStringLiteral("_owner_idx"))
                     + QStringLiteral(" ON ") + quoted(t.name) + u'(' + quoted(t.ownerColumn) + u')';
+        for (const QStringList &index : t.indexes) {
+            QStringList cols;
+            for (const QString &c : index)
+                cols << quoted(c);
+            statements << QStringLiteral("CREATE INDEX IF NOT EXISTS ")
+                    + quoted(t.name + u'_' + index.join(u'_') + QStringLiteral("_idx")) + QStringLiteral(" ON ")
+                    + quoted(t.name) + u'(' + cols.join(QStringLiteral(", ")) + u')';
+        }
     }
     for (const QString &s : statements) {
         QSqlQuery q(d);
@@ -826,6 +834,10 @@ Result<Json> EmbeddedStore::select(const QString &userId, const TableQuery &quer
         sql += where.value.sql + QStringLiteral(" ORDER BY ") + quoted(oc->name)
             + (query.ascending ? QStringLiteral(" ASC NULLS LAST") : QStringLiteral(" DESC NULLS FIRST"))
             + QStringLiteral(", rowid ASC");
+    } else if (std::none_of(cols.begin(), cols.end(),
+                            [](const TableSchema::Column *c) { return c->type == TableSchema::Type::JsonDoc; })) {
+        // No document: an index holding every column asked for answers without reading the rows.
+        sql += where.value.sql + QStringLiteral(" ORDER BY rowid ASC");
     } else {
         // In the order they were written. Asked for in one go, SQLite finds the rows through the
         // owner's index and then sorts them whole, documents and all, before the first one comes

@@ -6,10 +6,13 @@
 #include "platform/net/bounded_reply.h"
 #include "platform/secrets/secret_store.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QHostAddress>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <algorithm>
@@ -161,6 +164,15 @@ RestBackend::RestBackend(Options options, SecretStore *secrets, QObject *parent)
         m_options.timeoutMs = 30000;
     m_addressFault = addressFault(m_options.baseUrl);
     restore();
+}
+
+QString RestBackend::localCacheFolder() const
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (base.isEmpty() || m_options.baseUrl.isEmpty())
+        return {};
+    const QByteArray key = QCryptographicHash::hash(m_options.baseUrl.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    return QDir(base).filePath(QStringLiteral("servico-") + QString::fromLatin1(key));
 }
 
 RestBackend::~RestBackend() = default;

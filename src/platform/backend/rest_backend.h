@@ -34,6 +34,8 @@ public:
 
     RestBackend(Options options, SecretStore *secrets, QObject *parent = nullptr);
     ~RestBackend() override;
+    // A folder of the user's cache for this service's address.
+    QString localCacheFolder() const override;
 
     // The error the service's answer describes: message / msg / error_description, code, status; an
     // answer without one gives a short cut of its body. Tokens, keys and `secrets` are masked.

@@ -24,6 +24,9 @@ TableSchema perYear(const char *name)
                  text("updated_at")};
     t.primaryKey = {QStringLiteral("owner_id"), QStringLiteral("cliente_id"), QStringLiteral("ano")};
     t.ownerColumn = QStringLiteral("owner_id");
+    // A year's rows' stamps, read without the documents stored before them in each row.
+    t.indexes = {{QStringLiteral("owner_id"), QStringLiteral("ano"), QStringLiteral("cliente_id"),
+                  QStringLiteral("updated_at")}};
     return t;
 }
 

@@ -25,6 +25,7 @@ struct TableSchema {
     QStringList primaryKey;
     std::vector<QStringList> uniqueKeys; // besides the primary key
     QString ownerColumn;                 // must equal the signed-in user's id
+    std::vector<QStringList> indexes;    // the embedded store's own, for reads that skip the documents
 
     const Column *column(const QString &name) const;
     // True when `cols` (in any order) is the primary key or one of the unique keys.
