@@ -39,4 +39,9 @@ QString Preferences::configFolder()
     return underApplication(QStandardPaths::GenericConfigLocation);
 }
 
+QString Preferences::cacheFolder()
+{
+    return underApplication(QStandardPaths::GenericCacheLocation);
+}
+
 } // namespace folvarin

@@ -30,6 +30,8 @@ public:
     // set (the generic folder and the application name), so stored files stay where they are.
     static QString dataFolder();
     static QString configFolder();
+    // What may be derived again (~/.cache/Folvarin on Linux).
+    static QString cacheFolder();
 };
 
 } // namespace folvarin

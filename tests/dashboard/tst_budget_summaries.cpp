@@ -14,8 +14,12 @@
 #include "model_fixtures.h"
 #include "shell_store_backend.h"
 #include "stored_years.h"
+#include "backend_rest_emulator.h"
+#include "fake_secret_store.h"
+#include "platform/backend/rest_backend.h"
 #include "test_main.h"
 
+#include <QDir>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -303,6 +307,81 @@ private Q_SLOTS:
             PressupostosCarteiraAutoItem::_upsertCarteiraAutoItemAllMonths(*s->clientes[4], kAno, 12345.67);
         QVERIFY(summarized(*next, *next->clientes[4]) || next->clientes[4]->pressupostosResumoPorAno().contains(kAno));
         compareFigures(whole->clientes, next->clientes);
+    }
+
+    // The hosted service: the same rows and protocol, the summaries kept in the user's cache folder.
+    void theHostedServiceReadsTheSameSummaries()
+    {
+        QTemporaryDir dir;
+        BackendRestEmulator emulator(dir.filePath(QStringLiteral("server")));
+        QVERIFY(emulator.start());
+        FakeSecretStore secrets;
+        RestBackend backend(emulator.clientOptions(), &secrets);
+        const QString folder = backend.localCacheFolder();
+        QVERIFY(!folder.isEmpty());
+        const auto call = [&](auto f) {
+            std::optional<bool> ok;
+            QObject ctx;
+            f(&ctx, [&ok](bool r) { ok = r; });
+            [&] { QTRY_VERIFY_WITH_TIMEOUT(ok.has_value(), kWorkWaitMs); }();
+            return ok.value_or(false);
+        };
+        QVERIFY(call([&](QObject *c, std::function<void(bool)> done) {
+            backend.signUp(QStringLiteral("ana@alfa.pt"), QStringLiteral("palavra-passe-7"), Json::object(), QString(), c,
+                           [done](Result<Session> r) { done(r.ok()); });
+        }));
+        QVERIFY(call([&](QObject *c, std::function<void(bool)> done) {
+            backend.signInWithPassword(QStringLiteral("ana@alfa.pt"), QStringLiteral("palavra-passe-7"), c,
+                                       [done](Result<Session> r) { done(r.ok()); });
+        }));
+        const QString owner = backend.currentSession()->userId;
+        Json rows = Json::array();
+        for (int n = 0; n < 4; ++n) {
+            const ClientePtr c = storedClient(n);
+            rows.push_back(PressupostosDocument::buildRow(
+                owner, c->id(), kAno, PressupostosDocument::buildData(c->pressupostosPorAnoMes().value(kAno)),
+                Timestamp::now()));
+        }
+        QVERIFY(call([&](QObject *c, std::function<void(bool)> done) {
+            backend.upsert(kBudget, rows, PressupostosDocument::onConflict(), c, [done](Result<Json> r) { done(r.ok()); });
+        }));
+        const auto hostedStart = [&](std::vector<ClientePtr> &cs, std::unique_ptr<PressupostosLoadRegistry> &budget) {
+            for (int n = 0; n < 4; ++n)
+                cs.push_back(fresh(QStringLiteral("c%1").arg(n)));
+            budget = std::make_unique<PressupostosLoadRegistry>(&backend);
+            ClienteAnoLoader loader(&backend, budget.get(), nullptr);
+            const bool ok = call([&](QObject *c, std::function<void(bool)> done) {
+                loader.ensureYearLoaded(cs, kAno, c, [done](bool r, const QString &) { done(r); });
+            });
+            budget->resumos().waitForJobs();
+            return ok;
+        };
+        const auto documentSelects = [&](int from) {
+            int n = 0;
+            const auto &requests = emulator.server().requests();
+            for (int i = from; i < requests.size(); ++i) {
+                const QString query = QUrl::fromPercentEncoding(requests[i].rawQuery.toLatin1());
+                if (requests[i].path.endsWith(kBudget) && requests[i].method == "GET" && query.contains(QStringLiteral("data")))
+                    ++n;
+            }
+            return n;
+        };
+        std::vector<ClientePtr> first, next;
+        std::unique_ptr<PressupostosLoadRegistry> firstBudget, nextBudget;
+        int mark = emulator.server().requestCount();
+        QVERIFY(hostedStart(first, firstBudget));
+        // Nothing kept yet: so few years are read one by one.
+        QCOMPARE(documentSelects(mark), 4);
+        mark = emulator.server().requestCount();
+        QVERIFY(hostedStart(next, nextBudget));
+        QCOMPARE(documentSelects(mark), 0);
+        for (const ClientePtr &c : next)
+            QVERIFY(c->pressupostosResumoPorAno().contains(kAno) && !nextBudget->isLoaded(*c, kAno));
+        compareFigures(first, next);
+        QFileInfo kept(PressupostosResumoCache::fileIn(folder));
+        QVERIFY(kept.exists());
+        QCOMPARE(kept.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                 QFileDevice::Permissions());
     }
 
     // The kept form of a summary reads back as written, and anything else reads as nothing.

@@ -52,7 +52,7 @@ QString bearerOf(const FakeHttpRequest &r)
 } // namespace
 
 BackendRestEmulator::BackendRestEmulator(const QString &dataDir, int passwordIterations, QString anonKey)
-    : m_anonKey(std::move(anonKey)), m_store(EmbeddedStore::Options{dataDir, passwordIterations, 3600, QString()})
+    : m_anonKey(std::move(anonKey)), m_dataDir(dataDir), m_store(EmbeddedStore::Options{dataDir, passwordIterations, 3600, QString()})
 {
     m_server.setHandler([this](const FakeHttpRequest &r) { return handle(r); });
 }

@@ -29,6 +29,8 @@ public:
         o.baseUrl = baseUrl().toString();
         o.anonKey = m_anonKey;
         o.timeoutMs = timeoutMs;
+        // What the client keeps goes beside the emulator's store, not into the user's cache.
+        o.cacheFolder = m_dataDir + QStringLiteral("/client-cache");
         return o;
     }
     FakeHttpServer &server() { return m_server; }
@@ -41,6 +43,7 @@ private:
     FakeHttpResponse function(const FakeHttpRequest &request, const QString &name);
 
     QString m_anonKey;
+    QString m_dataDir;
     EmbeddedStore m_store;
     FakeHttpServer m_server;
 };

@@ -4,6 +4,7 @@
 #include "platform/backend/backend_error_text.h"
 #include "platform/net/address_text.h"
 #include "platform/net/bounded_reply.h"
+#include "platform/preferences.h"
 #include "platform/secrets/secret_store.h"
 
 #include <QCryptographicHash>
@@ -12,7 +13,6 @@
 #include <QHostAddress>
 #include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <algorithm>
@@ -168,7 +168,9 @@ RestBackend::RestBackend(Options options, SecretStore *secrets, QObject *parent)
 
 QString RestBackend::localCacheFolder() const
 {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (!m_options.cacheFolder.isEmpty())
+        return m_options.cacheFolder;
+    const QString base = Preferences::cacheFolder();
     if (base.isEmpty() || m_options.baseUrl.isEmpty())
         return {};
     const QByteArray key = QCryptographicHash::hash(m_options.baseUrl.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);

@@ -30,6 +30,7 @@ public:
         QString secretKey;         // empty: derived from the project address
         qint64 maxAuthAnswerBytes = kMaxAuthAnswerBytes; // /auth/v1
         qint64 maxDataAnswerBytes = kMaxDataAnswerBytes; // /rest/v1 and /functions/v1
+        QString cacheFolder;       // empty: a folder of the user's cache folder for the project address
     };
 
     RestBackend(Options options, SecretStore *secrets, QObject *parent = nullptr);
