@@ -59,13 +59,24 @@ UpdateGate::UpdateGate(const QString &updateBaseUrl, UpdateFramework *updates, C
     , m_makeChild(std::move(makeChild))
     , m_limits(limits)
     , m_stack(new QStackedLayout(this))
-    , m_screen(new QWidget(this))
-    , m_title(new QLabel(m_screen))
-    , m_message(new QLabel(m_screen))
-    , m_errorLabel(new QLabel(m_screen))
-    , m_button(new QPushButton(m_screen))
 {
     setObjectName(QStringLiteral("updateGate"));
+    // A program that is not an installed bundle has nothing to check: the application comes at
+    // once, without a frame of the check screen before it.
+    if (!_isVelopackInstall())
+        m_checking = false;
+    redraw();
+}
+
+void UpdateGate::buildScreen()
+{
+    if (m_screen)
+        return;
+    m_screen = new QWidget(this);
+    m_title = new QLabel(m_screen);
+    m_message = new QLabel(m_screen);
+    m_errorLabel = new QLabel(m_screen);
+    m_button = new QPushButton(m_screen);
     m_screen->setObjectName(QStringLiteral("updateGateScreen"));
     m_title->setObjectName(QStringLiteral("updateGateTitle"));
     m_message->setObjectName(QStringLiteral("updateGateMessage"));
@@ -129,7 +140,7 @@ UpdateGate::UpdateGate(const QString &updateBaseUrl, UpdateFramework *updates, C
     connect(m_button, &QPushButton::clicked, this, &UpdateGate::_checkAndMaybeUpdate);
 
     m_stack->addWidget(m_screen);
-    redraw();
+    m_column->setFixedWidth(qMin(420, width()));
 }
 
 QString UpdateGate::_normalizeBase(const QString &text)
@@ -143,7 +154,8 @@ QString UpdateGate::_normalizeBase(const QString &text)
 void UpdateGate::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_column->setFixedWidth(qMin(420, width()));
+    if (m_column)
+        m_column->setFixedWidth(qMin(420, width()));
 }
 
 void UpdateGate::showEvent(QShowEvent *event)
@@ -244,6 +256,7 @@ void UpdateGate::redraw()
         return;
     }
 
+    buildScreen();
     m_stack->setCurrentWidget(m_screen);
     if (m_checking) {
         m_title->setText(QStringLiteral("A verificar atualizações..."));
