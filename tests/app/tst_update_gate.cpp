@@ -93,6 +93,28 @@ private Q_SLOTS:
         QVERIFY(gate->child()->isVisible());
     }
 
+    // Nothing to check: the window's first frame is already the application's, no check screen
+    // drawn before it.
+    void notInstalledFirstFrameIsTheApplication()
+    {
+        FakeUpdateFramework fw;
+        fw.installed = false;
+        int built = 0;
+        UpdateGate gate(kBase, &fw, [&built](QWidget *parent) {
+            ++built;
+            return new QLabel(QStringLiteral("application"), parent);
+        });
+        QVERIFY(gate.hasPassed());
+        QCOMPARE(built, 1);
+        QVERIFY(!gate.findChild<QWidget *>(QStringLiteral("updateGateScreen")));
+        gate.resize(600, 500);
+        gate.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&gate));
+        QVERIFY(gate.child()->isVisible());
+        QCOMPARE(built, 1);
+        QVERIFY(fw.checkUrls.isEmpty());
+    }
+
     void defaultFrameworkIsNotAnInstalledBundle()
     {
         NoUpdateFramework fw;
