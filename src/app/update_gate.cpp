@@ -61,11 +61,10 @@ UpdateGate::UpdateGate(const QString &updateBaseUrl, UpdateFramework *updates, C
     , m_stack(new QStackedLayout(this))
 {
     setObjectName(QStringLiteral("updateGate"));
-    // A program that is not an installed bundle has nothing to check: the application comes at
-    // once, without a frame of the check screen before it.
-    if (!_isVelopackInstall())
-        m_checking = false;
-    redraw();
+    // A program that is not an installed bundle has nothing to check: its application comes as
+    // the gate is shown (see showEvent).
+    if (_isVelopackInstall())
+        redraw();
 }
 
 void UpdateGate::buildScreen()
@@ -164,6 +163,12 @@ void UpdateGate::showEvent(QShowEvent *event)
     if (m_started)
         return;
     m_started = true;
+    if (!_isVelopackInstall()) {
+        // Built now, at the window's size, and in its first frame: no check screen drawn before it.
+        m_checking = false;
+        redraw();
+        return;
+    }
     // After the first frame: the check screen is painted before anything waits.
     QTimer::singleShot(0, this, &UpdateGate::_checkAndMaybeUpdate);
 }

@@ -100,17 +100,21 @@ private Q_SLOTS:
         FakeUpdateFramework fw;
         fw.installed = false;
         int built = 0;
-        UpdateGate gate(kBase, &fw, [&built](QWidget *parent) {
+        QSize builtAt;
+        UpdateGate gate(kBase, &fw, [&built, &builtAt](QWidget *parent) {
             ++built;
+            builtAt = parent->size();
             return new QLabel(QStringLiteral("application"), parent);
         });
-        QVERIFY(gate.hasPassed());
-        QCOMPARE(built, 1);
-        QVERIFY(!gate.findChild<QWidget *>(QStringLiteral("updateGateScreen")));
         gate.resize(600, 500);
         gate.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&gate));
+        // Before any event is handled: the gate has passed and its application shows.
+        QVERIFY(gate.hasPassed());
+        QCOMPARE(built, 1);
+        QCOMPARE(builtAt, QSize(600, 500)); // built once, at the window's size
         QVERIFY(gate.child()->isVisible());
+        QVERIFY(!gate.findChild<QWidget *>(QStringLiteral("updateGateScreen")));
+        QVERIFY(QTest::qWaitForWindowExposed(&gate));
         QCOMPARE(built, 1);
         QVERIFY(fw.checkUrls.isEmpty());
     }
