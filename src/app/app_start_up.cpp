@@ -13,6 +13,7 @@
 #include "platform/backend/rest_backend.h"
 #include "platform/data_folder_lock.h"
 #include "platform/net/address_text.h"
+#include "platform/net/curl_library.h"
 #include "platform/preferences.h"
 #include "platform/files/desktop_file_actions.h"
 #include "platform/quotes/http_quote_service.h"
@@ -30,9 +31,46 @@
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
+#include <QWindow>
+
+#include <functional>
 
 namespace folvarin {
+
+namespace {
+
+// Runs `work` once the window's first frame has been drawn: what the first screen does not need
+// waits for it rather than sharing the cores with it.
+class AfterFirstFrame : public QObject
+{
+public:
+    AfterFirstFrame(QWidget *window, std::function<void()> work) : QObject(window), m_work(std::move(work))
+    {
+        // Shown already: its native window exists, and the exposure is still to come.
+        window->windowHandle()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            // Queued behind the exposure, which draws the frame.
+            QMetaObject::invokeMethod(this, [this] {
+                m_work();
+                deleteLater();
+            }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_work;
+};
+
+} // namespace
 
 AppStartUp::AppStartUp() = default;
 
@@ -214,6 +252,8 @@ int AppStartUp::startInterface()
     m_window->resize(1280, 840);
     StartMarks::installIfAsked(m_window.get());
     m_window->show();
+    // The first outside call made on the window's thread then finds libcurl open.
+    new AfterFirstFrame(m_window.get(), [] { QThreadPool::globalInstance()->start([] { loadLibcurl(); }); });
     finishFolderMove(m_window.get(), m_ui.get());
     return QApplication::exec();
 }
