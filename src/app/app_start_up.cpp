@@ -20,6 +20,7 @@
 #include "platform/secrets/secret_store.h"
 #include "platform/secrets/secret_store_factory.h"
 #include "platform/services.h"
+#include "platform/ui/app_logo.h"
 #include "platform/ui/toast.h"
 #include "platform/ui/ui_state.h"
 #include "platform/updates/no_update_framework.h"
@@ -182,6 +183,8 @@ void AppStartUp::initialiseBackend()
 {
     if (!m_configLoaded)
         m_config = AppConfig::load();
+    // The sign-in window's logo is read on a pool thread while this one waits for the session.
+    QThreadPool::globalInstance()->start([] { appLogoForScreen(); });
 
     m_secrets = createSecrets(m_config);
     m_backend = createBackend(m_config, m_secrets.get());
