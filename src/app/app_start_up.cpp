@@ -47,17 +47,19 @@ namespace {
 class AfterFirstFrame : public QObject
 {
 public:
-    AfterFirstFrame(QWidget *window, std::function<void()> work) : QObject(window), m_work(std::move(work))
+    AfterFirstFrame(QWidget *window, std::function<void()> work)
+        : QObject(window), m_window(window->windowHandle()), m_work(std::move(work))
     {
-        // Shown already: its native window exists, and the exposure is still to come.
-        window->windowHandle()->installEventFilter(this);
+        // Shown already: its native window exists, and the exposure is still to come. Watched
+        // from the application, so that it is seen whoever else takes the event.
+        QCoreApplication::instance()->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
-            watched->removeEventFilter(this);
+        if (watched == m_window && event->type() == QEvent::Expose && m_window->isExposed()) {
+            QCoreApplication::instance()->removeEventFilter(this);
             // Queued behind the exposure, which draws the frame.
             QMetaObject::invokeMethod(this, [this] {
                 m_work();
@@ -68,6 +70,7 @@ protected:
     }
 
 private:
+    QWindow *const m_window;
     std::function<void()> m_work;
 };
 
