@@ -7,6 +7,7 @@
 #include "app/update_gate.h"
 #include "app/window_close_guard.h"
 #include "backup/base_folder_move.h"
+#include "platform/background_work.h"
 #include "platform/backend/backend.h"
 #include "platform/backend/backend_factory.h"
 #include "platform/backend/embedded_backend.h"
@@ -258,8 +259,9 @@ int AppStartUp::startInterface()
     m_window->resize(1280, 840);
     StartMarks::installIfAsked(m_window.get());
     m_window->show();
-    // The first outside call made on the window's thread then finds libcurl open.
-    new AfterFirstFrame(m_window.get(), [] { QThreadPool::globalInstance()->start([] { loadLibcurl(); }); });
+    // The first outside call made on the window's thread then finds libcurl open. Opening it reads
+    // its libraries from the disk: the long-work pool's.
+    new AfterFirstFrame(m_window.get(), [] { longWorkPool()->start([] { loadLibcurl(); }); });
     finishFolderMove(m_window.get(), m_ui.get());
     return QApplication::exec();
 }
