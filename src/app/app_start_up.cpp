@@ -259,9 +259,14 @@ int AppStartUp::startInterface()
     m_window->resize(1280, 840);
     StartMarks::installIfAsked(m_window.get());
     m_window->show();
-    // The first outside call made on the window's thread then finds libcurl open. Opening it reads
-    // its libraries from the disk: the long-work pool's.
-    new AfterFirstFrame(m_window.get(), [] { longWorkPool()->start([] { loadLibcurl(); }); });
+    // On the sign-in screen the user types for a while, and signing in may be the first outside
+    // call: libcurl is opened meanwhile, on the long-work pool as it reads its libraries from the
+    // disk. The shell's first moments belong to the year's load; there it waits for its first call.
+    Backend *backend = m_backend.get();
+    new AfterFirstFrame(m_window.get(), [backend] {
+        if (!backend->currentSession())
+            longWorkPool()->start([] { loadLibcurl(); });
+    });
     finishFolderMove(m_window.get(), m_ui.get());
     return QApplication::exec();
 }
