@@ -124,12 +124,10 @@ bool isLibcurlLoaded()
     return g_libcurlLoaded;
 }
 
-} // namespace folvarin
-
-using folvarin::libcurl;
-
+// With C linkage, inside the namespace or not, these are the functions curl.h declares.
 // The options are enumerations, as libcurl declares them; va_start only needs their place, which
 // the calling convention gives whatever their promoted type.
+#pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Wvarargs"
 
 extern "C" {
@@ -157,7 +155,7 @@ CURLcode(curl_easy_setopt)(CURL *curl, CURLoption option, ...)
         return CURLE_FAILED_INIT;
     va_list args;
     va_start(args, option);
-    const CURLcode r = folvarin::setCurlOption(libcurl().easy_setopt, curl, option, args);
+    const CURLcode r = setCurlOption(libcurl().easy_setopt, curl, option, args);
     va_end(args);
     return r;
 }
@@ -212,7 +210,7 @@ CURLMcode(curl_multi_setopt)(CURLM *multi, CURLMoption option, ...)
         return CURLM_INTERNAL_ERROR;
     va_list args;
     va_start(args, option);
-    const CURLMcode r = folvarin::setCurlOption(libcurl().multi_setopt, multi, option, args);
+    const CURLMcode r = setCurlOption(libcurl().multi_setopt, multi, option, args);
     va_end(args);
     return r;
 }
@@ -278,3 +276,7 @@ CURLSHcode(curl_share_cleanup)(CURLSH *share)
 }
 
 } // extern "C"
+
+#pragma clang diagnostic pop
+
+} // namespace folvarin
