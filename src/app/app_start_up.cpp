@@ -7,18 +7,21 @@
 #include "app/update_gate.h"
 #include "app/window_close_guard.h"
 #include "backup/base_folder_move.h"
+#include "platform/background_work.h"
 #include "platform/backend/backend.h"
 #include "platform/backend/backend_factory.h"
 #include "platform/backend/embedded_backend.h"
 #include "platform/backend/rest_backend.h"
 #include "platform/data_folder_lock.h"
 #include "platform/net/address_text.h"
+#include "platform/net/curl_library.h"
 #include "platform/preferences.h"
 #include "platform/files/desktop_file_actions.h"
 #include "platform/quotes/http_quote_service.h"
 #include "platform/secrets/secret_store.h"
 #include "platform/secrets/secret_store_factory.h"
 #include "platform/services.h"
+#include "platform/ui/app_logo.h"
 #include "platform/ui/toast.h"
 #include "platform/ui/ui_state.h"
 #include "platform/updates/no_update_framework.h"
@@ -30,9 +33,49 @@
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
+#include <QWindow>
+
+#include <functional>
 
 namespace folvarin {
+
+namespace {
+
+// Runs `work` once the window's first frame has been drawn: what the first screen does not need
+// waits for it rather than sharing the cores with it.
+class AfterFirstFrame : public QObject
+{
+public:
+    AfterFirstFrame(QWidget *window, std::function<void()> work)
+        : QObject(window), m_window(window->windowHandle()), m_work(std::move(work))
+    {
+        // Shown already: its native window exists, and the exposure is still to come. Watched
+        // from the application, so that it is seen whoever else takes the event.
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Expose && m_window->isExposed()) {
+            QCoreApplication::instance()->removeEventFilter(this);
+            // Queued behind the exposure, which draws the frame.
+            QMetaObject::invokeMethod(this, [this] {
+                m_work();
+                deleteLater();
+            }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QWindow *const m_window;
+    std::function<void()> m_work;
+};
+
+} // namespace
 
 AppStartUp::AppStartUp() = default;
 
@@ -144,6 +187,8 @@ void AppStartUp::initialiseBackend()
 {
     if (!m_configLoaded)
         m_config = AppConfig::load();
+    // The sign-in window's logo is read on a pool thread while this one waits for the session.
+    QThreadPool::globalInstance()->start([] { appLogoForScreen(); });
 
     m_secrets = createSecrets(m_config);
     m_backend = createBackend(m_config, m_secrets.get());
@@ -214,6 +259,14 @@ int AppStartUp::startInterface()
     m_window->resize(1280, 840);
     StartMarks::installIfAsked(m_window.get());
     m_window->show();
+    // On the sign-in screen the user types for a while, and signing in may be the first outside
+    // call: libcurl is opened meanwhile, on the long-work pool as it reads its libraries from the
+    // disk. The shell's first moments belong to the year's load; there it waits for its first call.
+    Backend *backend = m_backend.get();
+    new AfterFirstFrame(m_window.get(), [backend] {
+        if (!backend->currentSession())
+            longWorkPool()->start([] { loadLibcurl(); });
+    });
     finishFolderMove(m_window.get(), m_ui.get());
     return QApplication::exec();
 }

@@ -203,7 +203,7 @@ void AuthScreen::updateLogo()
     const QWidget *w = window();
     const int available = w ? w->height() : -1;
     const qreal dpr = devicePixelRatioF();
-    const QImage logo = appLogo();
+    const QImage logo = appLogoForScreen();
     if (!logo.isNull()) {
         const QSize box = QSize(kLogoWidth, logoMaxHeight(available)) * dpr;
         // Every resize comes here: the logo is scaled again only when its box changed.

@@ -59,13 +59,23 @@ UpdateGate::UpdateGate(const QString &updateBaseUrl, UpdateFramework *updates, C
     , m_makeChild(std::move(makeChild))
     , m_limits(limits)
     , m_stack(new QStackedLayout(this))
-    , m_screen(new QWidget(this))
-    , m_title(new QLabel(m_screen))
-    , m_message(new QLabel(m_screen))
-    , m_errorLabel(new QLabel(m_screen))
-    , m_button(new QPushButton(m_screen))
 {
     setObjectName(QStringLiteral("updateGate"));
+    // A program that is not an installed bundle has nothing to check: its application comes as
+    // the gate is shown (see showEvent).
+    if (_isVelopackInstall())
+        redraw();
+}
+
+void UpdateGate::buildScreen()
+{
+    if (m_screen)
+        return;
+    m_screen = new QWidget(this);
+    m_title = new QLabel(m_screen);
+    m_message = new QLabel(m_screen);
+    m_errorLabel = new QLabel(m_screen);
+    m_button = new QPushButton(m_screen);
     m_screen->setObjectName(QStringLiteral("updateGateScreen"));
     m_title->setObjectName(QStringLiteral("updateGateTitle"));
     m_message->setObjectName(QStringLiteral("updateGateMessage"));
@@ -129,7 +139,7 @@ UpdateGate::UpdateGate(const QString &updateBaseUrl, UpdateFramework *updates, C
     connect(m_button, &QPushButton::clicked, this, &UpdateGate::_checkAndMaybeUpdate);
 
     m_stack->addWidget(m_screen);
-    redraw();
+    m_column->setFixedWidth(qMin(420, width()));
 }
 
 QString UpdateGate::_normalizeBase(const QString &text)
@@ -143,7 +153,8 @@ QString UpdateGate::_normalizeBase(const QString &text)
 void UpdateGate::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_column->setFixedWidth(qMin(420, width()));
+    if (m_column)
+        m_column->setFixedWidth(qMin(420, width()));
 }
 
 void UpdateGate::showEvent(QShowEvent *event)
@@ -152,6 +163,12 @@ void UpdateGate::showEvent(QShowEvent *event)
     if (m_started)
         return;
     m_started = true;
+    if (!_isVelopackInstall()) {
+        // Built now, at the window's size, and in its first frame: no check screen drawn before it.
+        m_checking = false;
+        redraw();
+        return;
+    }
     // After the first frame: the check screen is painted before anything waits.
     QTimer::singleShot(0, this, &UpdateGate::_checkAndMaybeUpdate);
 }
@@ -244,6 +261,7 @@ void UpdateGate::redraw()
         return;
     }
 
+    buildScreen();
     m_stack->setCurrentWidget(m_screen);
     if (m_checking) {
         m_title->setText(QStringLiteral("A verificar atualizações..."));

@@ -52,6 +52,8 @@ private:
     bool _isVelopackInstall() const;
     void fail(const QString &message);
     void redraw();
+    // The gate's own screen, built the first time there is something to show on it.
+    void buildScreen();
 
     QString m_updateBaseUrl;
     UpdateFramework *m_updates;
@@ -66,13 +68,13 @@ private:
     quint64 m_run = 0; // answers of an earlier run are ignored
 
     QStackedLayout *m_stack;
-    QWidget *m_screen;
+    QWidget *m_screen = nullptr;
     QWidget *m_column = nullptr;
-    QLabel *m_title;
-    QLabel *m_message;
+    QLabel *m_title = nullptr;
+    QLabel *m_message = nullptr;
     QWidget *m_errorGap = nullptr;
-    QLabel *m_errorLabel;
-    QPushButton *m_button;
+    QLabel *m_errorLabel = nullptr;
+    QPushButton *m_button = nullptr;
     QWidget *m_child = nullptr;
 };
 

@@ -93,6 +93,32 @@ private Q_SLOTS:
         QVERIFY(gate->child()->isVisible());
     }
 
+    // Nothing to check: the window's first frame is already the application's, no check screen
+    // drawn before it.
+    void notInstalledFirstFrameIsTheApplication()
+    {
+        FakeUpdateFramework fw;
+        fw.installed = false;
+        int built = 0;
+        QSize builtAt;
+        UpdateGate gate(kBase, &fw, [&built, &builtAt](QWidget *parent) {
+            ++built;
+            builtAt = parent->size();
+            return new QLabel(QStringLiteral("application"), parent);
+        });
+        gate.resize(600, 500);
+        gate.show();
+        // Before any event is handled: the gate has passed and its application shows.
+        QVERIFY(gate.hasPassed());
+        QCOMPARE(built, 1);
+        QCOMPARE(builtAt, QSize(600, 500)); // built once, at the window's size
+        QVERIFY(gate.child()->isVisible());
+        QVERIFY(!gate.findChild<QWidget *>(QStringLiteral("updateGateScreen")));
+        QVERIFY(QTest::qWaitForWindowExposed(&gate));
+        QCOMPARE(built, 1);
+        QVERIFY(fw.checkUrls.isEmpty());
+    }
+
     void defaultFrameworkIsNotAnInstalledBundle()
     {
         NoUpdateFramework fw;

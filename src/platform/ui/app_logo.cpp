@@ -14,4 +14,13 @@ QImage appLogo()
     return logo;
 }
 
+QImage appLogoForScreen()
+{
+    static const QImage logo = [] {
+        const QImage read = appLogo();
+        return read.hasAlphaChannel() ? read.convertToFormat(QImage::Format_ARGB32_Premultiplied) : read;
+    }();
+    return logo;
+}
+
 } // namespace folvarin

@@ -13,4 +13,8 @@ inline const QString kAppLogoResource = QStringLiteral(":/assets/logo.png");
 // is, without asking each image plugin whether it can (that loads every plugin and its libraries).
 QImage appLogo();
 
+// The logo as the screen draws it (alpha premultiplied, as a pixmap of it holds it), made once; it
+// may first be asked for on any thread, so that a start makes it while the window's thread waits.
+QImage appLogoForScreen();
+
 } // namespace folvarin
