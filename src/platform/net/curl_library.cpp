@@ -127,8 +127,10 @@ bool isLibcurlLoaded()
 // With C linkage, inside the namespace or not, these are the functions curl.h declares.
 // The options are enumerations, as libcurl declares them; va_start only needs their place, which
 // the calling convention gives whatever their promoted type.
+#if defined(__clang__)
 #pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Wvarargs"
+#endif
 
 extern "C" {
 
@@ -277,6 +279,8 @@ CURLSHcode(curl_share_cleanup)(CURLSH *share)
 
 } // extern "C"
 
+#if defined(__clang__)
 #pragma clang diagnostic pop
+#endif
 
 } // namespace folvarin
