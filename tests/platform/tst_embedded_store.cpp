@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
@@ -119,6 +120,41 @@ void tooDeepFailsTheSelect(EmbeddedStore &store, const QString &uid, const QStri
     QVERIFY(deep.error->message.contains(QStringLiteral("too deep")));
 }
 
+class ListCountingReader : public DocumentReader
+{
+public:
+    std::optional<qint64> readText(std::string_view text) override
+    {
+        ++running;
+        const bool list = readJsonListElements(text, [](const Json &) {});
+        --running;
+        if (!list)
+            return std::nullopt;
+        return read++;
+    }
+    qint64 readValue(Json) override { return -1; }
+    bool readsConcurrently() const override { return true; }
+    std::atomic<qint64> read{0};
+    std::atomic<int> running{0};
+};
+
+// A store of `rows` budget years of a few kilobytes each, spread over many pages of the file.
+QString storeOfLargeDocuments(EmbeddedStore &store, int rows)
+{
+    auto up = store.signUp(QStringLiteral("ana@example.pt"), QStringLiteral("segredo1"), Json::object(), QString());
+    if (!up.ok())
+        return QString();
+    const QString uid = up.value.userId;
+    Json items = Json::array();
+    for (int i = 0; i < 40; ++i)
+        items.push_back(Json{{"id", "item-" + std::to_string(i)}, {"mes", 1 + i % 12}, {"valor", 100.25 + i},
+                             {"descricao", std::string(60, 'x')}});
+    Json all = Json::array();
+    for (int i = 0; i < rows; ++i)
+        all.push_back(Json{{"owner_id", toStd(uid)}, {"cliente_id", "c" + std::to_string(i)}, {"ano", 2026}, {"data", items}});
+    return store.insert(uid, QStringLiteral("pressupostos_por_ano"), all).ok() ? uid : QString();
+}
+
 } // namespace
 
 class TestEmbeddedStore : public QObject
@@ -129,6 +165,65 @@ private Q_SLOTS:
     {
         QStandardPaths::setTestModeEnabled(true);
         qRegisterMetaType<folvarin::AuthEvent>();
+    }
+
+    // A page of the file that cannot be read, met after the first rows, fails the select: the rows
+    // read before it are no answer, with a reader of either kind as without one.
+    void aDamagedPageFailsTheSelect_data()
+    {
+        QTest::addColumn<int>("reader");
+        QTest::newRow("no reader") << 0;
+        QTest::newRow("reader on the store's thread") << 1;
+        QTest::newRow("concurrent reader") << 2;
+    }
+    void aDamagedPageFailsTheSelect()
+    {
+        QFETCH(int, reader);
+        QTemporaryDir dir;
+        QString uid;
+        {
+            EmbeddedStore store(options(dir.path()));
+            QVERIFY(!store.open());
+            uid = storeOfLargeDocuments(store, 300);
+            QVERIFY(!uid.isEmpty());
+        }
+        const QString path = QDir(dir.path()).filePath(QStringLiteral("folvarin.sqlite"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        constexpr qint64 kPage = 4096;
+        const qint64 pages = file.size() / kPage;
+        QVERIFY(pages > 100);
+        // A run of pages holds one of the rows' table pages, not only the overflow of their documents.
+        QVERIFY(file.seek(pages * 7 / 10 * kPage));
+        QCOMPARE(file.write(QByteArray(16 * kPage, '\xff')), 16 * kPage);
+        file.close();
+        {
+            // The damage is met part way through the rows.
+            QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("damaged"));
+            raw.setDatabaseName(path);
+            QVERIFY(raw.open());
+            QSqlQuery q(raw);
+            q.setForwardOnly(true);
+            QVERIFY(q.exec(QStringLiteral("SELECT data FROM pressupostos_por_ano ORDER BY rowid")));
+            int before = 0;
+            while (q.next())
+                ++before;
+            QVERIFY(before > 10);
+            QVERIFY(q.lastError().isValid());
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("damaged"));
+
+        EmbeddedStore store(options(dir.path()));
+        QVERIFY(!store.open());
+        TableQuery q(QStringLiteral("pressupostos_por_ano"));
+        q.select(QStringLiteral("cliente_id,data"));
+        if (reader == 1)
+            q.readingDocuments(QStringLiteral("data"), std::make_shared<KeepingReader>());
+        else if (reader == 2)
+            q.readingDocuments(QStringLiteral("data"), std::make_shared<ListCountingReader>());
+        const Result<Json> read = store.select(uid, q);
+        QVERIFY2(!read.ok(), qPrintable(QStringLiteral("%1 rows").arg(read.value.size())));
+        QVERIFY(read.error->message.contains(QStringLiteral("malformed")));
     }
 
     void passwordHashing()

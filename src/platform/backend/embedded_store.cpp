@@ -952,6 +952,9 @@ Result<Json> EmbeddedStore::select(const QString &userId, const TableQuery &quer
         if (batch.size() >= batchSize)
             flush();
     }
+    // next() is false at the end and on a page SQLite cannot read: the rows so far are no answer.
+    if (!tooDeep && q.lastError().isValid())
+        return Result<Json>::failure(sqlError(&t, q.lastError()));
     if (!tooDeep)
         flush();
     if (tooDeep)
@@ -1179,6 +1182,8 @@ Result<Json> EmbeddedStore::update(const QString &userId, const QString &table, 
     QList<qlonglong> rowids;
     while (ids.next())
         rowids << ids.value(0).toLongLong();
+    if (ids.lastError().isValid())
+        return Result<Json>::failure(sqlError(&t, ids.lastError()));
     Json out = Json::array();
     for (qlonglong rowid : rowids) {
         if (!sets.isEmpty()) {
@@ -1227,6 +1232,8 @@ Result<Json> EmbeddedStore::remove(const QString &userId, const QString &table, 
     Json out = Json::array();
     while (sel.next())
         out.push_back(rowFrom(t, sel, allColumns(t)));
+    if (sel.lastError().isValid())
+        return Result<Json>::failure(sqlError(&t, sel.lastError()));
     sel.finish();
     QSqlQuery del(d);
     del.prepare(QStringLiteral("DELETE FROM ") + quoted(t.name) + where.value.sql);
