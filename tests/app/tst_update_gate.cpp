@@ -114,7 +114,7 @@ private Q_SLOTS:
         QCOMPARE(builtAt, QSize(600, 500)); // built once, at the window's size
         QVERIFY(gate.child()->isVisible());
         QVERIFY(!gate.findChild<QWidget *>(QStringLiteral("updateGateScreen")));
-        QVERIFY(QTest::qWaitForWindowExposed(&gate));
+        QVERIFY(QTest::qWaitForWindowExposed(&gate, folvarin::test::kWorkWaitMs));
         QCOMPARE(built, 1);
         QVERIFY(fw.checkUrls.isEmpty());
     }
