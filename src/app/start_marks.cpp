@@ -56,7 +56,10 @@ bool StartMarks::eventFilter(QObject *watched, QEvent *event)
         return false;
     // Drawn and handed to the screen first: the mark is the frame's end.
     watched->event(event);
-    framed();
+    // Until the window system has exposed the window an update request draws nothing: the first
+    // frame on the screen is the one drawn on its exposure.
+    if (const QWindow *handle = m_window->windowHandle(); handle && handle->isExposed())
+        framed();
     return true;
 }
 
