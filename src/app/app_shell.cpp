@@ -384,7 +384,7 @@ QWidget *AppShell::buildSectionPage(int index)
             return home;
         }
         auto *dashboard = new DashboardPage(m_services, clientes, select);
-        connect(this, &AppShell::clientesChanged, dashboard, &DashboardPage::refresh);
+        connect(this, &AppShell::clientesChanged, dashboard, &DashboardPage::refreshSoon);
         return dashboard;
     }
     if (index == Contacts)

@@ -186,6 +186,10 @@ DashboardPage::DashboardPage(const Services &services, ClientesFn clientes, Sele
         });
         connect(m_services.ui, &UiState::themeChanged, this, [this] { update(); });
     }
+    // A timer rather than a queued call: the loop's other timers and input run before it.
+    m_refreshSoon.setSingleShot(true);
+    m_refreshSoon.setInterval(0);
+    connect(&m_refreshSoon, &QTimer::timeout, this, &DashboardPage::refresh);
     _clockTimer.setInterval(1000);
     connect(&_clockTimer, &QTimer::timeout, this, &DashboardPage::tick);
     _clockTimer.start();
@@ -263,8 +267,8 @@ void DashboardPage::build()
     col->addLayout(header);
     m_loadLine = new ClienteAnoLoadLine(lang(), content);
     col->addWidget(m_loadLine);
-    // Queued: a read that ends at once must not recompute inside the recompute that asked for it.
-    connect(m_loadLine, &ClienteAnoLoadLine::finished, this, &DashboardPage::refresh, Qt::QueuedConnection);
+    // Later: a read that ends at once must not recompute inside the recompute that asked for it.
+    connect(m_loadLine, &ClienteAnoLoadLine::finished, this, &DashboardPage::refreshSoon);
 
     // Filter bar.
     DashboardCard::Look barLook;
@@ -716,8 +720,15 @@ void DashboardPage::setTop5Metric(int metric)
 
 void DashboardPage::refresh()
 {
+    m_refreshSoon.stop();
     recompute();
     apply();
+}
+
+void DashboardPage::refreshSoon()
+{
+    if (!m_refreshSoon.isActive())
+        m_refreshSoon.start();
 }
 
 void DashboardPage::tick()
