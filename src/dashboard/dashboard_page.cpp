@@ -186,10 +186,6 @@ DashboardPage::DashboardPage(const Services &services, ClientesFn clientes, Sele
         });
         connect(m_services.ui, &UiState::themeChanged, this, [this] { update(); });
     }
-    // A timer rather than a queued call: the loop's other timers and input run before it.
-    m_refreshSoon.setSingleShot(true);
-    m_refreshSoon.setInterval(0);
-    connect(&m_refreshSoon, &QTimer::timeout, this, &DashboardPage::refresh);
     _clockTimer.setInterval(1000);
     connect(&_clockTimer, &QTimer::timeout, this, &DashboardPage::tick);
     _clockTimer.start();
@@ -720,15 +716,14 @@ void DashboardPage::setTop5Metric(int metric)
 
 void DashboardPage::refresh()
 {
-    m_refreshSoon.stop();
+    m_refreshSoon.cancel();
     recompute();
     apply();
 }
 
 void DashboardPage::refreshSoon()
 {
-    if (!m_refreshSoon.isActive())
-        m_refreshSoon.start();
+    m_refreshSoon.ask();
 }
 
 void DashboardPage::tick()

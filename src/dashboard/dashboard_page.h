@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dashboard/dashboard_snapshot.h"
+#include "dashboard/next_turn_call.h"
 #include "model/app_lang.h"
 #include "model/cliente.h"
 #include "model/timestamp.h"
@@ -99,7 +100,7 @@ public:
     ClienteAnoLoadLine *loadLine() const { return m_loadLine; }
 
     // A refresh asked for and not yet run.
-    bool refreshPending() const { return m_refreshSoon.isActive(); }
+    bool refreshPending() const { return m_refreshSoon.pending(); }
 
 public Q_SLOTS:
     // The shell's client list changed: work the figures out again.
@@ -146,7 +147,7 @@ private:
     DashboardSnapshot m_snap;
     std::uint64_t m_stamp = 0;
     int m_recomputes = 0;
-    QTimer m_refreshSoon;
+    NextTurnCall m_refreshSoon{this, [this] { refresh(); }};
     std::optional<Key> m_animKey;
     bool m_applying = false;
 
