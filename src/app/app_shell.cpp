@@ -380,11 +380,11 @@ QWidget *AppShell::buildSectionPage(int index)
         auto select = [this](int i) { selectSection(i); };
         if (index == Home) {
             auto *home = new HomePage(m_services, clientes, select);
-            connect(this, &AppShell::clientesChanged, home, &HomePage::refresh);
+            connect(this, &AppShell::clientesChanged, home, &HomePage::refreshSoon);
             return home;
         }
         auto *dashboard = new DashboardPage(m_services, clientes, select);
-        connect(this, &AppShell::clientesChanged, dashboard, &DashboardPage::refresh);
+        connect(this, &AppShell::clientesChanged, dashboard, &DashboardPage::refreshSoon);
         return dashboard;
     }
     if (index == Contacts)

@@ -6,6 +6,7 @@
 #include "platform/ui/scroll_area_accessible.h"
 #include "platform/ui/ui_state.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLocale>
 #include <QVBoxLayout>
@@ -25,6 +26,9 @@ FolvarinApp::FolvarinApp(const Services &services, QWidget *parent)
     // The toolkit's own texts (standard dialogs, pickers) stay English whatever the page language.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     AppTheme::apply(m_services.ui->isDark());
+    // Qt tells the open window of the new palette by a posted event: taken now, while this window
+    // holds no pages yet, not after the shell is built, when every page would restyle again.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::ApplicationPaletteChange);
     connect(m_services.ui, &UiState::themeChanged, this, [](bool dark) { AppTheme::apply(dark); });
 
     m_gate = new AuthGate(m_services, this);

@@ -56,7 +56,10 @@ bool StartMarks::eventFilter(QObject *watched, QEvent *event)
         return false;
     // Drawn and handed to the screen first: the mark is the frame's end.
     watched->event(event);
-    framed();
+    // Until the window system has exposed the window an update request draws nothing: the first
+    // frame on the screen is the one drawn on its exposure.
+    if (const QWindow *handle = m_window->windowHandle(); handle && handle->isExposed())
+        framed();
     return true;
 }
 
@@ -91,6 +94,9 @@ void StartMarks::framed()
         QMetaObject::invokeMethod(this, &StartMarks::checkFigures, Qt::QueuedConnection);
         return;
     }
+    // The page works its figures out on a turn of its own after the news: looked at again on each frame.
+    if (!m_figuresReady)
+        checkFigures();
     if (m_figuresReady) {
         tick();
         mark("figures", QStringLiteral(" gap-start-ms %1 gap-load-ms %2")
@@ -112,7 +118,7 @@ void StartMarks::checkFigures()
         mark("failed");
         return;
     }
-    m_figuresReady = state != ClienteAnoLoadLine::State::Loading
+    m_figuresReady = state != ClienteAnoLoadLine::State::Loading && !page->refreshPending()
         && loader->isYearLoaded(m_shell->clientes(), *page->selectedYear());
 }
 

@@ -263,8 +263,8 @@ void DashboardPage::build()
     col->addLayout(header);
     m_loadLine = new ClienteAnoLoadLine(lang(), content);
     col->addWidget(m_loadLine);
-    // Queued: a read that ends at once must not recompute inside the recompute that asked for it.
-    connect(m_loadLine, &ClienteAnoLoadLine::finished, this, &DashboardPage::refresh, Qt::QueuedConnection);
+    // Later: a read that ends at once must not recompute inside the recompute that asked for it.
+    connect(m_loadLine, &ClienteAnoLoadLine::finished, this, &DashboardPage::refreshSoon);
 
     // Filter bar.
     DashboardCard::Look barLook;
@@ -716,8 +716,14 @@ void DashboardPage::setTop5Metric(int metric)
 
 void DashboardPage::refresh()
 {
+    m_refreshSoon.cancel();
     recompute();
     apply();
+}
+
+void DashboardPage::refreshSoon()
+{
+    m_refreshSoon.ask();
 }
 
 void DashboardPage::tick()

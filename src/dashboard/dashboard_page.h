@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dashboard/dashboard_snapshot.h"
+#include "dashboard/next_turn_call.h"
 #include "model/app_lang.h"
 #include "model/cliente.h"
 #include "model/timestamp.h"
@@ -98,9 +99,15 @@ public:
     // The line shown while the selected year's stored data is being read (or could not be).
     ClienteAnoLoadLine *loadLine() const { return m_loadLine; }
 
+    // A refresh asked for and not yet run.
+    bool refreshPending() const { return m_refreshSoon.pending(); }
+
 public Q_SLOTS:
     // The shell's client list changed: work the figures out again.
     void refresh();
+    // The data moved: refresh on the next turn of the loop, once for all the news of this turn, so
+    // that the answer's own handling and the figures' each stay short.
+    void refreshSoon();
     // One clock second: the clock moves; the figures are left alone unless the data moved.
     void tick();
 
@@ -140,6 +147,7 @@ private:
     DashboardSnapshot m_snap;
     std::uint64_t m_stamp = 0;
     int m_recomputes = 0;
+    NextTurnCall m_refreshSoon{this, [this] { refresh(); }};
     std::optional<Key> m_animKey;
     bool m_applying = false;
 

@@ -94,8 +94,8 @@ void HomePage::build()
     m_loadLine = new ClienteAnoLoadLine(lang(), content);
     col->addSpacing(8);
     col->addWidget(m_loadLine);
-    // Queued: a read that ends at once must not recompute inside the recompute that asked for it.
-    connect(m_loadLine, &ClienteAnoLoadLine::finished, this, &HomePage::refresh, Qt::QueuedConnection);
+    // Later: a read that ends at once must not recompute inside the recompute that asked for it.
+    connect(m_loadLine, &ClienteAnoLoadLine::finished, this, &HomePage::refreshSoon);
     col->addSpacing(6);
 
     auto *grid = new QWidget(content);
@@ -302,8 +302,14 @@ void HomePage::applyClock()
 
 void HomePage::refresh()
 {
+    m_refreshSoon.cancel();
     recompute();
     apply();
+}
+
+void HomePage::refreshSoon()
+{
+    m_refreshSoon.ask();
 }
 
 void HomePage::tick()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dashboard/home_figures.h"
+#include "dashboard/next_turn_call.h"
 #include "model/app_lang.h"
 #include "model/cliente.h"
 #include "model/timestamp.h"
@@ -63,6 +64,8 @@ public:
 public Q_SLOTS:
     // The shell's client list changed: work the figures out again.
     void refresh();
+    // The data moved: refresh on the next turn of the loop, once for all the news of this turn.
+    void refreshSoon();
     // One clock second: the clock moves; the figures follow only a new month or changed data.
     void tick();
 
@@ -91,6 +94,7 @@ private:
     HomeFigures::Snapshot m_snap;
     std::uint64_t m_stamp = 0;
     int m_recomputes = 0;
+    NextTurnCall m_refreshSoon{this, [this] { refresh(); }};
 
     QScrollArea *m_scroll = nullptr;
     _HeroHeader *m_header = nullptr;

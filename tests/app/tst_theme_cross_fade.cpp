@@ -249,6 +249,30 @@ private Q_SLOTS:
         QCOMPARE(colourAt(app, kBackground), windowColour(false));
     }
 
+    // A window already on screen when the app is put into it (the update check's) has the theme's
+    // colours before the pages are built: the first frame drawn is in the theme, with no second
+    // frame of every page in new colours once Qt's notice of the palette arrives.
+    void aWindowOnScreenTakesTheThemeBeforeThePagesAreBuilt()
+    {
+        QApplication::setPalette(AppTheme::palette(false));
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window, kWorkWaitMs));
+        QCoreApplication::processEvents();
+        QCOMPARE(window.palette().color(QPalette::Window), windowColour(false));
+
+        folvarin::test::StartupFakeBackend backend;
+        Services s;
+        s.backend = &backend;
+        auto *app = new FolvarinApp(s, &window);
+        QVERIFY(app->uiState()->isDark());
+        QCOMPARE(window.palette().color(QPalette::Window), windowColour(true));
+        QCOMPARE(app->authGate()->palette().color(QPalette::Window), windowColour(true));
+        window.grab();
+        QCOMPARE(colourAt(*app, kBackground), windowColour(true));
+    }
+
     // The shell's own theme button fades too, from the shell exactly as it was shown.
     void theShellsThemeButtonFadesFromTheShellAsShown()
     {
