@@ -27,6 +27,10 @@ protected:
         if (m_done || !frame)
             return false;
         watched->event(event);
+        // As the program's own marks: until the window system has exposed the window an update
+        // request draws nothing, so the first frame is the one drawn on its exposure.
+        if (const QWindow *handle = m_window->windowHandle(); !handle || !handle->isExposed())
+            return true;
         m_done = true;
         const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
                             std::chrono::steady_clock::now().time_since_epoch())
