@@ -27,7 +27,7 @@ public:
         }
         if (const auto *list = m_year ? m_year->value(mes) : nullptr) {
             for (const PressupostoItem &it : *list)
-                f(it.tipo(), it.valor(), it.id() == kCarteiraAutoItemId);
+                f(it.tipo(), it.valor(), it.isCarteiraAuto());
         }
     }
     // The lines the user typed in the month (the automatic item is none of them).

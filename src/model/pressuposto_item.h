@@ -25,6 +25,8 @@ public:
     const QString &descricao() const { return m_descricao; }
     double valor() const { return m_valor; }
     const Timestamp &criadoEm() const { return m_criadoEm; }
+    // The wallet's automatic item: decided by its id alone.
+    bool isCarteiraAuto() const { return m_id == kCarteiraAutoItemId; }
 
     friend bool operator==(const PressupostoItem &, const PressupostoItem &) = default;
 

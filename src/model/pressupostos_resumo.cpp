@@ -1,7 +1,5 @@
 #include "model/pressupostos_resumo.h"
 
-#include "model/pressuposto_item.h"
-
 #include <cstring>
 
 namespace folvarin {
@@ -14,11 +12,6 @@ constexpr std::size_t kHead = 1 + 12 * 4;
 constexpr std::size_t kAmount = 1 + 8;
 
 } // namespace
-
-bool PressupostosResumo::isAuto(const PressupostoItem &item)
-{
-    return item.id() == kCarteiraAutoItemId;
-}
 
 std::span<const PressupostosResumo::Amount> PressupostosResumo::mes(int mes) const
 {

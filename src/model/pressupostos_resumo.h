@@ -13,8 +13,6 @@
 
 namespace folvarin {
 
-class PressupostoItem;
-
 // What the cross-client figures read of one stored budget year: each month's amounts with their
 // types, in the order the month's list holds them (the wallet's automatic item left out). A year of
 // every client is read this way at the start instead of its items, which a page reads when it opens.
@@ -48,8 +46,6 @@ public:
     friend bool operator==(const PressupostosResumo &, const PressupostosResumo &) = default;
 
 private:
-    static bool isAuto(const PressupostoItem &item);
-
     std::vector<Amount> m_amounts;
     // m_amounts of month m are [m_start[m - 1], m_start[m]).
     std::array<std::uint32_t, 13> m_start{};
@@ -68,7 +64,7 @@ PressupostosResumo PressupostosResumo::of(const Year *year)
     for (int m = 1; m <= 12; ++m) {
         if (const auto *list = year->value(m)) {
             for (const auto &item : *list) {
-                if (!isAuto(item))
+                if (!item.isCarteiraAuto())
                     r.add(m, item.tipo(), item.valor());
             }
         }

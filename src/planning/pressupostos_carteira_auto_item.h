@@ -17,7 +17,7 @@ class PressupostosCarteiraAutoItem
 public:
     static QString id() { return kCarteiraAutoItemId; }
     // The one test: an item is the automatic one exactly when its id is that id.
-    static bool isAutoItem(const PressupostoItem &item) { return item.id() == id(); }
+    static bool isAutoItem(const PressupostoItem &item) { return item.isCarteiraAuto(); }
 
     // A negative total counts as 0.
     static PressupostoItem make(double total, const QString &descricao);
