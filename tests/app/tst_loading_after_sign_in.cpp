@@ -18,6 +18,7 @@
 #include "shell_store_backend.h"
 #include "stored_years.h"
 #include "test_theme.h"
+#include "planning/pressupostos_resumo_cache.h"
 #include "test_main.h"
 
 #include <QLabel>
@@ -275,6 +276,49 @@ private Q_SLOTS:
         compare(readAll(*shell), want);
         // The loads read; they never write.
         QVERIFY(m_backend->writes().isEmpty());
+    }
+
+    // With the budget's summaries kept, as the program's own store keeps them: the sign-in after the
+    // first shows the same figures from the summaries, and the statement reads its items when it opens.
+    void aLaterSignInShowsTheKeptSummaries()
+    {
+        m_backend->keepSummaries(true);
+        const Figures want = baseline();
+        // What that first visit's Home kept goes: the first sign-in below finds nothing kept.
+        const QString kept = PressupostosResumoCache::fileIn(m_backend->localCacheFolder());
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(kept + suffix);
+        const auto budgetDocumentSelects = [this] {
+            int n = 0;
+            for (const TableQuery &q : m_backend->selects())
+                n += q.table == QLatin1String("pressupostos_por_ano") && q.columns.contains(QLatin1String("data"));
+            return n;
+        };
+        for (int round = 0; round < 2; ++round) {
+            auto shell = signIn(AppShell::Clients);
+            m_backend->clearSelects();
+            shell->selectSection(AppShell::Home);
+            auto *home = qobject_cast<HomePage *>(shell->sectionPage());
+            waitLine(home->loadLine());
+            QCOMPARE(home->loadLine()->state(), ClienteAnoLoadLine::State::Done);
+            // The first sign-in reads the year whole and keeps its summary; the next reads only that.
+            QCOMPARE(budgetDocumentSelects(), round == 0 ? 1 : 0);
+            const Cliente &c = *shell->clientes().front();
+            QCOMPARE(c.pressupostosResumoPorAno().contains(kAno), round == 1);
+            QCOMPARE(c.pressupostosPorAnoMes().contains(kAno), round == 0);
+            if (round == 1) {
+                shell->selectSection(AppShell::Dashboard);
+                auto *dashboard = qobject_cast<DashboardPage *>(shell->sectionPage());
+                waitLine(dashboard->loadLine());
+                grabToPng(shell.get(), QStringLiteral("loading_dashboard_from_summaries"));
+                shell->selectSection(AppShell::Home);
+            }
+            compare(readAll(*shell), want);
+            // The statement read the items: the figures after it count them once.
+            QVERIFY(!c.pressupostosResumoPorAno().contains(kAno));
+            compare(readAll(*shell), want);
+            QVERIFY(m_backend->writes().isEmpty());
+        }
     }
 
     void theStatementAloneLoadsItsYear()
