@@ -15,6 +15,11 @@ namespace folvarin {
 // and wide, so that one long job does not make the next one queue behind it.
 QThreadPool *longWorkPool();
 
+// Gives the calling thread a lower share of the processor than the window's thread, for good: a
+// helper that reads documents while a frame is drawn takes what the window leaves. Only raises the
+// thread's niceness (lowering it back needs a privilege), so it is for threads of one job.
+void yieldToTheWindow();
+
 // Runs `work` on the long-work pool and hands its result to `done` on the window's thread, and only
 // while `context` lives. The work must not touch widgets or the context.
 template<typename Work, typename Done>

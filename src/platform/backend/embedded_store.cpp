@@ -4,6 +4,7 @@
 #include "model/timestamp.h"
 #include "platform/backend/backend_errors.h"
 #include "platform/backend/table_schema.h"
+#include "platform/background_work.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
 #include <QUuid>
 #include <QVariant>
 
@@ -125,10 +127,11 @@ Json documentFrom(const QByteArray &text, bool *unreadable)
 constexpr size_t kConcurrentReadBatch = 256;
 
 // Runs `work` for every index below `count`, on this thread and a few helpers, each index once;
-// returns when all are done.
+// returns when all are done. The helpers take what the window's thread leaves of the processor, and
+// count only the cores this program may run on.
 void forEachConcurrently(size_t count, const std::function<void(size_t)> &work)
 {
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t cores = size_t(std::max(1, QThread::idealThreadCount()));
     const size_t helpers = std::min({cores - 1, size_t(3), count / 16});
     std::atomic<size_t> next{0};
     const auto run = [&] {
@@ -138,7 +141,10 @@ void forEachConcurrently(size_t count, const std::function<void(size_t)> &work)
     std::vector<std::jthread> threads;
     threads.reserve(helpers);
     for (size_t h = 0; h < helpers; ++h)
-        threads.emplace_back(run);
+        threads.emplace_back([&run] {
+            yieldToTheWindow();
+            run();
+        });
     run();
 }
 
