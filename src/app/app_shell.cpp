@@ -462,6 +462,14 @@ void AppShell::openCliente(const ClientePtr &cliente)
 void AppShell::_loadClientesFromDb(std::function<void()> done)
 {
     m_repository->_loadClientesFromDb(std::move(done));
+    // Home and the Dashboard read the staff of every year once the list is in: asked right behind the
+    // list, read as the list is. Any other list load (a restore's) drops what an earlier one read ahead.
+    if (m_services.loader) {
+        if (m_selectedIndex == Home || m_selectedIndex == Dashboard)
+            m_services.loader->readAhead();
+        else
+            m_services.loader->dropReadAhead();
+    }
 }
 
 void AppShell::_maybeRunAutoBackup()

@@ -403,6 +403,10 @@ struct ClienteAnoLoader::YearLoad {
     QSet<QPair<QString, int>> repeated;
     std::size_t next = 0;
     std::optional<QString> failure;
+    // Read ahead: the year of the load that took it (its key from then on), and the answer that came
+    // before any load did.
+    std::optional<int> takenFor;
+    std::optional<Result<Json>> early;
 
     // One client's stored `data` of the answer (null: none) into the client.
     std::optional<BackendError> adopt(const ClientePtr &cliente, int ano, Json *data)
@@ -710,8 +714,31 @@ void ClienteAnoLoader::startYearLoad(const std::shared_ptr<Document> &doc, int a
         load.runs.push_back(std::move(run));
         return;
     }
-    auto load = std::make_shared<YearLoad>();
-    load->document = doc;
+    std::shared_ptr<YearLoad> load;
+    if (doc->readsEveryYear()) {
+        // What readAhead sent serves the first such load, on its way or answered (its answer is taken on
+        // a turn of its own, as the backend's would come).
+        const auto ahead = m_readAhead.find(doc->table());
+        if (ahead != m_readAhead.end() && ahead.value()->document == doc) {
+            load = ahead.value();
+            m_readAhead.erase(ahead);
+            load->takenFor = ano;
+            if (load->early) {
+                QMetaObject::invokeMethod(this, [this, table = doc->table(), ano, load] {
+                    if (m_yearLoads.value({table, ano}) != load || !load->early)
+                        return;
+                    Result<Json> result = std::move(*load->early);
+                    load->early.reset();
+                    yearAnswered(table, ano, std::move(result));
+                }, Qt::QueuedConnection);
+            }
+        }
+    }
+    const bool sent = load != nullptr;
+    if (!load) {
+        load = std::make_shared<YearLoad>();
+        load->document = doc;
+    }
     for (ClientePtr &c : clientes) {
         if (!load->seen.contains(c.get())) {
             load->seen.insert(c.get());
@@ -720,10 +747,20 @@ void ClienteAnoLoader::startYearLoad(const std::shared_ptr<Document> &doc, int a
     }
     load->runs.push_back(std::move(run));
     m_yearLoads.insert(key, load);
+    if (sent)
+        return;
 
+    const QString table = doc->table();
+    sendYearSelect(load, ano, [this, table, ano](Result<Json> result) { yearAnswered(table, ano, std::move(result)); });
+}
+
+void ClienteAnoLoader::sendYearSelect(const std::shared_ptr<YearLoad> &load, int ano,
+                                      std::function<void(Result<Json>)> answered)
+{
+    const Document &doc = *load->document;
     const auto session = m_backend->currentSession();
-    TableQuery query(doc->table());
-    if (doc->readsEveryYear()) {
+    TableQuery query(doc.table());
+    if (doc.readsEveryYear()) {
         // Every stored year in the one select: the year's figures count them all.
         query.select(QStringLiteral("cliente_id,ano,data")).eq(QStringLiteral("owner_id"), toStd(session->userId));
     } else {
@@ -731,13 +768,47 @@ void ClienteAnoLoader::startYearLoad(const std::shared_ptr<Document> &doc, int a
             .eq(QStringLiteral("owner_id"), toStd(session->userId))
             .eq(QStringLiteral("ano"), ano);
     }
-    load->reader = doc->yearReader();
+    load->reader = load->document->yearReader();
     if (load->reader)
         query.readingDocuments(QStringLiteral("data"), load->reader);
     ++m_selects;
-    const QString table = doc->table();
-    m_backend->select(query, this,
-                      [this, table, ano](Result<Json> result) { yearAnswered(table, ano, std::move(result)); });
+    m_backend->select(query, this, std::move(answered));
+}
+
+void ClienteAnoLoader::dropReadAhead()
+{
+    m_readAhead.clear();
+}
+
+void ClienteAnoLoader::readAhead()
+{
+    dropReadAhead();
+    const auto session = m_backend ? m_backend->currentSession() : std::nullopt;
+    if (!session || session->userId.isEmpty())
+        return;
+    for (const auto &doc : m_documents) {
+        if (!doc->readsEveryYear())
+            continue;
+        auto load = std::make_shared<YearLoad>();
+        load->document = doc;
+        const QString table = doc->table();
+        m_readAhead.insert(table, load);
+        // The year does not narrow a select of every year.
+        sendYearSelect(load, 0, [this, table, weak = std::weak_ptr<YearLoad>(load)](Result<Json> result) {
+            const std::shared_ptr<YearLoad> load = weak.lock();
+            if (!load)
+                return; // dropped before anyone took it
+            if (load->takenFor) {
+                yearAnswered(table, *load->takenFor, std::move(result));
+                return;
+            }
+            load->early = std::move(result);
+            QTimer::singleShot(m_options.readAheadKeepMs, this, [this, table, weak] {
+                if (const auto held = weak.lock(); held && m_readAhead.value(table) == held)
+                    m_readAhead.remove(table);
+            });
+        });
+    }
 }
 
 void ClienteAnoLoader::yearAnswered(const QString &table, int ano, Result<Json> result)

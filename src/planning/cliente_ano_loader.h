@@ -105,6 +105,8 @@ public:
         qint64 sliceNs = 8'000'000;
         // And after this many clients; 0: the time alone ends it.
         int clientsPerSlice = 0;
+        // How long an answer read ahead waits for a year's load to take it.
+        int readAheadKeepMs = 10'000;
     };
 
     // The budget and the staff, on the session's registries (either may be null to leave it out).
@@ -139,6 +141,15 @@ public:
     void ensureYearLoaded(const std::vector<ClientePtr> &clientes, int ano, const QStringList &tables,
                           QObject *context, Done done);
 
+    // Sends at once the one select of each document whose year's load reads every stored year (the
+    // staff): it depends on neither the year nor the clients, so it goes to the store right behind the
+    // client list, and the year's longest select no longer waits for the list to reach the pages. The
+    // next year's load of that document takes its answer, or joins it on its way. What the last call
+    // read and nobody took is dropped when it is called again, by dropReadAhead, and once it has waited
+    // Options::readAheadKeepMs: a later page reads the rows as they are then.
+    void readAhead();
+    void dropReadAhead();
+
     // Selects sent so far (one-year loads count one per document table); for tests and the benchmark.
     int selectsSent() const { return m_selects; }
 
@@ -155,6 +166,8 @@ private:
                        const std::vector<std::pair<std::shared_ptr<Document>, int>> &parts);
     void startYearLoad(const std::shared_ptr<Document> &doc, int ano, std::vector<ClientePtr> clientes,
                        std::shared_ptr<Run> run);
+    // Sends `load`'s select of `doc`'s year `ano` (every year, for a document that reads them all).
+    void sendYearSelect(const std::shared_ptr<YearLoad> &load, int ano, std::function<void(Result<Json>)> answered);
     // The year as its kept summaries, the years whose rows moved read whole.
     void startSummaryLoad(const std::shared_ptr<Document> &doc, int ano, std::vector<ClientePtr> clientes,
                           std::shared_ptr<Run> run);
@@ -167,6 +180,8 @@ private:
     std::vector<std::shared_ptr<Document>> m_documents;
     // One year's select of one table on its way, with everyone waiting for it.
     QHash<QPair<QString, int>, std::shared_ptr<YearLoad>> m_yearLoads;
+    // What readAhead sent and no year's load has taken yet, by table.
+    QHash<QString, std::shared_ptr<YearLoad>> m_readAhead;
     // One client-year's load of one table on its way, with everyone waiting for it.
     QHash<QString, std::vector<std::shared_ptr<Run>>> m_oneLoads;
     int m_selects = 0;

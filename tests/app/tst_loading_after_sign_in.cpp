@@ -278,6 +278,27 @@ private Q_SLOTS:
         QVERIFY(m_backend->writes().isEmpty());
     }
 
+    // A start on Home: the staff of every year goes to the store right behind the client list, before
+    // any page has the list, and Home's year load takes that answer: one staff select, the same figures.
+    void aStartOnHomeReadsTheStaffAheadOfThePages()
+    {
+        const Figures want = baseline();
+        m_backend->clearSelects();
+        auto shell = signIn(AppShell::Home);
+        auto *home = qobject_cast<HomePage *>(shell->sectionPage());
+        QVERIFY(home);
+        QTRY_VERIFY_WITH_TIMEOUT(home->loadLine()->state() == ClienteAnoLoadLine::State::Done
+                                     && home->figures().funcionarios == want.home.funcionarios,
+                                 folvarin::test::kWorkWaitMs);
+        QStringList order;
+        for (const TableQuery &q : m_backend->selects())
+            order << q.table;
+        QCOMPARE(order.mid(0, 2), QStringList({QStringLiteral("clientes"), QStringLiteral("pessoal_por_ano")}));
+        QCOMPARE(m_backend->selectCount(QStringLiteral("pessoal_por_ano")), 1);
+        compare(readAll(*shell), want);
+        QVERIFY(m_backend->writes().isEmpty());
+    }
+
     // With the budget's summaries kept, as the program's own store keeps them: the sign-in after the
     // first shows the same figures from the summaries, and the statement reads its items when it opens.
     void aLaterSignInShowsTheKeptSummaries()

@@ -118,6 +118,27 @@ class TestClienteAnoLoader : public QObject
         return out;
     }
 
+    // The store answers in order: once a select sent now is answered, every earlier answer has come.
+    bool storeCaughtUp()
+    {
+        TableQuery probe(kWallet);
+        probe.select(QStringLiteral("cliente_id")).eq(QStringLiteral("owner_id"), toStd(m_store->currentSession()->userId));
+        return m_store->selectNow(probe).ok();
+    }
+
+    // Alfa's staff saved again with another salary, as from another computer or a restore.
+    ClientePtr storeAlfaWithNewSalary()
+    {
+        const ClientePtr now = ClienteYearBuilder(kAno, QStringLiteral("a"), QStringLiteral("Alfa Lda"))
+                                   .funcionario(QStringLiteral("fa"), 2150, 150)
+                                   .build();
+        Json rows = Json::array();
+        rows.push_back(PessoalDocument::buildRow(m_store->currentSession()->userId, QStringLiteral("a"), kAno,
+                                                 PessoalDocument::buildData(now->pessoalPorAno().at(kAno)),
+                                                 Timestamp::now()));
+        return m_store->upsertNow(kStaff, rows, QStringLiteral("owner_id,cliente_id,ano")).ok() ? now : nullptr;
+    }
+
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
@@ -165,6 +186,90 @@ private Q_SLOTS:
         QVERIFY(m_store->writes().isEmpty());
         // The budget page of that year reads nothing more either.
         QVERIFY(m_budget->find(*alfa, kAno)->acceptsEdits());
+    }
+
+    // The staff of every year read ahead beside the client list: the year's load takes that answer,
+    // come before it asked or still on its way, and sends no staff select of its own.
+    void theYearsLoadTakesTheStaffReadAhead_data()
+    {
+        QTest::addColumn<bool>("answeredFirst");
+        QTest::newRow("answered before the load asks") << true;
+        QTest::newRow("on its way when the load asks") << false;
+    }
+    void theYearsLoadTakesTheStaffReadAhead()
+    {
+        QFETCH(bool, answeredFirst);
+        if (!answeredFirst)
+            m_store->holdSelects(kStaff);
+        m_loader->readAhead();
+        QCOMPARE(m_store->selectCount(kStaff), 1);
+        if (answeredFirst)
+            QVERIFY(storeCaughtUp());
+        const std::vector<ClientePtr> cs{fresh(QStringLiteral("a"), QStringLiteral("Alfa Lda")),
+                                         fresh(QStringLiteral("b"), QStringLiteral("Beta SA"))};
+        std::optional<Result2> out;
+        QObject ctx;
+        m_loader->ensureYearLoaded(cs, kAno, &ctx, [&](bool ok, const QString &e) { out = Result2{ok, e}; });
+        if (!answeredFirst) {
+            // The load waits for the select on its way rather than sending another.
+            QTRY_VERIFY_WITH_TIMEOUT(m_loader->isYearLoaded(cs, kAno, {kBudget}), kWorkWaitMs);
+            QVERIFY(!out);
+            QCOMPARE(m_store->heldSelectCount(), 1);
+            m_store->releaseSelects();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(out.has_value(), kWorkWaitMs);
+        QVERIFY2(out->ok, qPrintable(out->error));
+        QCOMPARE(m_store->selectCount(kStaff), 1);
+        QVERIFY(m_loader->isYearLoaded(cs, kAno));
+        QCOMPARE(_pessoalMensal(*cs[0], YearMonth(kAno, 1)), _pessoalMensal(*savedAlfa(), YearMonth(kAno, 1)));
+        for (int m : {1, 10, 12})
+            QCOMPARE(_pessoalMensal(*cs[1], YearMonth(kAno, m)), _pessoalMensal(*savedBeta(), YearMonth(kAno, m)));
+        // Taken once: the next year's load reads for itself.
+        const std::vector<ClientePtr> again{fresh(QStringLiteral("a"), QStringLiteral("Alfa Lda"))};
+        const auto r = waitYear(again);
+        QVERIFY(r && r->ok);
+        QCOMPARE(m_store->selectCount(kStaff), 2);
+        QVERIFY(m_store->writes().isEmpty());
+    }
+
+    // What was read ahead and nobody took goes when the list is read again (a restore), when the shell
+    // drops it, or once it has waited its time: the year's load then reads the rows as they are.
+    void aStaffReadAheadNobodyTookIsDropped_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("read ahead again") << QStringLiteral("again");
+        QTest::newRow("dropped") << QStringLiteral("drop");
+        QTest::newRow("kept past its time") << QStringLiteral("time");
+    }
+    void aStaffReadAheadNobodyTookIsDropped()
+    {
+        QFETCH(QString, how);
+        if (how == QLatin1String("time")) {
+            ClienteAnoLoader::Options options;
+            options.readAheadKeepMs = 0;
+            m_loader = std::make_unique<ClienteAnoLoader>(m_store.get(), m_budget.get(), m_staff.get(), options);
+        }
+        m_loader->readAhead();
+        QVERIFY(storeCaughtUp());
+        const ClientePtr now = storeAlfaWithNewSalary();
+        QVERIFY(now);
+        int staffSelects = 2;
+        if (how == QLatin1String("again")) {
+            m_loader->readAhead();
+        } else if (how == QLatin1String("drop")) {
+            m_loader->dropReadAhead();
+        } else {
+            // The keeping time started when the answer came, before this zero timer: it ends first.
+            bool ended = false;
+            QTimer::singleShot(0, this, [&] { ended = true; });
+            QTRY_VERIFY_WITH_TIMEOUT(ended, kWorkWaitMs);
+        }
+        const ClientePtr alfa = fresh(QStringLiteral("a"), QStringLiteral("Alfa Lda"));
+        const auto r = waitYear({alfa});
+        QVERIFY(r && r->ok);
+        QCOMPARE(m_store->selectCount(kStaff), staffSelects);
+        QCOMPARE(_pessoalMensal(*alfa, YearMonth(kAno, 1)), _pessoalMensal(*now, YearMonth(kAno, 1)));
+        QVERIFY(_pessoalMensal(*alfa, YearMonth(kAno, 1)) != _pessoalMensal(*savedAlfa(), YearMonth(kAno, 1)));
     }
 
     // A year of many clients is put into them a slice at a time, each slice on its own turn of the
