@@ -84,14 +84,9 @@ void StartMarks::framed()
         mark("shell");
         if (m_endAfter != QLatin1String("figures"))
             return;
-        // As a user who goes to the Dashboard as soon as the shell shows.
-        shell->selectSection(AppShell::Dashboard);
-        if (auto *page = qobject_cast<DashboardPage *>(shell->sectionPage()))
-            connect(page->loadLine(), &ClienteAnoLoadLine::finished, this, &StartMarks::checkFigures,
-                    Qt::QueuedConnection);
-        // Queued behind the page's own redraw on the same news.
-        connect(shell, &AppShell::clientesChanged, this, &StartMarks::checkFigures, Qt::QueuedConnection);
-        QMetaObject::invokeMethod(this, &StartMarks::checkFigures, Qt::QueuedConnection);
+        // As a user who goes to the Dashboard as soon as the shell shows: the click is an event of its
+        // own, after the frame's.
+        QMetaObject::invokeMethod(this, &StartMarks::openDashboard, Qt::QueuedConnection);
         return;
     }
     // The page works its figures out on a turn of its own after the news: looked at again on each frame.
@@ -103,6 +98,19 @@ void StartMarks::framed()
                             .arg(double(m_gapStartNs) / 1e6, 0, 'f', 1)
                             .arg(double(m_gapLoadNs) / 1e6, 0, 'f', 1));
     }
+}
+
+void StartMarks::openDashboard()
+{
+    if (!m_shell)
+        return;
+    m_shell->selectSection(AppShell::Dashboard);
+    if (auto *page = qobject_cast<DashboardPage *>(m_shell->sectionPage()))
+        connect(page->loadLine(), &ClienteAnoLoadLine::finished, this, &StartMarks::checkFigures,
+                Qt::QueuedConnection);
+    // Queued behind the page's own redraw on the same news.
+    connect(m_shell, &AppShell::clientesChanged, this, &StartMarks::checkFigures, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &StartMarks::checkFigures, Qt::QueuedConnection);
 }
 
 void StartMarks::checkFigures()

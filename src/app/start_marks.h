@@ -33,6 +33,7 @@ private:
     StartMarks(QWidget *window, QString endAfter);
     void framed();
     void mark(const char *name, const QString &extra = {});
+    void openDashboard();
     void checkFigures();
     void tick();
 
