@@ -54,6 +54,9 @@ struct PressupostosResumoCache::Db {
         q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         q.exec(QStringLiteral("PRAGMA synchronous=OFF"));
         q.exec(QStringLiteral("PRAGMA busy_timeout=2000"));
+        // A year's summaries are read once, row after row: a page cache the size of the file would only
+        // cost fresh memory for pages never read again.
+        q.exec(QStringLiteral("PRAGMA cache_size=-128"));
         usable = q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS resumos ("
                                        "owner_id TEXT NOT NULL, cliente_id TEXT NOT NULL, ano INTEGER NOT NULL, "
                                        "updated_at TEXT NOT NULL, resumo BLOB NOT NULL, "
@@ -123,7 +126,7 @@ void PressupostosResumoCache::readYear(const QString &ownerId, int ano, QObject 
                         continue; // not one this program wrote: read the row instead
                     Entry e{q.value(0).toString(), q.value(1).toString(), std::move(*resumo)};
                     const QString id = e.clienteId;
-                    year.insert(id, std::move(e));
+                    year.emplace(id, std::move(e));
                 }
             }
         }
