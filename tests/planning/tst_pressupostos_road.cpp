@@ -11,6 +11,7 @@
 #include "platform/backend/embedded_backend.h"
 #include "platform/backend/rest_backend.h"
 #include "platform/ui/page_stack.h"
+#include "platform/ui/toast.h"
 #include "platform/ui/ui_state.h"
 #include "screenshot.h"
 #include "test_main.h"
