@@ -35,6 +35,12 @@ ClienteAnoLoadLine::ClienteAnoLoadLine(AppLang lang, QWidget *parent)
         "QFrame#clienteAnoLoadLine QLabel { background: transparent; }"
         "QFrame#clienteAnoLoadLine QPushButton { padding: 4px 12px; border: 1px solid palette(mid); border-radius: 8px; }"));
     QFrame::setVisible(false);
+    m_showAfter.setSingleShot(true);
+    m_showAfter.setInterval(kShowDelayMs);
+    connect(&m_showAfter, &QTimer::timeout, this, [this] {
+        if (m_state == State::Loading)
+            QFrame::setVisible(true);
+    });
 }
 
 QString ClienteAnoLoadLine::t(const char *pt, const char *en) const
@@ -220,6 +226,13 @@ void ClienteAnoLoadLine::display(State state)
     setProperty("level", level);
     style()->unpolish(this);
     style()->polish(this);
+    if (state == State::Loading && isHidden()) {
+        // Shown if the read is still on its way by then; a line on screen (a retry) stays.
+        if (!m_showAfter.isActive())
+            m_showAfter.start();
+        return;
+    }
+    m_showAfter.stop();
     QFrame::setVisible(state == State::Loading || state == State::Failed);
 }
 

@@ -6,6 +6,7 @@
 
 #include <QFrame>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 #include <vector>
@@ -17,7 +18,9 @@ namespace folvarin {
 
 // The line a page shows under its title while the stored data of its figures is being read, and a
 // clear error with "Tentar novamente" when it could not be read. The page gives it the load to run
-// and redraws on finished(); with nothing to read the line never shows.
+// and redraws on finished(); with nothing to read the line never shows. A read shows the line only
+// once it has lasted showDelayMs: a quick one (a start's year, read in a tenth of a second) moves
+// no page down and back up, and draws no frames for it; a failure shows at once.
 class ClienteAnoLoadLine : public QFrame
 {
     Q_OBJECT
@@ -55,6 +58,10 @@ public:
     QString text() const;
     QPushButton *retryButton() const { return m_retry; }
 
+    static constexpr int kShowDelayMs = 400;
+    int showDelayMs() const { return m_showAfter.interval(); }
+    void setShowDelayMs(int ms) { m_showAfter.setInterval(ms); }
+
 Q_SIGNALS:
     // The load ended; the page redraws with what memory holds now.
     void finished(bool ok);
@@ -72,6 +79,8 @@ private:
     std::vector<const Cliente *> m_yearClientes;
     QLabel *m_text = nullptr;
     QPushButton *m_retry = nullptr;
+    // Started when a read begins off screen; the line shows when it fires with the read on its way.
+    QTimer m_showAfter;
 };
 
 } // namespace folvarin
