@@ -386,6 +386,11 @@ struct ClienteAnoLoader::Run {
     }
 };
 
+struct ClienteAnoLoader::SummaryLoad {
+    QSet<const Cliente *> clientes;
+    std::vector<std::shared_ptr<Run>> runs;
+};
+
 struct ClienteAnoLoader::YearLoad {
     std::shared_ptr<Document> document;
     // The document's reader, when it has one; the answer's documents went through it when
@@ -662,25 +667,48 @@ void ClienteAnoLoader::ensureYearLoaded(const std::vector<ClientePtr> &clientes,
 void ClienteAnoLoader::startSummaryLoad(const std::shared_ptr<Document> &doc, int ano, std::vector<ClientePtr> clientes,
                                         std::shared_ptr<Run> run)
 {
+    const QPair<QString, int> key(doc->table(), ano);
+    if (const auto it = m_summaryLoads.constFind(key); it != m_summaryLoads.constEnd()) {
+        // The same year's summaries on their way for these clients (Home's, as the Dashboard opens):
+        // their answer covers this load too.
+        SummaryLoad &load = **it;
+        if (std::all_of(clientes.begin(), clientes.end(),
+                        [&load](const ClientePtr &c) { return load.clientes.contains(c.get()); })) {
+            load.runs.push_back(std::move(run));
+            return;
+        }
+    }
+    auto load = std::make_shared<SummaryLoad>();
+    for (const ClientePtr &c : clientes)
+        load->clientes.insert(c.get());
+    load->runs.push_back(std::move(run));
+    m_summaryLoads.insert(key, load);
+    const auto finish = [this, key, load](const std::optional<QString> &error) {
+        if (m_summaryLoads.value(key) == load)
+            m_summaryLoads.remove(key);
+        for (const auto &r : load->runs)
+            r->part(error);
+    };
+
     const QString owner = m_backend->currentSession()->userId;
     ++m_selects;
     doc->summaries()->summarize(
         *m_backend, owner, ano, std::move(clientes), this,
-        [this, doc, ano, owner, run](std::optional<BackendError> error, std::vector<ClientePtr> stale,
-                                     Summaries::Stamps stamps) {
+        [this, doc, ano, owner, finish](std::optional<BackendError> error, std::vector<ClientePtr> stale,
+                                        Summaries::Stamps stamps) {
             if (error) {
-                run->part(errorText(*error));
+                finish(errorText(*error));
                 return;
             }
             if (stale.empty()) {
-                run->part(std::nullopt);
+                finish(std::nullopt);
                 return;
             }
             // A few moved rows are read one by one; many (a first start) in the year's one select.
-            auto whole = Run::start(this, [doc, ano, owner, run, stale, stamps](bool ok, const QString &error) {
+            auto whole = Run::start(this, [doc, ano, owner, finish, stale, stamps](bool ok, const QString &error) {
                 if (Summaries *s = doc->summaries())
                     s->keep(owner, ano, stale, stamps);
-                run->part(ok ? std::nullopt : std::optional<QString>(error));
+                finish(ok ? std::nullopt : std::optional<QString>(error));
             });
             if (stale.size() > kOneByOneLimit) {
                 whole->pending = 1;

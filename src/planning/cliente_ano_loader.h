@@ -156,6 +156,7 @@ public:
 private:
     struct Run;
     struct YearLoad;
+    struct SummaryLoad;
 
     std::vector<std::shared_ptr<Document>> documentsFor(const QStringList &tables) const;
     // The years of `cliente` that one year's load of `doc` puts into memory.
@@ -180,6 +181,8 @@ private:
     std::vector<std::shared_ptr<Document>> m_documents;
     // One year's select of one table on its way, with everyone waiting for it.
     QHash<QPair<QString, int>, std::shared_ptr<YearLoad>> m_yearLoads;
+    // One year's summaries on their way, with everyone waiting for them.
+    QHash<QPair<QString, int>, std::shared_ptr<SummaryLoad>> m_summaryLoads;
     // What readAhead sent and no year's load has taken yet, by table.
     QHash<QString, std::shared_ptr<YearLoad>> m_readAhead;
     // One client-year's load of one table on its way, with everyone waiting for it.

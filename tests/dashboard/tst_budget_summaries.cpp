@@ -205,6 +205,35 @@ private Q_SLOTS:
         compareFigures(first->clientes, next->clientes);
     }
 
+    // Two pages asking for the same year while its summaries are on their way (Home's, as the Dashboard
+    // opens) share them: one select of the stamps, one read of what is kept, both answered.
+    void twoLoadsOfTheSameYearShareItsSummaries()
+    {
+        const auto first = start();
+        QVERIFY(first);
+        Start next;
+        next.clientes = freshClientes();
+        next.budget = std::make_unique<PressupostosLoadRegistry>(m_store.get());
+        next.staff = std::make_unique<PessoalLoadRegistry>();
+        next.loader = std::make_unique<ClienteAnoLoader>(m_store.get(), next.budget.get(), next.staff.get());
+        m_store->clearSelects();
+        std::optional<bool> home, dashboard;
+        QObject ctx;
+        next.loader->ensureYearLoaded(next.clientes, kAno, &ctx, [&](bool ok, const QString &) { home = ok; });
+        next.loader->ensureYearLoaded(next.clientes, kAno, &ctx,
+                                      [&](bool ok, const QString &) { dashboard = ok; });
+        QTRY_VERIFY_WITH_TIMEOUT(home.has_value() && dashboard.has_value(), kWorkWaitMs);
+        QVERIFY(*home && *dashboard);
+        int stamps = 0;
+        for (const TableQuery &q : m_store->selects())
+            stamps += q.table == kBudget && q.columns == QLatin1String("cliente_id,updated_at");
+        QCOMPARE(stamps, 1);
+        QCOMPARE(selectsOfData(), 0);
+        for (const ClientePtr &c : next.clientes)
+            QVERIFY2(summarized(next, *c), qPrintable(c->id()));
+        compareFigures(first->clientes, next.clientes);
+    }
+
     // Another computer saved a client's year (its row's stamp moved): that year is read whole, the
     // others come from their summaries, and the figures are those of the rows as they now stand.
     void aRowSavedElsewhereIsReadAgain()
