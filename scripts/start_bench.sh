@@ -60,7 +60,9 @@ QT_QPA_PLATFORM=offscreen "$build/bench/folvarin_window_bench" prepare "$work/se
 cp -a "$work/session" "$work/signin"
 rm -f "$work/signin/data/secrets.json"
 
-Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+# Kept as a desktop's display server is, from one program to the next: by default Xvfb starts
+# afresh when its last client leaves, and each run would pay for its new frame buffer and keymaps.
+Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
 xvfb=$!
 for _ in $(seq 100); do
   [ -s "$work/display" ] && break

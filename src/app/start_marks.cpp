@@ -19,7 +19,26 @@ namespace folvarin {
 
 namespace {
 constexpr int kTickMs = 5;
+
+qint64 steadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
+
+// Posted by the probe with the time it left.
+class ProbeEvent : public QEvent
+{
+public:
+    static QEvent::Type kind()
+    {
+        static const auto type = QEvent::Type(QEvent::registerEventType());
+        return type;
+    }
+    explicit ProbeEvent(qint64 postedNs) : QEvent(kind()), postedNs(postedNs) {}
+    const qint64 postedNs;
+};
+} // namespace
 
 void StartMarks::installIfAsked(QWidget *window)
 {
@@ -36,6 +55,36 @@ StartMarks::StartMarks(QWidget *window, QString endAfter)
     connect(&m_ticker, &QTimer::timeout, this, &StartMarks::tick);
     m_ticker.start(kTickMs);
     m_sinceTick.start();
+    // Posts from outside as the window system does with a click; never waits for an answer.
+    m_probe = std::thread([this] {
+        auto next = std::chrono::steady_clock::now();
+        while (m_probing.load(std::memory_order_relaxed)) {
+            next += std::chrono::milliseconds(kTickMs);
+            std::this_thread::sleep_until(next);
+            QCoreApplication::postEvent(this, new ProbeEvent(steadyNs()));
+        }
+    });
+}
+
+StartMarks::~StartMarks()
+{
+    stopProbe();
+}
+
+void StartMarks::stopProbe()
+{
+    m_probing = false;
+    if (m_probe.joinable())
+        m_probe.join();
+}
+
+bool StartMarks::event(QEvent *event)
+{
+    if (event->type() != ProbeEvent::kind())
+        return QObject::event(event);
+    if (m_shell && !m_done)
+        m_answerLoadNs = std::max(m_answerLoadNs, steadyNs() - static_cast<ProbeEvent *>(event)->postedNs);
+    return true;
 }
 
 void StartMarks::tick()
@@ -94,9 +143,10 @@ void StartMarks::framed()
         checkFigures();
     if (m_figuresReady) {
         tick();
-        mark("figures", QStringLiteral(" gap-start-ms %1 gap-load-ms %2")
+        mark("figures", QStringLiteral(" gap-start-ms %1 gap-load-ms %2 answer-load-ms %3")
                             .arg(double(m_gapStartNs) / 1e6, 0, 'f', 1)
-                            .arg(double(m_gapLoadNs) / 1e6, 0, 'f', 1));
+                            .arg(double(m_gapLoadNs) / 1e6, 0, 'f', 1)
+                            .arg(double(m_answerLoadNs) / 1e6, 0, 'f', 1));
     }
 }
 
@@ -132,9 +182,7 @@ void StartMarks::checkFigures()
 
 void StartMarks::mark(const char *name, const QString &extra)
 {
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch())
-                        .count();
+    const qint64 ns = steadyNs();
     std::fprintf(stderr, "folvarin-mark %s %lld%s\n", name, static_cast<long long>(ns), qPrintable(extra));
     std::fflush(stderr);
     const bool last = m_endAfter == QLatin1String(name) || qstrcmp(name, "failed") == 0;
@@ -142,6 +190,7 @@ void StartMarks::mark(const char *name, const QString &extra)
         return;
     m_done = true;
     m_ticker.stop();
+    stopProbe();
     QCoreApplication::instance()->removeEventFilter(this);
     QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }

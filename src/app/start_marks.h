@@ -5,6 +5,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <atomic>
+#include <thread>
+
 class QWidget;
 
 namespace folvarin {
@@ -18,7 +21,9 @@ class AppShell;
 //   shell    the first frame with the shell (a stored session);
 //   figures  the first frame of the Dashboard, chosen as soon as the shell shows, with its year read,
 //            followed by the longest time the window's thread stayed away from its event loop
-//            before the shell ("gap-start-ms") and from the shell to the figures ("gap-load-ms").
+//            before the shell ("gap-start-ms") and from the shell to the figures ("gap-load-ms"),
+//            and the longest an event posted to it every 5 ms by another thread waited to be
+//            handled, as a click would, from the shell to the figures ("answer-load-ms").
 // FOLVARIN_START_MARKS=signin or =figures also ends the program after that mark.
 class StartMarks : public QObject
 {
@@ -31,6 +36,9 @@ protected:
 
 private:
     StartMarks(QWidget *window, QString endAfter);
+    ~StartMarks() override;
+    bool event(QEvent *event) override;
+    void stopProbe();
     void framed();
     void mark(const char *name, const QString &extra = {});
     void openDashboard();
@@ -47,6 +55,9 @@ private:
     QElapsedTimer m_sinceTick;
     qint64 m_gapStartNs = 0;
     qint64 m_gapLoadNs = 0;
+    qint64 m_answerLoadNs = 0;
+    std::atomic<bool> m_probing{true};
+    std::thread m_probe;
 };
 
 } // namespace folvarin
