@@ -430,6 +430,9 @@ void AppShell::selectSection(int index)
     stack->push(buildSectionPage(index));
     m_contentLayout->addWidget(stack);
     m_sectionStack = stack;
+    // Shown in the click's turn: a layout shows a widget it takes on a later turn, beside whatever
+    // else comes then (at a start, the client list and the page's first frame).
+    stack->show();
     if (QAbstractButton *b = m_rail->button(index))
         b->setChecked(true);
     Q_EMIT sectionChanged(index);

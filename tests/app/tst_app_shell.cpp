@@ -271,6 +271,19 @@ private Q_SLOTS:
         QCOMPARE(shell->clientes().size(), size_t(1));
     }
 
+    // The page a click opens is shown, laid out and told so in the click's own turn, not on a later
+    // one beside whatever else arrives then (at a start, the client list).
+    void aSectionOpensInTheClicksTurn()
+    {
+        auto shell = openShell();
+        QVERIFY(QTest::qWaitForWindowExposed(shell.get(), folvarin::test::kWorkWaitMs));
+        shell->railButton(AppShell::Dashboard)->click();
+        auto *page = qobject_cast<DashboardPage *>(shell->sectionPage());
+        QVERIFY(page);
+        QVERIFY(page->isVisible());
+        QVERIFY(page->width() > 0);
+    }
+
     void languageSwitchKeepsSectionListAndPage()
     {
         seed({makeCliente(QStringLiteral("1"), QStringLiteral("Alfa Lda"), QStringLiteral("501234567"), QStringLiteral("Ana"), {2026})});
