@@ -2,12 +2,9 @@
 
 #include "model/json_text.h"
 #include "platform/background_work.h"
+#include "platform/openssl_library.h"
 
 #include <QByteArray>
-
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <cmath>
 #include <memory>
@@ -20,7 +17,7 @@ const char kAlgorithm[] = "AES-256-GCM";
 const char kKdf[] = "PBKDF2-HMAC-SHA256";
 constexpr int kKeyBytes = 32;
 
-using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(OpenSsl::EVP_CIPHER_CTX_free)>;
 
 BackupEnvelope::Outcome failure(const QString &why)
 {
@@ -35,50 +32,50 @@ QString damaged()
 // The key lives only in this buffer and is wiped when it goes.
 struct Key {
     unsigned char bytes[kKeyBytes];
-    ~Key() { OPENSSL_cleanse(bytes, sizeof bytes); }
+    ~Key() { cleanseMemory(bytes, sizeof bytes); }
 };
 
-bool deriveKey(const QString &password, const QByteArray &salt, int iterations, Key &key)
+bool deriveKey(const OpenSsl &o, const QString &password, const QByteArray &salt, int iterations, Key &key)
 {
     QByteArray pw = password.toUtf8();
-    const int ok = PKCS5_PBKDF2_HMAC(pw.constData(), int(pw.size()),
-                                     reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()),
-                                     iterations, EVP_sha256(), kKeyBytes, key.bytes);
-    OPENSSL_cleanse(pw.data(), size_t(pw.size()));
+    const int ok = o.PKCS5_PBKDF2_HMAC(pw.constData(), int(pw.size()),
+                                       reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()),
+                                       iterations, o.EVP_sha256(), kKeyBytes, key.bytes);
+    cleanseMemory(pw.data(), size_t(pw.size()));
     return ok == 1;
 }
 
 // One pass of AES-256-GCM over `in` into `out` (cut to its length). Enciphering fills `tag`;
 // deciphering checks it and fails on any change to the key, the nonce, the data or the tag.
-bool gcm(bool encipher, const Key &key, const QByteArray &nonce, const QByteArray &aad, const QByteArray &in,
-         QByteArray &out, QByteArray &tag)
+bool gcm(const OpenSsl &o, bool encipher, const Key &key, const QByteArray &nonce, const QByteArray &aad,
+         const QByteArray &in, QByteArray &out, QByteArray &tag)
 {
-    CipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    CipherContext ctx(o.EVP_CIPHER_CTX_new(), o.EVP_CIPHER_CTX_free);
     if (!ctx)
         return false;
     auto u = [](const QByteArray &b) { return reinterpret_cast<const unsigned char *>(b.constData()); };
     const int enc = encipher ? 1 : 0;
-    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr, enc) != 1
-        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, int(nonce.size()), nullptr) != 1
-        || EVP_CipherInit_ex(ctx.get(), nullptr, nullptr, key.bytes, u(nonce), enc) != 1)
+    if (o.EVP_CipherInit_ex(ctx.get(), o.EVP_aes_256_gcm(), nullptr, nullptr, nullptr, enc) != 1
+        || o.EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, int(nonce.size()), nullptr) != 1
+        || o.EVP_CipherInit_ex(ctx.get(), nullptr, nullptr, key.bytes, u(nonce), enc) != 1)
         return false;
     int len = 0;
-    if (EVP_CipherUpdate(ctx.get(), nullptr, &len, u(aad), int(aad.size())) != 1)
+    if (o.EVP_CipherUpdate(ctx.get(), nullptr, &len, u(aad), int(aad.size())) != 1)
         return false;
     out.resize(in.size() + 16);
     auto *dst = reinterpret_cast<unsigned char *>(out.data());
-    if (EVP_CipherUpdate(ctx.get(), dst, &len, u(in), int(in.size())) != 1)
+    if (o.EVP_CipherUpdate(ctx.get(), dst, &len, u(in), int(in.size())) != 1)
         return false;
     int total = len;
-    if (!encipher && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, int(tag.size()), tag.data()) != 1)
+    if (!encipher && o.EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, int(tag.size()), tag.data()) != 1)
         return false;
-    if (EVP_CipherFinal_ex(ctx.get(), dst + total, &len) != 1)
+    if (o.EVP_CipherFinal_ex(ctx.get(), dst + total, &len) != 1)
         return false;
     total += len;
     out.truncate(total);
     if (encipher) {
         tag.resize(BackupEnvelope::kTagBytes);
-        if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, int(tag.size()), tag.data()) != 1)
+        if (o.EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, int(tag.size()), tag.data()) != 1)
             return false;
     }
     return true;
@@ -153,13 +150,16 @@ BackupEnvelope::Outcome BackupEnvelope::encrypt(const QString &plaintext, const 
 {
     if (password.isEmpty())
         return failure(QStringLiteral("missing password"));
+    const OpenSsl *o = openSsl();
+    if (!o)
+        return failure(QStringLiteral("OpenSSL could not be opened"));
     QByteArray salt(kSaltBytes, Qt::Uninitialized);
     QByteArray nonce(kNonceBytes, Qt::Uninitialized);
-    if (RAND_bytes(reinterpret_cast<unsigned char *>(salt.data()), kSaltBytes) != 1
-        || RAND_bytes(reinterpret_cast<unsigned char *>(nonce.data()), kNonceBytes) != 1)
+    if (o->RAND_bytes(reinterpret_cast<unsigned char *>(salt.data()), kSaltBytes) != 1
+        || o->RAND_bytes(reinterpret_cast<unsigned char *>(nonce.data()), kNonceBytes) != 1)
         return failure(QStringLiteral("no random bytes for the backup envelope"));
     Key key;
-    if (!deriveKey(password, salt, kIterations, key))
+    if (!deriveKey(*o, password, salt, kIterations, key))
         return failure(QStringLiteral("key derivation failed"));
 
     const QString saltText = b64(salt);
@@ -169,7 +169,7 @@ BackupEnvelope::Outcome BackupEnvelope::encrypt(const QString &plaintext, const 
 
     QByteArray cipher(plain.size() + 16, Qt::Uninitialized);
     QByteArray tag(kTagBytes, Qt::Uninitialized);
-    if (!gcm(true, key, nonce, aad, plain, cipher, tag))
+    if (!gcm(*o, true, key, nonce, aad, plain, cipher, tag))
         return failure(QStringLiteral("encryption failed"));
 
     Json envelope = Json::object();
@@ -204,17 +204,20 @@ BackupEnvelope::Outcome BackupEnvelope::decrypt(const QString &envelopeText, con
         return failure(damaged());
     if (password.isEmpty())
         return failure(QStringLiteral("missing password"));
+    const OpenSsl *o = openSsl();
+    if (!o)
+        return failure(QStringLiteral("OpenSSL could not be opened"));
 
     Key key;
-    if (!deriveKey(password, *salt, *iterations, key))
+    if (!deriveKey(*o, password, *salt, *iterations, key))
         return failure(QStringLiteral("key derivation failed"));
     const QByteArray aad = additionalData(*iterations, fromStd(jsonMember(envelope, "salt")->get<std::string>()),
                                           fromStd(jsonMember(envelope, "nonce")->get<std::string>()));
 
     QByteArray plain(cipher->size() + 16, Qt::Uninitialized);
     QByteArray tagBytes = *tag;
-    if (!gcm(false, key, *nonce, aad, *cipher, plain, tagBytes)) {
-        OPENSSL_cleanse(plain.data(), size_t(plain.size()));
+    if (!gcm(*o, false, key, *nonce, aad, *cipher, plain, tagBytes)) {
+        cleanseMemory(plain.data(), size_t(plain.size()));
         Outcome refused = failure(QStringLiteral("wrong password or damaged backup envelope"));
         refused.authenticationFailed = true;
         return refused;

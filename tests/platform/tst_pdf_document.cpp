@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+#include <dlfcn.h>
+
 namespace tst_pdf_document {
 
 using namespace folvarin;
@@ -21,6 +23,26 @@ class TestPdfDocument : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // libharu is not part of the program's start: the first document opens it. First here, before
+    // any other test makes a document.
+    void libharuIsOpenedByTheFirstDocument()
+    {
+        const auto mapped = [] {
+            void *handle = dlopen("libhpdf-2.3.0.so", RTLD_NOW | RTLD_NOLOAD);
+            if (handle)
+                dlclose(handle);
+            return handle != nullptr;
+        };
+        QVERIFY(!mapped());
+        PdfDocument doc;
+        QVERIFY(doc.ok());
+        QVERIFY(mapped());
+        QVERIFY(doc.addPage(595, 842));
+        doc.drawText(72, 770, QByteArrayLiteral("Folvarin"), false, 12, 0);
+        const std::optional<QByteArray> bytes = doc.save();
+        QVERIFY(bytes && bytes->startsWith("%PDF-"));
+    }
+
     void winAnsi_data()
     {
         QTest::addColumn<QString>("text");

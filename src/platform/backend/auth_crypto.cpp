@@ -3,9 +3,7 @@
 #include <QCryptographicHash>
 #include <QStringList>
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
+#include "platform/openssl_library.h"
 
 #include <stdexcept>
 
@@ -19,11 +17,14 @@ const QString kScheme = QStringLiteral("pbkdf2_sha256");
 
 QByteArray pbkdf2(const QByteArray &password, const QByteArray &salt, int iterations)
 {
+    const OpenSsl *o = openSsl();
+    if (!o)
+        return {};
     QByteArray out(kHashBytes, Qt::Uninitialized);
-    const int ok = PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
-                                     reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()),
-                                     iterations, EVP_sha256(), kHashBytes,
-                                     reinterpret_cast<unsigned char *>(out.data()));
+    const int ok = o->PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
+                                        reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()),
+                                        iterations, o->EVP_sha256(), kHashBytes,
+                                        reinterpret_cast<unsigned char *>(out.data()));
     if (ok != 1)
         return {};
     return out;
@@ -33,8 +34,9 @@ QByteArray pbkdf2(const QByteArray &password, const QByteArray &salt, int iterat
 
 QByteArray AuthCrypto::randomBytes(int count)
 {
+    const OpenSsl *o = openSsl();
     QByteArray out(count, Qt::Uninitialized);
-    if (RAND_bytes(reinterpret_cast<unsigned char *>(out.data()), count) != 1)
+    if (!o || o->RAND_bytes(reinterpret_cast<unsigned char *>(out.data()), count) != 1)
         throw std::runtime_error("RAND_bytes failed");
     return out;
 }
@@ -91,9 +93,10 @@ QString AuthCrypto::sha256Hex(const QString &text)
 
 bool AuthCrypto::constantTimeEquals(const QByteArray &a, const QByteArray &b)
 {
-    if (a.size() != b.size() || a.isEmpty())
+    const OpenSsl *o = openSsl();
+    if (!o || a.size() != b.size() || a.isEmpty())
         return false;
-    return CRYPTO_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
+    return o->CRYPTO_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
 }
 
 } // namespace folvarin

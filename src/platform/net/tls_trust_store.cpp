@@ -1,9 +1,6 @@
 #include "platform/net/tls_trust_store.h"
 
-#include <openssl/pem.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
-#include <openssl/x509_vfy.h>
+#include "platform/openssl_library.h"
 
 #include <atomic>
 #include <map>
@@ -14,8 +11,9 @@ namespace folvarin {
 
 namespace {
 
+// Made only once the libraries are open.
 struct StoreFree {
-    void operator()(X509_STORE *store) const { X509_STORE_free(store); }
+    void operator()(X509_STORE *store) const { openSsl()->X509_STORE_free(store); }
 };
 using Store = std::unique_ptr<X509_STORE, StoreFree>;
 
@@ -23,7 +21,7 @@ std::atomic<int> g_built{0};
 
 // The system's authorities where this libcurl would read them itself (its built-in CA file and
 // folder), so that the same peers are trusted as before.
-bool loadSystemAuthorities(X509_STORE *store)
+bool loadSystemAuthorities(const OpenSsl &o, X509_STORE *store)
 {
     CURL *easy = curl_easy_init();
     if (!easy)
@@ -34,52 +32,52 @@ bool loadSystemAuthorities(X509_STORE *store)
     curl_easy_getinfo(easy, CURLINFO_CAPATH, &folder);
     bool loaded = false;
     if (file && *file)
-        loaded = X509_STORE_load_file(store, file) == 1;
+        loaded = o.X509_STORE_load_file(store, file) == 1;
     if (folder && *folder)
-        loaded = X509_STORE_load_path(store, folder) == 1 || loaded;
+        loaded = o.X509_STORE_load_path(store, folder) == 1 || loaded;
     if (!file && !folder)
-        loaded = X509_STORE_set_default_paths(store) == 1;
+        loaded = o.X509_STORE_set_default_paths(store) == 1;
     curl_easy_cleanup(easy);
     return loaded;
 }
 
-bool loadAuthorities(X509_STORE *store, const QByteArray &pem)
+bool loadAuthorities(const OpenSsl &o, X509_STORE *store, const QByteArray &pem)
 {
-    BIO *bio = BIO_new_mem_buf(pem.constData(), int(pem.size()));
+    BIO *bio = o.BIO_new_mem_buf(pem.constData(), int(pem.size()));
     if (!bio)
         return false;
     int added = 0;
-    while (X509 *certificate = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
-        added += X509_STORE_add_cert(store, certificate) == 1;
-        X509_free(certificate);
+    while (X509 *certificate = o.PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+        added += o.X509_STORE_add_cert(store, certificate) == 1;
+        o.X509_free(certificate);
     }
-    BIO_free(bio);
+    o.BIO_free(bio);
     return added > 0;
 }
 
-Store build(const QByteArray &pem)
+Store build(const OpenSsl &o, const QByteArray &pem)
 {
-    Store store(X509_STORE_new());
+    Store store(o.X509_STORE_new());
     if (!store)
         return nullptr;
-    if (!(pem.isEmpty() ? loadSystemAuthorities(store.get()) : loadAuthorities(store.get(), pem)))
+    if (!(pem.isEmpty() ? loadSystemAuthorities(o, store.get()) : loadAuthorities(o, store.get(), pem)))
         return nullptr;
     // What libcurl sets on the store it builds itself: a chain may end at any trusted certificate,
     // and one in the store is taken before one the peer sent.
-    X509_STORE_set_flags(store.get(), X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
+    o.X509_STORE_set_flags(store.get(), X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
     g_built.fetch_add(1);
     return store;
 }
 
 // The store for `pem`, built on first need; null when it could not be.
-X509_STORE *storeFor(const QByteArray &pem)
+X509_STORE *storeFor(const OpenSsl &o, const QByteArray &pem)
 {
     static std::mutex mutex;
     static std::map<QByteArray, Store> stores;
     const std::lock_guard<std::mutex> lock(mutex);
     auto it = stores.find(pem);
     if (it == stores.end()) {
-        Store store = build(pem);
+        Store store = build(o, pem);
         if (!store)
             return nullptr;
         it = stores.emplace(pem, std::move(store)).first;
@@ -91,10 +89,12 @@ X509_STORE *storeFor(const QByteArray &pem)
 // one libcurl made, the connection holding a reference of its own.
 CURLcode handOver(CURL *, void *context, void *store)
 {
+    // Set only with a store, which is made once the libraries are open.
+    const OpenSsl *o = openSsl();
     auto *x509 = static_cast<X509_STORE *>(store);
-    if (X509_STORE_up_ref(x509) != 1)
+    if (o->X509_STORE_up_ref(x509) != 1)
         return CURLE_SSL_CACERT_BADFILE;
-    SSL_CTX_set_cert_store(static_cast<SSL_CTX *>(context), x509);
+    o->SSL_CTX_set_cert_store(static_cast<SSL_CTX *>(context), x509);
     return CURLE_OK;
 }
 
@@ -105,7 +105,10 @@ bool TlsTrustStore::attach(CURL *easy, const QByteArray &authoritiesPem)
     const curl_version_info_data *info = curl_version_info(CURLVERSION_NOW);
     if (!info->ssl_version || qstrncmp(info->ssl_version, "OpenSSL/", 8) != 0)
         return false;
-    X509_STORE *store = storeFor(authoritiesPem);
+    const OpenSsl *o = openSsl();
+    if (!o)
+        return false;
+    X509_STORE *store = storeFor(*o, authoritiesPem);
     if (!store)
         return false;
     if (curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &handOver) != CURLE_OK

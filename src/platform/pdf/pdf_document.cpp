@@ -4,6 +4,10 @@
 
 #include <hpdf.h>
 
+#include <dlfcn.h>
+#include <optional>
+#include <type_traits>
+
 namespace folvarin {
 
 namespace {
@@ -69,6 +73,90 @@ void onHaruError(HPDF_STATUS error, HPDF_STATUS detail, void *userData)
         *first = error;
 }
 
+// libharu is opened at the first document rather than at the program's start: most runs write no
+// PDF. The functions the program calls, each under its own name.
+struct Haru {
+    decltype(&::HPDF_New) HPDF_New = nullptr;
+    decltype(&::HPDF_SetCompressionMode) HPDF_SetCompressionMode = nullptr;
+    decltype(&::HPDF_UseUTFEncodings) HPDF_UseUTFEncodings = nullptr;
+    decltype(&::HPDF_SetCurrentEncoder) HPDF_SetCurrentEncoder = nullptr;
+    decltype(&::HPDF_GetFont) HPDF_GetFont = nullptr;
+    decltype(&::HPDF_Free) HPDF_Free = nullptr;
+    decltype(&::HPDF_Font_TextWidth) HPDF_Font_TextWidth = nullptr;
+    decltype(&::HPDF_AddPage) HPDF_AddPage = nullptr;
+    decltype(&::HPDF_Page_SetWidth) HPDF_Page_SetWidth = nullptr;
+    decltype(&::HPDF_Page_SetHeight) HPDF_Page_SetHeight = nullptr;
+    decltype(&::HPDF_Page_SetGrayFill) HPDF_Page_SetGrayFill = nullptr;
+    decltype(&::HPDF_Page_BeginText) HPDF_Page_BeginText = nullptr;
+    decltype(&::HPDF_Page_SetFontAndSize) HPDF_Page_SetFontAndSize = nullptr;
+    decltype(&::HPDF_Page_TextOut) HPDF_Page_TextOut = nullptr;
+    decltype(&::HPDF_Page_EndText) HPDF_Page_EndText = nullptr;
+    decltype(&::HPDF_Page_SetLineWidth) HPDF_Page_SetLineWidth = nullptr;
+    decltype(&::HPDF_Page_SetGrayStroke) HPDF_Page_SetGrayStroke = nullptr;
+    decltype(&::HPDF_Page_MoveTo) HPDF_Page_MoveTo = nullptr;
+    decltype(&::HPDF_Page_LineTo) HPDF_Page_LineTo = nullptr;
+    decltype(&::HPDF_Page_Stroke) HPDF_Page_Stroke = nullptr;
+    decltype(&::HPDF_SetInfoAttr) HPDF_SetInfoAttr = nullptr;
+    decltype(&::HPDF_SaveToStream) HPDF_SaveToStream = nullptr;
+    decltype(&::HPDF_GetStreamSize) HPDF_GetStreamSize = nullptr;
+    decltype(&::HPDF_ReadFromStream) HPDF_ReadFromStream = nullptr;
+};
+
+// Debian's libhpdf-dev links against this name.
+constexpr const char *kLibhpdf = "libhpdf-2.3.0.so";
+
+std::optional<Haru> openHaru()
+{
+    // Local, and never closed: a document may be open on another thread.
+    void *handle = dlopen(kLibhpdf, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        qWarning("libharu could not be opened: %s", dlerror());
+        return std::nullopt;
+    }
+    Haru l;
+    bool all = true;
+    const auto need = [&](const char *name, auto &into) {
+        into = reinterpret_cast<std::remove_reference_t<decltype(into)>>(dlsym(handle, name));
+        all = into && all;
+    };
+    need("HPDF_New", l.HPDF_New);
+    need("HPDF_SetCompressionMode", l.HPDF_SetCompressionMode);
+    need("HPDF_UseUTFEncodings", l.HPDF_UseUTFEncodings);
+    need("HPDF_SetCurrentEncoder", l.HPDF_SetCurrentEncoder);
+    need("HPDF_GetFont", l.HPDF_GetFont);
+    need("HPDF_Free", l.HPDF_Free);
+    need("HPDF_Font_TextWidth", l.HPDF_Font_TextWidth);
+    need("HPDF_AddPage", l.HPDF_AddPage);
+    need("HPDF_Page_SetWidth", l.HPDF_Page_SetWidth);
+    need("HPDF_Page_SetHeight", l.HPDF_Page_SetHeight);
+    need("HPDF_Page_SetGrayFill", l.HPDF_Page_SetGrayFill);
+    need("HPDF_Page_BeginText", l.HPDF_Page_BeginText);
+    need("HPDF_Page_SetFontAndSize", l.HPDF_Page_SetFontAndSize);
+    need("HPDF_Page_TextOut", l.HPDF_Page_TextOut);
+    need("HPDF_Page_EndText", l.HPDF_Page_EndText);
+    need("HPDF_Page_SetLineWidth", l.HPDF_Page_SetLineWidth);
+    need("HPDF_Page_SetGrayStroke", l.HPDF_Page_SetGrayStroke);
+    need("HPDF_Page_MoveTo", l.HPDF_Page_MoveTo);
+    need("HPDF_Page_LineTo", l.HPDF_Page_LineTo);
+    need("HPDF_Page_Stroke", l.HPDF_Page_Stroke);
+    need("HPDF_SetInfoAttr", l.HPDF_SetInfoAttr);
+    need("HPDF_SaveToStream", l.HPDF_SaveToStream);
+    need("HPDF_GetStreamSize", l.HPDF_GetStreamSize);
+    need("HPDF_ReadFromStream", l.HPDF_ReadFromStream);
+    if (!all) {
+        qWarning("libharu lacks a function the program calls: %s", dlerror());
+        return std::nullopt;
+    }
+    return l;
+}
+
+// Null when the library cannot be opened: no document is then made.
+const Haru *haru()
+{
+    static const std::optional<Haru> l = openHaru();
+    return l ? &*l : nullptr;
+}
+
 } // namespace
 
 QByteArray toWinAnsi(const QString &text)
@@ -123,6 +211,7 @@ QString fromWinAnsi(const QByteArray &bytes)
 }
 
 struct PdfDocument::Impl {
+    const Haru *h = haru();
     HPDF_STATUS firstError = HPDF_OK;
     HPDF_Doc doc = nullptr;
     HPDF_Font regular = nullptr;
@@ -135,21 +224,23 @@ struct PdfDocument::Impl {
 PdfDocument::PdfDocument()
     : d(std::make_unique<Impl>())
 {
-    d->doc = HPDF_New(&onHaruError, &d->firstError);
+    if (!d->h)
+        return;
+    d->doc = d->h->HPDF_New(&onHaruError, &d->firstError);
     if (!d->doc)
         return;
-    HPDF_SetCompressionMode(d->doc, HPDF_COMP_ALL);
+    d->h->HPDF_SetCompressionMode(d->doc, HPDF_COMP_ALL);
     // The document's own strings (title, author) as Unicode; the page text keeps the standard fonts.
-    HPDF_UseUTFEncodings(d->doc);
-    HPDF_SetCurrentEncoder(d->doc, "UTF-8");
-    d->regular = HPDF_GetFont(d->doc, "Helvetica", "WinAnsiEncoding");
-    d->bold = HPDF_GetFont(d->doc, "Helvetica-Bold", "WinAnsiEncoding");
+    d->h->HPDF_UseUTFEncodings(d->doc);
+    d->h->HPDF_SetCurrentEncoder(d->doc, "UTF-8");
+    d->regular = d->h->HPDF_GetFont(d->doc, "Helvetica", "WinAnsiEncoding");
+    d->bold = d->h->HPDF_GetFont(d->doc, "Helvetica-Bold", "WinAnsiEncoding");
 }
 
 PdfDocument::~PdfDocument()
 {
     if (d->doc)
-        HPDF_Free(d->doc);
+        d->h->HPDF_Free(d->doc);
 }
 
 bool PdfDocument::ok() const
@@ -161,7 +252,7 @@ float PdfDocument::width(const QByteArray &winAnsi, bool bold, float size) const
 {
     if (winAnsi.isEmpty() || !ok())
         return 0;
-    const HPDF_TextWidth tw = HPDF_Font_TextWidth(d->font(bold), reinterpret_cast<const HPDF_BYTE *>(winAnsi.constData()),
+    const HPDF_TextWidth tw = d->h->HPDF_Font_TextWidth(d->font(bold), reinterpret_cast<const HPDF_BYTE *>(winAnsi.constData()),
                                                   HPDF_UINT(winAnsi.size()));
     return float(tw.width) * size / 1000.0f;
 }
@@ -196,11 +287,11 @@ bool PdfDocument::addPage(float width, float height)
 {
     if (!ok())
         return false;
-    d->page = HPDF_AddPage(d->doc);
+    d->page = d->h->HPDF_AddPage(d->doc);
     if (!d->page)
         return false;
-    HPDF_Page_SetWidth(d->page, width);
-    HPDF_Page_SetHeight(d->page, height);
+    d->h->HPDF_Page_SetWidth(d->page, width);
+    d->h->HPDF_Page_SetHeight(d->page, height);
     return ok();
 }
 
@@ -208,41 +299,41 @@ void PdfDocument::drawText(float x, float baseline, const QByteArray &winAnsi, b
 {
     if (winAnsi.isEmpty() || !d->page)
         return;
-    HPDF_Page_SetGrayFill(d->page, gray);
-    HPDF_Page_BeginText(d->page);
-    HPDF_Page_SetFontAndSize(d->page, d->font(bold), size);
-    HPDF_Page_TextOut(d->page, x, baseline, winAnsi.constData());
-    HPDF_Page_EndText(d->page);
+    d->h->HPDF_Page_SetGrayFill(d->page, gray);
+    d->h->HPDF_Page_BeginText(d->page);
+    d->h->HPDF_Page_SetFontAndSize(d->page, d->font(bold), size);
+    d->h->HPDF_Page_TextOut(d->page, x, baseline, winAnsi.constData());
+    d->h->HPDF_Page_EndText(d->page);
 }
 
 void PdfDocument::drawRule(float x1, float x2, float y, float lineWidth, float gray)
 {
     if (!d->page)
         return;
-    HPDF_Page_SetLineWidth(d->page, lineWidth);
-    HPDF_Page_SetGrayStroke(d->page, gray);
-    HPDF_Page_MoveTo(d->page, x1, y);
-    HPDF_Page_LineTo(d->page, x2, y);
-    HPDF_Page_Stroke(d->page);
+    d->h->HPDF_Page_SetLineWidth(d->page, lineWidth);
+    d->h->HPDF_Page_SetGrayStroke(d->page, gray);
+    d->h->HPDF_Page_MoveTo(d->page, x1, y);
+    d->h->HPDF_Page_LineTo(d->page, x2, y);
+    d->h->HPDF_Page_Stroke(d->page);
 }
 
 void PdfDocument::setInfo(const QString &title, const QString &author)
 {
     if (!d->doc)
         return;
-    HPDF_SetInfoAttr(d->doc, HPDF_INFO_TITLE, title.toUtf8().constData());
-    HPDF_SetInfoAttr(d->doc, HPDF_INFO_AUTHOR, author.toUtf8().constData());
-    HPDF_SetInfoAttr(d->doc, HPDF_INFO_CREATOR, "Folvarin");
+    d->h->HPDF_SetInfoAttr(d->doc, HPDF_INFO_TITLE, title.toUtf8().constData());
+    d->h->HPDF_SetInfoAttr(d->doc, HPDF_INFO_AUTHOR, author.toUtf8().constData());
+    d->h->HPDF_SetInfoAttr(d->doc, HPDF_INFO_CREATOR, "Folvarin");
 }
 
 std::optional<QByteArray> PdfDocument::save()
 {
-    if (!ok() || HPDF_SaveToStream(d->doc) != HPDF_OK || d->firstError != HPDF_OK)
+    if (!ok() || d->h->HPDF_SaveToStream(d->doc) != HPDF_OK || d->firstError != HPDF_OK)
         return std::nullopt;
-    const HPDF_UINT32 size = HPDF_GetStreamSize(d->doc);
+    const HPDF_UINT32 size = d->h->HPDF_GetStreamSize(d->doc);
     QByteArray bytes(qsizetype(size), Qt::Uninitialized);
     HPDF_UINT32 read = size;
-    const HPDF_STATUS status = HPDF_ReadFromStream(d->doc, reinterpret_cast<HPDF_BYTE *>(bytes.data()), &read);
+    const HPDF_STATUS status = d->h->HPDF_ReadFromStream(d->doc, reinterpret_cast<HPDF_BYTE *>(bytes.data()), &read);
     // The whole stream read ends with the stream's end-of-data status.
     if ((status != HPDF_OK && status != HPDF_STREAM_EOF) || read != size || size == 0)
         return std::nullopt;
