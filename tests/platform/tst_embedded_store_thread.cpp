@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -361,6 +362,23 @@ private Q_SLOTS:
     }
 
     // Writes asked for just before the window closes are made before the store closes.
+    // The database is opened for the first call, not at the start: a run without a stored session
+    // that asks nothing of the store (the sign-in window only) leaves its file alone.
+    void theStoreOpensForItsFirstCall()
+    {
+        QString path;
+        {
+            EmbeddedBackend idle(options(), m_secrets.get());
+            path = idle.databasePath();
+            QTRY_VERIFY(!idle.isRestoringSession());
+            QVERIFY(!idle.currentSession());
+        }
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(signedIn());
+        QVERIFY(QFileInfo::exists(path));
+        QVERIFY(!m_backend->openError());
+    }
+
     void writesAskedBeforeClosingAreKept()
     {
         QVERIFY(signedIn());

@@ -141,7 +141,8 @@ public:
             std::lock_guard lock(m_lock);
             m_jobs.emplace_back(id, std::move(job));
         }
-        m_wake.notify_one();
+        // Whoever waits for the store to be opened shares this wake with the thread.
+        m_wake.notify_all();
     }
 
     // The calls answered since the last time, in the order they were made.
@@ -155,6 +156,8 @@ public:
     std::optional<BackendError> openError()
     {
         std::unique_lock lock(m_lock);
+        m_openAsked = true;
+        m_wake.notify_all();
         m_wake.wait(lock, [this] { return m_opened; });
         return m_openError;
     }
@@ -162,6 +165,14 @@ public:
 private:
     void run()
     {
+        // Opened for the first call, not before: a start without a stored session draws the sign-in
+        // window without the database's opening beside it, and a run that asks nothing never opens it.
+        {
+            std::unique_lock lock(m_lock);
+            m_wake.wait(lock, [this] { return m_stopping || m_openAsked || !m_jobs.empty(); });
+            if (m_jobs.empty() && !m_openAsked)
+                return;
+        }
         Side side(m_options);
         side.openError = side.store.open();
         {
@@ -205,6 +216,7 @@ private:
     std::vector<quint64> m_finished;
     bool m_notified = false;
     bool m_stopping = false;
+    bool m_openAsked = false;
     bool m_opened = false;
     std::optional<BackendError> m_openError;
 };
@@ -226,7 +238,7 @@ EmbeddedBackend::EmbeddedBackend(Options options, SecretStore *secrets, QObject 
 {
     const EmbeddedStore::Options so = storeOptions(m_options);
     {
-        // Paths only: the store itself is opened on its own thread.
+        // Paths only: the store itself is opened on its own thread, for the first call.
         const EmbeddedStore paths(so);
         m_databasePath = paths.databasePath();
         m_outboxPath = paths.outboxPath();
