@@ -1,5 +1,6 @@
 #include "app/app_start_up.h"
 
+#include "app/auth_screen.h"
 #include "app/build_info.h"
 #include "app/folvarin_app.h"
 #include "app/remote_build_info_cache.h"
@@ -31,6 +32,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFontMetricsF>
 #include <QMessageBox>
 #include <QPointer>
 #include <QThreadPool>
@@ -42,6 +44,9 @@
 namespace folvarin {
 
 namespace {
+
+// The window's size at a start.
+constexpr QSize kStartWindowSize(1280, 840);
 
 // Runs `work` once the window's first frame has been drawn: what the first screen does not need
 // waits for it rather than sharing the cores with it.
@@ -187,8 +192,14 @@ void AppStartUp::initialiseBackend()
 {
     if (!m_configLoaded)
         m_config = AppConfig::load();
-    // The sign-in window's logo is read on a pool thread while this one waits for the session.
-    QThreadPool::globalInstance()->start([] { appLogoForScreen(); });
+    // What the sign-in window's first frame needs is made on pool threads while this one waits for
+    // the session: its logo, read and scaled to its box, and the system's font list, which the
+    // first text measured would wait for.
+    const QSize logoBox = AuthScreen::logoBox(kStartWindowSize.height(), qApp->devicePixelRatio());
+    QThreadPool::globalInstance()->start([logoBox] {
+        QFontMetricsF(QGuiApplication::font()).height();
+        appLogoScaled(logoBox);
+    });
 
     m_secrets = createSecrets(m_config);
     m_backend = createBackend(m_config, m_secrets.get());
@@ -256,7 +267,7 @@ int AppStartUp::startInterface()
     m_window->setWindowTitle(QStringLiteral("Folvarin"));
     // Closing the window must not lose a budget edit whose save is still due.
     new WindowCloseGuard(m_window.get(), m_backend.get());
-    m_window->resize(1280, 840);
+    m_window->resize(kStartWindowSize);
     StartMarks::installIfAsked(m_window.get());
     m_window->show();
     // On the sign-in screen the user types for a while, and signing in may be the first outside

@@ -193,6 +193,11 @@ int AuthScreen::logoMaxHeight(int windowHeight)
     return (windowHeight < 0 || windowHeight >= 780) ? 230 : 200;
 }
 
+QSize AuthScreen::logoBox(int windowHeight, qreal dpr)
+{
+    return QSize(kLogoWidth, logoMaxHeight(windowHeight)) * dpr;
+}
+
 int AuthScreen::shownLogoHeight() const
 {
     return m_logoHeight;
@@ -205,13 +210,13 @@ void AuthScreen::updateLogo()
     const qreal dpr = devicePixelRatioF();
     const QImage logo = appLogoForScreen();
     if (!logo.isNull()) {
-        const QSize box = QSize(kLogoWidth, logoMaxHeight(available)) * dpr;
+        const QSize box = logoBox(available, dpr);
         // Every resize comes here: the logo is scaled again only when its box changed.
         if (box == m_logoBox && dpr == m_logoDpr)
             return;
         m_logoBox = box;
         m_logoDpr = dpr;
-        QPixmap scaled = QPixmap::fromImage(logo).scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QPixmap scaled = QPixmap::fromImage(appLogoScaled(box));
         scaled.setDevicePixelRatio(dpr);
         m_logoHeight = qRound(scaled.height() / dpr);
         m_logo->setPixmap(scaled);

@@ -32,6 +32,8 @@ public:
 
     // Height the logo may take in a window of `windowHeight` units (negative: unbounded).
     static int logoMaxHeight(int windowHeight);
+    // The box, in device pixels, the logo is scaled to fit in such a window.
+    static QSize logoBox(int windowHeight, qreal dpr);
     int shownLogoHeight() const;
 
 protected:

@@ -1,6 +1,7 @@
 #include "platform/ui/app_logo.h"
 
 #include <QImageReader>
+#include <QMutex>
 
 namespace folvarin {
 
@@ -21,6 +22,21 @@ QImage appLogoForScreen()
         return read.hasAlphaChannel() ? read.convertToFormat(QImage::Format_ARGB32_Premultiplied) : read;
     }();
     return logo;
+}
+
+QImage appLogoScaled(const QSize &box)
+{
+    // Held while scaling: a window asking for the box a start is scaling waits for that one.
+    static QMutex lock;
+    static QSize keptBox;
+    static QImage kept;
+    QMutexLocker locker(&lock);
+    if (box != keptBox || kept.isNull()) {
+        const QImage logo = appLogoForScreen();
+        kept = logo.isNull() ? QImage() : logo.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        keptBox = box;
+    }
+    return kept;
 }
 
 } // namespace folvarin

@@ -17,4 +17,8 @@ QImage appLogo();
 // may first be asked for on any thread, so that a start makes it while the window's thread waits.
 QImage appLogoForScreen();
 
+// The logo for the screen scaled smoothly to fit `box` (device pixels), kept for the last box asked:
+// a start scales it on a pool thread for the sign-in window's box while the window's thread waits.
+QImage appLogoScaled(const QSize &box);
+
 } // namespace folvarin
