@@ -48,9 +48,6 @@ struct OpenSsl {
 // opened or lack one of them, and the caller fails as on an error of OpenSSL's.
 const OpenSsl *openSsl();
 
-// Whether the libraries were opened in this process.
-bool isOpenSslLoaded();
-
 // Overwrites `size` bytes at `data` with zeros in a way the compiler keeps: for secrets, without
 // opening the libraries for it.
 void cleanseMemory(void *data, std::size_t size);

@@ -33,7 +33,6 @@ private Q_SLOTS:
     {
         QVERIFY(!mapped("libcrypto.so.3"));
         QVERIFY(!mapped("libssl.so.3"));
-        QVERIFY(!isOpenSslLoaded());
 
         // A password checked as the store checks it, on a thread of its own. The stored hash was
         // made elsewhere (Python's hashlib), so the functions found are OpenSSL's own.
@@ -49,7 +48,6 @@ private Q_SLOTS:
         QVERIFY(right);
         QVERIFY(!wrong);
 
-        QVERIFY(isOpenSslLoaded());
         QVERIFY(mapped("libcrypto.so.3"));
         QVERIFY(mapped("libssl.so.3"));
         QVERIFY(openSsl());

@@ -2,11 +2,9 @@
 
 #include <curl/curl.h>
 
-#include <QtGlobal>
+#include "platform/dynamic_library.h"
 
-#include <atomic>
 #include <cstdarg>
-#include <dlfcn.h>
 
 // The names are written in parentheses below: curl.h may define some of them as macros that
 // check the argument's type, which must not expand in these definitions.
@@ -42,51 +40,34 @@ struct Libcurl {
     bool ok = false;
 };
 
-std::atomic<bool> g_libcurlLoaded{false};
-
-template<typename F>
-bool resolveSymbol(void *handle, const char *name, F &into)
-{
-    into = reinterpret_cast<F>(dlsym(handle, name));
-    return into != nullptr;
-}
-
 Libcurl openLibcurl()
 {
     Libcurl l;
-    // Local: its symbols stay out of the program's, where these functions are.
-    void *handle = dlopen(kLibcurl, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        qWarning("libcurl could not be opened: %s", dlerror());
+    // Local above all here: the program itself defines these functions, below.
+    DynamicLibrary library(kLibcurl, "libcurl");
+    if (!library.isOpen())
         return l;
-    }
-    bool all = true;
-    const auto need = [&](const char *name, auto &into) { all = resolveSymbol(handle, name, into) && all; };
-    need("curl_global_init", l.global_init);
-    need("curl_version_info", l.version_info);
-    need("curl_easy_init", l.easy_init);
-    need("curl_easy_setopt", l.easy_setopt);
-    need("curl_easy_getinfo", l.easy_getinfo);
-    need("curl_easy_perform", l.easy_perform);
-    need("curl_easy_cleanup", l.easy_cleanup);
-    need("curl_easy_strerror", l.easy_strerror);
-    need("curl_slist_append", l.slist_append);
-    need("curl_slist_free_all", l.slist_free_all);
-    need("curl_multi_init", l.multi_init);
-    need("curl_multi_setopt", l.multi_setopt);
-    need("curl_multi_add_handle", l.multi_add_handle);
-    need("curl_multi_remove_handle", l.multi_remove_handle);
-    need("curl_multi_socket_action", l.multi_socket_action);
-    need("curl_multi_info_read", l.multi_info_read);
-    need("curl_multi_cleanup", l.multi_cleanup);
-    need("curl_share_init", l.share_init);
-    need("curl_share_setopt", l.share_setopt);
-    need("curl_share_cleanup", l.share_cleanup);
-    l.ok = all;
-    if (!l.ok)
-        qWarning("libcurl lacks a function the program calls: %s", dlerror());
-    // Never closed: its handles and callbacks may outlive anything that could close it.
-    g_libcurlLoaded = l.ok;
+    library.need("curl_global_init", l.global_init);
+    library.need("curl_version_info", l.version_info);
+    library.need("curl_easy_init", l.easy_init);
+    library.need("curl_easy_setopt", l.easy_setopt);
+    library.need("curl_easy_getinfo", l.easy_getinfo);
+    library.need("curl_easy_perform", l.easy_perform);
+    library.need("curl_easy_cleanup", l.easy_cleanup);
+    library.need("curl_easy_strerror", l.easy_strerror);
+    library.need("curl_slist_append", l.slist_append);
+    library.need("curl_slist_free_all", l.slist_free_all);
+    library.need("curl_multi_init", l.multi_init);
+    library.need("curl_multi_setopt", l.multi_setopt);
+    library.need("curl_multi_add_handle", l.multi_add_handle);
+    library.need("curl_multi_remove_handle", l.multi_remove_handle);
+    library.need("curl_multi_socket_action", l.multi_socket_action);
+    library.need("curl_multi_info_read", l.multi_info_read);
+    library.need("curl_multi_cleanup", l.multi_cleanup);
+    library.need("curl_share_init", l.share_init);
+    library.need("curl_share_setopt", l.share_setopt);
+    library.need("curl_share_cleanup", l.share_cleanup);
+    l.ok = library.complete();
     return l;
 }
 
@@ -117,11 +98,6 @@ auto setCurlOption(Set set, Handle handle, Option option, va_list args)
 bool loadLibcurl()
 {
     return libcurl().ok;
-}
-
-bool isLibcurlLoaded()
-{
-    return g_libcurlLoaded;
 }
 
 // With C linkage, inside the namespace or not, these are the functions curl.h declares.

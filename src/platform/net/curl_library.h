@@ -11,7 +11,4 @@ namespace folvarin {
 // made on the window's thread finds it open. False when it cannot be opened.
 bool loadLibcurl();
 
-// Whether libcurl was opened in this process.
-bool isLibcurlLoaded();
-
 } // namespace folvarin

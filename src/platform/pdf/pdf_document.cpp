@@ -1,12 +1,12 @@
 #include "platform/pdf/pdf_document.h"
 
+#include "platform/dynamic_library.h"
+
 #include <QHash>
 
 #include <hpdf.h>
 
-#include <dlfcn.h>
 #include <optional>
-#include <type_traits>
 
 namespace folvarin {
 
@@ -107,46 +107,36 @@ constexpr const char *kLibhpdf = "libhpdf-2.3.0.so";
 
 std::optional<Haru> openHaru()
 {
-    // Local, and never closed: a document may be open on another thread.
-    void *handle = dlopen(kLibhpdf, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        qWarning("libharu could not be opened: %s", dlerror());
+    DynamicLibrary library(kLibhpdf, "libharu");
+    if (!library.isOpen())
         return std::nullopt;
-    }
     Haru l;
-    bool all = true;
-    const auto need = [&](const char *name, auto &into) {
-        into = reinterpret_cast<std::remove_reference_t<decltype(into)>>(dlsym(handle, name));
-        all = into && all;
-    };
-    need("HPDF_New", l.HPDF_New);
-    need("HPDF_SetCompressionMode", l.HPDF_SetCompressionMode);
-    need("HPDF_UseUTFEncodings", l.HPDF_UseUTFEncodings);
-    need("HPDF_SetCurrentEncoder", l.HPDF_SetCurrentEncoder);
-    need("HPDF_GetFont", l.HPDF_GetFont);
-    need("HPDF_Free", l.HPDF_Free);
-    need("HPDF_Font_TextWidth", l.HPDF_Font_TextWidth);
-    need("HPDF_AddPage", l.HPDF_AddPage);
-    need("HPDF_Page_SetWidth", l.HPDF_Page_SetWidth);
-    need("HPDF_Page_SetHeight", l.HPDF_Page_SetHeight);
-    need("HPDF_Page_SetGrayFill", l.HPDF_Page_SetGrayFill);
-    need("HPDF_Page_BeginText", l.HPDF_Page_BeginText);
-    need("HPDF_Page_SetFontAndSize", l.HPDF_Page_SetFontAndSize);
-    need("HPDF_Page_TextOut", l.HPDF_Page_TextOut);
-    need("HPDF_Page_EndText", l.HPDF_Page_EndText);
-    need("HPDF_Page_SetLineWidth", l.HPDF_Page_SetLineWidth);
-    need("HPDF_Page_SetGrayStroke", l.HPDF_Page_SetGrayStroke);
-    need("HPDF_Page_MoveTo", l.HPDF_Page_MoveTo);
-    need("HPDF_Page_LineTo", l.HPDF_Page_LineTo);
-    need("HPDF_Page_Stroke", l.HPDF_Page_Stroke);
-    need("HPDF_SetInfoAttr", l.HPDF_SetInfoAttr);
-    need("HPDF_SaveToStream", l.HPDF_SaveToStream);
-    need("HPDF_GetStreamSize", l.HPDF_GetStreamSize);
-    need("HPDF_ReadFromStream", l.HPDF_ReadFromStream);
-    if (!all) {
-        qWarning("libharu lacks a function the program calls: %s", dlerror());
+    library.need("HPDF_New", l.HPDF_New);
+    library.need("HPDF_SetCompressionMode", l.HPDF_SetCompressionMode);
+    library.need("HPDF_UseUTFEncodings", l.HPDF_UseUTFEncodings);
+    library.need("HPDF_SetCurrentEncoder", l.HPDF_SetCurrentEncoder);
+    library.need("HPDF_GetFont", l.HPDF_GetFont);
+    library.need("HPDF_Free", l.HPDF_Free);
+    library.need("HPDF_Font_TextWidth", l.HPDF_Font_TextWidth);
+    library.need("HPDF_AddPage", l.HPDF_AddPage);
+    library.need("HPDF_Page_SetWidth", l.HPDF_Page_SetWidth);
+    library.need("HPDF_Page_SetHeight", l.HPDF_Page_SetHeight);
+    library.need("HPDF_Page_SetGrayFill", l.HPDF_Page_SetGrayFill);
+    library.need("HPDF_Page_BeginText", l.HPDF_Page_BeginText);
+    library.need("HPDF_Page_SetFontAndSize", l.HPDF_Page_SetFontAndSize);
+    library.need("HPDF_Page_TextOut", l.HPDF_Page_TextOut);
+    library.need("HPDF_Page_EndText", l.HPDF_Page_EndText);
+    library.need("HPDF_Page_SetLineWidth", l.HPDF_Page_SetLineWidth);
+    library.need("HPDF_Page_SetGrayStroke", l.HPDF_Page_SetGrayStroke);
+    library.need("HPDF_Page_MoveTo", l.HPDF_Page_MoveTo);
+    library.need("HPDF_Page_LineTo", l.HPDF_Page_LineTo);
+    library.need("HPDF_Page_Stroke", l.HPDF_Page_Stroke);
+    library.need("HPDF_SetInfoAttr", l.HPDF_SetInfoAttr);
+    library.need("HPDF_SaveToStream", l.HPDF_SaveToStream);
+    library.need("HPDF_GetStreamSize", l.HPDF_GetStreamSize);
+    library.need("HPDF_ReadFromStream", l.HPDF_ReadFromStream);
+    if (!library.complete())
         return std::nullopt;
-    }
     return l;
 }
 
