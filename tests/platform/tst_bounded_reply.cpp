@@ -229,6 +229,14 @@ private Q_SLOTS:
         FakeHttpResponse drip = FakeHttpResponse::json(200, QByteArray(100, ' '));
         drip.dripMs = 50;
         QTest::newRow("a byte every 50 ms") << drip;
+        // Interim heads keep the exchange from silence, never from its deadline.
+        FakeHttpResponse continues = FakeHttpResponse::rawBytes("HTTP/1.1 100 Continue\r\n\r\n");
+        continues.repeatMs = 50;
+        QTest::newRow("a 100 Continue every 50 ms") << continues;
+        FakeHttpResponse hints = FakeHttpResponse::rawBytes("HTTP/1.1 102 Processing\r\n\r\n"
+                                                            "HTTP/1.1 103 Early Hints\r\nLink: </a.css>\r\n\r\n");
+        hints.repeatMs = 50;
+        QTest::newRow("102 and 103 heads every 50 ms") << hints;
     }
     void theDeadlineEndsTheExchange()
     {
@@ -239,7 +247,8 @@ private Q_SLOTS:
         BoundedReply *bounded = BoundedReply::get(QNetworkRequest(server.baseUrl()), {kCeiling, 300}, this);
         const std::optional<Ended> ended = await(bounded);
         QVERIFY(ended);
-        QVERIFY(ended->timedOut);
+        QVERIFY2(ended->timedOut, qPrintable(ended->error));
+        QCOMPARE(ended->error, QStringLiteral("No answer within 300 ms"));
         QVERIFY(!ended->tooLarge);
         QVERIFY(ended->body.isEmpty());
     }

@@ -272,7 +272,10 @@ void FakeHttpServer::answer(QTcpSocket *socket, const FakeHttpRequest &request)
     if (!response.raw.isEmpty()) {
         socket->write(response.raw);
         socket->flush();
-        socket->disconnectFromHost();
+        if (response.repeatMs > 0)
+            repeat(socket, response);
+        else if (!response.keptOpen)
+            socket->disconnectFromHost();
         return;
     }
     if (!response.endless)
@@ -345,6 +348,22 @@ void FakeHttpServer::stream(QTcpSocket *socket, const FakeHttpResponse &response
         }
     });
     timer->start(1);
+}
+
+void FakeHttpServer::repeat(QTcpSocket *socket, const FakeHttpResponse &response)
+{
+    QPointer<QTcpSocket> guard(socket);
+    auto *timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [this, guard, timer, raw = response.raw] {
+        if (!guard || !m_connections.contains(guard.data()) || guard->state() != QAbstractSocket::ConnectedState) {
+            timer->stop();
+            timer->deleteLater();
+            return;
+        }
+        guard->write(raw);
+        guard->flush();
+    });
+    timer->start(response.repeatMs);
 }
 
 QByteArray FakeHttpServer::head(const FakeHttpResponse &response, bool close)

@@ -51,6 +51,9 @@ struct FakeHttpResponse {
     bool endless = false;                           // chunks of `body` go for as long as the client reads
     QByteArray raw;                                 // non-empty: these bytes alone (head, framing, body) go,
                                                     // and the connection closes after them
+    bool keptOpen = false;                          // with `raw`: the connection stays open after them
+    int repeatMs = 0;                               // with `raw`, > 0: they go again every repeatMs for as
+                                                    // long as the client stays (interim heads without end)
 
     static FakeHttpResponse json(int status, const QByteArray &body);
     static FakeHttpResponse text(int status, const QByteArray &body,
@@ -128,6 +131,7 @@ private:
     static QByteArray head(const FakeHttpResponse &response, bool close);
     void drip(QTcpSocket *socket, const FakeHttpResponse &response, bool close);
     void stream(QTcpSocket *socket, const FakeHttpResponse &response);
+    void repeat(QTcpSocket *socket, const FakeHttpResponse &response);
 
     QTcpServer *m_server = nullptr;
     bool m_tls = false;

@@ -238,7 +238,9 @@ struct BoundedReply::Transfer final : CurlTransfer {
             return conclude(Failure::None, {});
         if (stopped != Failure::None)
             return conclude(stopped, stoppedText);
-        if (code2 > 0 && code2 < 200)
+        // Ended after an interim head: no answer came, unless it was the deadline that ended the
+        // call, which is named in its own words whatever heads came before it.
+        if (code2 > 0 && code2 < 200 && CURLcode(code) != CURLE_OPERATION_TIMEDOUT)
             return conclude(Failure::Protocol, unexpectedStatusText(code2));
         if (wireBytes > maxBytes)
             return conclude(Failure::TooLarge, ceilingText(maxBytes));
