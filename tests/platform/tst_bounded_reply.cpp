@@ -363,42 +363,54 @@ private Q_SLOTS:
 
     // An answer that is not whole, not final or not plain about its length is no answer: a body
     // shorter than it declared (the connection then closed cleanly), a switch of protocol nobody
-    // asked for, two lengths that differ.
+    // asked for (ended as it is read, whether or not the peer then closes), two lengths that differ.
     void anAnswerNotWholeIsNoAnswer_data()
     {
         QTest::addColumn<QByteArray>("raw");
+        QTest::addColumn<bool>("keptOpen"); // the peer keeps the connection open after it
         QTest::addColumn<BoundedReply::Failure>("failure");
         QTest::addColumn<QString>("error"); // how it starts
         QTest::addColumn<QByteArray>("body");
         using F = BoundedReply::Failure;
         const QByteArray body60(60, 'x');
-        QTest::newRow("100 bytes declared, 60 sent") << "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" + body60 << F::Network
-                                                     << QStringLiteral("transfer closed with 40 bytes remaining") << QByteArray();
-        QTest::newRow("an unasked 101") << QByteArray("HTTP/1.1 101 Switching Protocols\r\nUpgrade: other\r\nConnection: Upgrade\r\n\r\n"
-                                                      "{\"price\":\"1\"}")
-                                        << F::Protocol << QStringLiteral("Unexpected HTTP status 101") << QByteArray();
+        QTest::newRow("100 bytes declared, 60 sent")
+            << "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" + body60 << false << F::Network
+            << QStringLiteral("transfer closed with 40 bytes remaining") << QByteArray();
+        const QByteArray switched("HTTP/1.1 101 Switching Protocols\r\nUpgrade: other\r\nConnection: Upgrade\r\n\r\n"
+                                  "{\"price\":\"1\"}");
+        QTest::newRow("an unasked 101") << switched << false << F::Protocol << QStringLiteral("Unexpected HTTP status 101")
+                                        << QByteArray();
+        QTest::newRow("an unasked 101, the connection kept open")
+            << switched << true << F::Protocol << QStringLiteral("Unexpected HTTP status 101") << QByteArray();
         QTest::newRow("two different lengths") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 7\r\nContent-Length: 14\r\n\r\n"
                                                              "{\"a\":1}garbage")
-                                               << F::Protocol << QStringLiteral("The answer declares two different lengths")
+                                               << false << F::Protocol << QStringLiteral("The answer declares two different lengths")
                                                << QByteArray();
         QTest::newRow("two different lengths in one header")
-            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 7, 14\r\n\r\n{\"a\":1}garbage") << F::Protocol
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 7, 14\r\n\r\n{\"a\":1}garbage") << false << F::Protocol
             << QStringLiteral("The answer declares two different lengths") << QByteArray();
         QTest::newRow("the same length twice") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 7\r\nContent-Length: 7\r\n\r\n"
                                                              "{\"a\":1}")
-                                               << F::None << QString() << QByteArray("{\"a\":1}");
+                                               << false << F::None << QString() << QByteArray("{\"a\":1}");
     }
     void anAnswerNotWholeIsNoAnswer()
     {
         QFETCH(QByteArray, raw);
+        QFETCH(bool, keptOpen);
         QFETCH(BoundedReply::Failure, failure);
         QFETCH(QString, error);
         QFETCH(QByteArray, body);
         FakeHttpServer server;
         QVERIFY(server.listen());
-        server.enqueue(FakeHttpResponse::rawBytes(raw));
-        const std::optional<Ended> ended = await(BoundedReply::get(QNetworkRequest(server.baseUrl()), {kCeiling, 0}, this));
+        FakeHttpResponse answer = FakeHttpResponse::rawBytes(raw);
+        answer.keptOpen = keptOpen;
+        server.enqueue(answer);
+        // A deadline none of them comes near: what came ends each call, not the time it took.
+        constexpr int kFarDeadlineMs = 30000;
+        const std::optional<Ended> ended =
+            await(BoundedReply::get(QNetworkRequest(server.baseUrl()), {kCeiling, kFarDeadlineMs}, this));
         QVERIFY(ended);
+        QVERIFY2(!ended->timedOut, qPrintable(ended->error));
         QVERIFY2(ended->error.startsWith(error), qPrintable(ended->error));
         QCOMPARE(ended->failure, failure);
         QCOMPARE(ended->body, body);
