@@ -1,7 +1,8 @@
 // Calls over TLS to peers of the tests' own in other processes: a head past its ceiling ends an
 // HTTP/2 answer at once with the head's message, and so does a proxy's CONNECT answer that never
 // ends; the peer's certificate and its name are checked against authorities loaded once for every
-// connection, and many calls at once to one HTTP/2 server share its connection.
+// connection, and many calls at once to one HTTP/2 server share its connection; interim heads without
+// end meet the deadline.
 #include "platform/net/bounded_reply.h"
 #include "platform/net/tls_trust_store.h"
 
@@ -54,20 +55,21 @@ QNetworkRequest requestTrusting(const QUrl &url, TestIdentity trusted)
 }
 
 // Starts `request` for each of `ended`, which fills as the calls end.
-void startCalls(const QNetworkRequest &request, std::vector<std::optional<Ended>> &ended, QObject *owner)
+void startCalls(const QNetworkRequest &request, std::vector<std::optional<Ended>> &ended, QObject *owner,
+                int deadlineMs = kDeadlineMs)
 {
     for (std::optional<Ended> &out : ended) {
-        BoundedReply *reply = BoundedReply::get(request, {kCeiling, kDeadlineMs}, owner);
+        BoundedReply *reply = BoundedReply::get(request, {kCeiling, deadlineMs}, owner);
         QObject::connect(reply, &BoundedReply::finished, owner, [&out, reply] {
             out = Ended{reply->failure(), reply->errorString(), reply->takeBody()};
         });
     }
 }
 
-std::optional<Ended> await(const QNetworkRequest &request, QObject *owner)
+std::optional<Ended> await(const QNetworkRequest &request, QObject *owner, int deadlineMs = kDeadlineMs)
 {
     std::vector<std::optional<Ended>> ended(1);
-    startCalls(request, ended, owner);
+    startCalls(request, ended, owner, deadlineMs);
     const bool done = QTest::qWaitFor([&] { return ended[0].has_value(); }, kWorkWaitMs);
     Q_UNUSED(done);
     return ended[0];
@@ -117,6 +119,27 @@ private Q_SLOTS:
         QCOMPARE(ended->failure, failure);
         QCOMPARE(ended->body, failure == BoundedReply::Failure::None ? QByteArray(R"({"ok":true})") : QByteArray());
         QCOMPARE(peer.count(QStringLiteral("request ")), 1);
+    }
+
+    // Interim heads that never end hold the call to its deadline, which ends it in its own words.
+    void interimHeadsWithoutEndMeetTheDeadline_data()
+    {
+        QTest::addColumn<TlsPeer::Protocol>("protocol");
+        QTest::newRow("HTTP/2") << TlsPeer::Protocol::Http2;
+        QTest::newRow("HTTP/1.1") << TlsPeer::Protocol::Http11;
+    }
+    void interimHeadsWithoutEndMeetTheDeadline()
+    {
+        QFETCH(TlsPeer::Protocol, protocol);
+        TlsPeer peer;
+        QVERIFY2(peer.start(protocol, TlsPeer::Answer::Interim), qPrintable(peer.error()));
+        constexpr int kShortDeadlineMs = 2000;
+        const std::optional<Ended> ended = await(requestTrusting(peer.baseUrl(), TestIdentity::Own), this, kShortDeadlineMs);
+        QVERIFY(ended);
+        QVERIFY(peer.waitForLine(QStringLiteral("request "), kWorkWaitMs));
+        QCOMPARE(ended->error, QStringLiteral("No answer within 2000 ms"));
+        QCOMPARE(ended->failure, BoundedReply::Failure::TimedOut);
+        QVERIFY(ended->body.isEmpty());
     }
 
     // A proxy whose answer to CONNECT never ends is held to the same ceiling, and named the same.

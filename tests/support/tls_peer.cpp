@@ -25,6 +25,7 @@ bool TlsPeer::start(Protocol protocol, Answer answer, TestIdentity identity)
     const QString kind = answer == Answer::LongHeader ? QStringLiteral("long-header")
         : answer == Answer::ManyHeaders               ? QStringLiteral("many-headers")
         : answer == Answer::WideHead                  ? QStringLiteral("wide-head")
+        : answer == Answer::Interim                   ? QStringLiteral("interim")
                                                       : QStringLiteral("ok");
     return startProgram(QStringLiteral("folvarin_tls_peer"),
                         {certificate, key, protocol == Protocol::Http2 ? QStringLiteral("h2") : QStringLiteral("http/1.1"), kind});

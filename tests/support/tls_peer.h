@@ -16,7 +16,7 @@ class TlsPeer : public PeerProcess
 {
 public:
     enum class Protocol { Http2, Http11 };
-    enum class Answer { Ok, LongHeader, ManyHeaders, WideHead };
+    enum class Answer { Ok, LongHeader, ManyHeaders, WideHead, Interim };
 
     bool start(Protocol protocol, Answer answer, TestIdentity identity = TestIdentity::Own);
     // "https://127.0.0.1:<port>"

@@ -13,6 +13,7 @@
 #                 stays open, so only the client's own bound can end the call
 #   many-headers  the same with 3 000 headers of 32 bytes each (about 94 KiB)
 #   wide-head     the ok answer with one header of 40 000 bytes more
+#   interim       a 103 (Early Hints) head every 50 ms, without end and without a final answer
 # Over HTTP/1.1 each answer closes its connection, so that every call comes on a new one.
 import os
 import socket
@@ -25,6 +26,9 @@ import h2.connection
 import h2.events
 
 _out = threading.Lock()
+
+# How often the interim answer sends its next head.
+INTERIM_EVERY_S = 0.05
 
 
 def say(line):
@@ -53,14 +57,26 @@ def serve_h2(tls, kind):
     conn.max_outbound_frame_size = 16384
     conn.initiate_connection()
     tls.sendall(conn.data_to_send())
+    interim = []  # the streams that get an interim head every INTERIM_EVERY_S
+    if kind == "interim":
+        tls.settimeout(INTERIM_EVERY_S)
     while True:
-        data = tls.recv(65536)
+        try:
+            data = tls.recv(65536)
+        except TimeoutError:
+            for stream_id in interim:
+                conn.send_headers(stream_id, [(":status", "103"), ("link", "</a.css>")])
+            tls.sendall(conn.data_to_send())
+            continue
         if not data:
             return
         for event in conn.receive_data(data):
             if isinstance(event, h2.events.RequestReceived):
                 path = dict(event.headers).get(":path", "")
                 say("request " + path)
+                if kind == "interim":
+                    interim.append(event.stream_id)
+                    continue
                 headers, body = answer_headers(kind)
                 conn.send_headers(event.stream_id, [(":status", "200")] + headers, end_stream=body is None)
                 if body:
@@ -82,6 +98,15 @@ def serve_http1(tls, kind):
         data += chunk
     path = data.split(b"\r\n", 1)[0].split(b" ")[1].decode("latin-1")
     say("request " + path)
+    if kind == "interim":
+        tls.settimeout(INTERIM_EVERY_S)
+        while True:
+            tls.sendall(b"HTTP/1.1 103 Early Hints\r\nLink: </a.css>\r\n\r\n")
+            try:
+                if not tls.recv(65536):
+                    return
+            except TimeoutError:
+                pass
     headers, body = answer_headers(kind)
     head = "HTTP/1.1 200 OK\r\n" + "".join("%s: %s\r\n" % h for h in headers)
     if body:
