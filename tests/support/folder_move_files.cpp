@@ -162,6 +162,42 @@ bool RemovableDisk::putBackAt(const QString &mountPoint)
     return back;
 }
 
+OtherDevice::OtherDevice(const QString &mountPoint) : m_mountPoint(mountPoint)
+{
+    if (::geteuid() != 0) {
+        m_whyNot = QStringLiteral("a second device needs a file system of its own (a tmpfs), which only root may mount; "
+                                  "this runs as user %1")
+                       .arg(::geteuid());
+        return;
+    }
+    m_madePoint = !QFileInfo::exists(m_mountPoint);
+    if (!QDir().mkpath(m_mountPoint)) {
+        m_whyNot = QStringLiteral("%1 cannot be made").arg(m_mountPoint);
+        return;
+    }
+    const QByteArray at = QFile::encodeName(m_mountPoint);
+    if (::mount("folvarin-test", at.constData(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=64m,mode=0700") != 0) {
+        m_whyNot = QStringLiteral("a tmpfs cannot be mounted at %1 (%2)").arg(m_mountPoint, QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    }
+    m_mounted = true;
+    struct stat st {};
+    if (::stat(at.constData(), &st) != 0) {
+        m_whyNot = QStringLiteral("%1 cannot be looked at once mounted").arg(m_mountPoint);
+        return;
+    }
+    m_device = quint64(st.st_dev);
+}
+
+OtherDevice::~OtherDevice()
+{
+    // Detached even when something on it is still open: the test's temporary folder then goes whole.
+    if (m_mounted && ::umount2(QFile::encodeName(m_mountPoint).constData(), MNT_DETACH) != 0)
+        qWarning("%s stays mounted: %s", qPrintable(m_mountPoint), std::strerror(errno));
+    else if (m_madePoint)
+        QDir().rmdir(m_mountPoint);
+}
+
 // `root` and all it holds, whatever its names: QDir's removal cannot reach a name that is not UTF-8.
 void removeTreeByBytes(const QByteArray &root)
 {

@@ -76,4 +76,29 @@ private:
     bool m_realMount = false;
 };
 
+// A second device: a tmpfs of its own mounted at `mountPoint` for as long as this lives, then
+// unmounted, whatever the test did (a mount point it made goes too). A bind mount keeps its
+// folder's device number; this has its own, as a disk plugged in has. Only root may mount here.
+class OtherDevice
+{
+public:
+    explicit OtherDevice(const QString &mountPoint);
+    ~OtherDevice();
+    OtherDevice(const OtherDevice &) = delete;
+    OtherDevice &operator=(const OtherDevice &) = delete;
+
+    // Why there is none (not root, the mount refused); empty once it is mounted.
+    QString whyNot() const { return m_whyNot; }
+    QString path() const { return m_mountPoint; }
+    // Its device number, as `stat` gives it to what lies on it.
+    quint64 device() const { return m_device; }
+
+private:
+    QString m_mountPoint;
+    QString m_whyNot;
+    quint64 m_device = 0;
+    bool m_madePoint = false;
+    bool m_mounted = false;
+};
+
 } // namespace folvarin::test
