@@ -677,7 +677,7 @@ private Q_SLOTS:
         std::optional<OtherDevice> device;
         if (otherDevice) {
             if (!disk.realMount())
-                QSKIP("the disk is played by a folder renamed away: its mount point is not there to mount on");
+                QSKIP("no bind mount here: the disk is played by a folder renamed away, which leaves no mount point to mount another device on");
             device.emplace(disk.mountPoint());
             if (!device->whyNot().isEmpty())
                 QSKIP(qPrintable(device->whyNot()));
