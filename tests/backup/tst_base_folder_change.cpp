@@ -523,14 +523,30 @@ private Q_SLOTS:
     }
 
     // The same waiting move pointed at the folder where the disk is now mounted: a folder that holds
-    // none of the move's folders is refused with the reason, the disk's new place finishes the move.
+    // none of the move's folders is refused with the reason, the disk's new place finishes the move,
+    // also when the disk came back with another device number (the folder the move made is then
+    // known by the mark in its journal).
+    void aMoveWaitingForItsDiskIsPointedAtItsNewPlace_data()
+    {
+        QTest::addColumn<bool>("renumbered");
+        QTest::newRow("the same device number") << false;
+        QTest::newRow("another device number") << true;
+    }
     void aMoveWaitingForItsDiskIsPointedAtItsNewPlace()
     {
-        const std::unique_ptr<WaitingMove> w = moveWaitingOnDisk();
+        QFETCH(bool, renumbered);
+        QString whyNot;
+        const std::unique_ptr<WaitingMove> w =
+            moveWaitingOnDisk(4, renumbered ? RemovableDisk::Kind::renumbered : RemovableDisk::Kind::bindMount, &whyNot);
+        if (!w && !whyNot.isEmpty())
+            QSKIP(qPrintable(whyNot));
         QVERIFY(w);
         auto &[files, before, setting, place, disk] = *w;
         const QString newMount = place.filePath(QStringLiteral("disco-1"));
         QVERIFY(disk.putBackAt(newMount));
+        struct stat there {};
+        QCOMPARE(::stat(QFile::encodeName(newMount).constData(), &there), 0);
+        QCOMPARE(quint64(there.st_dev) != recordedMadeDevice(), renumbered);
         m_fx->open(AppLang::en);
         QVERIFY(m_fx->page->findChild<QWidget *>(QStringLiteral("backupMoveWaiting"))->isVisible());
         QCOMPARE(m_fx->page->findChild<QPushButton *>(QStringLiteral("backupMoveRetarget"))->text(),
@@ -546,7 +562,8 @@ private Q_SLOTS:
         // The whole reason shown, once the page has laid the longer text out.
         QLabel *status = m_fx->page->findChild<QLabel *>(QStringLiteral("backupStatusText"));
         QTRY_VERIFY(status->height() >= status->heightForWidth(status->width()));
-        grabToPng(m_fx->page, QStringLiteral("base_folder_move_wrong_place_en"));
+        if (!renumbered)
+            grabToPng(m_fx->page, QStringLiteral("base_folder_move_wrong_place_en"));
 
         QVERIFY(retargetTo(newMount));
         QCOMPARE(storedFolder(), newMount);
@@ -771,23 +788,29 @@ private Q_SLOTS:
 private:
     struct WaitingMove
     {
+        explicit WaitingMove(RemovableDisk::Kind kind) : disk(place.filePath(QStringLiteral("disco")), kind) {}
         QMap<QString, QByteArray> files;
         QStringList before;
         QString setting;
         QTemporaryDir place;
-        RemovableDisk disk{place.filePath(QStringLiteral("disco"))};
+        RemovableDisk disk;
     };
 
     // `count` files (and two more) whose move to a disk stopped after its first file, then the disk
-    // taken away and the start's resume left waiting for it; null if any of that failed.
-    std::unique_ptr<WaitingMove> moveWaitingOnDisk(int count = 4)
+    // taken away and the start's resume left waiting for it; null if any of that failed (`whyNot`
+    // says when the disk cannot be had here).
+    std::unique_ptr<WaitingMove> moveWaitingOnDisk(int count = 4, RemovableDisk::Kind kind = RemovableDisk::Kind::bindMount,
+                                                   QString *whyNot = nullptr)
     {
-        auto w = std::make_unique<WaitingMove>();
+        auto w = std::make_unique<WaitingMove>(kind);
+        if (!w->disk.ok()) {
+            if (whyNot)
+                *whyNot = w->disk.whyNot();
+            return nullptr;
+        }
         w->files = someFiles(count);
         w->before = listed();
         w->setting = storedFolder();
-        if (!w->disk.ok())
-            return nullptr;
         const BaseFolderMove::Result stopped =
             moveStoppedAfterFirstFile(currentUserFileContext(m_fx->services()), w->disk.mountPoint());
         if (stopped.status != BaseFolderMove::Status::stopped || !w->disk.takeAway()
