@@ -604,7 +604,7 @@ private Q_SLOTS:
             device.emplace(place.filePath(QStringLiteral("disco-3")));
             if (!device->whyNot().isEmpty())
                 QSKIP(qPrintable(device->whyNot()));
-            // Told from the folder the move made by its disk alone: no inode to compare.
+            // On another device the inode says nothing: only the mark of a journal there could vouch for it.
             const quint64 made = recordedMadeDevice();
             QVERIFY(made != 0);
             QVERIFY2(device->device() != made, qPrintable(QString::number(made)));
