@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev libqt6sql6-sqlite qtkeychain-qt6-dev
   nlohmann-json3-dev libsimdjson-dev libssl-dev libcurl4-openssl-dev zlib1g-dev libgl-dev libbenchmark-dev
   clang libclang-rt-14-dev lld fonts-dejavu-core xvfb xauth poppler-utils dbus-daemon libhpdf-dev python3 python3-h2
-  qt6-base-private-dev qt6-qpa-plugins
+  qt6-base-private-dev qt6-qpa-plugins e2fsprogs mount
 )
 
 missing=()

@@ -7,6 +7,7 @@
 #include "stopped_folder_move.h"
 #include "model/export/attachment_paths.h"
 #include "model/export/export_paths.h"
+#include "model/json_text.h"
 #include "screenshot.h"
 #include "test_main.h"
 
@@ -19,6 +20,8 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace tst_base_folder_change {
 
@@ -188,28 +191,50 @@ private Q_SLOTS:
         QCOMPARE(currentToastText(m_fx->page), QStringLiteral("Os anexos e as exportações passaram para a nova pasta: 1 ficheiro."));
     }
 
+    // The folder chosen on this disk, or on another device (a disk of its own, where each file is copied).
+    void choosingAFolderMovesAttachmentsAndExports_data()
+    {
+        QTest::addColumn<bool>("otherDevice");
+        QTest::newRow("on the same disk") << false;
+        QTest::newRow("on another device") << true;
+    }
     void choosingAFolderMovesAttachmentsAndExports()
     {
+        QFETCH(bool, otherDevice);
+        QTemporaryDir chosenDir;
+        std::optional<OtherDevice> device;
+        if (otherDevice) {
+            device.emplace(chosenDir.filePath(QStringLiteral("disco")));
+            if (!device->whyNot().isEmpty())
+                QSKIP(qPrintable(device->whyNot()));
+        }
+        const QString chosen = device ? device->path() : chosenDir.path();
         const QString before = anexosDir();
         const QString exportsBefore = _resolveExportDir(currentUserFileContext(m_fx->services())).path;
+        struct stat oldDisk {};
+        struct stat newDisk {};
+        QCOMPARE(::stat(QFile::encodeName(before).constData(), &oldDisk), 0);
+        QCOMPARE(::stat(QFile::encodeName(chosen).constData(), &newDisk), 0);
+        QCOMPARE(oldDisk.st_dev != newDisk.st_dev, otherDevice);
         writeAt(before + QStringLiteral("/fatura.pdf"), "fatura");
         writeAt(before + QStringLiteral("/recibo.pdf"), "recibo antigo");
         writeAt(exportsBefore + QStringLiteral("/planeador.csv"), "a;b");
 
         // The new folder already holds a receipt of that name: it stays put, and so does the old one.
-        QTemporaryDir chosen;
         UserFileContext there = currentUserFileContext(m_fx->services());
-        there.backupFolderSetting = chosen.path();
+        there.backupFolderSetting = chosen;
         const QString clash = AttachmentPaths::resolveClientAnoDir(there, 2026, QStringLiteral("c1"),
                                                                    QStringLiteral("Padaria Alfa Lda")).path;
         writeAt(clash + QStringLiteral("/recibo.pdf"), "recibo novo");
 
         QSignalSpy moved(m_fx->page, &BackupRestorePage::userFoldersMoved);
-        m_fx->dialogs.folderAnswer = chosen.path();
+        m_fx->dialogs.folderAnswer = chosen;
         m_fx->page->findChild<QPushButton *>(QStringLiteral("backupChooseFolder"))->click();
         QVERIFY(folvarin::test::awaitSignal(moved));
         QCOMPARE(moved.at(0).at(0).toInt(), 2);
         QCOMPARE(moved.at(0).at(1).toInt(), 1);
+        QCOMPARE(storedFolder(), chosen);
+        QVERIFY(!BaseFolderMove::pending());
 
         const QString after = anexosDir();
         QCOMPARE(after, clash);
@@ -218,14 +243,19 @@ private Q_SLOTS:
         QCOMPARE(names, (QStringList{QStringLiteral("fatura.pdf"), QStringLiteral("recibo.pdf")}));
         QVERIFY(!QFileInfo::exists(before + QStringLiteral("/fatura.pdf")));
         QVERIFY(QFileInfo::exists(before + QStringLiteral("/recibo.pdf")));
-        QVERIFY(QFileInfo::exists(_resolveExportDir(there).path + QStringLiteral("/planeador.csv")));
+        QCOMPARE(contentOf(after + QStringLiteral("/fatura.pdf")), QByteArray("fatura"));
+        QCOMPARE(contentOf(after + QStringLiteral("/recibo.pdf")), QByteArray("recibo novo"));
+        QCOMPARE(contentOf(before + QStringLiteral("/recibo.pdf")), QByteArray("recibo antigo"));
+        QCOMPARE(contentOf(_resolveExportDir(there).path + QStringLiteral("/planeador.csv")), QByteArray("a;b"));
         QVERIFY(!QFileInfo::exists(exportsBefore + QStringLiteral("/planeador.csv")));
+        QCOMPARE(moveLeftovers(chosen), QStringList());
         // The page names what stayed behind, so the user finds it.
         QVERIFY2(m_fx->page->statusMessage().contains(QDir::toNativeSeparators(QDir(before).canonicalPath() + QStringLiteral("/recibo.pdf"))),
                  qPrintable(m_fx->page->statusMessage()));
         QVERIFY2(m_fx->page->statusMessage().contains(QStringLiteral(" — a nova pasta já tem um ficheiro com este nome")),
                  qPrintable(m_fx->page->statusMessage()));
-        grabToPng(m_fx->page, QStringLiteral("base_folder_files_stayed"));
+        if (!otherDevice)
+            grabToPng(m_fx->page, QStringLiteral("base_folder_files_stayed"));
     }
 
     // A base folder inside the folders that would move: refused before anything changes, in the
@@ -493,14 +523,30 @@ private Q_SLOTS:
     }
 
     // The same waiting move pointed at the folder where the disk is now mounted: a folder that holds
-    // none of the move's folders is refused with the reason, the disk's new place finishes the move.
+    // none of the move's folders is refused with the reason, the disk's new place finishes the move,
+    // also when the disk came back with another device number (the folder the move made is then
+    // known by the mark in its journal).
+    void aMoveWaitingForItsDiskIsPointedAtItsNewPlace_data()
+    {
+        QTest::addColumn<bool>("renumbered");
+        QTest::newRow("the same device number") << false;
+        QTest::newRow("another device number") << true;
+    }
     void aMoveWaitingForItsDiskIsPointedAtItsNewPlace()
     {
-        const std::unique_ptr<WaitingMove> w = moveWaitingOnDisk();
+        QFETCH(bool, renumbered);
+        QString whyNot;
+        const std::unique_ptr<WaitingMove> w =
+            moveWaitingOnDisk(4, renumbered ? RemovableDisk::Kind::renumbered : RemovableDisk::Kind::bindMount, &whyNot);
+        if (!w && !whyNot.isEmpty())
+            QSKIP(qPrintable(whyNot));
         QVERIFY(w);
         auto &[files, before, setting, place, disk] = *w;
         const QString newMount = place.filePath(QStringLiteral("disco-1"));
         QVERIFY(disk.putBackAt(newMount));
+        struct stat there {};
+        QCOMPARE(::stat(QFile::encodeName(newMount).constData(), &there), 0);
+        QCOMPARE(quint64(there.st_dev) != recordedMadeDevice(), renumbered);
         m_fx->open(AppLang::en);
         QVERIFY(m_fx->page->findChild<QWidget *>(QStringLiteral("backupMoveWaiting"))->isVisible());
         QCOMPARE(m_fx->page->findChild<QPushButton *>(QStringLiteral("backupMoveRetarget"))->text(),
@@ -516,7 +562,8 @@ private Q_SLOTS:
         // The whole reason shown, once the page has laid the longer text out.
         QLabel *status = m_fx->page->findChild<QLabel *>(QStringLiteral("backupStatusText"));
         QTRY_VERIFY(status->height() >= status->heightForWidth(status->width()));
-        grabToPng(m_fx->page, QStringLiteral("base_folder_move_wrong_place_en"));
+        if (!renumbered)
+            grabToPng(m_fx->page, QStringLiteral("base_folder_move_wrong_place_en"));
 
         QVERIFY(retargetTo(newMount));
         QCOMPARE(storedFolder(), newMount);
@@ -533,23 +580,35 @@ private Q_SLOTS:
     }
 
     // A move of 40 attachments stopped after its first file, its disk away, pointed at folders of the
-    // same names that the move did not make (a second disk, a sub-folder of the old base): refused
-    // with the reason and the folder it waits for, nothing moved, the record as it was. The first disk
-    // back at another place finishes it there, every file listed once.
+    // same names that the move did not make (a second disk, one of another device with no journal
+    // there, a sub-folder of the old base): refused with the reason and the folder it waits for,
+    // nothing moved, the record as it was. The first disk back at another place finishes it there,
+    // every file listed once.
     void aLookAlikeOfTheFolderTheMoveMadeIsRefused_data()
     {
-        QTest::addColumn<bool>("onSecondDisk");
+        QTest::addColumn<QString>("where");
         QTest::addColumn<bool>("pt");
-        QTest::newRow("a second disk") << true << false;
-        QTest::newRow("inside the old base") << false << true;
+        QTest::newRow("a second disk") << QStringLiteral("second disk") << false;
+        QTest::newRow("another device") << QStringLiteral("other device") << true;
+        QTest::newRow("inside the old base") << QStringLiteral("old base") << true;
     }
     void aLookAlikeOfTheFolderTheMoveMadeIsRefused()
     {
-        QFETCH(bool, onSecondDisk);
+        QFETCH(QString, where);
         QFETCH(bool, pt);
         const std::unique_ptr<WaitingMove> w = moveWaitingOnDisk(39);
         QVERIFY(w);
         auto &[files, before, setting, place, disk] = *w;
+        std::optional<OtherDevice> device;
+        if (where == QLatin1String("other device")) {
+            device.emplace(place.filePath(QStringLiteral("disco-3")));
+            if (!device->whyNot().isEmpty())
+                QSKIP(qPrintable(device->whyNot()));
+            // On another device the inode says nothing: only the mark of a journal there could vouch for it.
+            const quint64 made = recordedMadeDevice();
+            QVERIFY(made != 0);
+            QVERIFY2(device->device() != made, qPrintable(QString::number(made)));
+        }
         QCOMPARE(before.size(), 40);
         QStringList onFirstDisk;
         for (auto it = files.cbegin(); it != files.cend(); ++it) {
@@ -560,7 +619,9 @@ private Q_SLOTS:
 
         RemovableDisk second{place.filePath(QStringLiteral("disco-2"))};
         QVERIFY(second.ok());
-        const QString lookAlike = onSecondDisk ? second.at() : m_fx->base + QStringLiteral("/antiga");
+        const QString lookAlike = where == QLatin1String("second disk") ? second.at()
+            : device                                                   ? device->path()
+                                                                       : m_fx->base + QStringLiteral("/antiga");
         const QString user = BackupPageFixture::email();
         for (const char *folder : {"Anexos", "Exports"})
             QVERIFY(QDir().mkpath(QStringLiteral("%1/%2/%3").arg(lookAlike, user, QLatin1String(folder))));
@@ -578,8 +639,8 @@ private Q_SLOTS:
                  qPrintable(m_fx->page->statusMessage()));
         QLabel *status = m_fx->page->findChild<QLabel *>(QStringLiteral("backupStatusText"));
         QTRY_VERIFY(status->height() >= status->heightForWidth(status->width()));
-        grabToPng(m_fx->page, onSecondDisk ? QStringLiteral("base_folder_move_look_alike_en")
-                                           : QStringLiteral("base_folder_move_look_alike_pt"));
+        if (!device)
+            grabToPng(m_fx->page, pt ? QStringLiteral("base_folder_move_look_alike_pt") : QStringLiteral("base_folder_move_look_alike_en"));
         // Nothing moved, nothing made there, the move still waits as recorded.
         QVERIFY(BaseFolderMove::pending());
         QCOMPARE(storedFolder(), setting);
@@ -615,13 +676,32 @@ private Q_SLOTS:
         QVERIFY(!stillEmpty.hasNext());
     }
 
-    // The disk away and folders of the same names made at its empty mount point: the next start does
-    // not take them for the folder the move made, and the move keeps waiting, its page saying so.
+    // The disk away and folders of the same names made at its empty mount point, or on another disk
+    // mounted there (another device, with no journal): the next start does not take them for the
+    // folder the move made, and the move keeps waiting, its page saying so.
+    void aLookAlikeWhereTheDiskWasKeepsTheMoveWaiting_data()
+    {
+        QTest::addColumn<bool>("otherDevice");
+        QTest::newRow("at the empty mount point") << false;
+        QTest::newRow("on another device mounted there") << true;
+    }
     void aLookAlikeWhereTheDiskWasKeepsTheMoveWaiting()
     {
+        QFETCH(bool, otherDevice);
         const std::unique_ptr<WaitingMove> w = moveWaitingOnDisk();
         QVERIFY(w);
         auto &[files, before, setting, place, disk] = *w;
+        std::optional<OtherDevice> device;
+        if (otherDevice) {
+            if (!disk.realMount())
+                QSKIP("no bind mount here: the disk is played by a folder renamed away, which leaves no mount point to mount another device on");
+            device.emplace(disk.mountPoint());
+            if (!device->whyNot().isEmpty())
+                QSKIP(qPrintable(device->whyNot()));
+            const quint64 made = recordedMadeDevice();
+            QVERIFY(made != 0);
+            QVERIFY2(device->device() != made, qPrintable(QString::number(made)));
+        }
         for (const char *folder : {"Anexos", "Exports"})
             QVERIFY(QDir().mkpath(QStringLiteral("%1/%2/%3").arg(disk.mountPoint(), BackupPageFixture::email(), QLatin1String(folder))));
         const BaseFolderMove::Result r = BaseFolderMove::resumePending();
@@ -638,6 +718,7 @@ private Q_SLOTS:
     // The places moves given up left files in are read only as the program writes them: an entry
     // naming a folder outside the user's own, through a link, with "..", or a list far longer than the
     // program keeps, is neither listed nor deleted from; the user's own files are listed as before.
+    // The places of another user of the same computer, in the same preferences, are never this user's.
     void onlyTheProgramsOwnLeftPlacesAreListed_data()
     {
         QTest::addColumn<QString>("kind");
@@ -647,6 +728,7 @@ private Q_SLOTS:
         QTest::newRow("through a link") << QStringLiteral("link") << false;
         QTest::newRow("with ..") << QStringLiteral("dots") << false;
         QTest::newRow("ten thousand entries") << QStringLiteral("many") << false;
+        QTest::newRow("the program's own beside another user's") << QStringLiteral("other user") << true;
     }
     void onlyTheProgramsOwnLeftPlacesAreListed()
     {
@@ -664,6 +746,8 @@ private Q_SLOTS:
         const QString stranger = real + rel + QStringLiteral("/fatura_alheia.pdf");
         writeAt(stranger, "alheia");
         QString entry = real;
+        QString others;
+        Json left = Json::array();
         if (kind == QLatin1String("outside")) {
             entry = elsewhere.filePath(QStringLiteral("disco/%1").arg(tag));
             writeAt(entry + rel + QStringLiteral("/fatura_alheia.pdf"), "alheia");
@@ -673,8 +757,14 @@ private Q_SLOTS:
         } else if (kind == QLatin1String("dots")) {
             QVERIFY(QDir().mkpath(elsewhere.filePath(QStringLiteral("outra"))));
             entry = elsewhere.filePath(QStringLiteral("outra/../disco/%1/Anexos").arg(tag));
+        } else if (kind == QLatin1String("other user")) {
+            // What another user's give-up left on the same disk, as the program wrote it, holding the same client-year.
+            const QString otherTag = QStringLiteral("rui@example.com");
+            const QString theirs = elsewhere.filePath(QStringLiteral("disco/%1/Anexos").arg(otherTag));
+            others = theirs + rel + QStringLiteral("/fatura_do_rui.pdf");
+            writeAt(others, "do rui");
+            left.push_back(Json{{"anexos", toStd(theirs)}, {"user_tag", toStd(otherTag)}});
         }
-        Json left = Json::array();
         if (kind == QLatin1String("many")) {
             for (int i = 0; i < 9999; ++i)
                 left.push_back(Json{{"anexos", toStd(elsewhere.filePath(QStringLiteral("d%1/%2/Anexos").arg(i).arg(tag)))},
@@ -692,34 +782,49 @@ private Q_SLOTS:
         QCOMPARE(now, expected);
         QCOMPARE(listedElsewhere(), listedThere ? QStringList{QFileInfo(stranger).absolutePath()} : QStringList());
         QVERIFY(QFileInfo::exists(stranger));
+        QVERIFY(others.isEmpty() || QFileInfo::exists(others));
     }
 
 private:
     struct WaitingMove
     {
+        explicit WaitingMove(RemovableDisk::Kind kind) : disk(place.filePath(QStringLiteral("disco")), kind) {}
         QMap<QString, QByteArray> files;
         QStringList before;
         QString setting;
         QTemporaryDir place;
-        RemovableDisk disk{place.filePath(QStringLiteral("disco"))};
+        RemovableDisk disk;
     };
 
     // `count` files (and two more) whose move to a disk stopped after its first file, then the disk
-    // taken away and the start's resume left waiting for it; null if any of that failed.
-    std::unique_ptr<WaitingMove> moveWaitingOnDisk(int count = 4)
+    // taken away and the start's resume left waiting for it; null if any of that failed (`whyNot`
+    // says when the disk cannot be had here).
+    std::unique_ptr<WaitingMove> moveWaitingOnDisk(int count = 4, RemovableDisk::Kind kind = RemovableDisk::Kind::bindMount,
+                                                   QString *whyNot = nullptr)
     {
-        auto w = std::make_unique<WaitingMove>();
+        auto w = std::make_unique<WaitingMove>(kind);
+        if (!w->disk.ok()) {
+            if (whyNot)
+                *whyNot = w->disk.whyNot();
+            return nullptr;
+        }
         w->files = someFiles(count);
         w->before = listed();
         w->setting = storedFolder();
-        if (!w->disk.ok())
-            return nullptr;
         const BaseFolderMove::Result stopped =
             moveStoppedAfterFirstFile(currentUserFileContext(m_fx->services()), w->disk.mountPoint());
         if (stopped.status != BaseFolderMove::Status::stopped || !w->disk.takeAway()
             || BaseFolderMove::resumePending().status != BaseFolderMove::Status::waitingForFolder)
             return nullptr;
         return w;
+    }
+
+    // The disk of the folder the move made, as the move's record has it.
+    static quint64 recordedMadeDevice()
+    {
+        const Json record = Json::parse(toStd(Preferences::open()->value(BaseFolderMove::kRecordKey).toString()), nullptr, false);
+        const Json *device = record.is_object() ? jsonMember(record, "made_device") : nullptr;
+        return device && device->is_string() ? fromStd(device->get<std::string>()).toULongLong() : 0;
     }
 
     static ConfirmDialog *giveUpQuestion()

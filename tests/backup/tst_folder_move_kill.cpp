@@ -39,6 +39,10 @@ namespace {
 
 const QString kEmail = QStringLiteral("marta@example.com");
 constexpr qint64 kLargeBytes = 12 * 1024 * 1024;
+const QString kTwin = QStringLiteral("LEIA-ME.txt");
+// The journal lists the attachments first (22, `kTwin` among them), then the exports by name:
+// `kTwin` of the exports is its 23rd file.
+constexpr int kTwinExport = 22;
 
 struct ClientYear {
     const char *id;
@@ -205,11 +209,15 @@ class TestFolderMoveKill : public QObject
         QVERIFY(exports.startsWith(fx.oldBase));
         makeFile(exports + QStringLiteral("/planeador_2026.csv"), bytesFor(exports, 3000), 0644, secs += 60);
         makeFile(exports + QStringLiteral("/pessoal_2025.csv"), bytesFor(exports + QLatin1Char('p'), 4000), 0600, secs += 60);
+        // A file of the same name at the top of both folders: two files, each of its own folder.
+        makeFile(AttachmentPaths::resolveUserAnexosRoot(ctx).path + QLatin1Char('/') + kTwin, bytesFor(QStringLiteral("anexos"), 700),
+                 0644, secs += 60);
+        makeFile(exports + QLatin1Char('/') + kTwin, bytesFor(QStringLiteral("exports"), 900), 0600, secs += 60);
 
         fx.oldUser = fx.oldBase + QLatin1Char('/') + kEmail;
         fx.newUser = fx.newBase + QLatin1Char('/') + kEmail;
         fx.before = filesUnder(fx.oldUser);
-        QCOMPARE(fx.before.size(), 4 * 5 + 1 + 2);
+        QCOMPARE(fx.before.size(), 4 * 5 + 1 + 2 + 2);
         fx.listedBefore = listed(fx.home, fx.oldBase);
         QCOMPARE(fx.listedBefore.size(), 4 * 5 + 1);
     }
@@ -284,6 +292,8 @@ private Q_SLOTS:
                                                                      << qint64(5 * 1024 * 1024);
         QTest::newRow("other disk, copy in place, original not yet removed") << true << QStringLiteral("committed") << 7
                                                                              << qint64(0);
+        QTest::newRow("other disk, copy in place, an export named as an attachment") << true << QStringLiteral("committed")
+                                                                                     << kTwinExport << qint64(0);
         QTest::newRow("other disk, all in place, setting not saved") << true << QStringLiteral("allInPlace") << -1 << qint64(0);
     }
     void aKilledMoveIsFinishedAtTheNextStart()
@@ -298,6 +308,14 @@ private Q_SLOTS:
         populate(fx, otherDisk);
         if (QTest::currentTestFailed())
             return;
+        // The file the journal lists at `index`, by its path below the user's folder.
+        const UserFolderMove::Plan plan = UserFolderMove::plan(contextIn(fx.home, fx.oldBase), fx.oldBase, fx.newBase);
+        QCOMPARE(int(plan.journal.files.size()), int(fx.before.size()));
+        QString atIndex;
+        if (index >= 0) {
+            const FolderMoveJournal::Entry &e = plan.journal.files[size_t(index)];
+            atIndex = QDir(fx.oldUser).relativeFilePath(plan.journal.trees[size_t(e.tree)].from + QLatin1Char('/') + QFile::decodeName(e.path));
+        }
         QVERIFY(killAt(fx, stage, index, bytes));
 
         // Until the next start the program still reads the old base; the move is on record.
@@ -314,10 +332,11 @@ private Q_SLOTS:
         QCOMPARE(newNow.remove(FolderMoveJournal::fileName()), qsizetype(recordedOnly ? 0 : 1));
         if (recordedOnly || stage == QLatin1String("journalWritten"))
             QCOMPARE(oldNow, fx.before);
-        int inBoth = 0;
+        QStringList inBoth;
         for (auto it = fx.before.cbegin(); it != fx.before.cend(); ++it) {
             QVERIFY2(oldNow.value(it.key()) == it.value() || newNow.value(it.key()) == it.value(), qPrintable(it.key()));
-            inBoth += oldNow.contains(it.key()) && newNow.contains(it.key()) ? 1 : 0;
+            if (oldNow.contains(it.key()) && newNow.contains(it.key()))
+                inBoth << it.key();
         }
         // The kill came where it was asked to.
         if (stage == QLatin1String("copying")) {
@@ -326,7 +345,9 @@ private Q_SLOTS:
         } else {
             QCOMPARE(moveLeftovers(fx.newBase), QStringList());
         }
-        QCOMPARE(inBoth, stage == QLatin1String("committed") ? 1 : 0);
+        QCOMPARE(inBoth, stage == QLatin1String("committed") ? QStringList{atIndex} : QStringList());
+        if (index == kTwinExport)
+            QCOMPARE(atIndex, QStringLiteral("Exports/") + kTwin);
         if (stage == QLatin1String("moved"))
             QCOMPARE(newNow.size(), index + 1);
         if (stage == QLatin1String("allInPlace"))

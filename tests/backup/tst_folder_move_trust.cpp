@@ -11,6 +11,7 @@
 #include "memory_probe.h"
 #include "model/export/attachment_paths.h"
 #include "model/export/export_paths.h"
+#include "model/json.h"
 #include "platform/preferences.h"
 #include "stopped_folder_move.h"
 #include "test_main.h"
@@ -287,6 +288,8 @@ private Q_SLOTS:
         QTest::newRow("a link to a valid journal of the user's own") << QStringLiteral("link to journal") << true;
         QTest::newRow("the new user folder swapped for a link") << QStringLiteral("link user folder") << false;
         QTest::newRow("a record from before, naming only the journal") << QStringLiteral("no record") << false;
+        QTest::newRow("a record with its place token but not the made folder's inode") << QStringLiteral("no made inode")
+                                                                                  << false;
     }
     // Whoever can write the shared folder cannot split the move: a journal that cannot be trusted is
     // refused and the move finished from the program's own record, every file then in one place and
@@ -356,6 +359,13 @@ private Q_SLOTS:
             rewrite = false;
         } else if (tamper == QLatin1String("no record")) {
             Preferences::open()->remove(BaseFolderMove::kRecordKey);
+            rewrite = false;
+        } else if (tamper == QLatin1String("no made inode")) {
+            // Without it the folder the move made cannot be told from folders of the same names.
+            Json record = Json::parse(toStd(Preferences::open()->value(BaseFolderMove::kRecordKey).toString()));
+            QVERIFY(record.contains("place_token") && record.contains("made_device"));
+            QCOMPARE(record.erase("made_inode"), size_t(1));
+            Preferences::open()->setValue(BaseFolderMove::kRecordKey, fromStd(record.dump()));
             rewrite = false;
         }
         if (rewrite)

@@ -1,12 +1,14 @@
 #include "folder_move_files.h"
 
 #include "model/export/user_folder_move.h"
+#include "test_main.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QtTest>
 
 #include <cerrno>
@@ -115,12 +117,39 @@ bool bindMount(const QString &from, const QString &onto)
     return ::mount(QFile::encodeName(from).constData(), QFile::encodeName(onto).constData(), nullptr, MS_BIND, nullptr) == 0;
 }
 
+struct ToolRun {
+    bool ok = false;
+    QString said; // its output, trimmed, or why it did not run
+};
+
+// `program` with `arguments`, to its end.
+ToolRun runTool(const QString &program, const QStringList &arguments)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, arguments);
+    if (!p.waitForStarted(kWorkWaitMs))
+        return {false, QStringLiteral("%1 does not start: %2").arg(program, p.errorString())};
+    if (!p.waitForFinished(kWorkWaitMs)) {
+        p.kill();
+        p.waitForFinished(kWorkWaitMs);
+        return {false, QStringLiteral("%1 did not end").arg(program)};
+    }
+    const QString said = QString::fromLocal8Bit(p.readAll()).trimmed();
+    return {p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, said};
+}
+
 } // namespace
 
-RemovableDisk::RemovableDisk(const QString &mountPoint)
-    : m_disk(mountPoint + QStringLiteral(".disk"))
+RemovableDisk::RemovableDisk(const QString &mountPoint, Kind kind)
+    : m_kind(kind)
+    , m_disk(mountPoint + (kind == Kind::renumbered ? QStringLiteral(".img") : QStringLiteral(".disk")))
     , m_mountPoint(mountPoint)
 {
+    if (kind == Kind::renumbered) {
+        m_ok = makeOwnFileSystem();
+        return;
+    }
     if (!QDir().mkpath(m_disk) || !QDir().mkpath(m_mountPoint))
         return;
     m_realMount = bindMount(m_disk, m_mountPoint);
@@ -136,6 +165,53 @@ RemovableDisk::~RemovableDisk()
 {
     if (m_realMount && !m_at.isEmpty())
         ::umount2(QFile::encodeName(m_at).constData(), MNT_DETACH);
+    // A loop device still held by a lazy unmount lets go of the image once that ends.
+    for (const QString &loop : std::as_const(m_loops))
+        runTool(QStringLiteral("losetup"), {QStringLiteral("-d"), loop});
+}
+
+bool RemovableDisk::makeOwnFileSystem()
+{
+    if (::geteuid() != 0) {
+        m_whyNot = QStringLiteral("a disk of its own (an ext4 image on a loop device) needs root to be mounted; this runs as user %1")
+                       .arg(::geteuid());
+        return false;
+    }
+    QFile image(m_disk);
+    if (!image.open(QIODevice::WriteOnly) || !image.resize(32 * 1024 * 1024)) {
+        m_whyNot = QStringLiteral("the disk's image %1 cannot be made").arg(m_disk);
+        return false;
+    }
+    image.close();
+    if (const ToolRun made = runTool(QStringLiteral("mkfs.ext4"), {QStringLiteral("-q"), QStringLiteral("-F"), m_disk}); !made.ok) {
+        m_whyNot = QStringLiteral("mkfs.ext4 cannot make a file system here (%1)").arg(made.said);
+        return false;
+    }
+    if (!mountImageAt(m_mountPoint))
+        return false;
+    m_realMount = true;
+    return true;
+}
+
+bool RemovableDisk::mountImageAt(const QString &mountPoint)
+{
+    // The image's earlier loop device is still attached: the one found now is another.
+    const ToolRun attached = runTool(QStringLiteral("losetup"), {QStringLiteral("--find"), QStringLiteral("--show"), m_disk});
+    if (!attached.ok) {
+        m_whyNot = QStringLiteral("no loop device can be had here (%1)").arg(attached.said);
+        return false;
+    }
+    const QString loop = attached.said;
+    m_loops << loop;
+    if (!QDir().mkpath(mountPoint)
+        || ::mount(QFile::encodeName(loop).constData(), QFile::encodeName(mountPoint).constData(), "ext4", MS_NOSUID | MS_NODEV, nullptr) != 0) {
+        m_whyNot = QStringLiteral("%1 cannot be mounted at %2 (%3)").arg(loop, mountPoint, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    m_at = mountPoint;
+    while (m_loops.size() > 1)
+        runTool(QStringLiteral("losetup"), {QStringLiteral("-d"), m_loops.takeFirst()});
+    return true;
 }
 
 bool RemovableDisk::takeAway()
@@ -152,6 +228,8 @@ bool RemovableDisk::putBackAt(const QString &mountPoint)
 {
     if (!m_at.isEmpty())
         return false;
+    if (m_kind == Kind::renumbered)
+        return mountImageAt(mountPoint);
     bool back = false;
     if (m_realMount)
         back = QDir().mkpath(mountPoint) && bindMount(m_disk, mountPoint);
@@ -160,6 +238,42 @@ bool RemovableDisk::putBackAt(const QString &mountPoint)
     if (back)
         m_at = mountPoint;
     return back;
+}
+
+OtherDevice::OtherDevice(const QString &mountPoint) : m_mountPoint(mountPoint)
+{
+    if (::geteuid() != 0) {
+        m_whyNot = QStringLiteral("a second device needs a file system of its own (a tmpfs), which only root may mount; "
+                                  "this runs as user %1")
+                       .arg(::geteuid());
+        return;
+    }
+    m_madePoint = !QFileInfo::exists(m_mountPoint);
+    if (!QDir().mkpath(m_mountPoint)) {
+        m_whyNot = QStringLiteral("%1 cannot be made").arg(m_mountPoint);
+        return;
+    }
+    const QByteArray at = QFile::encodeName(m_mountPoint);
+    if (::mount("folvarin-test", at.constData(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=64m,mode=0700") != 0) {
+        m_whyNot = QStringLiteral("a tmpfs cannot be mounted at %1 (%2)").arg(m_mountPoint, QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    }
+    m_mounted = true;
+    struct stat st {};
+    if (::stat(at.constData(), &st) != 0) {
+        m_whyNot = QStringLiteral("%1 cannot be looked at once mounted").arg(m_mountPoint);
+        return;
+    }
+    m_device = quint64(st.st_dev);
+}
+
+OtherDevice::~OtherDevice()
+{
+    // Detached even when something on it is still open: the test's temporary folder then goes whole.
+    if (m_mounted && ::umount2(QFile::encodeName(m_mountPoint).constData(), MNT_DETACH) != 0)
+        qWarning("%s stays mounted: %s", qPrintable(m_mountPoint), std::strerror(errno));
+    else if (m_madePoint)
+        QDir().rmdir(m_mountPoint);
 }
 
 // `root` and all it holds, whatever its names: QDir's removal cannot reach a name that is not UTF-8.
