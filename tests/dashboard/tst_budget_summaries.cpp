@@ -146,10 +146,19 @@ class TestBudgetSummaries : public QObject
         return n;
     }
 
+    // The year is in memory as the kept summary of its row, its items unread; without a row it is read,
+    // and the client holds no entry for it at all.
     static bool summarized(const Start &s, const Cliente &c)
     {
+        if (c.id() == QLatin1String("c-sem-linha"))
+            return nothingStored(s, c);
         return c.pressupostosResumoPorAno().contains(kAno) && !s.budget->isLoaded(c, kAno)
             && !c.pressupostosPorAnoMes().contains(kAno);
+    }
+    static bool nothingStored(const Start &s, const Cliente &c)
+    {
+        return s.budget->isLoaded(c, kAno) && !c.pressupostosPorAnoMes().contains(kAno)
+            && !c.pressupostosResumoPorAno().contains(kAno);
     }
 
 private Q_SLOTS:
@@ -176,8 +185,12 @@ private Q_SLOTS:
         QVERIFY(first);
         QCOMPARE(selectsOfData(), 1);
         for (const ClientePtr &c : first->clientes) {
-            // Read whole; a client without a row has nothing to read.
-            QCOMPARE(c->pressupostosResumoPorAno().contains(kAno), c->id() == QStringLiteral("c-sem-linha"));
+            // Read whole; a client without a row has nothing to read, and gets no entry for the year.
+            QVERIFY2(!c->pressupostosResumoPorAno().contains(kAno), qPrintable(c->id()));
+            if (c->id() == QStringLiteral("c-sem-linha"))
+                QVERIFY(nothingStored(*first, *c));
+            else
+                QVERIFY2(first->budget->isLoaded(*c, kAno) && c->pressupostosPorAnoMes().contains(kAno), qPrintable(c->id()));
         }
 
         const auto next = start();
