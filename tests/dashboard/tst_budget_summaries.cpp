@@ -365,6 +365,14 @@ private Q_SLOTS:
             valueTheWallet(*after);
         QCOMPARE(selectsOfData(), 0);
         QCOMPARE(selectsOfData(true), typing ? 1 : 0);
+        if (wallet) {
+            const BudgetYearAmounts year(*after->clientes[5], kAno);
+            for (int mes = 1; mes <= 12; ++mes) {
+                int n = 0;
+                year.forEach(mes, [&n](T tipo, double valor, bool) { n += tipo == T::ativoFinanceiro && valor == kWallet; });
+                QCOMPARE(n, 1);
+            }
+        }
         compareFigures(whole->clientes, after->clientes);
     }
 
