@@ -1,6 +1,6 @@
-// Home's "Maturidade dos dados" after a sign-in: each client's stage is what is stored for it, once
-// the year has been read as before, on the embedded store and on the hosted service, whether the year
-// is read whole (nothing kept yet) or from the summaries kept of it.
+// Home's "Maturidade dos dados" after a sign-in: the year's load leaves each client the stage of what is
+// stored for it ("Sem ano" with no year and nothing stored), on the embedded store and on the hosted
+// service, whether the year is read whole (nothing kept yet) or as the summaries kept of it.
 #include "app/app_shell.h"
 #include "app/cliente_anos_page.h"
 #include "dashboard/charts/donut_chart.h"
@@ -59,8 +59,8 @@ QString idOf(int n)
     return QStringLiteral("c%1").arg(n, 2, 10, QLatin1Char('0'));
 }
 
-// The stages as the documents give them: "Sem ano" for the 2 without a year and nothing stored,
-// "Ano criado" for the 2 with a year alone and the 2 whose stored row holds an empty list.
+// "Sem ano": the 2 without a year or anything stored; "Ano criado": the 2 with a year alone and the 2
+// whose stored row holds an empty list (an entry all the same).
 constexpr std::array<int, 4> kStages{2, 4, 2, 32};
 
 } // namespace
@@ -80,9 +80,8 @@ class TestHomeStagesAfterSignIn : public QObject
             const Kept kept = keptFor(n);
             if (kept == Kept::BudgetAndStaff || kept == Kept::Budget) {
                 year.item(1, PressupostoTipo::receita, 1000 + n).item(3, PressupostoTipo::fse, 250.5 + n);
-                budget.push_back(ClienteAnoRow::build(
-                    owner, idOf(n), kAno, PressupostosDocument::buildData(year.build()->pressupostosPorAnoMes().value(kAno)),
-                    at));
+                const Json data = PressupostosDocument::buildData(year.build()->pressupostosPorAnoMes().value(kAno));
+                budget.push_back(ClienteAnoRow::build(owner, idOf(n), kAno, data, at));
             }
             if (kept == Kept::BudgetAndStaff || kept == Kept::Staff) {
                 year.funcionario(QStringLiteral("f%1").arg(n), 1100 + n);

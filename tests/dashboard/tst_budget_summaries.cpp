@@ -190,7 +190,8 @@ private Q_SLOTS:
             if (c->id() == QStringLiteral("c-sem-linha"))
                 QVERIFY(nothingStored(*first, *c));
             else
-                QVERIFY2(first->budget->isLoaded(*c, kAno) && c->pressupostosPorAnoMes().contains(kAno), qPrintable(c->id()));
+                QVERIFY2(first->budget->isLoaded(*c, kAno) && c->pressupostosPorAnoMes().contains(kAno),
+                         qPrintable(c->id()));
         }
 
         const auto next = start();
@@ -369,7 +370,9 @@ private Q_SLOTS:
             const BudgetYearAmounts year(*after->clientes[5], kAno);
             for (int mes = 1; mes <= 12; ++mes) {
                 int n = 0;
-                year.forEach(mes, [&n](T tipo, double valor, bool) { n += tipo == T::ativoFinanceiro && valor == kWallet; });
+                year.forEach(mes, [&n](T tipo, double valor, bool) {
+                    n += tipo == T::ativoFinanceiro && valor == kWallet;
+                });
                 QCOMPARE(n, 1);
             }
         }
