@@ -137,8 +137,10 @@ void BudgetDocument::BudgetSummaries::summarize(Backend &backend, const QString 
                 continue;
             const auto stamp = stamps.constFind(c->id());
             if (stamp == stamps.constEnd()) {
-                // No row: nothing stored for the year.
-                c->pressupostosResumoPorAno().insert_or_assign(ano, PressupostosResumo());
+                // No row: the year is read, and holds nothing, as the year's whole select leaves it. An
+                // empty summary would be an entry of the client's, which a client with nothing stored has not.
+                if (PressupostosSync *sync = registry->syncFor(c, ano))
+                    sync->adoptRead({});
                 continue;
             }
             auto kept = pending->kept->find(c->id());

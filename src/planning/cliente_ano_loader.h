@@ -55,7 +55,7 @@ public:
         using Stamps = QHash<QString, QString>;
         using Done = std::function<void(std::optional<BackendError> error, std::vector<ClientePtr> stale, Stamps stamps)>;
         // Puts into the clients the summaries of `ano` whose rows have not moved since they were
-        // kept (and an empty one where no row is stored); `done` gets the clients whose year must be
+        // kept (a year with no row is read, and holds no entry); `done` gets the clients whose year must be
         // read whole and the stamps their rows had, or the failure of the rows' select (an answer
         // that is not the rows asked for fails as the year's whole select would). Runs `done` while
         // `context` lives.

@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -111,7 +112,8 @@ class TestBudgetSummaries : public QObject
         return cs;
     }
 
-    std::unique_ptr<Start> start(bool keep = true)
+    // `before` runs once the start's objects are made, before its year's load.
+    std::unique_ptr<Start> start(bool keep = true, const std::function<void(Start &)> &before = {})
     {
         m_store->keepSummaries(keep);
         auto s = std::make_unique<Start>();
@@ -119,6 +121,8 @@ class TestBudgetSummaries : public QObject
         s->budget = std::make_unique<PressupostosLoadRegistry>(m_store.get());
         s->staff = std::make_unique<PessoalLoadRegistry>();
         s->loader = std::make_unique<ClienteAnoLoader>(m_store.get(), s->budget.get(), s->staff.get());
+        if (before)
+            before(*s);
         m_store->clearSelects();
         std::optional<bool> ok;
         QObject ctx;
@@ -142,10 +146,19 @@ class TestBudgetSummaries : public QObject
         return n;
     }
 
-    bool summarized(const Start &s, const Cliente &c) const
+    // The year is in memory as the kept summary of its row, its items unread; without a row it is read,
+    // and the client holds no entry for it at all.
+    static bool summarized(const Start &s, const Cliente &c)
     {
+        if (c.id() == QLatin1String("c-sem-linha"))
+            return nothingStored(s, c);
         return c.pressupostosResumoPorAno().contains(kAno) && !s.budget->isLoaded(c, kAno)
             && !c.pressupostosPorAnoMes().contains(kAno);
+    }
+    static bool nothingStored(const Start &s, const Cliente &c)
+    {
+        return s.budget->isLoaded(c, kAno) && !c.pressupostosPorAnoMes().contains(kAno)
+            && !c.pressupostosResumoPorAno().contains(kAno);
     }
 
 private Q_SLOTS:
@@ -172,8 +185,13 @@ private Q_SLOTS:
         QVERIFY(first);
         QCOMPARE(selectsOfData(), 1);
         for (const ClientePtr &c : first->clientes) {
-            // Read whole; a client without a row has nothing to read.
-            QCOMPARE(c->pressupostosResumoPorAno().contains(kAno), c->id() == QStringLiteral("c-sem-linha"));
+            // Read whole; a client without a row has nothing to read, and gets no entry for the year.
+            QVERIFY2(!c->pressupostosResumoPorAno().contains(kAno), qPrintable(c->id()));
+            if (c->id() == QStringLiteral("c-sem-linha"))
+                QVERIFY(nothingStored(*first, *c));
+            else
+                QVERIFY2(first->budget->isLoaded(*c, kAno) && c->pressupostosPorAnoMes().contains(kAno),
+                         qPrintable(c->id()));
         }
 
         const auto next = start();
@@ -206,9 +224,23 @@ private Q_SLOTS:
     }
 
     // Two pages asking for the same year while its summaries are on their way (Home's, as the Dashboard
-    // opens) share them: one select of the stamps, one read of what is kept, both answered.
+    // opens) share them when the second asks for no client the first does not: one select of the stamps,
+    // one read of what is kept. Either way each gets every client it asked for.
+    void twoLoadsOfTheSameYearShareItsSummaries_data()
+    {
+        QTest::addColumn<int>("firstEnd"); // the first load's clients: [0, firstEnd)
+        QTest::addColumn<int>("secondBegin"); // the second's: [secondBegin, all)
+        QTest::addColumn<int>("stampSelects");
+        const int all = kClientes + 2;
+        QTest::newRow("the same clients") << all << 0 << 1;
+        QTest::newRow("the second within the first") << all << 10 << 1;
+        QTest::newRow("overlapping clients") << 16 << 8 << 2;
+    }
     void twoLoadsOfTheSameYearShareItsSummaries()
     {
+        QFETCH(int, firstEnd);
+        QFETCH(int, secondBegin);
+        QFETCH(int, stampSelects);
         const auto first = start();
         QVERIFY(first);
         Start next;
@@ -216,28 +248,62 @@ private Q_SLOTS:
         next.budget = std::make_unique<PressupostosLoadRegistry>(m_store.get());
         next.staff = std::make_unique<PessoalLoadRegistry>();
         next.loader = std::make_unique<ClienteAnoLoader>(m_store.get(), next.budget.get(), next.staff.get());
+        const std::vector<ClientePtr> homeClientes(next.clientes.begin(), next.clientes.begin() + firstEnd);
+        const std::vector<ClientePtr> dashboardClientes(next.clientes.begin() + secondBegin, next.clientes.end());
         m_store->clearSelects();
         std::optional<bool> home, dashboard;
+        // Each page reads its figures as its load ends: the clients it asked for not in memory then.
+        QStringList homeMissing, dashboardMissing;
+        const auto missing = [&next](const std::vector<ClientePtr> &cs) {
+            QStringList out;
+            for (const ClientePtr &c : cs) {
+                if (!summarized(next, *c))
+                    out << c->id();
+            }
+            return out;
+        };
         QObject ctx;
-        next.loader->ensureYearLoaded(next.clientes, kAno, &ctx, [&](bool ok, const QString &) { home = ok; });
-        next.loader->ensureYearLoaded(next.clientes, kAno, &ctx,
-                                      [&](bool ok, const QString &) { dashboard = ok; });
+        next.loader->ensureYearLoaded(homeClientes, kAno, &ctx, [&](bool ok, const QString &) {
+            home = ok;
+            homeMissing = missing(homeClientes);
+        });
+        next.loader->ensureYearLoaded(dashboardClientes, kAno, &ctx, [&](bool ok, const QString &) {
+            dashboard = ok;
+            dashboardMissing = missing(dashboardClientes);
+        });
         QTRY_VERIFY_WITH_TIMEOUT(home.has_value() && dashboard.has_value(), kWorkWaitMs);
         QVERIFY(*home && *dashboard);
+        QCOMPARE(homeMissing, QStringList());
+        QCOMPARE(dashboardMissing, QStringList());
         int stamps = 0;
         for (const TableQuery &q : m_store->selects())
             stamps += q.table == kBudget && q.columns == QLatin1String("cliente_id,updated_at");
-        QCOMPARE(stamps, 1);
+        QCOMPARE(stamps, stampSelects);
         QCOMPARE(selectsOfData(), 0);
         for (const ClientePtr &c : next.clientes)
             QVERIFY2(summarized(next, *c), qPrintable(c->id()));
         compareFigures(first->clientes, next.clientes);
     }
 
-    // Another computer saved a client's year (its row's stamp moved): that year is read whole, the
-    // others come from their summaries, and the figures are those of the rows as they now stand.
+    // Another computer saved a client's year (its row's stamp moved, either way: that computer's clock
+    // may be behind this one's): that year is read whole, the others come from their summaries, and the
+    // figures are those of the rows as they now stand. The summary kept of it is the stored row's: not
+    // what memory puts into the year as it is read (the wallet's item, typing not saved yet).
+    void aRowSavedElsewhereIsReadAgain_data()
+    {
+        QTest::addColumn<qint64>("stampMicros"); // the row's new stamp, from now
+        QTest::addColumn<QString>("asRead");
+        QTest::newRow("a later stamp") << qint64(5'000'000) << QString();
+        QTest::newRow("an older stamp, from a computer whose clock is behind") << qint64(-3'600'000'000) << QString();
+        QTest::newRow("the wallet valued as the row is read") << qint64(5'000'000) << QStringLiteral("wallet");
+        QTest::newRow("typing as the row is read, not saved yet") << qint64(5'000'000) << QStringLiteral("typing");
+    }
     void aRowSavedElsewhereIsReadAgain()
     {
+        QFETCH(qint64, stampMicros);
+        QFETCH(QString, asRead);
+        const bool wallet = asRead == QLatin1String("wallet");
+        const bool typing = asRead == QLatin1String("typing");
         QVERIFY(start());
         ClientePtr changed = ClienteYearBuilder(kAno, QStringLiteral("c5"), QStringLiteral("Cliente 5"))
                                  .item(2, T::receita, 4321.09, QStringLiteral("Outra"), QStringLiteral("z1"))
@@ -246,11 +312,31 @@ private Q_SLOTS:
         const auto saved = m_store->upsertNow(
             kBudget,
             PressupostosDocument::buildRow(m_store->currentSession()->userId, QStringLiteral("c5"), kAno, data,
-                                           Timestamp::now().addMicros(5000000)),
+                                           Timestamp::now().addMicros(stampMicros)),
             PressupostosDocument::onConflict());
         QVERIFY(saved.ok());
 
-        const auto next = start();
+        constexpr double kWallet = 12345.67;
+        const auto valueTheWallet = [](Start &s) {
+            PressupostosCarteiraAutoItem::_upsertCarteiraAutoItemAllMonths(*s.clientes[5], kAno, kWallet);
+        };
+        // Right as the moved row is in memory, before the load ends: the wallet's valuation puts its item
+        // into the year, or a budget page takes a line (its save due later).
+        const auto asTheRowIsRead = [&](Start &s) {
+            PressupostosSync *sync = s.budget->syncFor(s.clientes[5], kAno);
+            Start *at = &s;
+            QObject::connect(sync, &PressupostosSync::loaded, sync, [at, sync, wallet, typing, valueTheWallet] {
+                if (wallet)
+                    valueTheWallet(*at);
+                if (typing) {
+                    at->clientes[5]->pressupostosPorAnoMes()[kAno][4].push_back(PressupostoItem(
+                        QStringLiteral("por-gravar"), T::fse, QStringLiteral("Por gravar"), 55.55, Timestamp::now()));
+                    sync->_scheduleSave();
+                }
+            });
+        };
+
+        auto next = start(true, asTheRowIsRead);
         QVERIFY(next);
         QCOMPARE(selectsOfData(), 0);
         QCOMPARE(selectsOfData(true), 1);
@@ -260,14 +346,36 @@ private Q_SLOTS:
             else
                 QVERIFY2(summarized(*next, *c), qPrintable(c->id()));
         }
+        if (typing) {
+            // The typed line is due to be saved; this start ends before it is.
+            QVERIFY(next->budget->find(*next->clientes[5], kAno)->hasUnsavedChanges());
+            next.reset();
+        }
         const auto whole = start(false);
         QVERIFY(whole);
-        compareFigures(whole->clientes, next->clientes);
+        if (wallet)
+            valueTheWallet(*whole);
+        if (next)
+            compareFigures(whole->clientes, next->clientes);
 
-        // And its summary is kept again: the start after reads nothing whole.
+        // And the stored row's summary is kept again: the start after reads nothing whole (what was never
+        // saved is read again) and shows the stored figures, the wallet's item once.
         const auto after = start();
         QVERIFY(after);
+        if (wallet)
+            valueTheWallet(*after);
         QCOMPARE(selectsOfData(), 0);
+        QCOMPARE(selectsOfData(true), typing ? 1 : 0);
+        if (wallet) {
+            const BudgetYearAmounts year(*after->clientes[5], kAno);
+            for (int mes = 1; mes <= 12; ++mes) {
+                int n = 0;
+                year.forEach(mes, [&n](T tipo, double valor, bool) {
+                    n += tipo == T::ativoFinanceiro && valor == kWallet;
+                });
+                QCOMPARE(n, 1);
+            }
+        }
         compareFigures(whole->clientes, after->clientes);
     }
 

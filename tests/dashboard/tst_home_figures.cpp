@@ -94,6 +94,8 @@ private Q_SLOTS:
         QTest::newRow("wallet item only") << 8 << int(HomeFigures::AnoCriado);
         QTest::newRow("wallet item and a year") << 9 << int(HomeFigures::AnoCriado);
         QTest::newRow("wallet item and staff") << 10 << int(HomeFigures::ComPessoal);
+        // A stored empty year read as its kept summary is an entry, as the year read whole is.
+        QTest::newRow("summary of an empty stored year") << 11 << int(HomeFigures::AnoCriado);
     }
     void stages()
     {
@@ -120,6 +122,7 @@ private Q_SLOTS:
             PressupostosCarteiraAutoItem::_upsertCarteiraAutoItemAllMonths(*c, 2026, 1500);
             c->pessoalPorAno()[2026].push_back(f);
             break;
+        case 11: c->pressupostosResumoPorAno()[2026]; break;
         default: break;
         }
         QCOMPARE(int(HomeFigures::stageOf(*c)), stage);
