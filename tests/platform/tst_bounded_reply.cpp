@@ -405,10 +405,9 @@ private Q_SLOTS:
         FakeHttpResponse answer = FakeHttpResponse::rawBytes(raw);
         answer.keptOpen = keptOpen;
         server.enqueue(answer);
-        // A deadline none of them comes near: what came ends each call, not the time it took.
-        constexpr int kFarDeadlineMs = 30000;
+        // A deadline of 30 s, which none of them comes near: what came ends each call, not the time it took.
         const std::optional<Ended> ended =
-            await(BoundedReply::get(QNetworkRequest(server.baseUrl()), {kCeiling, kFarDeadlineMs}, this));
+            await(BoundedReply::get(QNetworkRequest(server.baseUrl()), {kCeiling, 30000}, this));
         QVERIFY(ended);
         QVERIFY2(!ended->timedOut, qPrintable(ended->error));
         QVERIFY2(ended->error.startsWith(error), qPrintable(ended->error));

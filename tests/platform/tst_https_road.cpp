@@ -133,8 +133,8 @@ private Q_SLOTS:
         QFETCH(TlsPeer::Protocol, protocol);
         TlsPeer peer;
         QVERIFY2(peer.start(protocol, TlsPeer::Answer::Interim), qPrintable(peer.error()));
-        constexpr int kShortDeadlineMs = 2000;
-        const std::optional<Ended> ended = await(requestTrusting(peer.baseUrl(), TestIdentity::Own), this, kShortDeadlineMs);
+        // The call's own deadline, 2 s.
+        const std::optional<Ended> ended = await(requestTrusting(peer.baseUrl(), TestIdentity::Own), this, 2000);
         QVERIFY(ended);
         QVERIFY(peer.waitForLine(QStringLiteral("request "), kWorkWaitMs));
         QCOMPARE(ended->error, QStringLiteral("No answer within 2000 ms"));
