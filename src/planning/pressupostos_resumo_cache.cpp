@@ -1,18 +1,18 @@
 #include "planning/pressupostos_resumo_cache.h"
 
-#include <QCoreApplication>
+#include "platform/background_work.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMetaObject>
-#include <QPointer>
-#include <QSemaphore>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 namespace folvarin {
 
@@ -98,7 +98,10 @@ PressupostosResumoCache::PressupostosResumoCache(QString file)
 
 PressupostosResumoCache::~PressupostosResumoCache()
 {
-    m_thread.start([db = m_db] { db->close(); });
+    startInPool(&m_thread, [db = m_db] { db->close(); });
+    // The close is waited for through our own lock, so that what it wrote is seen to come before
+    // the connection's end here; then the thread is retired.
+    waitForJobs();
     m_thread.waitForDone();
 }
 
@@ -109,8 +112,7 @@ QString PressupostosResumoCache::fileIn(const QString &folder)
 
 void PressupostosResumoCache::readYear(const QString &ownerId, int ano, QObject *context, std::function<void(Year)> done)
 {
-    QPointer<QObject> guard(context);
-    m_thread.start([db = m_db, ownerId, ano, guard, done = std::move(done)]() mutable {
+    runInPool(&m_thread, context, [db = m_db, ownerId, ano] {
         Year year;
         if (db->open()) {
             QSqlQuery q(db->db());
@@ -130,21 +132,15 @@ void PressupostosResumoCache::readYear(const QString &ownerId, int ano, QObject 
                 }
             }
         }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, done = std::move(done), year = std::move(year)]() mutable {
-                if (guard)
-                    done(std::move(year));
-            },
-            Qt::QueuedConnection);
-    });
+        return year;
+    }, std::move(done));
 }
 
 void PressupostosResumoCache::write(const QString &ownerId, int ano, std::vector<Entry> entries)
 {
     if (entries.empty() || m_file.isEmpty())
         return;
-    m_thread.start([db = m_db, ownerId, ano, entries = std::move(entries)] {
+    startInPool(&m_thread, [db = m_db, ownerId, ano, entries = std::move(entries)] {
         if (!db->open())
             return;
         QSqlDatabase d = db->db();
@@ -170,10 +166,21 @@ void PressupostosResumoCache::write(const QString &ownerId, int ano, std::vector
 
 void PressupostosResumoCache::waitForJobs()
 {
-    // Not waitForDone: that would retire the thread its connection belongs to.
-    QSemaphore ran;
-    m_thread.start([&ran] { ran.release(); });
-    ran.acquire();
+    // Not waitForDone: that would retire the thread its connection belongs to, and its end is
+    // ordered by the pool's lock, which ThreadSanitizer does not see.
+    struct Ran {
+        std::mutex lock;
+        std::condition_variable ended;
+        bool ran = false;
+    } ran;
+    startInPool(&m_thread, [&ran] {
+        // Told under the lock: the waiter cannot return and end `ran` before the notification.
+        const std::lock_guard lock(ran.lock);
+        ran.ran = true;
+        ran.ended.notify_all();
+    });
+    std::unique_lock lock(ran.lock);
+    ran.ended.wait(lock, [&ran] { return ran.ran; });
 }
 
 } // namespace folvarin

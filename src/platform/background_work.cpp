@@ -1,5 +1,7 @@
 #include "platform/background_work.h"
 
+#include <QMetaObject>
+
 #ifdef Q_OS_LINUX
 #include <cerrno>
 #include <sys/resource.h>
@@ -28,6 +30,38 @@ QThreadPool *longWorkPool()
 {
     return longPool();
 }
+
+namespace handoff {
+
+Receiver::Receiver(QObject *context, std::shared_ptr<Link> link, std::function<void()> take)
+    : QObject(context), m_link(std::move(link)), m_take(std::move(take))
+{
+    const std::lock_guard lock(m_link->lock);
+    m_link->receiver = this;
+}
+
+Receiver::~Receiver()
+{
+    const std::lock_guard lock(m_link->lock);
+    m_link->receiver = nullptr;
+}
+
+void Receiver::wake(const Link &link)
+{
+    if (link.receiver)
+        QMetaObject::invokeMethod(link.receiver, "arrived", Qt::QueuedConnection);
+}
+
+void Receiver::arrived()
+{
+    // One value per receiver; `take` may end the context, and this with it.
+    std::function<void()> take = std::exchange(m_take, nullptr);
+    deleteLater();
+    if (take)
+        take();
+}
+
+} // namespace handoff
 
 void yieldToTheWindow()
 {

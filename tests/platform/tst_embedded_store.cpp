@@ -22,7 +22,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QMutex>
 
 #include <atomic>
 #include <mutex>
@@ -445,7 +444,7 @@ private Q_SLOTS:
         constexpr int kWrites = 150;
         std::atomic<int> failures{0};
         QStringList errors;
-        QMutex errorsLock;
+        std::mutex errorsLock;
         auto writer = [&](int which) {
             EmbeddedStore store(options(dir.path()));
             if (store.open()) {
@@ -458,7 +457,7 @@ private Q_SLOTS:
                 auto r = store.upsert(userId, QStringLiteral("pressupostos_por_ano"), row, QStringLiteral("owner_id,cliente_id,ano"));
                 if (!r.ok()) {
                     ++failures;
-                    QMutexLocker l(&errorsLock);
+                    const std::lock_guard l(errorsLock);
                     if (errors.size() < 3)
                         errors << r.error->message;
                 }

@@ -379,6 +379,27 @@ private Q_SLOTS:
         QVERIFY(!m_backend->openError());
     }
 
+    // Asked whether it opened while the first call is opening it, the store answers once it is open
+    // (the opening's outcome handed over under the thread's lock), and the call is answered too.
+    void askedWhileItOpensAnswersOnceOpen()
+    {
+        EmbeddedBackend::Options o = options();
+        o.dataDir = m_dir->filePath(QStringLiteral("store"));
+        EmbeddedBackend fresh(o, nullptr);
+        std::optional<Result<Session>> up;
+        QObject page;
+        fresh.signUp(kEmail, kPassword, Json::object(), QString(), &page, [&up](Result<Session> r) { up = std::move(r); });
+        // The opening begins by making the folder; the schema's writes take a while after it.
+        QDeadlineTimer deadline(folvarin::test::kWorkWaitMs);
+        while (!QFileInfo::exists(o.dataDir) && !deadline.hasExpired())
+            QThread::yieldCurrentThread();
+        QVERIFY(QFileInfo::exists(o.dataDir));
+        QVERIFY(!fresh.openError());
+        QVERIFY(QFileInfo::exists(fresh.databasePath()));
+        QTRY_VERIFY(up.has_value());
+        QVERIFY(up->ok());
+    }
+
     void writesAskedBeforeClosingAreKept()
     {
         QVERIFY(signedIn());

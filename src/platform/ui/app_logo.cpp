@@ -1,7 +1,8 @@
 #include "platform/ui/app_logo.h"
 
 #include <QImageReader>
-#include <QMutex>
+
+#include <mutex>
 
 namespace folvarin {
 
@@ -26,11 +27,12 @@ QImage appLogoForScreen()
 
 QImage appLogoScaled(const QSize &box)
 {
-    // Held while scaling: a window asking for the box a start is scaling waits for that one.
-    static QMutex lock;
+    // Held while scaling: a window asking for the box a start is scaling waits for that one. Our
+    // own lock: the start scales on a pool thread and the window takes the image on its own.
+    static std::mutex lock;
     static QSize keptBox;
     static QImage kept;
-    QMutexLocker locker(&lock);
+    const std::lock_guard locker(lock);
     if (box != keptBox || kept.isNull()) {
         const QImage logo = appLogoForScreen();
         kept = logo.isNull() ? QImage() : logo.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
