@@ -54,7 +54,12 @@ public:
             m_multi->moveToThread(m_thread);
             CurlMulti *multi = m_multi;
             // Deleted on its own thread, after its last turn: its notifiers and timer are that thread's.
-            QObject::connect(m_thread, &QThread::finished, multi, [multi] { delete multi; }, Qt::DirectConnection);
+            // Every post to it was made under the lock before stop(): taking the lock here orders
+            // what they read of it before it goes.
+            QObject::connect(m_thread, &QThread::finished, multi, [this, multi] {
+                { const std::lock_guard<std::mutex> posted(m_mutex); }
+                delete multi;
+            }, Qt::DirectConnection);
             m_thread->start();
             // Stopped before the application's objects go (replies deleted later then post nothing).
             qAddPostRoutine([] { NetworkThread::instance().stop(); });
