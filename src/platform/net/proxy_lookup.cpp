@@ -86,6 +86,9 @@ struct Lookups {
 
     Lookups()
     {
+        // The answers are told where the kept ones are read, whoever made this first.
+        if (const QCoreApplication *app = QCoreApplication::instance())
+            answers.moveToThread(app->thread());
         pool.setMaxThreadCount(4);
         pool.setExpiryTimeout(60000);
     }
