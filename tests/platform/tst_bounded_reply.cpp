@@ -589,42 +589,48 @@ private Q_SLOTS:
 
     // A page that closes as its call ends (its owner deleted right as the answer comes, while the
     // network thread reads it and tells the end) is never told or touched after it went: calls
-    // closed before their end was told hear nothing, and the next call is answered.
+    // closed before their end was told hear nothing, and the next call is answered. A few rounds,
+    // so that pages close at every moment of the network thread's way.
     void aPageClosedAsItsCallEndsIsNotTouched()
     {
+        constexpr int kRounds = 4;
         constexpr int kCalls = 40;
-        FakeHttpServer server;
-        QVERIFY(server.listen());
-        server.setHandler([](const folvarin::test::FakeHttpRequest &) { return FakeHttpResponse::json(200, "{}"); });
-        QHash<QString, QObject *> pages;
-        int closed = 0;
-        int heard = 0;
-        // The answer goes out as its request is read; the page closes on the next turn of this
-        // thread, as the answer comes to the network thread.
-        connect(&server, &FakeHttpServer::requestReceived, this, [&](const folvarin::test::FakeHttpRequest &request) {
-            QObject *page = pages.take(request.path);
-            QTimer::singleShot(0, this, [&closed, page] {
-                delete page;
-                ++closed;
+        for (int round = 0; round < kRounds; ++round) {
+            FakeHttpServer server;
+            QVERIFY(server.listen());
+            server.setHandler([](const folvarin::test::FakeHttpRequest &) { return FakeHttpResponse::json(200, "{}"); });
+            QHash<QString, QObject *> pages;
+            int closed = 0;
+            int heard = 0;
+            // The answer goes out as its request is read; the page closes on the next turn of this
+            // thread, as the answer comes to the network thread.
+            connect(&server, &FakeHttpServer::requestReceived, this, [&](const folvarin::test::FakeHttpRequest &request) {
+                QObject *page = pages.take(request.path);
+                if (!page)
+                    return; // the next call's
+                QTimer::singleShot(0, this, [&closed, page] {
+                    delete page;
+                    ++closed;
+                });
             });
-        });
-        for (int i = 0; i < kCalls; ++i) {
-            auto *page = new QObject;
-            QUrl url = server.baseUrl();
-            url.setPath(QStringLiteral("/page/%1").arg(i));
-            pages.insert(url.path(), page);
-            BoundedReply *bounded = BoundedReply::get(QNetworkRequest(url), {kCeiling, 0}, page);
-            connect(bounded, &BoundedReply::finished, page, [&heard, bounded] { heard += bounded->failed() ? 0 : 1; });
+            for (int i = 0; i < kCalls; ++i) {
+                auto *page = new QObject;
+                QUrl url = server.baseUrl();
+                url.setPath(QStringLiteral("/page/%1").arg(i));
+                pages.insert(url.path(), page);
+                BoundedReply *bounded = BoundedReply::get(QNetworkRequest(url), {kCeiling, 0}, page);
+                connect(bounded, &BoundedReply::finished, page, [&heard, bounded] { heard += bounded->failed() ? 0 : 1; });
+            }
+            QTRY_COMPARE(closed, kCalls);
+            QVERIFY(pages.isEmpty());
+            const int heardWhenClosed = heard;
+            const std::optional<Ended> next = await(BoundedReply::get(QNetworkRequest(server.baseUrl()), {kCeiling, 0}, this));
+            QVERIFY(next);
+            QCOMPARE(next->failure, BoundedReply::Failure::None);
+            QCOMPARE(next->body, QByteArray("{}"));
+            QCOMPARE(heard, heardWhenClosed); // none told after its page went
+            QCOMPARE(server.requestCount(), kCalls + 1);
         }
-        QTRY_COMPARE(closed, kCalls);
-        QVERIFY(pages.isEmpty());
-        const int heardWhenClosed = heard;
-        const std::optional<Ended> next = await(BoundedReply::get(QNetworkRequest(server.baseUrl()), {kCeiling, 0}, this));
-        QVERIFY(next);
-        QCOMPARE(next->failure, BoundedReply::Failure::None);
-        QCOMPARE(next->body, QByteArray("{}"));
-        QCOMPARE(heard, heardWhenClosed); // none told after its page went
-        QCOMPARE(server.requestCount(), kCalls + 1);
     }
 
     // A chunked body counts its framing too: tiny chunks on long lines are no way past the ceiling.
