@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the embedded store's, the store thread's and the budget's tests with ThreadSanitizer in
-# build-tsan/ and runs them. Fails when a test fails or ThreadSanitizer reports a race whose racing
-# stacks reach our code (a frame in src/ or tests/). Extra arguments go to ctest.
+# Builds the embedded store's, the store thread's and the budget's tests, and the tests of the HTTP
+# road (the network thread, its callers and the proxy lookup, the clients that call through them),
+# with ThreadSanitizer in build-tsan/ and runs them. Fails when a test fails, when ThreadSanitizer
+# itself gives up, or when it reports a race whose racing stacks reach our code (a frame in src/ or
+# tests/). Extra arguments go to ctest.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/setup.sh"
@@ -15,11 +17,18 @@ tests=()
 for f in "$root"/tests/platform/tst_embedded_store*.cpp "$root"/tests/planning/tst_pressupostos_*.cpp; do
   tests+=("$(basename "$f" .cpp)")
 done
+# The HTTP road: BoundedReply and its network thread (plain, TLS and HTTP/2 peers, floods), the
+# hosted backend's REST client, the quotes, the release feed, the proxies, a start against a flood,
+# and the largest answer the suite reads. Other tests that reach a fake server through the REST
+# client (pages, backups, the budget's summaries) add no road of their own.
+tests+=(tst_bounded_reply tst_https_road tst_flooded_answers tst_fake_http_server tst_http_quote_service
+  tst_rest_backend_protocol tst_backend_behaviour tst_largest_year_answer tst_release_feed tst_proxy_roads
+  tst_flooded_start_up)
 
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DFOLVARIN_TSAN=ON \
   -DFOLVARIN_TESTS=ON >/dev/null
 bash "$root/scripts/pch_guard.sh" "$build"
-cmake --build "$build" -j 4 --target folvarin_platform_tests folvarin_planning_tests
+cmake --build "$build" -j 4 --target folvarin_platform_tests folvarin_planning_tests folvarin_app_tests folvarin
 
 reports="$build/tsan-reports"
 rm -rf "$reports"
@@ -89,6 +98,14 @@ done
 
 ours=$(grep -c '^ours' "$verdicts" || true)
 others=$(grep -c '^libraries' "$verdicts" || true)
+# A process where ThreadSanitizer gave up (a failed check of its own) ended early, its exit code
+# the one given above: its test proves nothing.
+broken=$(grep -l -E '^(FATAL: )?ThreadSanitizer: (CHECK failed|.*Dying)' "$reports"/report.* 2>/dev/null || true)
+if [ -n "$broken" ]; then
+  echo "ThreadSanitizer gave up in:" >&2
+  echo "$broken" >&2
+  status=1
+fi
 if [ "$ours" -gt 0 ]; then
   echo "Races that reach our code (full reports in $reports):" >&2
   grep '^ours' "$verdicts" >&2

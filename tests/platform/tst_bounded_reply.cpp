@@ -13,7 +13,6 @@
 #include "test_certificate.h"
 #include "test_main.h"
 
-#include <QMutex>
 #include <QNetworkProxyFactory>
 #include <QPointer>
 #include <QScopeGuard>
@@ -30,6 +29,7 @@
 
 #include <atomic>
 #include <future>
+#include <mutex>
 #include <thread>
 
 Q_DECLARE_METATYPE(folvarin::test::FakeHttpResponse)
@@ -63,18 +63,18 @@ class RecordingProxyFactory : public QNetworkProxyFactory
 public:
     QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery &query) override
     {
-        QMutexLocker lock(&m_mutex);
+        const std::lock_guard<std::mutex> lock(m_mutex);
         m_asked << query.url();
         return {QNetworkProxy(QNetworkProxy::NoProxy)};
     }
     QList<QUrl> asked()
     {
-        QMutexLocker lock(&m_mutex);
+        const std::lock_guard<std::mutex> lock(m_mutex);
         return m_asked;
     }
 
 private:
-    QMutex m_mutex;
+    std::mutex m_mutex;
     QList<QUrl> m_asked;
 };
 
@@ -607,6 +607,52 @@ private Q_SLOTS:
         QVERIFY(!bounded);
     }
 
+    // A page that closes as its call ends (its owner deleted right as the answer comes, while the
+    // network thread reads it and tells the end) is never told or touched after it went: calls
+    // closed before their end was told hear nothing, and the next call is answered. A few rounds,
+    // so that pages close at every moment of the network thread's way.
+    void aPageClosedAsItsCallEndsIsNotTouched()
+    {
+        constexpr int kRounds = 4;
+        constexpr int kCalls = 40;
+        for (int round = 0; round < kRounds; ++round) {
+            FakeHttpServer server;
+            QVERIFY(server.listen());
+            server.setHandler([](const folvarin::test::FakeHttpRequest &) { return FakeHttpResponse::json(200, "{}"); });
+            QHash<QString, QObject *> pages;
+            int closed = 0;
+            int heard = 0;
+            // The answer goes out as its request is read; the page closes on the next turn of this
+            // thread, as the answer comes to the network thread.
+            connect(&server, &FakeHttpServer::requestReceived, this, [&](const folvarin::test::FakeHttpRequest &request) {
+                QObject *page = pages.take(request.path);
+                if (!page)
+                    return; // the next call's
+                QTimer::singleShot(0, this, [&closed, page] {
+                    delete page;
+                    ++closed;
+                });
+            });
+            for (int i = 0; i < kCalls; ++i) {
+                auto *page = new QObject;
+                QUrl url = server.baseUrl();
+                url.setPath(QStringLiteral("/page/%1").arg(i));
+                pages.insert(url.path(), page);
+                BoundedReply *bounded = BoundedReply::get(QNetworkRequest(url), {kCeiling, 0}, page);
+                connect(bounded, &BoundedReply::finished, page, [&heard, bounded] { heard += bounded->failed() ? 0 : 1; });
+            }
+            QTRY_COMPARE(closed, kCalls);
+            QVERIFY(pages.isEmpty());
+            const int heardWhenClosed = heard;
+            const std::optional<Ended> next = await(BoundedReply::get(QNetworkRequest(server.baseUrl()), {kCeiling, 0}, this));
+            QVERIFY(next);
+            QCOMPARE(next->failure, BoundedReply::Failure::None);
+            QCOMPARE(next->body, QByteArray("{}"));
+            QCOMPARE(heard, heardWhenClosed); // none told after its page went
+            QCOMPARE(server.requestCount(), kCalls + 1);
+        }
+    }
+
     // A chunked body counts its framing too: tiny chunks on long lines are no way past the ceiling.
     void chunkFramingCounts()
     {
@@ -725,22 +771,24 @@ private Q_SLOTS:
         auto *owner = new QObject;
         owner->moveToThread(&worker);
         connect(&worker, &QThread::finished, owner, &QObject::deleteLater);
-        worker.start();
-        auto stop = qScopeGuard([&] {
-            worker.quit();
-            worker.wait();
-        });
         std::atomic<QThread *> heardOn = nullptr;
         QByteArray body;
         std::atomic<bool> ended = false;
         const QUrl url = server.baseUrl();
-        QMetaObject::invokeMethod(owner, [&, owner] {
+        // Made as the worker starts: what the call needs is handed over by the thread's start,
+        // which ThreadSanitizer sees (a queued call would not be).
+        connect(&worker, &QThread::started, owner, [&, owner] {
             BoundedReply *bounded = BoundedReply::get(QNetworkRequest(url), {kCeiling, 0}, owner);
             connect(bounded, &BoundedReply::finished, owner, [&, bounded] {
                 body = bounded->takeBody();
                 heardOn = QThread::currentThread();
                 ended = true;
             });
+        });
+        worker.start();
+        auto stop = qScopeGuard([&] {
+            worker.quit();
+            worker.wait();
         });
         QTRY_VERIFY(ended.load());
         QCOMPARE(heardOn.load(), &worker);

@@ -194,9 +194,11 @@ struct BoundedReply::Transfer final : CurlTransfer {
     QString errorString;
 
     // The caller, to be told of the end; cleared under the lock as it goes, so that nothing is
-    // posted to it once it is being deleted.
+    // posted to it once it is being deleted. The end is recorded and told under the same lock, and
+    // the caller reads it under that lock: the lock, not the queued call, hands it over.
     std::mutex ownerMutex;
     BoundedReply *owner = nullptr;
+    bool endRecorded = false;
 
     ~Transfer() override { curl_slist_free_all(headers); }
 
@@ -212,10 +214,12 @@ struct BoundedReply::Transfer final : CurlTransfer {
             conclude(Failure::Network, QStringLiteral("libcurl could not start the call"));
         else
             readEnd(code);
-        // The caller hears of it on its own thread, and only if it is still there.
+        // The caller hears of it on its own thread, and only if it is still there: a call by name,
+        // which carries nothing of ours across.
         const std::lock_guard<std::mutex> lock(ownerMutex);
+        endRecorded = true;
         if (owner)
-            QMetaObject::invokeMethod(owner, &BoundedReply::transferEnded, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(owner, "transferEnded", Qt::QueuedConnection);
     }
 
     void conclude(Failure f, const QString &text)
@@ -666,15 +670,27 @@ void BoundedReply::start(const QNetworkProxy &proxy)
 
 void BoundedReply::transferEnded()
 {
-    // The network thread is done with the transfer: what it kept is read here, on this thread.
+    // The network thread is done with the transfer: what it kept is taken here, on this thread,
+    // under the lock it was recorded under.
     if (m_ended || !m_transfer)
         return;
     Transfer &t = *m_transfer;
-    m_status = t.status;
-    m_headers = std::move(t.heads);
-    if (t.failure != Failure::None)
-        return fail(t.failure, t.errorString);
-    m_body = std::move(t.body);
+    Failure failure = Failure::None;
+    QString errorString;
+    QByteArray body;
+    {
+        const std::lock_guard<std::mutex> lock(t.ownerMutex);
+        if (!t.endRecorded)
+            return;
+        m_status = t.status;
+        m_headers = std::move(t.heads);
+        failure = t.failure;
+        errorString = std::move(t.errorString);
+        body = std::move(t.body);
+    }
+    if (failure != Failure::None)
+        return fail(failure, errorString);
+    m_body = std::move(body);
     end();
 }
 

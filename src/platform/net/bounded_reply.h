@@ -101,7 +101,8 @@ private:
                  QObject *parent);
     QString requestFault() const;
     void start(const QNetworkProxy &proxy);
-    void transferEnded();
+    // Called by name from the network thread (see Transfer::ended).
+    Q_INVOKABLE void transferEnded();
     void fail(Failure failure, const QString &text);
     void end();
     void release();

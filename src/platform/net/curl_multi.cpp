@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -22,11 +23,16 @@ void setUpLibcurl()
 
 } // namespace
 
-// The process's one network thread and its CurlMulti. Work is posted to it under a lock, so that
-// nothing is posted to a multi being deleted; once stopped, nothing more runs there.
+// The process's one network thread and its CurlMulti. Work for it waits in a queue under this
+// object's lock, which the network thread takes to run it: what a job carries (a transfer made on
+// the caller's thread) is handed over by that lock, not by the order of Qt's queued calls, which
+// ThreadSanitizer cannot see. The call that wakes the thread carries nothing. Nothing is queued
+// once it has stopped.
 class NetworkThread
 {
 public:
+    using Job = std::function<void(CurlMulti *)>;
+
     static NetworkThread &instance()
     {
         static NetworkThread owner;
@@ -34,10 +40,9 @@ public:
     }
     ~NetworkThread() { stop(); }
 
-    // Runs `work` on the network thread with its multi, starting the thread on first use; false
+    // Runs `job` on the network thread with its multi, starting the thread on first use; false
     // when it has stopped.
-    template<typename Work>
-    bool post(Work work)
+    bool post(Job job)
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         if (m_stopped)
@@ -49,19 +54,35 @@ public:
             m_multi->moveToThread(m_thread);
             CurlMulti *multi = m_multi;
             // Deleted on its own thread, after its last turn: its notifiers and timer are that thread's.
-            QObject::connect(m_thread, &QThread::finished, multi, [multi] { delete multi; }, Qt::DirectConnection);
+            // Every post to it was made under the lock before stop(): taking the lock here orders
+            // what they read of it before it goes.
+            QObject::connect(m_thread, &QThread::finished, multi, [this, multi] {
+                { const std::lock_guard<std::mutex> posted(m_mutex); }
+                delete multi;
+            }, Qt::DirectConnection);
             m_thread->start();
             // Stopped before the application's objects go (replies deleted later then post nothing).
             qAddPostRoutine([] { NetworkThread::instance().stop(); });
         }
-        CurlMulti *multi = m_multi;
-        QMetaObject::invokeMethod(m_multi, [multi, work = std::move(work)]() mutable { work(multi); }, Qt::QueuedConnection);
+        m_jobs.push_back(std::move(job));
+        // One wake-up for the jobs that wait, taken with them.
+        if (!std::exchange(m_woken, true))
+            QMetaObject::invokeMethod(m_multi, "runJobs", Qt::QueuedConnection);
         return true;
+    }
+
+    // On the network thread: the jobs posted so far.
+    std::vector<Job> takeJobs()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_woken = false;
+        return std::exchange(m_jobs, {});
     }
 
     void stop()
     {
         QThread *thread = nullptr;
+        std::vector<Job> dropped;
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
             if (m_stopped)
@@ -69,6 +90,8 @@ public:
             m_stopped = true;
             thread = std::exchange(m_thread, nullptr);
             m_multi = nullptr;
+            // Never run: what they hold goes here.
+            dropped = std::exchange(m_jobs, {});
         }
         if (!thread)
             return;
@@ -82,6 +105,8 @@ private:
     std::mutex m_mutex;
     QThread *m_thread = nullptr;
     CurlMulti *m_multi = nullptr;
+    std::vector<Job> m_jobs;
+    bool m_woken = false;
     bool m_stopped = false;
 };
 
@@ -137,6 +162,12 @@ CurlMulti::CurlMulti()
     curl_multi_setopt(m_multi, CURLMOPT_PIPELINING, long(CURLPIPE_MULTIPLEX));
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
+}
+
+void CurlMulti::runJobs()
+{
+    for (const NetworkThread::Job &job : NetworkThread::instance().takeJobs())
+        job(this);
 }
 
 CurlMulti::~CurlMulti()

@@ -72,6 +72,8 @@ private:
     };
     static int onSocket(CURL *easy, curl_socket_t socket, int what, void *self, void *);
     static int onTimer(CURLM *multi, long timeoutMs, void *self);
+    // The work posted here, woken by a queued call that carries none of it (see NetworkThread).
+    Q_INVOKABLE void runJobs();
     void start(const std::shared_ptr<CurlTransfer> &transfer);
     void stop(CurlTransfer *transfer);
     void watch(curl_socket_t socket, int what);

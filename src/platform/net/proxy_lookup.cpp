@@ -10,6 +10,9 @@
 #include <QTimer>
 
 #include <atomic>
+#include <deque>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 namespace folvarin {
@@ -57,13 +60,35 @@ struct Entry {
     std::vector<Waiter> waiters;
 };
 
-// Touched on the window's thread alone; only the asking runs elsewhere.
+void answered(const QString &key, const QNetworkProxy &proxy);
+
+// Where the pool's answers are told, on the window's thread.
+class Answers : public QObject
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE void take();
+};
+
+// `kept` is touched on the window's thread alone; only the asking runs on the pool. What goes
+// between them (the address to ask about, the answer) waits under `mutex`, which hands it over:
+// the pool's job and the call that wakes the window's thread carry nothing of ours.
 struct Lookups {
+    // Before the pool, which waits for its jobs as it goes: they use these until then.
+    Answers answers;
+    std::mutex mutex;
+    std::deque<std::pair<QString, QUrl>> questions;
+    std::vector<std::pair<QString, QNetworkProxy>> heard;
+    bool woken = false;
+
     QThreadPool pool;
     QHash<QString, Entry> kept;
 
     Lookups()
     {
+        // The answers are told where the kept ones are read, whoever made this first.
+        if (const QCoreApplication *app = QCoreApplication::instance())
+            answers.moveToThread(app->thread());
         pool.setMaxThreadCount(4);
         pool.setExpiryTimeout(60000);
     }
@@ -80,6 +105,37 @@ void deliver(Waiter waiter, const QNetworkProxy &proxy)
                 waiter.done(proxy);
         },
         Qt::QueuedConnection);
+}
+
+// On the pool: the oldest question asked, its answer handed back.
+void askOne()
+{
+    Lookups *l = lookups();
+    std::pair<QString, QUrl> question;
+    {
+        const std::lock_guard<std::mutex> lock(l->mutex);
+        question = std::move(l->questions.front());
+        l->questions.pop_front();
+    }
+    const QNetworkProxy proxy = ask(question.second);
+    const std::lock_guard<std::mutex> lock(l->mutex);
+    l->heard.emplace_back(std::move(question.first), proxy);
+    // One wake-up for the answers that wait, taken with them.
+    if (!std::exchange(l->woken, true))
+        QMetaObject::invokeMethod(&l->answers, "take", Qt::QueuedConnection);
+}
+
+void Answers::take()
+{
+    Lookups *l = lookups();
+    std::vector<std::pair<QString, QNetworkProxy>> heard;
+    {
+        const std::lock_guard<std::mutex> lock(l->mutex);
+        l->woken = false;
+        heard = std::exchange(l->heard, {});
+    }
+    for (const auto &[key, proxy] : heard)
+        answered(key, proxy);
 }
 
 void answered(const QString &key, const QNetworkProxy &proxy)
@@ -119,10 +175,11 @@ void ProxyLookup::find(const QUrl &url, QObject *context, std::function<void(con
     if (entry.asking)
         return;
     entry.asking = true;
-    l->pool.start([key, target] {
-        const QNetworkProxy proxy = ask(target);
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [key, proxy] { answered(key, proxy); }, Qt::QueuedConnection);
-    });
+    {
+        const std::lock_guard<std::mutex> lock(l->mutex);
+        l->questions.emplace_back(key, target);
+    }
+    l->pool.start(&askOne);
 }
 
 void ProxyLookup::setFactory(QNetworkProxyFactory *factory)
@@ -140,3 +197,5 @@ void ProxyLookup::setFactory(QNetworkProxyFactory *factory)
 }
 
 } // namespace folvarin
+
+#include "proxy_lookup.moc"
