@@ -24,6 +24,8 @@ done
 tests+=(tst_bounded_reply tst_https_road tst_flooded_answers tst_fake_http_server tst_http_quote_service
   tst_rest_backend_protocol tst_backend_behaviour tst_largest_year_answer tst_release_feed tst_proxy_roads
   tst_flooded_start_up)
+# The hand-off that carries background work and its result between a pool and the window's thread.
+tests+=(tst_background_work)
 
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DFOLVARIN_TSAN=ON \
   -DFOLVARIN_TESTS=ON >/dev/null
