@@ -92,6 +92,13 @@ struct Lookups {
         pool.setMaxThreadCount(4);
         pool.setExpiryTimeout(60000);
     }
+    ~Lookups()
+    {
+        // The pool's last jobs wrote under the lock: taken once they have ended, it orders their
+        // writes before the members go, which the pool's own join does not show ThreadSanitizer.
+        pool.waitForDone();
+        const std::lock_guard<std::mutex> lock(mutex);
+    }
 };
 
 Q_GLOBAL_STATIC(Lookups, lookups)
