@@ -26,7 +26,8 @@ qint64 steadyNs()
         .count();
 }
 
-// Posted by the probe with the time it left.
+// Posted by the probe with the time it left. The time is handed over by its own release and
+// acquire, not only by the order of Qt's event queue, which ThreadSanitizer cannot see.
 class ProbeEvent : public QEvent
 {
 public:
@@ -35,8 +36,11 @@ public:
         static const auto type = QEvent::Type(QEvent::registerEventType());
         return type;
     }
-    explicit ProbeEvent(qint64 postedNs) : QEvent(kind()), postedNs(postedNs) {}
-    const qint64 postedNs;
+    explicit ProbeEvent(qint64 postedNs) : QEvent(kind()) { m_postedNs.store(postedNs, std::memory_order_release); }
+    qint64 postedNs() const { return m_postedNs.load(std::memory_order_acquire); }
+
+private:
+    std::atomic<qint64> m_postedNs{0};
 };
 } // namespace
 
@@ -83,7 +87,7 @@ bool StartMarks::event(QEvent *event)
     if (event->type() != ProbeEvent::kind())
         return QObject::event(event);
     if (m_shell && !m_done)
-        m_answerLoadNs = std::max(m_answerLoadNs, steadyNs() - static_cast<ProbeEvent *>(event)->postedNs);
+        m_answerLoadNs = std::max(m_answerLoadNs, steadyNs() - static_cast<ProbeEvent *>(event)->postedNs());
     return true;
 }
 
