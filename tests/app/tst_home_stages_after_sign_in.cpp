@@ -12,6 +12,7 @@
 #include "platform/ui/ui_state.h"
 
 #include "model_fixtures.h"
+#include "screenshot.h"
 #include "signed_in_backend.h"
 #include "test_main.h"
 
@@ -160,6 +161,8 @@ private Q_SLOTS:
             QCOMPARE(segments.at(HomeFigures::SemAno).label, QStringLiteral("Sem ano"));
             QCOMPARE(segments.at(HomeFigures::SemAno).value, double(kStages[HomeFigures::SemAno]));
             QCOMPARE(segments.at(HomeFigures::AnoCriado).value, double(kStages[HomeFigures::AnoCriado]));
+            if (round + 1 == signIns)
+                QVERIFY(QFile::exists(grabToPng(&shell, QStringLiteral("home_stages_%1_%2").arg(kind, summaries ? QStringLiteral("kept") : QStringLiteral("whole")))));
         }
     }
 };
