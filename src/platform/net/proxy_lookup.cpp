@@ -1,5 +1,7 @@
 #include "platform/net/proxy_lookup.h"
 
+#include "platform/background_work.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHash>
@@ -10,8 +12,6 @@
 #include <QTimer>
 
 #include <atomic>
-#include <deque>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -60,44 +60,16 @@ struct Entry {
     std::vector<Waiter> waiters;
 };
 
-void answered(const QString &key, const QNetworkProxy &proxy);
-
-// Where the pool's answers are told, on the window's thread.
-class Answers : public QObject
-{
-    Q_OBJECT
-public:
-    Q_INVOKABLE void take();
-};
-
-// `kept` is touched on the window's thread alone; only the asking runs on the pool. What goes
-// between them (the address to ask about, the answer) waits under `mutex`, which hands it over:
-// the pool's job and the call that wakes the window's thread carry nothing of ours.
+// Touched on the window's thread alone; only the asking runs on the pool, and its answer comes
+// back through a hand-off of its own (runInPool).
 struct Lookups {
-    // Before the pool, which waits for its jobs as it goes: they use these until then.
-    Answers answers;
-    std::mutex mutex;
-    std::deque<std::pair<QString, QUrl>> questions;
-    std::vector<std::pair<QString, QNetworkProxy>> heard;
-    bool woken = false;
-
     QThreadPool pool;
     QHash<QString, Entry> kept;
 
     Lookups()
     {
-        // The answers are told where the kept ones are read, whoever made this first.
-        if (const QCoreApplication *app = QCoreApplication::instance())
-            answers.moveToThread(app->thread());
         pool.setMaxThreadCount(4);
         pool.setExpiryTimeout(60000);
-    }
-    ~Lookups()
-    {
-        // The pool's last jobs wrote under the lock: taken once they have ended, it orders their
-        // writes before the members go, which the pool's own join does not show ThreadSanitizer.
-        pool.waitForDone();
-        const std::lock_guard<std::mutex> lock(mutex);
     }
 };
 
@@ -112,37 +84,6 @@ void deliver(Waiter waiter, const QNetworkProxy &proxy)
                 waiter.done(proxy);
         },
         Qt::QueuedConnection);
-}
-
-// On the pool: the oldest question asked, its answer handed back.
-void askOne()
-{
-    Lookups *l = lookups();
-    std::pair<QString, QUrl> question;
-    {
-        const std::lock_guard<std::mutex> lock(l->mutex);
-        question = std::move(l->questions.front());
-        l->questions.pop_front();
-    }
-    const QNetworkProxy proxy = ask(question.second);
-    const std::lock_guard<std::mutex> lock(l->mutex);
-    l->heard.emplace_back(std::move(question.first), proxy);
-    // One wake-up for the answers that wait, taken with them.
-    if (!std::exchange(l->woken, true))
-        QMetaObject::invokeMethod(&l->answers, "take", Qt::QueuedConnection);
-}
-
-void Answers::take()
-{
-    Lookups *l = lookups();
-    std::vector<std::pair<QString, QNetworkProxy>> heard;
-    {
-        const std::lock_guard<std::mutex> lock(l->mutex);
-        l->woken = false;
-        heard = std::exchange(l->heard, {});
-    }
-    for (const auto &[key, proxy] : heard)
-        answered(key, proxy);
 }
 
 void answered(const QString &key, const QNetworkProxy &proxy)
@@ -182,11 +123,9 @@ void ProxyLookup::find(const QUrl &url, QObject *context, std::function<void(con
     if (entry.asking)
         return;
     entry.asking = true;
-    {
-        const std::lock_guard<std::mutex> lock(l->mutex);
-        l->questions.emplace_back(key, target);
-    }
-    l->pool.start(&askOne);
+    // Answered on this thread, where the kept ones are read.
+    runInPool(&l->pool, QCoreApplication::instance(), [target] { return ask(target); },
+              [key](const QNetworkProxy &proxy) { answered(key, proxy); });
 }
 
 void ProxyLookup::setFactory(QNetworkProxyFactory *factory)
@@ -205,4 +144,3 @@ void ProxyLookup::setFactory(QNetworkProxyFactory *factory)
 
 } // namespace folvarin
 
-#include "proxy_lookup.moc"
